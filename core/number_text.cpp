@@ -1,0 +1,202 @@
+#include "core/number_text.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace stankopis::core {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Writes the magnitude of a finite non-zero value with the given number of
+// significant digits, in plain form where the decimal exponent allows it.
+template <typename T>
+std::string Magnitude(T magnitude, int digits) {
+  char buffer[64];
+  // d.ddddde[+-]xx, correctly rounded from the exact binary value.
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                    std::chars_format::scientific, digits - 1);
+  const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const std::size_t ePos = sci.find('e');
+  std::string mantissa;
+  mantissa.reserve(static_cast<std::size_t>(digits));
+  for (char c : sci.substr(0, ePos))
+    if (c != '.') mantissa.push_back(c);
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  int exponent = 0;
+  std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                  exponent);
+
+  std::string out;
+  const int count = static_cast<int>(mantissa.size());
+  if (exponent >= digits || exponent < -5) {
+    out.push_back(mantissa[0]);
+    if (count > 1) {
+      out.push_back('.');
+      out.append(mantissa, 1);
+    }
+    out.push_back('E');
+    out.push_back(exponent < 0 ? '-' : '+');
+    const int absExp = std::abs(exponent);
+    if (absExp < 10) out.push_back('0');
+    out += std::to_string(absExp);
+  } else if (exponent < 0) {
+    out.push_back('.');
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += mantissa;
+  } else {
+    const int whole = exponent + 1;
+    if (count <= whole) {
+      out += mantissa;
+      out.append(static_cast<std::size_t>(whole - count), '0');
+    } else {
+      out.append(mantissa, 0, static_cast<std::size_t>(whole));
+      out.push_back('.');
+      out.append(mantissa, static_cast<std::size_t>(whole));
+    }
+  }
+  return out;
+}
+
+template <typename T>
+std::string FractionalText(T value, int digits) {
+  if (std::isnan(value)) return " 0";
+  if (std::isinf(value)) value = value < 0 ? -std::numeric_limits<T>::max() : std::numeric_limits<T>::max();
+  if (value == 0) return " 0";  // a negative zero is written as zero
+  std::string out(1, value < 0 ? '-' : ' ');
+  out += Magnitude(std::fabs(value), digits);
+  return out;
+}
+
+}  // namespace
+
+double TextValue(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Leading zeros carry no value; skipping them keeps long runs cheap.
+  std::string number;
+  bool anyDigit = false;
+  bool point = false;
+  while (i < n && text[i] == '0') {
+    anyDigit = true;
+    ++i;
+  }
+  for (; i < n; ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      anyDigit = true;
+      number.push_back(c);
+    } else if (c == '.' && !point) {
+      point = true;
+      number.push_back(c);
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) return 0.0;
+  // An exponent counts only when digits follow it.
+  if (i + 1 < n && (text[i] == 'E' || text[i] == 'e')) {
+    std::size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < n && (text[j] == '+' || text[j] == '-')) exponent.push_back(text[j++]);
+    std::size_t digitsAt = j;
+    while (j < n && IsDigit(text[j])) ++j;
+    if (j > digitsAt) {
+      // Very long exponents saturate; five digits already pass every range.
+      std::string_view expDigits = text.substr(digitsAt, j - digitsAt);
+      while (expDigits.size() > 1 && expDigits.front() == '0') expDigits.remove_prefix(1);
+      exponent += expDigits.size() > 6 ? std::string("999999") : std::string(expDigits);
+      number += exponent;
+    }
+  }
+  if (number.empty() || number == "." || number[0] == 'e') return 0.0;
+  if (number[0] == '.' && (number.size() == 1 || !IsDigit(number[1]))) {
+    // "0." or "0.e5": zero whatever the exponent.
+    return negative ? -0.0 : 0.0;
+  }
+  double value = 0.0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Tell overflow from underflow by the decimal exponent of the text.
+    const std::size_t ePos = number.find('e');
+    const std::string_view mant(number.data(), ePos == std::string::npos ? number.size() : ePos);
+    long exp10 = 0;
+    if (ePos != std::string::npos) exp10 = std::strtol(number.c_str() + ePos + 1, nullptr, 10);
+    const std::size_t dot = mant.find('.');
+    long intDigits = static_cast<long>(dot == std::string_view::npos ? mant.size() : dot);
+    if (intDigits == 0) {
+      std::size_t k = 1;
+      while (k < mant.size() && mant[k] == '0') ++k;
+      intDigits = -static_cast<long>(k - 1);
+    }
+    value = (intDigits + exp10 > 0) ? DBL_MAX : 0.0;
+  }
+  return negative ? -value : value;
+}
+
+std::string NumberText(double value) { return FractionalText(value, 15); }
+std::string NumberText(float value) { return FractionalText(value, 7); }
+
+std::string NumberText(std::int64_t value) {
+  std::string out(1, value < 0 ? '-' : ' ');
+  char buffer[24];
+  const std::uint64_t magnitude =
+      value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
+  out.append(buffer, result.ptr);
+  return out;
+}
+std::string NumberText(std::int32_t value) { return NumberText(static_cast<std::int64_t>(value)); }
+std::string NumberText(std::int16_t value) { return NumberText(static_cast<std::int64_t>(value)); }
+
+std::string TrimmedNumberText(double value) { return std::string(Trimmed(NumberText(value))); }
+std::string TrimmedNumberText(float value) { return std::string(Trimmed(NumberText(value))); }
+std::string TrimmedNumberText(std::int32_t value) { return std::string(Trimmed(NumberText(value))); }
+
+std::int32_t WholeNumber(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(std::nearbyint(value));  // default mode: ties to even
+}
+
+double RoundDecimals(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  if (decimals > 300) return value;
+  const double scale = std::pow(10.0, decimals);
+  const double scaled = value * scale;
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 4503599627370496.0) return value;
+  return std::nearbyint(scaled) / scale;
+}
+
+float RoundDecimals(float value, int decimals) {
+  return ToSingle(RoundDecimals(static_cast<double>(value), decimals));
+}
+
+float ToSingle(double value) {
+  if (std::isnan(value)) return 0.0f;
+  if (value > FLT_MAX) return FLT_MAX;
+  if (value < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(value);
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+std::string PlainDecimal(std::int64_t value) { return std::string(Trimmed(NumberText(value))); }
+
+}  // namespace stankopis::core

@@ -1,0 +1,47 @@
+#pragma once
+// Reading numbers out of program text and writing them back, the same way
+// for every operation and independent of the C locale: the point is ".".
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace stankopis::core {
+
+// Value of the leading number of text: blanks (code 32) skipped, optional
+// sign, digits with at most one point, optional exponent "E[+-]digits".
+// 0 when no digit was read; out of range values clamp to +-DBL_MAX.
+double TextValue(std::string_view text);
+
+// A number as text: "-" or a blank in front, no zero before ".", no trailing
+// fraction zeros. Fractional values get 15 (double) or 7 (single) significant
+// digits; beyond that magnitude range they use the form "1.5E+20", "2E-07".
+std::string NumberText(double value);
+std::string NumberText(float value);
+std::string NumberText(std::int32_t value);
+std::string NumberText(std::int16_t value);
+std::string NumberText(std::int64_t value);
+
+// NumberText without its leading blank.
+std::string TrimmedNumberText(double value);
+std::string TrimmedNumberText(float value);
+std::string TrimmedNumberText(std::int32_t value);
+
+// Nearest 32-bit whole number, ties to even; clamps outside the range, NaN is 0.
+std::int32_t WholeNumber(double value);
+
+// Rounded to n decimals, ties to even.
+double RoundDecimals(double value, int decimals);
+float RoundDecimals(float value, int decimals);
+
+// Conversion to single precision that never leaves the finite range:
+// beyond +-FLT_MAX it clamps, NaN gives 0.
+float ToSingle(double value);
+
+// Blanks (code 32 only) removed at both ends.
+std::string_view Trimmed(std::string_view text);
+
+// Whole number in plain decimal form, for messages and labels.
+std::string PlainDecimal(std::int64_t value);
+
+}  // namespace stankopis::core

@@ -1,0 +1,40 @@
+#include "core/program_reader.h"
+
+#include <cstring>
+
+#include "core/number_text.h"
+
+namespace stankopis::core {
+
+ProgramText ParseProgram(std::string_view bytes) {
+  ProgramText result;
+  result.text.reserve(bytes.size() + bytes.size() / 16);
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  std::int64_t count = 0;
+  while (p < end) {
+    const char* lineEnd = p;
+    while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+    const std::string_view line = Trimmed(std::string_view(p, static_cast<std::size_t>(lineEnd - p)));
+    if (!result.text.empty()) result.text.append("\r\n");
+    result.text.append(line);
+    ++count;
+    p = lineEnd;
+    if (p < end) {
+      if (*p == '\r' && p + 1 < end && p[1] == '\n') p += 2;
+      else ++p;
+    }
+  }
+  result.lineCount = count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
+  return result;
+}
+
+std::string ProgramFileBytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.append(text);
+  out.append("\r\n");
+  return out;
+}
+
+}  // namespace stankopis::core

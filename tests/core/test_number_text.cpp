@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+#include "core/number_text.h"
+
+using namespace stankopis::core;
+
+TEST(TextValue, ReadsTheLeadingNumber) {
+  struct Case { const char* text; double value; };
+  const Case cases[] = {
+      {"010", 10},  {"0500", 500}, {"12.50", 12.5}, {".5", 0.5},   {"-.5", -0.5},
+      {"+7", 7},    {" 7", 7},     {"12abc", 12},   {"1-2", 1},    {"1.2.3", 1.2},
+      {"abc", 0},   {"-", 0},      {".", 0},        {"", 0},       {"   ", 0},
+      {"\t7", 0},   {"1 2", 1},    {"1.5E+20", 1.5e20}, {"2E-07", 2e-7}, {"12e", 12},
+      {"3E+", 3},   {"0.", 0},     {"-0.e5", 0},    {"000000000000000000001", 1},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(TextValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(TextValue, SurvivesHugeAndEndlessInput) {
+  const std::string million(1'000'000, '9');
+  EXPECT_EQ(TextValue(million), DBL_MAX);
+  EXPECT_EQ(TextValue("-" + million), -DBL_MAX);
+  EXPECT_EQ(TextValue("." + std::string(1'000'000, '0') + "1"), 0.0);
+  EXPECT_EQ(TextValue("1E99999999999999999"), DBL_MAX);
+  EXPECT_EQ(TextValue("1E-99999999999999999"), 0.0);
+  EXPECT_EQ(TextValue(std::string(1'000'000, '0')), 0.0);
+}
+
+TEST(NumberText, WritesTheTable) {
+  EXPECT_EQ(NumberText(10.0), " 10");
+  EXPECT_EQ(NumberText(10.0f), " 10");
+  EXPECT_EQ(NumberText(std::int32_t{10}), " 10");
+  EXPECT_EQ(NumberText(std::int16_t{10}), " 10");
+  EXPECT_EQ(NumberText(0.0), " 0");
+  EXPECT_EQ(NumberText(std::int32_t{0}), " 0");
+  EXPECT_EQ(NumberText(-250.0), "-250");
+  EXPECT_EQ(NumberText(std::int16_t{-250}), "-250");
+  EXPECT_EQ(NumberText(0.5), " .5");
+  EXPECT_EQ(NumberText(-0.5f), "-.5");
+  EXPECT_EQ(NumberText(2.5), " 2.5");
+  EXPECT_EQ(NumberText(10.05f), " 10.05");
+  EXPECT_EQ(NumberText(0.1f), " .1");
+  EXPECT_EQ(NumberText(1234567.8f), " 1234568");
+  EXPECT_EQ(NumberText(1.0f / 3.0f), " .3333333");
+  EXPECT_EQ(NumberText(1.0 / 3.0), " .333333333333333");
+  EXPECT_EQ(NumberText(0.001), " .001");
+  EXPECT_EQ(NumberText(std::int32_t{2147483647}), " 2147483647");
+  EXPECT_EQ(NumberText(std::int32_t{-2147483647 - 1}), "-2147483648");
+  EXPECT_EQ(TrimmedNumberText(0.5), ".5");
+}
+
+TEST(NumberText, ExponentFormAndLimits) {
+  EXPECT_EQ(NumberText(1e15), " 1E+15");
+  EXPECT_EQ(NumberText(123456789012345.0), " 123456789012345");
+  EXPECT_EQ(NumberText(1.5e7f), " 1.5E+07");
+  EXPECT_EQ(NumberText(1234567.0f), " 1234567");
+  EXPECT_EQ(NumberText(0.00001), " .00001");
+  EXPECT_EQ(NumberText(0.000001), " 1E-06");
+  EXPECT_EQ(NumberText(-2.5e-7f), "-2.5E-07");
+  EXPECT_EQ(NumberText(-0.0), " 0");
+  EXPECT_EQ(NumberText(std::numeric_limits<double>::quiet_NaN()), " 0");
+  EXPECT_EQ(NumberText(FLT_MAX), " 3.402823E+38");
+  EXPECT_EQ(NumberText(std::numeric_limits<float>::infinity()), " 3.402823E+38");
+}
+
+TEST(NumberText, RoundTripsThroughTextValue) {
+  const double doubles[] = {10.05, 0.001, 123.456, -98765.4321, 0.5, 99999999999999.9, 1e-5, 7e20, 3.25e-9};
+  for (double v : doubles) EXPECT_EQ(TextValue(NumberText(v)), v) << v;
+  const float singles[] = {10.05f, 0.1f, 1234567.0f, -2.5f, 0.0001f, 3e9f};
+  for (float v : singles) EXPECT_EQ(static_cast<float>(TextValue(NumberText(v))), v) << v;
+  EXPECT_EQ(TextValue(TrimmedNumberText(-0.25)), TextValue(NumberText(-0.25)));
+}
+
+TEST(NumberText, IgnoresADecimalCommaLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+    GTEST_SKIP() << "no decimal comma locale installed";
+  EXPECT_EQ(TextValue("2.5"), 2.5);
+  EXPECT_EQ(NumberText(2.5), " 2.5");
+  EXPECT_EQ(NumberText(2.5f), " 2.5");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(WholeNumber, RoundsHalfToEvenAndClamps) {
+  struct Case { double value; std::int32_t whole; };
+  const Case cases[] = {{0.5, 0},  {1.5, 2},  {2.5, 2},   {-1.5, -2}, {-2.5, -2},
+                        {2.4, 2},  {2.6, 3},  {4755, 4755}, {1e300, INT32_MAX}, {-1e300, INT32_MIN},
+                        {std::numeric_limits<double>::quiet_NaN(), 0},
+                        {std::numeric_limits<double>::infinity(), INT32_MAX}};
+  for (const Case& c : cases) EXPECT_EQ(WholeNumber(c.value), c.whole) << c.value;
+}
+
+TEST(RoundDecimals, RoundsHalfToEven) {
+  EXPECT_EQ(RoundDecimals(0.125, 2), 0.12);
+  EXPECT_EQ(RoundDecimals(0.375, 2), 0.38);
+  EXPECT_EQ(RoundDecimals(-0.125, 2), -0.12);
+  EXPECT_EQ(RoundDecimals(0.126, 2), 0.13);
+  EXPECT_EQ(RoundDecimals(0.125f, 2), 0.12f);
+  EXPECT_EQ(RoundDecimals(2.5, 0), 2.0);
+  EXPECT_EQ(RoundDecimals(1e300, 2), 1e300);
+}
+
+TEST(ToSingle, ClampsToTheFiniteRange) {
+  EXPECT_EQ(ToSingle(1e300), FLT_MAX);
+  EXPECT_EQ(ToSingle(-1e300), -FLT_MAX);
+  EXPECT_EQ(ToSingle(std::numeric_limits<double>::quiet_NaN()), 0.0f);
+  EXPECT_EQ(ToSingle(0.1), 0.1f);
+}
+
+TEST(Trimmed, RemovesBlanksOnly) {
+  EXPECT_EQ(Trimmed("  N10 X5  "), "N10 X5");
+  EXPECT_EQ(Trimmed("    "), "");
+  EXPECT_EQ(Trimmed("\tX1 "), "\tX1");
+  EXPECT_EQ(Trimmed(" a  b "), "a  b");
+  EXPECT_EQ(PlainDecimal(-5), "-5");
+  EXPECT_EQ(PlainDecimal(53), "53");
+}

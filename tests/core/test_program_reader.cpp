@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "core/program_reader.h"
+
+using namespace stankopis::core;
+
+TEST(ParseProgram, LinesTrimmedCountedAndJoined) {
+  struct Case { std::string bytes; std::string text; std::int32_t count; };
+  const Case cases[] = {
+      {"A,B\r\nC\r\n", "A,B\r\nC", 2},  // commas are ordinary characters
+      {"  N10 G01  \r\n", "N10 G01", 1},
+      {"\"N1 X1,Y2\"\r\n", "\"N1 X1,Y2\"", 1},
+      {"\r\n\r\nN1\r\n", "N1", 3},  // leading empty lines counted, not kept
+      {"N1\r\n\r\nN2", "N1\r\n\r\nN2", 3},
+      {"N1\r\nN2", "N1\r\nN2", 2},  // no final line end
+      {"N1\nN2\n", "N1\r\nN2", 2},  // LF only
+      {"N1\rN2\r", "N1\r\nN2", 2},  // CR only
+      {"CYCLE81(10,0,2,-5)\n,R2.\n", "CYCLE81(10,0,2,-5)\r\n,R2.", 2},
+      {"", "", 0},
+      {"   ", "", 1},
+      {"\tX1 \n", "\tX1", 1},
+      {std::string("A\0B\n", 4), std::string("A\0B", 3), 1},
+  };
+  for (const Case& c : cases) {
+    const ProgramText program = ParseProgram(c.bytes);
+    EXPECT_EQ(program.text, c.text) << c.bytes;
+    EXPECT_EQ(program.lineCount, c.count) << c.bytes;
+  }
+}
+
+TEST(ParseProgram, CountsBeyondSixteenBits) {
+  std::string bytes;
+  for (int i = 0; i < 1'000'000; ++i) bytes += "X1\n";
+  EXPECT_EQ(ParseProgram(bytes).lineCount, 1'000'000);
+}
+
+TEST(ParseProgram, SavedTextReadsBack) {
+  const std::string text = "%\r\nN1 G01 X10,R2.\r\n\r\nN2 (A \"B\")";
+  EXPECT_EQ(ProgramFileBytes(text), text + "\r\n");
+  EXPECT_EQ(ParseProgram(ProgramFileBytes(text)).text, text);
+}
