@@ -1,0 +1,75 @@
+#include "core/plus_spaces.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "core/number_text.h"
+
+namespace stankopis::core {
+
+namespace {
+
+constexpr std::array<unsigned char, 256> MakeSpacedLetters() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = 1;
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = 1;
+  table['N'] = 0;
+  table['n'] = 0;
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> kSpacedLetter = MakeSpacedLetters();
+
+}  // namespace
+
+std::string RemovePlusSigns(std::string_view text) {
+  std::string result(text.size(), '\0');
+  char* out = result.data();
+  std::size_t j = 0;
+  // Branch-free: every byte is stored, the index moves only past non-plus ones.
+  for (const char c : text) {
+    out[j] = c;
+    j += static_cast<std::size_t>(c != '+');
+  }
+  result.resize(j);
+  return result;
+}
+
+std::string InsertSpaces(std::string_view text, ProgressStrip& strip) {
+  const auto n = static_cast<std::int64_t>(text.size());
+  if (n == 0) return {};
+  strip.Begin(n);
+
+  // Built chunk by chunk through a buffer twice the chunk's size, so the
+  // result only ever holds bytes actually written.
+  constexpr std::size_t kChunk = 1 << 14;
+  char buffer[2 * kChunk];
+  std::string result;
+  result.reserve(text.size() + text.size() / 4 + 16);
+  const auto* const data = reinterpret_cast<const unsigned char*>(text.data());
+  std::int64_t insertions = 0;
+  // The first character of the text never gets a blank: it "follows" one.
+  unsigned char previous = ' ';
+  for (std::size_t chunkBegin = 0; chunkBegin < text.size(); chunkBegin += kChunk) {
+    const std::size_t chunkEnd = std::min(text.size(), chunkBegin + kChunk);
+    std::size_t j = 0;
+    for (std::size_t i = chunkBegin; i < chunkEnd; ++i) {
+      const unsigned char c = data[i];
+      buffer[j] = ' ';
+      j += static_cast<std::size_t>(kSpacedLetter[c] & (previous != ' '));
+      buffer[j++] = static_cast<char>(c);
+      previous = c;
+    }
+    insertions += static_cast<std::int64_t>(j - (chunkEnd - chunkBegin));
+    result.append(buffer, j);
+  }
+
+  if (insertions > 0) {
+    strip.SetStep(ToSingle(static_cast<double>(strip.Full()) / static_cast<double>(n + insertions)));
+  }
+  strip.Finish(false);
+  return result;
+}
+
+}  // namespace stankopis::core

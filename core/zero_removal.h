@@ -1,0 +1,18 @@
+#pragma once
+// "Убираем нули": insignificant zeros stripped from the digit runs of a program.
+
+#include <string>
+#include <string_view>
+
+#include "core/progress_strip.h"
+
+namespace stankopis::core {
+
+// A run behind "." keeps its digits up to the last non-zero one (at least one
+// digit); a run behind the first digit of an M or G code is copied unchanged;
+// any other run loses its leading zeros ("0" when nothing else is left).
+// The strip ends at its full width with a redraw request; an empty text
+// leaves it untouched.
+std::string RemoveZeros(std::string_view text, ProgressStrip& strip);
+
+}  // namespace stankopis::core
