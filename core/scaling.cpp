@@ -1,0 +1,107 @@
+#include "core/scaling.h"
+
+#include <array>
+#include <cmath>
+
+#include "core/number_text.h"
+
+namespace stankopis::core {
+
+namespace {
+
+inline bool IsNumberCharacter(unsigned char c) {
+  return static_cast<unsigned char>(c - '0') < 10 || c == '.' || c == '-' || c == '+';
+}
+
+// Index of a scaled letter in xyzij, or -1.
+inline int ScaledLetter(unsigned char c) {
+  switch (c | 0x20) {
+    case 'x': return 0;
+    case 'y': return 1;
+    case 'z': return 2;
+    case 'i': return 3;
+    case 'j': return 4;
+    default: return -1;
+  }
+}
+
+// A text that typing may still complete: digits and one point, with the point
+// last or a zero after it last, and no leading zero but a lone one.
+bool IsNumberBeingTyped(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos) return false;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (k != point && (c < '0' || c > '9')) return false;
+  }
+  if (point > 1 && text.front() == '0') return false;
+  return text.back() == '.' || text.back() == '0';
+}
+
+void AppendDivided(std::string_view numberText, float& divisor, std::string& out) {
+  if (numberText.empty()) return;
+  if (divisor == 0.0f) divisor = 100.0f;
+  std::string_view rest = numberText;
+  if (rest.front() == '-' || rest.front() == '+') {
+    out.push_back(rest.front());
+    rest.remove_prefix(1);
+  }
+  const float q = ToSingle(TextValue(rest) / static_cast<double>(divisor));
+  if (q < 1.0f) out.push_back('0');
+  const std::string written = NumberText(q);
+  out.append(Trimmed(written));
+}
+
+}  // namespace
+
+std::string NormaliseDivisorText(std::string_view text) {
+  return TrimmedNumberText(std::fabs(TextValue(text)));
+}
+
+std::string NormaliseTypedDivisorText(std::string_view text) {
+  if (IsNumberBeingTyped(text)) return std::string(text);
+  return NormaliseDivisorText(text);
+}
+
+float DivisorValue(std::string_view divisorText) { return ToSingle(TextValue(divisorText)); }
+
+std::string DivideNumberText(std::string_view numberText, float& divisor) {
+  std::string out;
+  AppendDivided(numberText, divisor, out);
+  return out;
+}
+
+std::string ScaleCoordinates(std::string_view text, float divisor, ProgressStrip& strip) {
+  const std::size_t n = text.size();
+  strip.Begin(static_cast<std::int64_t>(n));
+  std::string out;
+  out.reserve(n + n / 8);
+
+  // The five searches of the letters never see each other's rewrites (a
+  // rewritten run holds no scaled letter and keeps the character that ended
+  // it), so one walk can follow all five: nextStart is where the search for
+  // each letter would resume, in positions of the source text.
+  std::array<std::size_t, 5> nextStart{};
+  const char* const data = text.data();
+  std::size_t copied = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const int letter = ScaledLetter(static_cast<unsigned char>(data[k]));
+    if (letter < 0 || k < nextStart[letter]) continue;
+    std::size_t e = k + 1;
+    while (e < n && IsNumberCharacter(static_cast<unsigned char>(data[e]))) ++e;
+    nextStart[letter] = e + 1;
+    if (e == k + 1) continue;  // an empty run changes nothing
+    out.append(data + copied, k + 1 - copied);
+    AppendDivided(text.substr(k + 1, e - k - 1), divisor, out);
+    copied = e;
+    k = e - 1;  // the character that ended the run may be another letter
+  }
+  out.append(data + copied, n - copied);
+
+  // Every search ends by finding nothing, which sets the bar to 0.
+  strip.At(0);
+  strip.Finish(true);
+  return out;
+}
+
+}  // namespace stankopis::core

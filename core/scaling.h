@@ -1,0 +1,35 @@
+#pragma once
+// "1/100": every X, Y, Z, I and J value of a program divided by one divisor.
+
+#include <string>
+#include <string_view>
+
+#include "core/progress_strip.h"
+
+namespace stankopis::core {
+
+// The divisor box's text made a trimmed number text of a value of zero or
+// more: a minus is dropped, text behind the number cut, an empty text is "0".
+std::string NormaliseDivisorText(std::string_view text);
+
+// The same while the user types: a number text still being written ("2.",
+// "0.50", ".") is kept as it is, so that a fractional divisor can be typed key
+// by key. Everything else is normalised as above.
+std::string NormaliseTypedDivisorText(std::string_view text);
+
+// The divisor box's value in single precision; the caller takes 0 as 100.
+float DivisorValue(std::string_view divisorText);
+
+// One number run rewritten: a leading "-" or "+" is kept as its head, the
+// value of the rest divided by divisor (0 becomes 100 in the caller's
+// variable) in single precision, with "0" in front when the quotient is below
+// 1. Quotients beyond the single range are written as +-FLT_MAX.
+std::string DivideNumberText(std::string_view numberText, float& divisor);
+
+// The scaled letters xyzij in either case, each followed by its run of
+// "+-0123456789."; the search for a letter resumes one past the character that
+// ended its last run, so "XX5" and the second X of "X5X7" are left alone.
+// One walk over the text; the strip ends at its full width with a redraw.
+std::string ScaleCoordinates(std::string_view text, float divisor, ProgressStrip& strip);
+
+}  // namespace stankopis::core
