@@ -1,0 +1,74 @@
+#include "cli/cli_operations.h"
+
+#include "core/plus_spaces.h"
+#include "core/progress_strip.h"
+#include "core/renumbering.h"
+#include "core/zero_removal.h"
+
+namespace stankopis::cli {
+
+namespace {
+
+// No one watches the strip here.
+template <std::string (*Walk)(std::string_view, core::ProgressStrip&)>
+std::optional<std::string> WithoutStrip(std::string_view text, const OperationArgs&) {
+  core::ProgressStrip strip;
+  return Walk(text, strip);
+}
+
+std::optional<std::string> Renumber(std::string_view text, const OperationArgs& args) {
+  // The window keeps the result pane's text for an empty source.
+  if (text.empty()) return std::nullopt;
+  return WithoutStrip<core::RenumberBlocks>(text, args);
+}
+
+std::optional<std::string> PlusSigns(std::string_view text, const OperationArgs&) {
+  return core::RemovePlusSigns(text);
+}
+
+const std::vector<Operation>& Table() {
+  static const std::vector<Operation> table = {
+      {"zeros", "убрать лишние/незначащие нули («Убираем нули»)", {}, WithoutStrip<core::RemoveZeros>},
+      {"renumber", "сформировать новую нумерацию кадров N1, N2, ... («Нумерация»)", {}, Renumber},
+      {"plus", "очистить от плюсов («Убираем +»)", {}, PlusSigns},
+      {"spaces", "вставить пробелы перед адресами («Пробелы»)", {}, WithoutStrip<core::InsertSpaces>},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::span<const Operation> Operations() { return Table(); }
+
+const Operation* FindOperation(std::string_view name) {
+  for (const auto& operation : Table()) {
+    if (operation.name == name) return &operation;
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindOperationOption(std::string_view name) {
+  for (const auto& operation : Table()) {
+    for (const auto& option : operation.options) {
+      if (option.name == name) return &option;
+    }
+  }
+  return nullptr;
+}
+
+std::string RunOperations(std::span<const Operation* const> chain, std::string text,
+                          const OperationArgs& args) {
+  std::string resultPane;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    if (auto result = chain[i]->run(text, args)) resultPane = std::move(*result);
+    // "<<<" copies; only the last copy can be a move.
+    if (i + 1 == chain.size()) {
+      text = std::move(resultPane);
+    } else {
+      text = resultPane;
+    }
+  }
+  return text;
+}
+
+}  // namespace stankopis::cli

@@ -1,0 +1,59 @@
+#pragma once
+// The operations of the batch tool. Adding one takes an entry in the table of
+// cli_operations.cpp: its name, its help line, the options only it accepts,
+// and a function from the pane's text to the result text.
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stankopis::cli {
+
+struct OptionSpec {
+  std::string_view name;       // "--find"
+  std::string_view valueName;  // "ТЕКСТ" in the help; empty for a flag without value
+  std::string_view help;
+  bool required = false;
+};
+
+// The values of the operations' own options as given on the command line.
+class OperationArgs {
+ public:
+  bool Has(std::string_view name) const { return values_.find(name) != values_.end(); }
+  // "" when the option was not given; a flag's value is "".
+  std::string_view Value(std::string_view name) const {
+    const auto found = values_.find(name);
+    return found == values_.end() ? std::string_view() : std::string_view(found->second);
+  }
+  void Set(std::string_view name, std::string value) { values_[std::string(name)] = std::move(value); }
+
+ private:
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
+struct Operation {
+  std::string_view name;
+  std::string_view help;
+  std::vector<OptionSpec> options;
+  // The source pane's text (Windows-1251 bytes) to the text the operation
+  // sets in the result pane; nullopt where it leaves the result pane alone.
+  std::optional<std::string> (*run)(std::string_view text, const OperationArgs& args);
+  // Optional: a Russian usage message when the option values cannot work.
+  std::string (*check)(const OperationArgs& args) = nullptr;
+};
+
+std::span<const Operation> Operations();
+const Operation* FindOperation(std::string_view name);
+// Every option of any operation with that name, for telling "belongs to
+// another operation" from "unknown".
+const OptionSpec* FindOperationOption(std::string_view name);
+
+// Each operation as its button followed by "<<<": from the source pane to the
+// result pane (empty at the start) and back.
+std::string RunOperations(std::span<const Operation* const> chain, std::string text,
+                          const OperationArgs& args);
+
+}  // namespace stankopis::cli

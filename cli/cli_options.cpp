@@ -1,0 +1,188 @@
+#include "cli/cli_options.h"
+
+#include <algorithm>
+
+namespace stankopis::cli {
+
+namespace {
+
+struct GlobalOption {
+  std::string_view name;
+  std::string_view alias;
+  std::string_view valueName;
+  std::string_view help;
+};
+
+constexpr GlobalOption kGlobalOptions[] = {
+    {"--output", "-o", "ВЫХОД", "записать результат в файл ВЫХОД (через временный файл)"},
+    {"--in-place", "", "", "записать результат обратно в каждый ФАЙЛ (через временный файл)"},
+    {"--raw", "", "", "взять байты входа как текст окна и вывести результат без добавления CR LF"},
+    {"--help", "-h", "", "показать эту справку"},
+};
+
+const GlobalOption* FindGlobal(std::string_view name) {
+  for (const auto& option : kGlobalOptions) {
+    if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
+  }
+  return nullptr;
+}
+
+std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
+
+std::string ParseChain(std::string_view names, std::vector<const Operation*>& chain) {
+  std::size_t begin = 0;
+  while (true) {
+    const std::size_t comma = std::min(names.find(',', begin), names.size());
+    const std::string_view name = names.substr(begin, comma - begin);
+    const Operation* operation = FindOperation(name);
+    if (operation == nullptr) {
+      return name.empty() ? "пустое имя операции в " + Quoted(names) : "неизвестная операция " + Quoted(name);
+    }
+    chain.push_back(operation);
+    if (comma == names.size()) return {};
+    begin = comma + 1;
+  }
+}
+
+bool InChain(const std::vector<const Operation*>& chain, std::string_view optionName) {
+  for (const Operation* operation : chain) {
+    for (const auto& option : operation->options) {
+      if (option.name == optionName) return true;
+    }
+  }
+  return false;
+}
+
+std::string CheckOperationOptions(Invocation& invocation,
+                                  const std::vector<std::pair<std::string, std::string>>& given) {
+  for (const auto& [name, value] : given) {
+    if (!InChain(invocation.chain, name)) return "параметр " + name + " не относится к выбранным операциям";
+    invocation.args.Set(name, value);
+  }
+  for (const Operation* operation : invocation.chain) {
+    for (const auto& option : operation->options) {
+      if (option.required && !invocation.args.Has(option.name)) {
+        return "операции " + std::string(operation->name) + " нужен параметр " + std::string(option.name);
+      }
+    }
+    if (operation->check != nullptr) {
+      if (std::string error = operation->check(invocation.args); !error.empty()) return error;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
+  ParseResult parsed;
+  Invocation& invocation = parsed.invocation;
+  std::vector<std::string> positional;
+  std::vector<std::pair<std::string, std::string>> operationOptions;
+  bool optionsEnded = false;
+  bool outputGiven = false;
+
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+      positional.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // "--name=value" or "--name value".
+    const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
+    const std::string name = argument.substr(0, equals);
+    const GlobalOption* global = FindGlobal(name);
+    const OptionSpec* own = global == nullptr ? FindOperationOption(name) : nullptr;
+    if (global == nullptr && own == nullptr) {
+      parsed.error = "неизвестный параметр " + Quoted(argument);
+      return parsed;
+    }
+    const bool takesValue = !(global != nullptr ? global->valueName : own->valueName).empty();
+    std::string value;
+    if (equals != std::string::npos) {
+      if (!takesValue) {
+        parsed.error = "параметр " + name + " не принимает значения";
+        return parsed;
+      }
+      value = argument.substr(equals + 1);
+    } else if (takesValue) {
+      if (i + 1 == arguments.size()) {
+        parsed.error = "параметру " + name + " нужно значение";
+        return parsed;
+      }
+      value = arguments[++i];
+    }
+
+    if (own != nullptr) {
+      operationOptions.emplace_back(name, std::move(value));
+    } else if (global->name == "--help") {
+      invocation.help = true;
+    } else if (global->name == "--raw") {
+      invocation.raw = true;
+    } else if (global->name == "--in-place") {
+      invocation.inPlace = true;
+    } else if (global->name == "--output") {
+      if (outputGiven || value.empty()) {
+        parsed.error = outputGiven ? "параметр -o указан дважды" : "пустое имя файла для -o";
+        return parsed;
+      }
+      outputGiven = true;
+      invocation.output = std::move(value);
+    }
+  }
+  if (invocation.help) return parsed;
+
+  if (positional.empty()) {
+    parsed.error = "не указана операция";
+    return parsed;
+  }
+  if (parsed.error = ParseChain(positional.front(), invocation.chain); !parsed.error.empty()) return parsed;
+  invocation.files.assign(positional.begin() + 1, positional.end());
+  if (invocation.files.empty()) invocation.files.push_back("-");
+
+  if (invocation.inPlace && outputGiven) {
+    parsed.error = "--in-place и -o нельзя указывать вместе";
+  } else if (invocation.inPlace && std::find(invocation.files.begin(), invocation.files.end(), "-") !=
+                                        invocation.files.end()) {
+    parsed.error = "--in-place требует имён файлов, а не стандартного ввода";
+  } else {
+    parsed.error = CheckOperationOptions(invocation, operationOptions);
+  }
+  return parsed;
+}
+
+std::string HelpText() {
+  std::string text =
+      "Использование: stankopis-cli ОПЕРАЦИЯ[,ОПЕРАЦИЯ...] [ПАРАМЕТРЫ] [ФАЙЛ...]\n"
+      "Обрабатывает управляющие программы ЧПУ так же, как кнопки Станкописа и «<<<».\n"
+      "Несколько операций через запятую выполняются по порядку.\n"
+      "ФАЙЛ читается, как при открытии в редакторе; результат записывается, как при\n"
+      "сохранении (текст и CR LF). Без ФАЙЛА или с «-» читается стандартный ввод;\n"
+      "результаты нескольких файлов выводятся по порядку.\n"
+      "\nОперации:\n";
+  for (const auto& operation : Operations()) {
+    text += "  " + std::string(operation.name) + " — " + std::string(operation.help) + "\n";
+    for (const auto& option : operation.options) {
+      text += "      " + std::string(option.name);
+      if (!option.valueName.empty()) text += " " + std::string(option.valueName);
+      text += " — " + std::string(option.help) + (option.required ? " (обязателен)" : "") + "\n";
+    }
+  }
+  text += "\nПараметры:\n";
+  for (const auto& option : kGlobalOptions) {
+    text += "  ";
+    if (!option.alias.empty()) text += std::string(option.alias) + ", ";
+    text += std::string(option.name);
+    if (!option.valueName.empty()) text += " " + std::string(option.valueName);
+    text += " — " + std::string(option.help) + "\n";
+  }
+  text +=
+      "\nКоды завершения: 0 — успешно, 1 — ошибка чтения или записи, 2 — ошибка в командной строке.\n";
+  return text;
+}
+
+}  // namespace stankopis::cli

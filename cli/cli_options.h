@@ -1,0 +1,30 @@
+#pragma once
+// The command line of the batch tool: OPERATION[,OPERATION...] [OPTIONS] [FILE...]
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_operations.h"
+
+namespace stankopis::cli {
+
+struct Invocation {
+  bool help = false;
+  std::vector<const Operation*> chain;
+  OperationArgs args;
+  std::vector<std::string> files;  // "-" is standard input; none given means "-"
+  std::string output;              // -o; empty: standard output
+  bool inPlace = false;
+  bool raw = false;
+};
+
+struct ParseResult {
+  Invocation invocation;
+  std::string error;  // Russian usage message; empty when the line is good
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string HelpText();
+
+}  // namespace stankopis::cli

@@ -1,0 +1,274 @@
+// The batch tool run as a program, as shops and scripts run it.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/plus_spaces.h"
+#include "core/program_reader.h"
+#include "core/renumbering.h"
+#include "core/zero_removal.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace stankopis;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::size_t Lines(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/stankopis-cli-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::permissions(dir_, fs::perms::owner_all, error);
+    fs::remove_all(dir_, error);
+  }
+
+  fs::path File(const std::string& name, std::string_view bytes) {
+    const fs::path path = dir_ / name;
+    WriteAll(path, bytes);
+    return path;
+  }
+
+  Outcome Run(const std::vector<std::string>& arguments, std::string_view input = {}) {
+    const fs::path in = File(".stdin", input), out = dir_ / ".stdout", err = dir_ / ".stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> all = {STANKOPIS_CLI};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    Outcome outcome;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, STANKOPIS_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = ReadAll(out);
+    outcome.err = ReadAll(err);
+    fs::remove(in);
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+  }
+
+  // Names in the folder other than the test's own, to spot leftover temporaries.
+  std::vector<std::string> Listing() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+// Pressing the buttons and "<<<" in order, then saving.
+std::string AsTheEditorWould(std::string_view fileBytes) {
+  core::ProgressStrip strip;
+  std::string text = core::ParseProgram(fileBytes).text;
+  text = core::RemoveZeros(text, strip);
+  text = core::RemovePlusSigns(text);
+  text = core::InsertSpaces(text, strip);
+  text = core::RenumberBlocks(text, strip);
+  return core::ProgramFileBytes(text);
+}
+
+const std::string kProgram = "  %\nN0010G01X+010.500Y-0.500\n\nN0020 M03 (NAME)  \r\nN0030G00Z+005\n";
+
+TEST_F(Cli, ChainAppliesOperationsInOrderAsTheEditorReadsAndSaves) {
+  const fs::path file = File("part.nc", kProgram);
+  const Outcome outcome = Run({"zeros,plus,spaces,renumber", file});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, AsTheEditorWould(kProgram));
+  EXPECT_EQ(outcome.out, "%\r\nN1 G01 X10.5 Y-0.5\r\n\r\nN2 M03 (N A M E)\r\nN3 G00 Z5\r\n");
+  EXPECT_EQ(outcome.err, "");
+
+  // Order matters: once the plus is gone, the zeros stand behind the code letter.
+  EXPECT_EQ(Run({"zeros,plus", "--raw", "-"}, "G+007").out, "G7");
+  EXPECT_EQ(Run({"plus,zeros", "--raw", "-"}, "G+007").out, "G007");
+}
+
+TEST_F(Cli, RawTakesAndGivesBytesExactly) {
+  std::string bytes;
+  for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
+  bytes += " N0010 X+007\n\r\r\n  ";
+  const fs::path file = File("binary.nc", bytes);
+  core::ProgressStrip strip;
+  const struct {
+    std::string operation, expected;
+  } cases[] = {
+      {"zeros", core::RemoveZeros(bytes, strip)},
+      {"renumber", core::RenumberBlocks(bytes, strip)},
+      {"plus", core::RemovePlusSigns(bytes)},
+      {"spaces", core::InsertSpaces(bytes, strip)},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Run({"--raw", c.operation, file});
+    EXPECT_EQ(outcome.status, 0) << c.operation << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, c.expected) << c.operation;
+    EXPECT_EQ(Run({c.operation, "--raw"}, bytes).out, c.expected) << c.operation << " from standard input";
+  }
+  EXPECT_EQ(Run({"plus", "--raw"}, "").out, "");
+}
+
+TEST_F(Cli, StandardInputAndSeveralFiles) {
+  const fs::path first = File("a.nc", "N0010 X+1"), second = File("b.nc", "N0020 Y+2\n");
+  EXPECT_EQ(Run({"zeros"}, kProgram).out, Run({"zeros", "-"}, kProgram).out);
+  EXPECT_EQ(Run({"zeros"}, kProgram).out, Run({"zeros", File("c.nc", kProgram)}).out);
+
+  const Outcome both = Run({"zeros,plus", first, "-", second}, "X+03");
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.out, "N10 X1\r\nX3\r\nN20 Y2\r\n");
+
+  // Renumbering starts again at N1 in each file, as each is opened anew.
+  EXPECT_EQ(Run({"renumber", "--raw", first, second}).out, "N1 X+1N1 Y+2\n");
+}
+
+TEST_F(Cli, OutputFileAndInPlace) {
+  const fs::path source = File("part.nc", kProgram), out = dir_ / "out.nc";
+  Outcome outcome = Run({"zeros,plus,spaces,renumber", "-o", out, source});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(ReadAll(out), AsTheEditorWould(kProgram));
+  EXPECT_EQ(ReadAll(source), kProgram);
+
+  const fs::path other = File("other.nc", "X+1\n");
+  outcome = Run({"zeros,plus,spaces,renumber", "--in-place", source, other});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(ReadAll(source), AsTheEditorWould(kProgram));
+  EXPECT_EQ(ReadAll(other), "X1\r\n");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"other.nc", "out.nc", "part.nc"}));
+
+  outcome = Run({"plus", "--raw", "--output=" + out.string(), "-"}, "+1+");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ReadAll(out), "1");
+}
+
+TEST_F(Cli, FileErrorsNameTheFileAndWriteNothing) {
+  const fs::path good = File("good.nc", "X+1\n"), out = File("out.nc", "old"), missing = dir_ / "нет.nc";
+  fs::create_directory(dir_ / "folder");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string named;
+  } cases[] = {
+      {{"plus", missing}, missing},
+      {{"plus", "--raw", missing}, missing},
+      {{"plus", good, missing}, missing},
+      {{"plus", "-o", out, good, missing}, missing},
+      {{"plus", "--in-place", good, missing}, missing},
+      {{"plus", dir_ / "folder"}, dir_ / "folder"},
+      {{"plus", "-o", dir_ / "no" / "such.nc", good}, dir_ / "no" / "such.nc"},
+      {{"plus", "-o", dir_ / "folder", good}, dir_ / "folder"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, 1) << c.named;
+    EXPECT_EQ(outcome.out, "") << c.named;
+    EXPECT_EQ(Lines(outcome.err), 1u) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
+    EXPECT_EQ(ReadAll(good), "X+1\n");
+    EXPECT_EQ(ReadAll(out), "old");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"folder", "good.nc", "out.nc"}));
+  }
+  EXPECT_NE(Run({"plus", missing}).err.find("Файл не найден"), std::string::npos);
+}
+
+TEST_F(Cli, UnreadableFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  const fs::path locked = File("locked.nc", "X+1");
+  fs::permissions(locked, fs::perms::none);
+  const Outcome outcome = Run({"plus", locked});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find(locked.string()), std::string::npos) << outcome.err;
+}
+
+TEST_F(Cli, UsageErrorsExitWithTwo) {
+  const fs::path good = File("good.nc", "X+1\n");
+  const std::vector<std::string> cases[] = {
+      {},
+      {"bogus", good},
+      {"zeros,bogus", good},
+      {"zeros,", good},
+      {",zeros", good},
+      {"zeros", "--bogus", good},
+      {"zeros", "-x", good},
+      {"zeros", "--raw=yes", good},
+      {"zeros", good, "-o"},
+      {"zeros", "-o", "a", "-o", "b", good},
+      {"zeros", "--in-place"},
+      {"zeros", "--in-place", "-"},
+      {"zeros", "--in-place", "-o", "x", good},
+      {"--raw"},
+  };
+  for (const auto& arguments : cases) {
+    const Outcome outcome = Run(arguments);
+    const std::string shown = arguments.empty() ? "(none)" : arguments.front();
+    EXPECT_EQ(outcome.status, 2) << shown;
+    EXPECT_EQ(outcome.out, "") << shown;
+    EXPECT_EQ(Lines(outcome.err), 1u) << outcome.err;
+  }
+  EXPECT_NE(Run({"bogus"}).err.find("bogus"), std::string::npos);
+  EXPECT_EQ(ReadAll(good), "X+1\n");
+}
+
+TEST_F(Cli, HelpListsTheOperations) {
+  const Outcome outcome = Run({"--help"});
+  EXPECT_EQ(outcome.status, 0);
+  for (const char* name : {"zeros", "renumber", "plus", "spaces", "--raw", "--in-place", "-o"}) {
+    EXPECT_NE(outcome.out.find(name), std::string::npos) << name;
+  }
+  EXPECT_EQ(Run({"zeros", "-h"}).out, outcome.out);
+}
+
+TEST_F(Cli, CorpusThroughTheToolAsThroughTheEditor) {
+  const fs::path folder = STANKOPIS_CORPUS_DIR;
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
+    const Outcome outcome = Run({"zeros,plus,spaces,renumber", entry.path()});
+    ASSERT_EQ(outcome.status, 0) << entry.path() << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, AsTheEditorWould(ReadAll(entry.path()))) << entry.path();
+  }
+}
+
+}  // namespace
