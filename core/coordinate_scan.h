@@ -1,0 +1,72 @@
+#pragma once
+// The coordinate sum check: one pass over the program that adds up the X, Y
+// and Z words, counts them, and fills the program-wide block table that the
+// toolpath viewer draws.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/progress_strip.h"
+
+namespace stankopis::core {
+
+// Rows are 0-based here: block b of the program is row b - 1.
+struct BlockTable {
+  std::int32_t BlockCount = 0;
+  std::vector<float> BlockX;
+  std::vector<float> BlockY;  // the Y increment times -1 (surface y grows downward)
+  std::vector<float> BlockZ;
+  std::vector<std::string> BlockText;  // Windows-1251 bytes
+  float PeakX = 0.0f;
+  float PeakY = 0.0f;
+  // Raised by every scan and split, so a viewer in the middle of a run sees
+  // that the table it was drawing has been replaced.
+  std::uint64_t Generation = 0;
+};
+
+// A sum of decimal texts, added exactly in units of the smallest decimal place
+// met. A sum that would leave 38 significant digits (or a word with more) goes
+// on in double precision from then on; exact is then false.
+struct DecimalSum {
+  __extension__ typedef __int128 Units;
+  Units units = 0;
+  int scale = 0;  // units are 10^-scale
+  bool exact = true;
+  double approx = 0.0;  // the same sum in double precision, kept all along
+
+  // Adds the value of a number text as TextValue reads it.
+  void Add(std::string_view numberText, double value);
+  // NumberText's form with every significant decimal: " .012", "-3", " 0".
+  std::string Text() const;
+};
+
+struct ScanSums {
+  DecimalSum SumX;
+  DecimalSum SumY;
+  DecimalSum SumZ;
+  std::int32_t CountX = 0;
+  std::int32_t CountY = 0;
+  std::int32_t CountZ = 0;
+};
+
+struct ScanOutput {
+  std::string listing;  // bytes exactly as appended to the result pane
+  std::string report;   // the six report lines joined by a lone CR, Windows-1251
+};
+
+// Replaces the table's rows, peaks and count and the sums; moves the strip.
+// Counts beyond 2^31 - 1 stay at that figure.
+ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
+                           ProgressStrip& strip);
+
+// The report text of the sums, Windows-1251.
+std::string SumReport(const ScanSums& sums);
+
+// Cuts the text into the lines the viewer lists: every CR LF-ended line that
+// does not begin with "%", and a non-empty last line. When none is taken the
+// table's texts stay as they were.
+void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressStrip& strip);
+
+}  // namespace stankopis::core

@@ -1,0 +1,358 @@
+#include "core/coordinate_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/number_text.h"
+#include "core/program_reader.h"
+
+namespace stankopis::core {
+namespace {
+
+using Row = std::array<float, 3>;
+
+struct Scanned {
+  BlockTable table;
+  ScanSums sums;
+  ProgressStrip strip;
+  ScanOutput out;
+};
+
+Scanned Scan(std::string_view text) {
+  Scanned s;
+  s.out = ScanCoordinates(text, s.table, s.sums, s.strip);
+  return s;
+}
+
+std::vector<Row> Rows(const BlockTable& table) {
+  std::vector<Row> rows;
+  for (std::int32_t b = 0; b < table.BlockCount; ++b) {
+    const auto i = static_cast<std::size_t>(b);
+    rows.push_back({table.BlockX[i], table.BlockY[i], table.BlockZ[i]});
+  }
+  return rows;
+}
+
+struct ScanCase {
+  const char* text;
+  std::vector<Row> blocks;
+  std::array<const char*, 3> sums;
+  std::array<std::int32_t, 3> counts;
+  std::array<float, 2> peaks;
+};
+
+TEST(ScanCoordinates, BlocksCountsPeaksAndExactSums) {
+  const std::vector<ScanCase> cases = {
+      {"%\r\nN1 G00 X10 Y5\r\nN2 G01 Z-2\r\nN3 X-10 Y-5 Z2\r\nM30",
+       {{10, -5, 0}, {0, 0, -2}, {-10, 5, 2}}, {" 0", " 0", " 0"}, {2, 2, 2}, {10, 5}},
+      {"G90 X5\r\nN10 x1 X2\r\nY3\r\n\r\nZ4\r\nN20",
+       {{2, 0, 0}, {0, -3, 0}, {0, 0, 0}}, {" 8", " 3", " 4"}, {3, 1, 1}, {5, 3}},
+      {"N1 G01 X10.5 Y-3", {{10.5f, 3, 0}}, {" 10.5", "-3", " 0"}, {1, 1, 0}, {10.5f, -3}},
+      {"N1 X+5 Z1.2.3", {{0, 0, 1.2f}}, {" 0", " 0", " 1.2"}, {1, 0, 1}, {0, 0}},
+      {"N1 X1 n2 Y2\r\nN3 Y4 N4 X5", {{1, -2, 0}, {5, 0, 0}}, {" 6", " 6", " 0"}, {2, 2, 0}, {5, 4}},
+      {"N1 X10\rN2 Y5", {{0, -5, 0}}, {" 10", " 5", " 0"}, {1, 1, 0}, {10, 5}},
+      // Rounding each partial sum to two decimals would give .02 here.
+      {"N1 X0.006\r\nN2 X0.006", {{0.006f, 0, 0}, {0.006f, 0, 0}}, {" .012", " 0", " 0"}, {2, 0, 0},
+       {0.006f, 0}},
+      {"", {}, {" 0", " 0", " 0"}, {0, 0, 0}, {0, 0}},
+      {"X1 Y2 Z3\r\nX-4", {}, {"-3", " 2", " 3"}, {2, 1, 1}, {1, 2}},
+      {"N1 X", {{0, 0, 0}}, {" 0", " 0", " 0"}, {1, 0, 0}, {0, 0}},
+      {"N1 X-.5 Y--5 Z.", {{-0.5f, -0.0f, 0}}, {"-.5", " 0", " 0"}, {1, 1, 1}, {-0.5f, 0}},
+      {"N1 X1 N2\r\nN3", {{0, 0, 0}, {0, 0, 0}}, {" 1", " 0", " 0"}, {1, 0, 0}, {1, 0}},
+      {"n1 X1\r\nN2 X2\r\n% X3\r\n\r\nY4\r\nN5", {{2, 0, 0}, {3, 0, 0}, {0, 0, 0}},
+       {" 6", " 4", " 0"}, {3, 1, 0}, {3, 4}},
+  };
+  for (const ScanCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Scanned s = Scan(c.text);
+    EXPECT_EQ(Rows(s.table), c.blocks);
+    EXPECT_EQ(s.sums.SumX.Text(), c.sums[0]);
+    EXPECT_EQ(s.sums.SumY.Text(), c.sums[1]);
+    EXPECT_EQ(s.sums.SumZ.Text(), c.sums[2]);
+    EXPECT_EQ(s.sums.CountX, c.counts[0]);
+    EXPECT_EQ(s.sums.CountY, c.counts[1]);
+    EXPECT_EQ(s.sums.CountZ, c.counts[2]);
+    EXPECT_EQ(s.table.PeakX, c.peaks[0]);
+    EXPECT_EQ(s.table.PeakY, c.peaks[1]);
+  }
+}
+
+TEST(ScanCoordinates, SumsAreExactDecimals) {
+  std::string thousand;
+  for (int i = 0; i < 1000; ++i) thousand += "N" + std::to_string(i) + " X0.004 Y-0.1\r\n";
+  std::string tenths;
+  for (int i = 0; i < 10; ++i) tenths += "X.1 ";
+  const std::string wide(38, '9');
+  const struct {
+    std::string text;
+    const char* sumX;
+    bool exact;
+  } cases[] = {
+      {thousand, " 4", true},
+      {tenths, " 1", true},
+      {"X0.004 X0.004", " .008", true},
+      {"X1.25 X-1.2500 X000.0000001", " .0000001", true},
+      {"X" + wide + " X-" + wide, " 0", true},
+      {"X12345678901234567890.5 X.5", " 12345678901234567891", true},
+      {"X0.00000000000000000000000000000000000001", " .00000000000000000000000000000000000001", true},
+      // Beyond 38 digits the sum goes on in double precision.
+      {"X" + wide + " X" + wide, " 2E+38", false},
+      {"X1 X.000000000000000000000000000000000000001", " 1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    const Scanned s = Scan(c.text);
+    EXPECT_EQ(s.sums.SumX.Text(), c.sumX);
+    EXPECT_EQ(s.sums.SumX.exact, c.exact);
+  }
+  EXPECT_EQ(Scan(thousand).sums.SumY.Text(), "-100");
+}
+
+TEST(ScanCoordinates, ListingAndReport) {
+  const Scanned s = Scan("%\r\nN1 G00 X10 Y5\r\nN2 G01 Z-2\r\nN3 X-10 Y-5 Z2\r\nM30");
+  EXPECT_EQ(s.out.listing, "X 10,Y-5,Z 0\r\nX 0,Y 0,Z-2\r\nX-10,Y 5,Z 2\r\n");
+  const std::string total = "\xD1\xF3\xEC\xEC\xE0 ";  // Windows-1251
+  const std::string count = "\xC2\xF1\xE5\xE3\xEE ";
+  EXPECT_EQ(s.out.report, total + "X= 0\r" + total + "Y= 0\r" + total + "Z= 0\r" + count + "X- 2\r" +
+                              count + "Y- 2\r" + count + "Z- 2");
+  EXPECT_EQ(SumReport(s.sums), s.out.report);
+
+  const Scanned mixed = Scan("N1 X1/3 Y-0.25 Z1234567.8\r\nN2 Y0 X2147483648");
+  EXPECT_EQ(mixed.out.listing, "X 1,Y .25,Z 1234568\r\nX 2.147484E+09,Y 0,Z 0\r\n");
+  EXPECT_EQ(mixed.out.report.substr(0, total.size() + 14), total + "X= 2147483649\r");
+  EXPECT_NE(mixed.out.report.find(total + "Y=-.25\r"), std::string::npos);
+
+  EXPECT_EQ(Scan("X1 Y2 Z3").out.listing, "");
+}
+
+TEST(ScanCoordinates, OddBytesAndHugeRunsDoNotFail) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) & 0xFF);
+  const Scanned b = Scan(std::string("N\0X\0Y", 6) + binary);
+  EXPECT_GE(b.table.BlockCount, 1);
+
+  const std::string huge = "N1 X" + std::string(1'000'000, '9') + " Y-" + std::string(500'000, '9') +
+                           "\r\nN2 Z." + std::string(1'000'000, '0') + "1";
+  const Scanned h = Scan(huge);
+  ASSERT_EQ(h.table.BlockCount, 2);
+  EXPECT_EQ(h.table.BlockX[0], FLT_MAX);
+  EXPECT_EQ(h.table.BlockY[0], FLT_MAX);
+  EXPECT_EQ(h.table.BlockZ[1], 0.0f);
+  EXPECT_EQ(h.table.PeakX, FLT_MAX);
+  EXPECT_FALSE(h.sums.SumX.exact);
+  EXPECT_FALSE(h.sums.SumZ.exact);
+  EXPECT_EQ(h.sums.CountX, 1);
+  EXPECT_EQ(h.out.listing.substr(0, 2), "X ");
+
+  // A number text that runs to the end of the text keeps its value.
+  EXPECT_EQ(Scan("N1 Z-2.5").table.BlockZ[0], -2.5f);
+}
+
+TEST(ScanCoordinates, TableRowsAreResizedOrKept) {
+  BlockTable table;
+  ScanSums sums;
+  ProgressStrip strip;
+  ScanCoordinates("N1 X1\r\nN2 X2\r\nN3 X3", table, sums, strip);
+  table.BlockText = {"a", "b", "c"};
+  const auto generation = table.Generation;
+
+  ScanCoordinates("N1 Y1\r\nN2 Y2\r\nN3\r\nN4 Z4", table, sums, strip);
+  EXPECT_EQ(table.BlockCount, 4);
+  EXPECT_EQ(table.BlockText, (std::vector<std::string>{"a", "b", "c", ""}));
+  EXPECT_EQ(table.BlockX, (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_GT(table.Generation, generation);
+
+  ScanCoordinates("N1 X7", table, sums, strip);
+  EXPECT_EQ(table.BlockCount, 1);
+  EXPECT_EQ(table.BlockX, (std::vector<float>{7}));
+  EXPECT_EQ(table.BlockText, (std::vector<std::string>{"a"}));
+
+  // No block: the rows stay, the count and peaks do not.
+  ScanCoordinates("X-3 Y-9", table, sums, strip);
+  EXPECT_EQ(table.BlockCount, 0);
+  EXPECT_EQ(table.BlockX, (std::vector<float>{7}));
+  EXPECT_EQ(table.PeakX, -3.0f);
+  EXPECT_EQ(table.PeakY, -9.0f);
+}
+
+TEST(ScanCoordinates, StripEndsAtItsWholeWidth) {
+  const struct {
+    const char* text;
+    float width;
+    float step;
+    float end;
+  } cases[] = {
+      {"N1 X10 Y5", 4755.0f, 4755.0f / 9, 4755.0f},
+      {"", 4755.0f, 0.0f, 4755.0f},
+      {"N1 X1\r\nN2", 4754.6f, 4754.6f / 9, 4755.0f},
+      {"X1", 100.4f, 50.2f, 100.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    BlockTable table;
+    ScanSums sums;
+    ProgressStrip strip(c.width);
+    ScanCoordinates(c.text, table, sums, strip);
+    EXPECT_FLOAT_EQ(strip.Step(), c.step);
+    EXPECT_EQ(strip.Width(), c.end);
+    ProgressStrip split(c.width);
+    SplitBlockTexts(c.text, table, split);
+    EXPECT_EQ(split.Width(), c.end);
+  }
+}
+
+TEST(SplitBlockTexts, TakesLinesNotBeginningWithPercent) {
+  const struct {
+    std::string text;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"%\r\nO0001\r\nN1 X10\r\nN2 Y10\r\n%", {"O0001", "N1 X10", "N2 Y10", "%"}},
+      {"N1\r\n\r\n%x\r\nN2\r\n", {"N1", "", "N2"}},
+      {"N1\rX\nY\r\n%\r", {"N1\rX\nY", "%\r"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {std::string("N1\0\xFF\r\nN2", 8), {std::string("N1\0\xFF", 4), "N2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    BlockTable table;
+    ProgressStrip strip;
+    SplitBlockTexts(c.text, table, strip);
+    EXPECT_EQ(table.BlockText, c.entries);
+  }
+
+  // Nothing taken: the texts the scan left stay.
+  for (const char* text : {"", "%\r\n%1\r\n"}) {
+    BlockTable table;
+    table.BlockText = {"kept", ""};
+    ProgressStrip strip;
+    SplitBlockTexts(text, table, strip);
+    EXPECT_EQ(table.BlockText, (std::vector<std::string>{"kept", ""}));
+  }
+}
+
+// The scan as the procedure reads, one position at a time with value lists,
+// to hold the one-pass version against on arbitrary text.
+struct Reference {
+  std::vector<Row> blocks;
+  std::array<std::int32_t, 3> counts{};
+  std::array<float, 2> peaks{};
+};
+
+Reference ReferenceScan(const std::string& t) {
+  Reference r;
+  std::array<std::vector<float>, 3> values;
+  bool has[3] = {}, hasN = false, inBlocks = false;
+  auto axisOf = [](char c) {
+    switch (c) {
+      case 'X': case 'x': return 0;
+      case 'Y': case 'y': return 1;
+      case 'Z': case 'z': return 2;
+      default: return -1;
+    }
+  };
+  auto isNumber = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+  auto record = [&] {
+    if (!inBlocks) return;
+    if (!has[0] && !has[1] && !has[2] && !hasN) {
+      inBlocks = false;
+      return;
+    }
+    r.blocks.push_back({has[0] ? values[0].back() : 0.0f, has[1] ? values[1].back() * -1 : 0.0f,
+                        has[2] ? values[2].back() : 0.0f});
+  };
+  const std::size_t n = t.size();
+  for (std::size_t p = 1; p <= n; ++p) {
+    const char c = t[p - 1];
+    if (const int a = axisOf(c); a >= 0) {
+      has[a] = true;
+      std::size_t q = p + 1;
+      while (q <= n && isNumber(t[q - 1])) ++q;
+      values[static_cast<std::size_t>(a)].push_back(ToSingle(TextValue(t.substr(p, q - 1 - p))));
+      p = q - 1;
+    } else if (c == 'N') {
+      has[0] = has[1] = has[2] = false;
+      inBlocks = hasN = true;
+    } else if (c == '\r' && p < n && t[p] == '\n') {
+      record();
+      has[0] = has[1] = has[2] = hasN = false;
+    }
+  }
+  record();
+  for (std::size_t a = 0; a < 3; ++a) {
+    r.counts[a] = static_cast<std::int32_t>(values[a].size());
+    if (a < 2 && !values[a].empty()) {
+      float peak = values[a][0];
+      for (float v : values[a])
+        if (peak < v) peak = v;
+      r.peaks[a] = peak;
+    }
+  }
+  return r;
+}
+
+TEST(ScanCoordinates, AgreesWithThePositionWalkOnRandomText) {
+  const std::string alphabet = "NNXYZxyzn0123456789-..+ %\r\n\r\n\r\n";
+  std::mt19937 random(4);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 60, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    SCOPED_TRACE(text);
+    const Scanned s = Scan(text);
+    const Reference r = ReferenceScan(text);
+    ASSERT_EQ(Rows(s.table), r.blocks);
+    ASSERT_EQ((std::array<std::int32_t, 3>{s.sums.CountX, s.sums.CountY, s.sums.CountZ}), r.counts);
+    ASSERT_EQ((std::array<float, 2>{s.table.PeakX, s.table.PeakY}), r.peaks);
+  }
+}
+
+TEST(ScanCoordinates, CorpusPrograms) {
+  const std::filesystem::path dir(STANKOPIS_CORPUS_DIR);
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+    SCOPED_TRACE(entry.path().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ParseProgram(bytes).text;
+    const Scanned s = Scan(text);
+    ++files;
+
+    std::array<std::int64_t, 3> letters{};
+    for (char c : text) {
+      if (c == 'X' || c == 'x') ++letters[0];
+      if (c == 'Y' || c == 'y') ++letters[1];
+      if (c == 'Z' || c == 'z') ++letters[2];
+    }
+    EXPECT_EQ(s.sums.CountX, letters[0]);
+    EXPECT_EQ(s.sums.CountY, letters[1]);
+    EXPECT_EQ(s.sums.CountZ, letters[2]);
+
+    std::size_t listed = 0;
+    for (std::size_t at = s.out.listing.find("\r\n"); at != std::string::npos;
+         at = s.out.listing.find("\r\n", at + 2))
+      ++listed;
+    EXPECT_EQ(listed, static_cast<std::size_t>(s.table.BlockCount));
+    for (const DecimalSum* sum : {&s.sums.SumX, &s.sums.SumY, &s.sums.SumZ})
+      EXPECT_NEAR(TextValue(sum->Text()), sum->approx, 1e-6 * (1 + std::abs(sum->approx)));
+
+    if (text.size() < 300'000) {
+      const Reference r = ReferenceScan(text);
+      EXPECT_EQ(Rows(s.table), r.blocks);
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace stankopis::core
