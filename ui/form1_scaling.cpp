@@ -1,0 +1,33 @@
+#include "core/scaling.h"
+#include "ui/divisor_panel.h"
+#include "ui/form1.h"
+
+namespace stankopis::ui {
+
+void Form1::CreateDivisorPanel() {
+  Frame3 = new DivisorPanel(centralWidget());
+  Frame3->hide();
+  connect(Frame3, &DivisorPanel::Command5Clicked, this, &Form1::Command5Click);
+}
+
+void Form1::ShowDivisorPanel() {
+  Frame3->show();
+  Frame3->raise();
+  Frame2->setEnabled(false);
+}
+
+void Form1::Command5Click(int index) {
+  Frame3->hide();
+  Frame2->setEnabled(true);
+  if (index == 1) ScaleCoordinates();
+}
+
+void Form1::ScaleCoordinates() {
+  std::string source;
+  if (!ReadSourceText(source)) return;
+  const float divisor = core::DivisorValue(Frame3->DivisorText());
+  SetResultText(core::ScaleCoordinates(source, divisor, Strip()));
+  ShowStrip();
+}
+
+}  // namespace stankopis::ui

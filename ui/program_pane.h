@@ -1,0 +1,34 @@
+#pragma once
+// A pane holding a program's text exactly: CR LF, lone CR or LF and NUL all
+// survive, which a plain text widget would not allow.
+
+#include <Qsci/qsciscintilla.h>
+
+#include <string>
+#include <string_view>
+
+namespace stankopis::ui {
+
+class ProgramPane : public QsciScintilla {
+  Q_OBJECT
+
+ public:
+  explicit ProgramPane(QWidget* parent = nullptr);
+
+  // UTF-8 bytes of the whole text.
+  std::string_view Utf8() const;
+  void SetUtf8(std::string_view utf8);
+  void AppendUtf8(std::string_view utf8);
+  bool IsEmpty() const;
+
+  void SetTextColour(const QColor& colour);
+  void SetBackgroundColour(const QColor& colour);
+  QColor TextColour() const { return textColour_; }
+  QColor BackgroundColour() const { return backgroundColour_; }
+
+ private:
+  QColor textColour_;
+  QColor backgroundColour_;
+};
+
+}  // namespace stankopis::ui

@@ -1,0 +1,113 @@
+#include "ui/qt_services.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <cmath>
+
+#include "ui/twips.h"
+
+namespace stankopis::ui {
+
+QString WithNewLines(const QString& text) {
+  QString out = text;
+  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return out;
+}
+
+MessageAnswer QtServices::Message(const QString& text, const QString& title, MessageIcon icon,
+                                  MessageButtons buttons, int defaultButton) {
+  QMessageBox box(QApplication::activeWindow());
+  box.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
+  box.setText(WithNewLines(text));
+  switch (icon) {
+    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+  }
+  QList<QMessageBox::StandardButton> order;
+  switch (buttons) {
+    case MessageButtons::Ok: order = {QMessageBox::Ok}; break;
+    case MessageButtons::YesNo: order = {QMessageBox::Yes, QMessageBox::No}; break;
+    case MessageButtons::YesNoCancel: order = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
+  }
+  for (auto button : order) box.addButton(button);
+  const int index = std::clamp(defaultButton, 1, static_cast<int>(order.size())) - 1;
+  box.setDefaultButton(order[index]);
+  box.exec();
+  switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    default: break;
+  }
+  // Closing the box by its frame answers like its last button.
+  switch (buttons) {
+    case MessageButtons::Ok: return MessageAnswer::Ok;
+    case MessageButtons::YesNo: return MessageAnswer::No;
+    case MessageButtons::YesNoCancel: return MessageAnswer::Cancel;
+  }
+  return MessageAnswer::Ok;
+}
+
+QString QtServices::Input(const QString& prompt, const QString& title, const QString& defaultText,
+                          QPoint topLeftTwips) {
+  QInputDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
+  dialog.setLabelText(WithNewLines(prompt));
+  dialog.setTextValue(defaultText);
+  dialog.move(TwipsToPixels(topLeftTwips.x()), TwipsToPixels(topLeftTwips.y()));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.textValue();
+}
+
+int QtServices::ShowFileDialog(FileDialogState& state, FileDialogKind kind) {
+  QFileDialog dialog(QApplication::activeWindow());
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // the program asks its own question
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  // "*.*" would hide names without a dot; "*" lists every file.
+  dialog.setNameFilter(QStringLiteral("*.* (*)"));
+  const QFileInfo current(state.fileName);
+  if (!state.fileName.isEmpty()) {
+    dialog.setDirectory(current.absolutePath());
+    if (!current.fileName().contains(QLatin1Char('*'))) dialog.selectFile(current.fileName());
+  }
+  if (kind == FileDialogKind::Open) {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setWindowTitle(QStringLiteral("Открыть"));
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(QStringLiteral("Сохранить как"));
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return state.cancelError ? kDialogCancelled : 0;
+  state.fileName = dialog.selectedFiles().constFirst();
+  state.fileTitle = QFileInfo(state.fileName).fileName();
+  state.flags = 0;
+  return 0;
+}
+
+double QtServices::Clock() {
+  static QElapsedTimer timer;
+  if (!timer.isValid()) timer.start();
+  return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+void QtServices::ProcessEventsFor(double seconds) {
+  // A nested loop that sleeps until the timer or an event wakes it.
+  QEventLoop loop;
+  const int ms = std::max(1, static_cast<int>(std::ceil(seconds * 1000.0)));
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+}  // namespace stankopis::ui

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ui/services.h"
+
+namespace stankopis::ui {
+
+class QtServices : public Services {
+ public:
+  MessageAnswer Message(const QString& text, const QString& title, MessageIcon icon,
+                        MessageButtons buttons, int defaultButton) override;
+  QString Input(const QString& prompt, const QString& title, const QString& defaultText,
+                QPoint topLeftTwips) override;
+  int ShowFileDialog(FileDialogState& state, FileDialogKind kind) override;
+  double Clock() override;
+  void ProcessEventsFor(double seconds) override;
+};
+
+// Line breaks of message texts (CR or CR LF) as the widgets show them.
+QString WithNewLines(const QString& text);
+
+}  // namespace stankopis::ui
