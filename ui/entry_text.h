@@ -1,0 +1,19 @@
+#pragma once
+// Texts the user types into boxes, as Windows-1251 bytes for the operations.
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/services.h"
+
+namespace stankopis::ui {
+
+// Nothing when the text holds a character the code page cannot hold; the
+// user is then told which one.
+std::optional<std::string> EntryBytes(Services& services, const QString& text);
+
+QString EntryText(std::string_view bytes);
+
+}  // namespace stankopis::ui
