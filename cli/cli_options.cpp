@@ -164,21 +164,22 @@ std::string HelpText() {
       "сохранении (текст и CR LF). Без ФАЙЛА или с «-» читается стандартный ввод;\n"
       "результаты нескольких файлов выводятся по порядку.\n"
       "\nОперации:\n";
+  // Appended piece by piece: "literal" + std::string trips GCC 12's -Wrestrict.
   for (const auto& operation : Operations()) {
-    text += "  " + std::string(operation.name) + " — " + std::string(operation.help) + "\n";
+    text.append("  ").append(operation.name).append(" — ").append(operation.help).append("\n");
     for (const auto& option : operation.options) {
-      text += "      " + std::string(option.name);
-      if (!option.valueName.empty()) text += " " + std::string(option.valueName);
-      text += " — " + std::string(option.help) + (option.required ? " (обязателен)" : "") + "\n";
+      text.append("      ").append(option.name);
+      if (!option.valueName.empty()) text.append(" ").append(option.valueName);
+      text.append(" — ").append(option.help).append(option.required ? " (обязателен)\n" : "\n");
     }
   }
-  text += "\nПараметры:\n";
+  text.append("\nПараметры:\n");
   for (const auto& option : kGlobalOptions) {
-    text += "  ";
-    if (!option.alias.empty()) text += std::string(option.alias) + ", ";
-    text += std::string(option.name);
-    if (!option.valueName.empty()) text += " " + std::string(option.valueName);
-    text += " — " + std::string(option.help) + "\n";
+    text.append("  ");
+    if (!option.alias.empty()) text.append(option.alias).append(", ");
+    text.append(option.name);
+    if (!option.valueName.empty()) text.append(" ").append(option.valueName);
+    text.append(" — ").append(option.help).append("\n");
   }
   text +=
       "\nКоды завершения: 0 — успешно, 1 — ошибка чтения или записи, 2 — ошибка в командной строке.\n";

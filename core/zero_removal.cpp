@@ -1,7 +1,5 @@
 #include "core/zero_removal.h"
 
-#include <cstring>
-
 namespace stankopis::core {
 
 namespace {
@@ -24,6 +22,8 @@ std::string RemoveZeros(std::string_view text, ProgressStrip& strip) {
   const auto* p = begin;
   char* out = result.data();
 
+  // Digits are copied byte by byte: runs are short, and a memcpy call per
+  // run costs more than the copy.
   while (p < end) {
     if (!IsDigit(*p)) {
       *out++ = static_cast<char>(*p++);
@@ -31,25 +31,26 @@ std::string RemoveZeros(std::string_view text, ProgressStrip& strip) {
     }
     // A digit behind a non-digit (or at the start) always begins a new run.
     const unsigned char before = p > begin ? p[-1] : 0;
-    const auto* runBegin = p;
-    if (IsCodeLetter(before)) ++runBegin;  // the code's first digit is exempt
-    const auto* runEnd = runBegin;
-    while (runEnd < end && IsDigit(*runEnd)) ++runEnd;
-
-    const auto* keepBegin = p;
-    const auto* keepEnd = runEnd;
     if (before == '.') {
-      // Fraction digits: only trailing zeros are insignificant.
-      while (keepEnd - keepBegin > 1 && keepEnd[-1] == '0') --keepEnd;
-    } else if (!IsCodeLetter(before)) {
-      // Whole digits: every digit of the value is kept, whatever its length,
-      // which for up to 15 digits equals the trimmed NumberText of its value.
-      while (keepEnd - keepBegin > 1 && *keepBegin == '0') ++keepBegin;
+      // Fraction digits: only trailing zeros are insignificant; one digit stays.
+      *out++ = static_cast<char>(*p++);
+      char* kept = out;
+      while (p < end && IsDigit(*p)) {
+        const unsigned char c = *p++;
+        *out++ = static_cast<char>(c);
+        if (c != '0') kept = out;
+      }
+      out = kept;
+    } else {
+      // Behind M or G the code's first digit is exempt and the rest of the
+      // code is copied as it stands, so G107 keeps its value. Any other run
+      // keeps every digit from its first significant one, whatever its
+      // length: for up to 15 digits that is the trimmed NumberText of its value.
+      if (!IsCodeLetter(before)) {
+        while (*p == '0' && p + 1 < end && IsDigit(p[1])) ++p;
+      }
+      while (p < end && IsDigit(*p)) *out++ = static_cast<char>(*p++);
     }
-    const auto length = static_cast<std::size_t>(keepEnd - keepBegin);
-    std::memcpy(out, keepBegin, length);
-    out += length;
-    p = runEnd;
   }
 
   result.resize(static_cast<std::size_t>(out - result.data()));
