@@ -78,8 +78,9 @@ Form1::Form1(Services& services, core::BlockTable& blockTable, QWidget* parent)
   if (!AppFolder.endsWith(QLatin1Char('/'))) AppFolder += QLatin1Char('/');
   Label3->setText(AppFolder);
 
+  // The client area holds the whole of Frame2 below the menu bar.
   const QSize client = TwipsRect(0, 0, 10770, 10410).size();
-  resize(client.width(), client.height());
+  resize(client.width(), client.height() + menuBar()->sizeHint().height());
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
   qApp->installEventFilter(this);  // key preview
@@ -138,6 +139,9 @@ void Form1::BuildControls() {
     button->setToolTip(QString::fromUtf8(layout.toolTip));
     button->setIcon(QIcon(ToolPicture(layout.index)));
     button->setIconSize(QSize(16, 16));
+    QFont font = button->font();
+    font.setPixelSize(11);
+    button->setFont(font);
     button->setToolButtonStyle(*layout.caption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     button->setGeometry(TwipsRect(layout.left, layout.top, layout.width, layout.height));
     const int index = layout.index;

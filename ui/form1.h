@@ -149,6 +149,7 @@ class Form1 : public QMainWindow {
   core::ProgressStrip strip_;
   int stripRedraws_ = 0;
   std::unique_ptr<core::ScanSums> sums_;
+  bool scanUnread_ = false;  // the last scan could not read Text2: no report
   Form2* viewer_ = nullptr;
   QPointer<FrmSplash> splash_;
   friend class FrmSplash;
