@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -20,6 +22,17 @@ std::string Scale(std::string_view text, std::string_view divisorText) {
   return ScaleCoordinates(text, DivisorValue(divisorText), strip);
 }
 
+// The rules of one number written out with the general conversions.
+std::string ReferenceDivide(std::string_view number, float& divisor) {
+  if (number.empty()) return {};
+  if (divisor == 0.0f) divisor = 100.0f;
+  std::string head;
+  if (number[0] == '-' || number[0] == '+') head = number.substr(0, 1), number.remove_prefix(1);
+  const float q = ToSingle(TextValue(number) / static_cast<double>(divisor));
+  if (q < 1.0f) head += '0';
+  return head + TrimmedNumberText(q);
+}
+
 // The five passes as written for the window: each occurrence rebuilds the
 // text, positions are 1-based, the divisor is read from its text before
 // each run.
@@ -35,7 +48,7 @@ std::string FivePasses(std::string t, std::string_view divisorText) {
       std::size_t e = p + 1;
       while (e <= t.size() && isNumberCharacter(t[e - 1])) ++e;
       float d = DivisorValue(divisorText);
-      const std::string r = DivideNumberText(t.substr(p, e - 1 - p), d);
+      const std::string r = ReferenceDivide(t.substr(p, e - 1 - p), d);
       t = t.substr(0, p) + r + t.substr(e - 1);
       s = p + r.size() + 2;
     }
@@ -111,6 +124,46 @@ TEST(DivideNumberText, Rules) {
   for (const auto& c : cases) {
     float divisor = c.divisor;
     EXPECT_EQ(DivideNumberText(c.number, divisor), c.result) << c.number << " / " << c.divisor;
+  }
+}
+
+TEST(DivideNumberText, MatchesGeneralConversionsOnRandomRuns) {
+  std::mt19937 random(11);
+  const std::string characters = "0123456789.-+";
+  const float divisors[] = {100.0f, 0.001f, 10.0f, 3.0f, 0.7f, 1e-30f, 1e30f, 7e-6f};
+  for (int round = 0; round < 200000; ++round) {
+    std::string run;
+    const std::size_t length = random() % 26;
+    for (std::size_t k = 0; k < length; ++k)
+      run += random() % 8 == 0 ? characters[10 + random() % 3] : characters[random() % 10];
+    float divisor = divisors[random() % std::size(divisors)];
+    float reference = divisor;
+    ASSERT_EQ(DivideNumberText(run, divisor), ReferenceDivide(run, reference)) << run << " / " << divisor;
+  }
+}
+
+TEST(AppendSingleText, EqualsTrimmedNumberText) {
+  std::vector<float> values = {0.0f, 1.0f, 0.5f, 1234567.5f, 1234568.5f, 9999999.5f, 9999999.0f,
+                               1e7f, 1e-5f, 0.1f, 0.3333333f, 123.456f, 99999.995f, FLT_MAX, FLT_MIN};
+  // Around every power of ten the decade and the rounding are hardest.
+  for (int e = -12; e <= 12; ++e) {
+    float v = static_cast<float>(std::pow(10.0, e));
+    for (int k = 0; k < 40; ++k) v = std::nextafter(v, 0.0f);
+    for (int k = 0; k < 80; ++k, v = std::nextafter(v, FLT_MAX)) values.push_back(v);
+  }
+  std::mt19937 random(3);
+  for (int k = 0; k < 400000; ++k) {
+    // Positive finite floats of every exponent, weighted towards -20..20.
+    const std::uint32_t exponent = k % 2 ? 127 - 66 + random() % 133 : 1 + random() % 254;
+    const std::uint32_t bits = exponent << 23 | (random() & 0x7FFFFF);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (const float v : values) {
+    std::string out = "X";
+    AppendSingleText(v, out);
+    ASSERT_EQ(out.substr(1), TrimmedNumberText(v)) << v;
   }
 }
 
