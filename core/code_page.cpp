@@ -65,8 +65,11 @@ char32_t CodePointOf1251(unsigned char byte) {
 
 std::string Utf8From1251(std::string_view bytes) {
   const Utf8Table& table = Table();
+  // Sized exactly first: a 40 MB program must not cost three times that.
+  std::size_t size = 0;
+  for (const char c : bytes) size += table.length[static_cast<unsigned char>(c)];
   std::string out;
-  out.resize(bytes.size() * 3);
+  out.resize(size);
   char* dst = out.data();
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
@@ -77,7 +80,6 @@ std::string Utf8From1251(std::string_view bytes) {
       for (unsigned k = 0; k < table.length[b]; ++k) *dst++ = seq[k];
     }
   }
-  out.resize(static_cast<std::size_t>(dst - out.data()));
   return out;
 }
 
