@@ -56,19 +56,17 @@ const OptionSpec* FindOperationOption(std::string_view name) {
   return nullptr;
 }
 
-std::string RunOperations(std::span<const Operation* const> chain, std::string text,
+std::string RunOperations(std::span<const Operation* const> chain, std::string_view text,
                           const OperationArgs& args) {
   std::string resultPane;
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    if (auto result = chain[i]->run(text, args)) resultPane = std::move(*result);
-    // "<<<" copies; only the last copy can be a move.
-    if (i + 1 == chain.size()) {
-      text = std::move(resultPane);
-    } else {
-      text = resultPane;
-    }
+  for (const Operation* operation : chain) {
+    // The old result is let go only after the operation has read it.
+    if (auto result = operation->run(text, args)) resultPane = std::move(*result);
+    // "<<<": both panes hold the same text, so the next operation reads it
+    // where it stands.
+    text = resultPane;
   }
-  return text;
+  return resultPane;
 }
 
 }  // namespace stankopis::cli

@@ -53,7 +53,7 @@ const OptionSpec* FindOperationOption(std::string_view name);
 
 // Each operation as its button followed by "<<<": from the source pane to the
 // result pane (empty at the start) and back.
-std::string RunOperations(std::span<const Operation* const> chain, std::string text,
+std::string RunOperations(std::span<const Operation* const> chain, std::string_view text,
                           const OperationArgs& args);
 
 }  // namespace stankopis::cli

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -148,6 +149,15 @@ TEST_F(Cli, RawTakesAndGivesBytesExactly) {
     EXPECT_EQ(Run({c.operation, "--raw"}, bytes).out, c.expected) << c.operation << " from standard input";
   }
   EXPECT_EQ(Run({"plus", "--raw"}, "").out, "");
+  EXPECT_EQ(Run({"plus", "--raw", File("empty.nc", "")}).out, "");
+}
+
+TEST_F(Cli, StandardInputAlreadyPartlyReadStartsWhereItStands) {
+  File("input.nc", "skipped\nX+1+");
+  const std::string script = "cd '" + dir_.string() + "' && (read -r line; '" + STANKOPIS_CLI +
+                             "' --raw plus) < input.nc > result";
+  ASSERT_EQ(std::system(script.c_str()), 0);
+  EXPECT_EQ(ReadAll(dir_ / "result"), "X1");
 }
 
 TEST_F(Cli, StandardInputAndSeveralFiles) {
