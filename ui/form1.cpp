@@ -107,8 +107,7 @@ void Form1::BuildMenu() {
     action->setObjectName(QStringLiteral("mnu_file_%1").arg(i));
     if (entries[i].caption) {
       action->setShortcut(entries[i].key);
-      action->setShortcutContext(Qt::ApplicationShortcut);
-      // Shortcuts stay live while a panel disables Frame2.
+      // Shortcuts stay live while a panel disables Frame2, which holds the focus.
       addAction(action);
     }
     connect(action, &QAction::triggered, this, [this, i] { MenuClick(i); });

@@ -72,7 +72,8 @@ int QtServices::ShowFileDialog(FileDialogState& state, FileDialogKind kind) {
   QFileDialog dialog(QApplication::activeWindow());
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // the program asks its own question
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  // "*.*" would hide names without a dot; "*" lists every file.
+  // Shown as "*.*", but the pattern is "*": names without a dot are listed too.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setNameFilter(QStringLiteral("*.* (*)"));
   const QFileInfo current(state.fileName);
   if (!state.fileName.isEmpty()) {

@@ -1,0 +1,130 @@
+// The Qt side of the services: boxes are answered by a timer that finds the
+// open box, so nothing waits for a person.
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "ui/qt_services.h"
+
+using namespace stankopis::ui;
+
+namespace {
+
+// Runs the action on the first modal window that appears.
+void WhenModalOpens(std::function<void(QWidget*)> action) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      action(modal);
+    }
+  });
+  timer->start(10);
+}
+
+}  // namespace
+
+class QtServicesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void messageShowsLineBreaksTitleAndDefault() {
+    QtServices services;
+    QApplication::setApplicationName(QStringLiteral("Станкопис"));
+    QString text, title;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      text = box->text();
+      title = box->windowTitle();
+      defaultButton = box->standardButton(box->defaultButton());
+      box->button(QMessageBox::No)->click();
+    });
+    const MessageAnswer answer = services.Message(QStringLiteral("11\rДеление\r\nна ноль"), {},
+                                                  MessageIcon::Warning, MessageButtons::YesNoCancel, 3);
+    QCOMPARE(answer, MessageAnswer::No);
+    QCOMPARE(text, QStringLiteral("11\nДеление\nна ноль"));
+    QCOMPARE(title, QStringLiteral("Станкопис"));
+    QCOMPARE(defaultButton, QMessageBox::Cancel);
+  }
+
+  void inputReturnsTheTextOrEmptyWhenCancelled() {
+    QtServices services;
+    WhenModalOpens([](QWidget* modal) {
+      auto* dialog = qobject_cast<QInputDialog*>(modal);
+      QVERIFY(dialog);
+      QCOMPARE(dialog->textValue(), QStringLiteral("G1"));
+      QVERIFY(dialog->labelText().contains(QLatin1Char('\n')));
+      dialog->setTextValue(QStringLiteral("G01"));
+      dialog->accept();
+    });
+    QCOMPARE(services.Input(QStringLiteral("На что заменить:\r\r'G1'"), QStringLiteral("Замена"),
+                            QStringLiteral("G1"), QPoint(5000, 0)),
+             QStringLiteral("G01"));
+    WhenModalOpens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    QVERIFY(services.Input(QStringLiteral("Что заменить?"), QStringLiteral("Замена"), QStringLiteral("X"),
+                           QPoint(0, 0))
+                .isEmpty());
+  }
+
+  void fileDialogListsNamesWithoutADotAndReportsCancel() {
+    QTemporaryDir dir;
+    QFile(dir.path() + QStringLiteral("/O1000")).open(QIODevice::WriteOnly);
+    QFile(dir.path() + QStringLiteral("/part.nc")).open(QIODevice::WriteOnly);
+    QtServices services;
+    FileDialogState state;
+    state.fileName = dir.path() + QStringLiteral("/*.*");
+    state.cancelError = true;
+    QStringList filters;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(dialog);
+      filters = dialog->nameFilters();
+      QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+      QVERIFY(dialog->testOption(QFileDialog::HideNameFilterDetails));
+      dialog->reject();
+    });
+    QCOMPARE(services.ShowFileDialog(state, FileDialogKind::Save), kDialogCancelled);
+    // Shown as "*.*", matching "*": names without a dot such as O1000 are listed.
+    QCOMPARE(filters, QStringList{QStringLiteral("*.* (*)")});
+    QCOMPARE(state.fileName, dir.path() + QStringLiteral("/*.*"));
+  }
+
+  void waitsHandleEventsAndNest() {
+    QtServices services;
+    bool fired = false;
+    double innerEnded = 0, outerEnded = 0;
+    QTimer::singleShot(5, [&] {
+      fired = true;
+      services.Wait(0.1);  // a second wait inside the first
+      innerEnded = services.Clock();
+    });
+    const double t0 = services.Clock();
+    services.Wait(0.05);
+    outerEnded = services.Clock();
+    QVERIFY(fired);
+    QVERIFY(innerEnded > 0);
+    QVERIFY(outerEnded >= innerEnded);
+    QVERIFY(outerEnded - t0 >= 0.1);
+  }
+
+  void lineBreaks() {
+    QCOMPARE(WithNewLines(QStringLiteral("a\rb\r\nc\n")), QStringLiteral("a\nb\nc\n"));
+  }
+};
+
+QTEST_MAIN(QtServicesTest)
+#include "test_qt_services.moc"
