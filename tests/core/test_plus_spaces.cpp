@@ -150,6 +150,15 @@ TEST(InsertSpaces, RunningOnItsOwnResultChangesNothingAndOnlyAddsBlanks) {
   }
 }
 
+TEST(InsertSpaces, AnyBytesOnlyGainBlanks) {
+  std::mt19937 random(5);
+  std::string bytes(200'000, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() % 256);
+  const std::string once = Spaces(bytes);
+  EXPECT_EQ(WithoutBlanks(once), WithoutBlanks(bytes));
+  EXPECT_EQ(Spaces(once), once);
+}
+
 TEST(RemovePlusSigns, CorpusLosesExactlyItsPlusSigns) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "cleanup_test_support.h"
@@ -85,6 +87,16 @@ TEST(RenumberBlocks, RunningTwiceGivesTheSameResultAndKeepsLineEnds) {
     EXPECT_EQ(Renumber(once), once) << text.substr(0, 80);
     EXPECT_EQ(LineEnds(once), LineEnds(text)) << text.substr(0, 80);
   }
+}
+
+TEST(RenumberBlocks, AnyBytesKeepTheirLineEnds) {
+  std::mt19937 random(11);
+  const std::string pieces[] = {"\r\n", "\r", "\n", " ", "N", "n", "7", "\0", "\xFF", "X"};
+  std::string bytes;
+  while (bytes.size() < 200'000) bytes += pieces[random() % std::size(pieces)];
+  const std::string once = Renumber(bytes);
+  EXPECT_EQ(LineEnds(once), LineEnds(bytes));
+  EXPECT_EQ(Renumber(once), once);
 }
 
 TEST(RenumberBlocks, CorpusBlocksAreNumberedInOrder) {

@@ -141,6 +141,13 @@ TEST(RemoveZeros, AgreesWithTheLiteralWalkThroughNumberText) {
   }
 }
 
+TEST(RemoveZeros, AnyBytesAgreeWithTheLiteralWalk) {
+  std::mt19937 random(7);
+  std::string bytes(200'000, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() % 256);
+  ASSERT_EQ(Zeros(bytes), LiteralWalk(bytes));
+}
+
 TEST(RemoveZeros, RunningOnItsOwnResultChangesNothing) {
   std::vector<std::string> texts = {"N0010 G0107 X010.0500 Y-0.000 M0030", "0.0.00.000 G00.00 M"};
   for (const auto& [name, text] : CorpusTexts()) texts.push_back(text);
