@@ -26,8 +26,9 @@ inline int ScaledLetter(unsigned char c) {
   }
 }
 
-// A text that typing may still complete: digits and one point, with the point
-// last or a zero after it last, and no leading zero but a lone one.
+// A text that typing may still go on with: digits and one point, a lone "0"
+// the only leading zero. Its "0" before the point and its trailing zeros stay
+// until the box is left.
 bool IsNumberBeingTyped(std::string_view text) {
   const std::size_t point = text.find('.');
   if (point == std::string_view::npos) return false;
@@ -35,8 +36,7 @@ bool IsNumberBeingTyped(std::string_view text) {
     const char c = text[k];
     if (k != point && (c < '0' || c > '9')) return false;
   }
-  if (point > 1 && text.front() == '0') return false;
-  return text.back() == '.' || text.back() == '0';
+  return point <= 1 || text.front() != '0';
 }
 
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,

@@ -12,9 +12,10 @@ namespace stankopis::core {
 // more: a minus is dropped, text behind the number cut, an empty text is "0".
 std::string NormaliseDivisorText(std::string_view text);
 
-// The same while the user types: a number text still being written ("2.",
-// "0.50", ".") is kept as it is, so that a fractional divisor can be typed key
-// by key. Everything else is normalised as above.
+// The same while the user types: digits with one point ("2.", "0.50", ".")
+// are kept as typed, so that a fractional divisor can be typed key by key;
+// a minus, text behind the number and leading zeros of a whole number go at
+// once, as above.
 std::string NormaliseTypedDivisorText(std::string_view text);
 
 // The divisor box's value in single precision; the caller takes 0 as 100.

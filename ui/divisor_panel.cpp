@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <algorithm>
 
 #include "core/scaling.h"
@@ -30,6 +31,7 @@ DivisorPanel::DivisorPanel(QWidget* parent) : QGroupBox(QStringLiteral("Дели
     Option1[i] = option;
   }
   Option1[4]->setChecked(true);
+  FitOptionCaptions();
 
   Text4 = new QLineEdit(QStringLiteral("100"), this);
   Text4->setObjectName(QStringLiteral("Text4"));
@@ -58,6 +60,21 @@ std::string DivisorPanel::DivisorText() {
 
 void DivisorPanel::Option1Click(int index) {
   Text4->setText(QString::fromLatin1(kPresetTexts[static_cast<std::size_t>(index)]));
+}
+
+void DivisorPanel::FitOptionCaptions() {
+  // The twips sizes were laid out for a smaller system font; shrink the
+  // captions rather than the layout until the longest one fits.
+  const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                        style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 2;
+  QFont font = Option1[0]->font();
+  auto longest = [&] {
+    int width = 0;
+    for (QRadioButton* option : Option1) width = std::max(width, QFontMetrics(font).horizontalAdvance(option->text()));
+    return width;
+  };
+  while (longest() + indicator > Option1[0]->width() && font.pointSizeF() > 6.0) font.setPointSizeF(font.pointSizeF() - 0.5);
+  for (QRadioButton* option : Option1) option->setFont(font);
 }
 
 bool DivisorPanel::eventFilter(QObject* watched, QEvent* event) {

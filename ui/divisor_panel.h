@@ -37,6 +37,7 @@ class DivisorPanel : public QGroupBox {
  private:
   // Typing keeps "2." and "0.50"; leaving the box or reading it does not.
   void NormaliseText4(bool typing);
+  void FitOptionCaptions();
 };
 
 }  // namespace stankopis::ui
