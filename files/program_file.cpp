@@ -14,7 +14,8 @@ namespace {
 
 int injectedWriteFailure = 0;
 
-QString PathOf(const std::string& path) { return QString::fromStdString(path); }
+// Paths are the file system's bytes, as the command line and encodeName give them.
+QString PathOf(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 int ReadFailureNumber(const QFileInfo& info) {
   if (!info.exists()) return 53;
@@ -131,7 +132,7 @@ FileFailure WriteProgramFile(const std::string& path, std::string_view text) {
 bool IsFileFound(const std::string& path) {
   const std::string_view trimmed = core::Trimmed(path);
   if (trimmed.empty()) return false;
-  const QFileInfo info(QString::fromUtf8(trimmed.data(), static_cast<qsizetype>(trimmed.size())));
+  const QFileInfo info(PathOf(std::string(trimmed)));
   return info.exists() && info.isFile() && info.size() != 0;
 }
 

@@ -23,7 +23,7 @@ struct ReadResult {
   FileFailure failure;  // 53 when the file does not exist
 };
 
-// path is UTF-8.
+// Paths are in the file system's encoding (QFile::encodeName).
 ReadResult ReadProgramFile(const std::string& path);
 // Reads a file's raw bytes (for the batch tool's --raw).
 FileFailure ReadFileBytes(const std::string& path, std::string& bytes);

@@ -1,5 +1,6 @@
 // Opening and saving program files.
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -14,7 +15,7 @@ namespace stankopis::ui {
 
 namespace {
 
-std::string LocalPath(const QString& path) { return path.toUtf8().toStdString(); }
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
 
