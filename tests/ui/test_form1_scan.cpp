@@ -1,0 +1,108 @@
+// The main window's side of the sum check and the viewer: "Сумма" appends
+// the listing and reports, "Визуально" fills the shared table and opens the
+// viewer once, reopening it after "Выход".
+
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "core/coordinate_scan.h"
+#include "support/scripted_services.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/program_pane.h"
+
+using namespace stankopis;
+using namespace stankopis::ui;
+using stankopis::ui::testing::ScriptedServices;
+
+class Form1ScanTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<ScriptedServices> services;
+  std::unique_ptr<core::BlockTable> table;
+  std::unique_ptr<Form1> form;
+
+ private slots:
+  void init() {
+    services = std::make_unique<ScriptedServices>();
+    table = std::make_unique<core::BlockTable>();
+    form = std::make_unique<Form1>(*services, *table);
+    form->OpenedFile = QStringLiteral("/tmp/part.nc");
+    form->SetSourceText("%\r\nN1 X10 Y5\r\nN2 Z-2\r\nN3 X-10 Y-5 Z2 X0.006 X0.006\r\nM30");
+  }
+
+  void cleanup() {
+    form.reset();
+    QVERIFY2(services->unexpected.isEmpty(), qPrintable(services->unexpected.join('\n')));
+  }
+
+  void sumReportAndAppendedListing() {
+    form->SetResultText("before\r\n");
+    services->AnswerMessage(MessageAnswer::Ok);
+    form->Dispatch(4);
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    const auto& call = services->messages.front();
+    QCOMPARE(call.title, QStringLiteral("Контрольная сумма"));
+    QCOMPARE(call.icon, MessageIcon::Information);
+    QCOMPARE(call.buttons, MessageButtons::Ok);
+    QCOMPARE(call.text, QStringLiteral("Сумма X= .012\rСумма Y= 0\rСумма Z= 0\r"
+                                       "Всего X- 4\rВсего Y- 2\rВсего Z- 2"));
+    const QByteArray listing = "X 10,Y-5,Z 0\r\nX 0,Y 0,Z-2\r\nX .006,Y 5,Z 2\r\n";
+    QCOMPARE(QByteArray(form->Text3->Utf8().data(), static_cast<int>(form->Text3->Utf8().size())),
+             "before\r\n" + listing);
+    QCOMPARE(table->BlockCount, 3);
+    QCOMPARE(form->Strip().Width(), 4755.0f);
+
+    // A second run appends again.
+    services->AnswerMessage(MessageAnswer::Ok);
+    form->Dispatch(4);
+    QCOMPARE(QByteArray(form->Text3->Utf8().data(), static_cast<int>(form->Text3->Utf8().size())),
+             "before\r\n" + listing + listing);
+  }
+
+  void unreadableSourceGivesNoReport() {
+    form->Text2->setText(QStringLiteral("N1 X1 ☺"));
+    services->AnswerMessage(MessageAnswer::Ok);  // the warning about the character
+    form->Dispatch(4);
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    QVERIFY(services->messages.front().title != QStringLiteral("Контрольная сумма"));
+    QCOMPARE(table->BlockCount, 0);
+  }
+
+  void viewerOpensOnceAndAgainAfterExit() {
+    form->Dispatch(5);
+    Form2* viewer = form->Viewer();
+    QVERIFY(viewer);
+    QVERIFY(viewer->isVisible());
+    QVERIFY(viewer->isWindow());
+    QVERIFY(viewer->windowState() & Qt::WindowMaximized);
+    QCOMPARE(viewer->List1->model()->rowCount(), 3);
+    QCOMPARE(viewer->List1->model()->index(0, 0).data().toString(), QStringLiteral("N1 X10 Y5"));
+    QCOMPARE(table->BlockText.size(), std::size_t{4});
+
+    viewer->Command1[0]->click();
+    QCOMPARE(viewer->NextBlock, 4);
+    // Shown again while open: same window, not initialised, list follows the new table.
+    form->SetSourceText("N1 X1\r\nN2 X2\r\nN3 X3\r\nN4 X4");
+    form->Dispatch(5);
+    QCOMPARE(form->Viewer(), viewer);
+    QCOMPARE(viewer->NextBlock, 4);
+    QCOMPARE(viewer->List1->model()->rowCount(), 4);
+    viewer->Command1[0]->click();
+    QCOMPARE(viewer->NextBlock, 5);
+
+    viewer->Command1[1]->click();
+    QVERIFY(!viewer->isVisible());
+    form->Dispatch(5);
+    QCOMPARE(form->Viewer(), viewer);
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->NextBlock, 1);
+  }
+};
+
+QTEST_MAIN(Form1ScanTest)
+#include "test_form1_scan.moc"
