@@ -1,5 +1,6 @@
 #include "cli/cli_operations.h"
 
+#include "cli/cli_edit_ops.h"
 #include "core/plus_spaces.h"
 #include "core/progress_strip.h"
 #include "core/renumbering.h"
@@ -32,6 +33,9 @@ const std::vector<Operation>& Table() {
       {"renumber", "сформировать новую нумерацию кадров N1, N2, ... («Нумерация»)", {}, Renumber},
       {"plus", "очистить от плюсов («Убираем +»)", {}, PlusSigns},
       {"spaces", "вставить пробелы перед адресами («Пробелы»)", {}, WithoutStrip<core::InsertSpaces>},
+      ReplaceOperation(),
+      InsertOperation(),
+      ScaleOperation(),
   };
   return table;
 }

@@ -1,0 +1,170 @@
+// replace, insert and scale in the batch tool, against the window's results.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class CliEditOps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/stankopis-edit-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+
+  fs::path File(const std::string& name, std::string_view bytes) {
+    WriteAll(dir_ / name, bytes);
+    return dir_ / name;
+  }
+
+  Outcome Run(std::vector<std::string> arguments, std::string_view input = {}) {
+    const fs::path in = File(".stdin", input), out = dir_ / ".stdout", err = dir_ / ".stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    arguments.insert(arguments.begin(), STANKOPIS_CLI);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    Outcome outcome;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, STANKOPIS_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = ReadAll(out);
+    outcome.err = ReadAll(err);
+    return outcome;
+  }
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string input, output;
+  };
+  void ExpectOutputs(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      const Outcome outcome = Run(c.arguments, c.input);
+      EXPECT_EQ(outcome.status, 0) << c.arguments[0] << " " << c.input << ": " << outcome.err;
+      EXPECT_EQ(outcome.out, c.output) << c.arguments[0] << " " << c.input;
+    }
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CliEditOps, ReplaceAsTheInputBoxesDo) {
+  // Arguments are UTF-8; the program and the result stay Windows-1251.
+  ExpectOutputs({
+                    {{"replace", "--raw", "--find", "g1", "--with", "g01"}, "G1 X10\r\ng1 Y5 G10", "G01 X10\r\nG01 Y5 G010"},
+                    {{"replace", "--raw", "--find=A", "--with=aa"}, "AAA", "AAAAAA"},
+                    {{"replace", "--raw", "--find", "G1 ", "--with", ""}, "G1 X1 g1 Y1", "X1 Y1"},
+                    {{"replace", "--raw", "--find", "при", "--with", "мир"}, "\xEF\xF0\xE8\xE2\xE5\xF2 \xCF\xD0\xC8",
+                     "\xCC\xC8\xD0\xE2\xE5\xF2 \xCC\xC8\xD0"},
+                    {{"replace", "--find", "x", "--with", "y"}, "  X1 \nx2\n", "Y1\r\nY2\r\n"},
+                });
+}
+
+TEST_F(CliEditOps, InsertAsThePanelDoes) {
+  ExpectOutputs({
+                    {{"insert", "--raw", "--tick", "3", "--before", "M00", "--after", "M01"},
+                     "%\r\nN1 G00 X0\r\nN2 G01 X10\r\nM30", "%\r\nN1 G00 X0\r\nN2 M00\r\nN2 G01 X10\r\nN2 M01\r\nM30"},
+                    {{"insert", "--raw", "--tick", "1,3,9", "--before", "(до)"}, "A\r\nB\r\nC\r\n",
+                     "N0 (\xE4\xEE)\r\nA\r\nB\r\nN2 (\xE4\xEE)\r\nC"},
+                    {{"insert", "--raw", "--tick=2", "--after=M30"}, "A\r\nB", "A\r\nB\r\nN1 M30"},
+                    // Saved as the editor saves: CR LF behind the last line.
+                    {{"insert", "--tick", "1", "--before", "G90"}, "X1\nX2\n", "N0 G90\r\nX1\r\nX2\r\n"},
+                });
+}
+
+TEST_F(CliEditOps, ScaleAsTheDivisorPanelDoes) {
+  ExpectOutputs({
+                    {{"scale", "--raw", "--divisor", "100"}, "N10 G01 X100 Y-250 Z0.5", "N10 G01 X1 Y-2.5 Z0.005"},
+                    {{"scale", "--raw"}, "X123", "X1.23"},
+                    {{"scale", "--raw", "--divisor", ".001"}, "X1.5 I-0.25", "X1500 I-250"},
+                    {{"scale", "--raw", "--divisor", "-5x"}, "X10", "X2"},
+                    {{"scale", "--raw", "--divisor", "2.5"}, "X123", "X49.2"},
+                    {{"scale", "--raw", "--divisor", "0"}, "X100", "X1"},
+                    {{"scale", "--raw", "--divisor", ""}, "X100", "X1"},
+                    {{"scale,replace", "--raw", "--divisor", ".1", "--find", "x", "--with", "x"}, "x12 Y1", "X120 Y10"},
+                });
+}
+
+TEST_F(CliEditOps, UsageErrors) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"insert", "--tick", "1"}, "Необходимо заполнить поля для вставки."},
+      {{"insert", "--tick", "1", "--before", "", "--after", ""}, "Необходимо заполнить поля для вставки."},
+      {{"insert", "--tick", "0", "--before", "X"}, "--tick"},
+      {{"insert", "--tick", "1,,2", "--before", "X"}, "--tick"},
+      {{"insert", "--tick", "1x", "--before", "X"}, "--tick"},
+      {{"insert", "--before", "X"}, "--tick"},
+      {{"insert", "--tick", "1", "--after", "€ 中"}, "«中» в значении --after"},
+      {{"replace", "--find", "", "--with", "X"}, "--find"},
+      {{"replace", "--find", "X"}, "--with"},
+      {{"replace", "--find", "中", "--with", "X"}, "«中» в значении --find"},
+      {{"replace", "--find", "X", "--with", "\xFF"}, "в значении --with"},
+      {{"scale", "--find", "X"}, "--find"},
+  };
+  const fs::path file = File("part.nc", "X1\n");
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back(file);
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, 2) << c.arguments[0] << " " << c.message;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_EQ(ReadAll(file), "X1\n");
+}
+
+TEST_F(CliEditOps, InPlaceAndOutputFile) {
+  const fs::path source = File("part.nc", "X100 Y-250\n"), out = dir_ / "out.nc";
+  Outcome outcome = Run({"scale", "-o", out, source});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ReadAll(out), "X1 Y-2.5\r\n");
+  outcome = Run({"replace", "--find", "y", "--with", "z", "--in-place", source});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ReadAll(source), "X100 Z-250\r\n");
+}
+
+}  // namespace
