@@ -1,5 +1,6 @@
 // Search and replace, line insertion and coordinate scaling on a program of
-// 1,000,000 blocks (about 44 MB).
+// 1,000,000 blocks (about 54 MB); a quarter of it shows that time grows
+// linearly with the text.
 
 #include <benchmark/benchmark.h>
 
@@ -16,22 +17,25 @@ namespace {
 
 using namespace stankopis::core;
 
-const std::string& Program() {
-  static const std::string program = [] {
-    std::string text;
-    text.reserve(46'000'000);
-    char line[112];
-    for (int i = 1; i <= 1'000'000; ++i) {
-      const int x = i * 37 % 100000, y = i * 91 % 1000000;
-      const int length = std::snprintf(line, sizeof line, "N%04d G0%d X%c%03d.%03d Y%c%04d.%03d Z%d.%d I%d J-%d F%04d\r\n",
-                                        i * 10, i % 4 == 0 ? 0 : 1, i % 3 == 0 ? '-' : '+', x / 1000, x % 1000,
-                                        i % 2 == 0 ? '+' : '-', y / 1000, y % 1000, i % 7 / 5, i % 7 % 5, i % 50,
-                                        i % 30, 100 + i % 5 * 50);
-      text.append(line, static_cast<std::size_t>(length));
-    }
-    return text;
-  }();
-  return program;
+std::string MakeProgram(int blocks) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(blocks) * 56);
+  char line[112];
+  for (int i = 1; i <= blocks; ++i) {
+    const int x = i * 37 % 100000, y = i * 91 % 1000000;
+    const int length = std::snprintf(line, sizeof line, "N%04d G0%d X%c%03d.%03d Y%c%04d.%03d Z%d.%d I%d J-%d F%04d\r\n",
+                                      i * 10, i % 4 == 0 ? 0 : 1, i % 3 == 0 ? '-' : '+', x / 1000, x % 1000,
+                                      i % 2 == 0 ? '+' : '-', y / 1000, y % 1000, i % 7 / 5, i % 7 % 5, i % 50,
+                                      i % 30, 100 + i % 5 * 50);
+    text.append(line, static_cast<std::size_t>(length));
+  }
+  return text;
+}
+
+const std::string& Program(std::int64_t blocks) {
+  static const std::string quarter = MakeProgram(250'000);
+  static const std::string full = MakeProgram(1'000'000);
+  return blocks == 250'000 ? quarter : full;
 }
 
 void Finish(benchmark::State& state, const std::string& result) {
@@ -42,18 +46,18 @@ void Finish(benchmark::State& state, const std::string& result) {
 
 void SetBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(Program().size()));
+                          static_cast<std::int64_t>(Program(state.range(0)).size()));
 }
 
 void BM_ReplaceAll(benchmark::State& state) {
-  const std::string& text = Program();
+  const std::string& text = Program(state.range(0));
   const std::string replacement = UpperCase1251("g1");
   for (auto _ : state) Finish(state, ReplaceAll(text, "g01", replacement));
   SetBytes(state);
 }
 
 void BM_SplitInsertionLines(benchmark::State& state) {
-  const std::string& text = Program();
+  const std::string& text = Program(state.range(0));
   for (auto _ : state) {
     ProgressStrip strip;
     std::vector<std::string> lines = SplitInsertionLines(text, strip);
@@ -64,7 +68,7 @@ void BM_SplitInsertionLines(benchmark::State& state) {
 
 void BM_InsertLinesEveryTenth(benchmark::State& state) {
   ProgressStrip split;
-  const std::vector<std::string> lines = SplitInsertionLines(Program(), split);
+  const std::vector<std::string> lines = SplitInsertionLines(Program(state.range(0)), split);
   std::vector<bool> ticks(lines.size());
   for (std::size_t i = 0; i < ticks.size(); i += 10) ticks[i] = true;
   for (auto _ : state) {
@@ -75,7 +79,7 @@ void BM_InsertLinesEveryTenth(benchmark::State& state) {
 }
 
 void BM_ScaleCoordinates(benchmark::State& state, const char* divisorText) {
-  const std::string& text = Program();
+  const std::string& text = Program(state.range(0));
   const float divisor = DivisorValue(divisorText);
   for (auto _ : state) {
     ProgressStrip strip;
@@ -84,11 +88,11 @@ void BM_ScaleCoordinates(benchmark::State& state, const char* divisorText) {
   SetBytes(state);
 }
 
-BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SplitInsertionLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InsertLinesEveryTenth)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ScaleCoordinates, by_100, "100")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ScaleCoordinates, by_0_001, ".001")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAll)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitInsertionLines)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertLinesEveryTenth)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScaleCoordinates, by_100, "100")->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScaleCoordinates, by_0_001, ".001")->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
