@@ -1,6 +1,7 @@
 #include "core/coordinate_scan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cfloat>
 #include <cstring>
@@ -45,31 +46,98 @@ constexpr auto kClasses = MakeClasses();
 
 unsigned char ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
-// NumberText(float) for the listing. Programs repeat their increments a lot,
-// so a small direct-mapped cache saves most of the formatting.
-class ListingNumbers {
- public:
-  const std::string& Text(float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    Entry& entry = entries_[(bits ^ (bits >> 13)) & (kSize - 1)];
-    if (!entry.used || entry.bits != bits) {
-      entry.text = NumberText(value);
-      entry.bits = bits;
-      entry.used = true;
-    }
-    return entry.text;
-  }
+constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
- private:
-  static constexpr std::size_t kSize = 4096;
-  struct Entry {
-    std::uint32_t bits = 0;
-    bool used = false;
-    std::string text;
-  };
-  std::vector<Entry> entries_ = std::vector<Entry>(kSize);
+// A number text of at most 15 significant digits and 22 decimals: m / 10^d
+// of two exact doubles is the correctly rounded value that TextValue gives.
+struct ShortNumber {
+  bool ok = false;
+  double value = 0.0;
+  std::int64_t mantissa = 0;
+  int decimals = 0;
 };
+
+ShortNumber ReadShortNumber(std::string_view text) {
+  ShortNumber n;
+  std::size_t i = 0;
+  const std::size_t size = text.size();
+  const bool negative = i < size && text[i] == '-';
+  if (negative) ++i;
+  bool anyDigit = false, point = false;
+  int significant = 0;
+  std::int64_t m = 0;
+  for (; i < size; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      anyDigit = true;
+      if (m != 0 || c != '0') ++significant;
+      m = m * 10 + (c - '0');
+      if (point) ++n.decimals;
+      if (significant > 15 || n.decimals > 22) return n;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  double value = anyDigit ? static_cast<double>(m) / kPowersOf10[n.decimals] : 0.0;
+  if (negative && anyDigit) {
+    value = -value;
+    m = -m;
+  }
+  n.ok = true;
+  n.value = value;
+  n.mantissa = m;
+  return n;
+}
+
+// Seven significant digits of |value| for 1e-5 <= |value| < 1e7 as NumberText
+// writes them; there |value| x 10^k (k <= 11) is exact in double, so rounding
+// it to a whole number is the correctly rounded decimal. False elsewhere.
+bool AppendShortSingle(std::string& out, float value) {
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (!(magnitude >= 1e-5 && magnitude < 1e7)) return false;
+  int exponent = 6;
+  if (magnitude >= 1.0) {
+    while (magnitude < kPowersOf10[exponent]) --exponent;
+  } else {
+    exponent = -1;
+    while (magnitude * kPowersOf10[-exponent] < 1.0) --exponent;
+  }
+  double rounded = std::nearbyint(magnitude * kPowersOf10[6 - exponent]);
+  if (rounded >= 1e7) {
+    ++exponent;
+    if (exponent >= 7) return false;
+    rounded = std::nearbyint(rounded / 10.0);
+  }
+  char digits[8];
+  auto whole = static_cast<std::int64_t>(rounded);
+  for (int d = 6; d >= 0; --d) {
+    digits[d] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  }
+  int count = 7;
+  while (count > 1 && digits[count - 1] == '0') --count;
+  out += value < 0 ? '-' : ' ';
+  if (exponent < 0) {
+    out += '.';
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out.append(digits, static_cast<std::size_t>(count));
+  } else {
+    const int wholeDigits = exponent + 1;
+    if (count <= wholeDigits) {
+      out.append(digits, static_cast<std::size_t>(count));
+      out.append(static_cast<std::size_t>(wholeDigits - count), '0');
+    } else {
+      out.append(digits, static_cast<std::size_t>(wholeDigits));
+      out += '.';
+      out.append(digits + wholeDigits, static_cast<std::size_t>(count - wholeDigits));
+    }
+  }
+  return true;
+}
 
 struct Axis {
   std::int64_t count = 0;
@@ -146,6 +214,22 @@ void DecimalSum::Add(std::string_view numberText, double value) {
   scale = newScale;
 }
 
+void DecimalSum::Add(std::int64_t mantissa, int decimals, double value) {
+  approx = std::clamp(approx + value, -DBL_MAX, DBL_MAX);
+  if (!exact || mantissa == 0) return;
+  const int newScale = std::max(scale, decimals);
+  Units sum = units;
+  Units term = mantissa;
+  if (__builtin_mul_overflow(sum, kPowers[static_cast<std::size_t>(newScale - scale)], &sum) ||
+      __builtin_mul_overflow(term, kPowers[static_cast<std::size_t>(newScale - decimals)], &term) ||
+      __builtin_add_overflow(sum, term, &sum)) {
+    exact = false;
+    return;
+  }
+  units = sum;
+  scale = newScale;
+}
+
 std::string DecimalSum::Text() const {
   if (!exact) return NumberText(approx);
   if (units == 0) return " 0";
@@ -205,13 +289,17 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
       std::size_t q = p + 1;
       while (q < length && ClassOf(text[q]) == kNumber) ++q;
       const std::string_view numberText = text.substr(p + 1, q - p - 1);
-      const double exactValue = numberText.empty() ? 0.0 : TextValue(numberText);
+      const ShortNumber shortNumber = ReadShortNumber(numberText);
+      const double exactValue = shortNumber.ok ? shortNumber.value : TextValue(numberText);
       const float value = ToSingle(exactValue);
       Axis& axis = axes[a];
       if (axis.count == 0 || axis.peak < value) axis.peak = value;
       ++axis.count;
       axis.last = value;
-      axisSums[a]->Add(numberText, exactValue);
+      if (shortNumber.ok)
+        axisSums[a]->Add(shortNumber.mantissa, shortNumber.decimals, exactValue);
+      else
+        axisSums[a]->Add(numberText, exactValue);
       lineHas[a] = true;
       p = q - 1;
     } else if (kind == kN) {
@@ -239,15 +327,14 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
     table.BlockY.resize(blocks);
     table.BlockZ.resize(blocks);
     table.BlockText.resize(blocks);
-    ListingNumbers numbers;
-    out.listing.reserve(blocks * 24);
+    out.listing.reserve(blocks * 28);
     for (std::size_t b = 0; b < blocks; ++b) {
       out.listing += 'X';
-      out.listing += numbers.Text(table.BlockX[b]);
+      AppendListingNumber(out.listing, table.BlockX[b]);
       out.listing += ",Y";
-      out.listing += numbers.Text(table.BlockY[b]);
+      AppendListingNumber(out.listing, table.BlockY[b]);
       out.listing += ",Z";
-      out.listing += numbers.Text(table.BlockZ[b]);
+      AppendListingNumber(out.listing, table.BlockZ[b]);
       out.listing += "\r\n";
     }
   }
@@ -255,6 +342,14 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
   ++table.Generation;
   out.report = SumReport(sums);
   return out;
+}
+
+void AppendListingNumber(std::string& out, float value) {
+  if (value == 0.0f) {
+    out += " 0";
+  } else if (!AppendShortSingle(out, value)) {
+    out += NumberText(value);
+  }
 }
 
 std::string SumReport(const ScanSums& sums) {

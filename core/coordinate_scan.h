@@ -38,6 +38,8 @@ struct DecimalSum {
 
   // Adds the value of a number text as TextValue reads it.
   void Add(std::string_view numberText, double value);
+  // Adds mantissa x 10^-decimals (mantissa below 10^18, decimals at most 38).
+  void Add(std::int64_t mantissa, int decimals, double value);
   // NumberText's form with every significant decimal: " .012", "-3", " 0".
   std::string Text() const;
 };
@@ -60,6 +62,9 @@ struct ScanOutput {
 // Counts beyond 2^31 - 1 stay at that figure.
 ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
                            ProgressStrip& strip);
+
+// NumberText(float) appended to out, without the allocations of NumberText.
+void AppendListingNumber(std::string& out, float value);
 
 // The report text of the sums, Windows-1251.
 std::string SumReport(const ScanSums& sums);
