@@ -1,6 +1,7 @@
 #include "cli/cli_operations.h"
 
 #include "cli/cli_edit_ops.h"
+#include "cli/cli_sum_op.h"
 #include "core/plus_spaces.h"
 #include "core/progress_strip.h"
 #include "core/renumbering.h"
@@ -36,6 +37,7 @@ const std::vector<Operation>& Table() {
       ReplaceOperation(),
       InsertOperation(),
       ScaleOperation(),
+      SumOperation(),
   };
   return table;
 }
