@@ -16,6 +16,7 @@ const std::array<const char*, 6> DivisorPanel::kPresetTexts = {".001", ".01", ".
 
 DivisorPanel::DivisorPanel(QWidget* parent) : QGroupBox(QStringLiteral("Делитель"), parent) {
   setObjectName(QStringLiteral("Frame3"));
+  setAutoFillBackground(true);  // covers the panes it lies over
   setGeometry(TwipsRect(2685, 3810, 4965, 2355));
   setAutoFillBackground(true);
 

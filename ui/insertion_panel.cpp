@@ -80,6 +80,7 @@ QPushButton* MakeButton(const QString& text, const char* name, int left, int top
 
 InsertionPanel::InsertionPanel(QWidget* parent) : QGroupBox(QStringLiteral("Вставка строк"), parent) {
   setObjectName(QStringLiteral("Frame1"));
+  setAutoFillBackground(true);  // covers the panes it lies over
   setGeometry(TwipsRect(1320, 3225, 7785, 5925));
   setAutoFillBackground(true);
 
