@@ -41,6 +41,11 @@ float ToSingle(double value);
 // Blanks (code 32 only) removed at both ends.
 std::string_view Trimmed(std::string_view text);
 
+// A number box's text part-way through being typed: digits with one point
+// ("2.", "0.50", "."), a "0" before the point the only leading zero.
+// Normalising it at once would undo the keystroke.
+bool IsNumberBeingTyped(std::string_view text);
+
 // Whole number in plain decimal form, for messages and labels.
 std::string PlainDecimal(std::int64_t value);
 

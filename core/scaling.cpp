@@ -26,19 +26,6 @@ inline int ScaledLetter(unsigned char c) {
   }
 }
 
-// A text that typing may still go on with: digits and one point, a lone "0"
-// the only leading zero. Its "0" before the point and its trailing zeros stay
-// until the box is left.
-bool IsNumberBeingTyped(std::string_view text) {
-  const std::size_t point = text.find('.');
-  if (point == std::string_view::npos) return false;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    const char c = text[k];
-    if (k != point && (c < '0' || c > '9')) return false;
-  }
-  return point <= 1 || text.front() != '0';
-}
-
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 

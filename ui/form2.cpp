@@ -92,19 +92,18 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
   return label;
 }
 
-bool IsNormalOffset(const QString& text) { return NormalisedOffset(text, false) == text; }
 
 }  // namespace
 
 QString NormalisedOffset(const QString& text, bool typing) {
   if (typing) {
-    if (text == QLatin1String("-")) return text;
-    if (text.endsWith(QLatin1Char('.'))) {
-      const QString number = text.chopped(1);
-      if (!number.contains(QLatin1Char('.')) &&
-          (number.isEmpty() || number == QLatin1String("-") || IsNormalOffset(number)))
-        return text;
-    }
+    // "-", "-0", "-2." and "10.0" stand while typed, so -0.5 and 10.05 can be
+    // typed key by key.
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QString number = negative ? text.mid(1) : text;
+    if ((negative && (number.isEmpty() || number == QLatin1String("0"))) ||
+        core::IsNumberBeingTyped(number.toStdString()))
+      return text;
   }
   const std::string bytes = text.toStdString();
   return QString::fromStdString(core::TrimmedNumberText(core::TextValue(bytes)));

@@ -388,7 +388,10 @@ class Form2Test : public QObject {
     QTest::newRow("negative") << "-500" << "-500" << "-500";
     QTest::newRow("fraction") << "2.5" << "2.5" << "2.5";
     QTest::newRow("text behind") << "12abc" << "12" << "12";
-    QTest::newRow("leading zero") << "0.5" << ".5" << ".5";
+    QTest::newRow("leading zero") << "0.5" << "0.5" << ".5";
+    QTest::newRow("zero after the point") << "10.05" << "10.05" << "10.05";
+    QTest::newRow("negative fraction") << "-0.5" << "-0.5" << "-.5";
+    QTest::newRow("leading zeros") << "007" << "7" << "7";
     QTest::newRow("lone minus") << "-" << "-" << "0";
     QTest::newRow("trailing point") << "-7." << "-7." << "-7";
     QTest::newRow("two points") << "1.2.3" << "1.23" << "1.23";
