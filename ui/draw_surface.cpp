@@ -107,7 +107,8 @@ void DrawSurface::Point(double x, double y, const QColor& colour) {
 
 void DrawSurface::Circle(double x, double y, double radiusTwips, const QColor& colour) {
   const double scale = PixelsPerTwip();
-  const double r = radiusTwips * scale;
+  // Ten twips are less than a pixel on a screen; a mark must stay visible.
+  const double r = std::max(radiusTwips * scale, 3.0);
   const double cx = std::floor(x * scale) + 0.5, cy = std::floor(y * scale) + 0.5;
   if (cx + r < 0 || cy + r < 0 || cx - r > image_.width() || cy - r > image_.height()) return;
   QPainter& p = Painter();

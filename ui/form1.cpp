@@ -221,6 +221,7 @@ void Form1::Dispatch(int index) {
       break;
     case 5:
       ScanCoordinates();
+      if (scanUnread_) break;  // already told why
       SplitBlockTexts();
       ShowViewer();
       break;
