@@ -49,14 +49,6 @@ const QColor kBlack(0, 0, 0);
 const QColor kYellow(255, 255, 0);
 const QColor kWhite(255, 255, 255);
 
-QLabel* MakeLabel(const QString& text, const char* name, int left, int top, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QLatin1String(name));
-  label->move(TwipsToPixels(left), TwipsToPixels(top));
-  label->adjustSize();
-  return label;
-}
-
 }  // namespace
 
 Form1::Form1(Services& services, core::BlockTable& blockTable, QWidget* parent)
@@ -124,7 +116,7 @@ void Form1::BuildControls() {
   Frame2->setObjectName(QStringLiteral("Frame2"));
   Frame2->setGeometry(TwipsRect(0, 0, 10725, 10350));
 
-  Label1 = MakeLabel(QStringLiteral("Путь:"), "Label1", 90, 135, Frame2);
+  Label1 = PlaceLabel(Frame2, "Label1", QStringLiteral("Путь:"), 90, 135);
   Label3 = new QLabel(Frame2);
   Label3->setObjectName(QStringLiteral("Label3"));
   Label3->setFrameShape(QFrame::Box);
@@ -173,7 +165,7 @@ void Form1::BuildControls() {
   StripView = new ProgressStripWidget(Frame2);
   StripView->move(TwipsToPixels(5580), TwipsToPixels(9990));
 
-  Label2 = MakeLabel(QStringLiteral("Кол-во строк:"), "Label2", 45, 10080, Frame2);
+  Label2 = PlaceLabel(Frame2, "Label2", QStringLiteral("Кол-во строк:"), 45, 10080);
 }
 
 void Form1::ShowStrip() {

@@ -84,15 +84,6 @@ QToolButton* PictureButton(QWidget* parent, const char* name, ViewerPicture pict
   return button;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QLatin1String(name));
-  label->move(TwipsToPixels(left), TwipsToPixels(top));
-  label->adjustSize();
-  return label;
-}
-
-
 }  // namespace
 
 QString NormalisedOffset(const QString& text, bool typing) {
@@ -135,9 +126,9 @@ void Form2::BuildControls() {
   HScroll1->setRange(1, 100);
   HScroll1->setValue(50);
 
-  Label3 = MakeLabel(this, "Label3", QStringLiteral("Смещение:"), 120, 1050);
-  Label4 = MakeLabel(this, "Label4", QStringLiteral("X"), 135, 1395);
-  Label5 = MakeLabel(this, "Label5", QStringLiteral("Y"), 1200, 1395);
+  Label3 = PlaceLabel(this, "Label3", QStringLiteral("Смещение:"), 120, 1050);
+  Label4 = PlaceLabel(this, "Label4", QStringLiteral("X"), 135, 1395);
+  Label5 = PlaceLabel(this, "Label5", QStringLiteral("Y"), 1200, 1395);
   const int offsetLeft[2] = {315, 1380};
   for (int i = 0; i < 2; ++i) {
     Text1[static_cast<std::size_t>(i)] = new QLineEdit(QStringLiteral("1000"), this);
@@ -148,10 +139,10 @@ void Form2::BuildControls() {
     connect(box, &QLineEdit::editingFinished, this, [this, i] { Text1Done(i); });
   }
 
-  Label1 = MakeLabel(this, "Label1", QStringLiteral("Кадр - "), 150, 1965);
+  Label1 = PlaceLabel(this, "Label1", QStringLiteral("Кадр - "), 150, 1965);
   Label1->setFont(LabelFont());
   Label1->adjustSize();
-  Label2 = MakeLabel(this, "Label2", QStringLiteral("1"), 1005, 1965);
+  Label2 = PlaceLabel(this, "Label2", QStringLiteral("1"), 1005, 1965);
   Label2->setFont(LabelFont());
   QPalette blue = Label2->palette();
   blue.setColor(QPalette::WindowText, QColor(0, 0, 255));

@@ -54,14 +54,6 @@ Qt::ItemFlags InsertionListModel::flags(const QModelIndex& index) const {
 
 namespace {
 
-QLabel* MakeLabel(const QString& text, const char* name, int left, int top, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->move(TwipsToPixels(left), TwipsToPixels(top));
-  label->adjustSize();  // sized to its text
-  return label;
-}
-
 QLineEdit* MakeBox(const char* name, int left, int top, QWidget* parent) {
   auto* box = new QLineEdit(parent);
   box->setObjectName(QString::fromLatin1(name));
@@ -91,9 +83,9 @@ InsertionPanel::InsertionPanel(QWidget* parent) : QGroupBox(QStringLiteral("Вс
   List1->setUniformItemSizes(true);
   List1->setModel(&model_);
 
-  Label4 = MakeLabel(QStringLiteral("ДО"), "Label4", 5385, 405, this);
+  Label4 = PlaceLabel(this, "Label4", QStringLiteral("ДО"), 5385, 405);
   Text1[0] = MakeBox("Text1_0", 5370, 660, this);
-  Label5 = MakeLabel(QStringLiteral("ПОСЛЕ"), "Label5", 5385, 1095, this);
+  Label5 = PlaceLabel(this, "Label5", QStringLiteral("ПОСЛЕ"), 5385, 1095);
   Text1[1] = MakeBox("Text1_1", 5370, 1350, this);
   Command4 = MakeButton(QStringLiteral("Выполнить"), "Command4", 5625, 1905, this);
   Command3 = MakeButton(QStringLiteral("Отмена"), "Command3", 5625, 5325, this);

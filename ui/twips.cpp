@@ -1,6 +1,7 @@
 #include "ui/twips.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <cmath>
 
@@ -16,6 +17,14 @@ int TwipsToPixels(int twips) { return static_cast<int>(std::lround(twips * Pixel
 
 QRect TwipsRect(int left, int top, int width, int height) {
   return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
+}
+
+QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QLatin1String(name));
+  label->move(TwipsToPixels(left), TwipsToPixels(top));
+  label->adjustSize();
+  return label;
 }
 
 }  // namespace stankopis::ui

@@ -3,11 +3,18 @@
 // screen's resolution.
 
 #include <QRect>
+#include <QString>
+
+class QLabel;
+class QWidget;
 
 namespace stankopis::ui {
 
 int TwipsToPixels(int twips);
 double PixelsPerTwip();
 QRect TwipsRect(int left, int top, int width, int height);
+
+// A label at a position in twips, sized to its text.
+QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, int left, int top);
 
 }  // namespace stankopis::ui
