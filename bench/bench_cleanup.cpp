@@ -3,32 +3,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
+#include "bench_support.h"
 #include "core/plus_spaces.h"
 #include "core/renumbering.h"
 #include "core/zero_removal.h"
 
 namespace {
 
+using namespace stankopis;
 using namespace stankopis::core;
 
 const std::string& Program() {
-  static const std::string program = [] {
-    std::string text;
-    text.reserve(46'000'000);
-    char line[96];
-    for (int i = 1; i <= 1'000'000; ++i) {
-      const int x = i * 37 % 100000, y = i * 91 % 1000000;
-      const int length = std::snprintf(line, sizeof line, "N%04d G0%d X%c%03d.%03d Y%c%04d.%03d Z%d.%d F%04d\r\n",
-                                        i * 10, i % 4 == 0 ? 0 : 1, i % 3 == 0 ? '-' : '+', x / 1000, x % 1000,
-                                        i % 2 == 0 ? '+' : '-', y / 1000, y % 1000, i % 7 / 5, i % 7 % 5,
-                                        100 + i % 5 * 50);
-      text.append(line, static_cast<std::size_t>(length));
-    }
-    return text;
-  }();
+  static const std::string program = bench::GeneratedProgram(1'000'000, bench::Shape::Mixed);
   return program;
 }
 

@@ -4,10 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/code_page.h"
 #include "core/line_insertion.h"
 #include "core/scaling.h"
@@ -15,26 +15,12 @@
 
 namespace {
 
+using namespace stankopis;
 using namespace stankopis::core;
 
-std::string MakeProgram(int blocks) {
-  std::string text;
-  text.reserve(static_cast<std::size_t>(blocks) * 56);
-  char line[112];
-  for (int i = 1; i <= blocks; ++i) {
-    const int x = i * 37 % 100000, y = i * 91 % 1000000;
-    const int length = std::snprintf(line, sizeof line, "N%04d G0%d X%c%03d.%03d Y%c%04d.%03d Z%d.%d I%d J-%d F%04d\r\n",
-                                      i * 10, i % 4 == 0 ? 0 : 1, i % 3 == 0 ? '-' : '+', x / 1000, x % 1000,
-                                      i % 2 == 0 ? '+' : '-', y / 1000, y % 1000, i % 7 / 5, i % 7 % 5, i % 50,
-                                      i % 30, 100 + i % 5 * 50);
-    text.append(line, static_cast<std::size_t>(length));
-  }
-  return text;
-}
-
 const std::string& Program(std::int64_t blocks) {
-  static const std::string quarter = MakeProgram(250'000);
-  static const std::string full = MakeProgram(1'000'000);
+  static const std::string quarter = bench::GeneratedProgram(250'000, bench::Shape::MixedWithArcs);
+  static const std::string full = bench::GeneratedProgram(1'000'000, bench::Shape::MixedWithArcs);
   return blocks == 250'000 ? quarter : full;
 }
 

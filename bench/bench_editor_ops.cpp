@@ -4,43 +4,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QToolButton>
-#include <cstdio>
 
-#include "core/coordinate_scan.h"
-#include "ui/form1.h"
+#include "bench_support.h"
 #include "ui/program_pane.h"
-#include "ui/qt_services.h"
 
 namespace {
 
-std::string GeneratedProgram(int blocks) {
-  std::string text;
-  text.reserve(static_cast<std::size_t>(blocks) * 46);
-  char line[96];
-  for (int i = 1; i <= blocks; ++i) {
-    const int n = std::snprintf(line, sizeof line, "N%07d G01 X+%03d.%03d Y-%04d.50 Z0.0 F0100\r\n", i * 10,
-                                i % 1000, i % 997, i % 5000);
-    text.append(line, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
-struct Editor {
-  stankopis::ui::QtServices services;
-  stankopis::core::BlockTable table;
-  stankopis::ui::Form1 form{services, table};
-  Editor() {
-    form.SetSourceText(GeneratedProgram(1'000'000));
-    form.OpenedFile = QStringLiteral("/tmp/generated.nc");
-    form.show();
-    QCoreApplication::processEvents();
-  }
-};
+using stankopis::bench::Editor;
 
 Editor& TheEditor() {
-  static Editor editor;
+  static Editor editor(stankopis::bench::GeneratedProgram(1'000'000, stankopis::bench::Shape::Straight),
+                       QStringLiteral("/tmp/generated.nc"));
   return editor;
 }
 
@@ -59,10 +34,4 @@ BENCHMARK(BM_ToolButton)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Itera
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return stankopis::bench::RunWithApplication(argc, argv); }

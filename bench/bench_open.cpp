@@ -2,42 +2,24 @@
 // reader and pane, as "Открыть..." does. Run with QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
-#include <QApplication>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <fstream>
 
+#include "bench_support.h"
 #include "core/code_page.h"
 #include "files/program_file.h"
 #include "ui/program_pane.h"
 
 namespace {
 
-std::string GeneratedProgram(int blocks) {
-  std::string text;
-  text.reserve(static_cast<std::size_t>(blocks) * 42);
-  char line[96];
-  for (int i = 1; i <= blocks; ++i) {
-    const int n = std::snprintf(line, sizeof line, "N%07d G01 X+%03d.%03d Y-%04d.50 Z0.0 F0100\r\n", i * 10,
-                                i % 1000, i % 997, i % 5000);
-    text.append(line, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
-long PeakKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+using stankopis::bench::PeakKilobytes;
 
 void BM_OpenIntoPane(benchmark::State& state) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + QStringLiteral("/big.nc")).toStdString();
   const std::size_t size = [&] {
-    const std::string bytes = GeneratedProgram(1'000'000);
+    const std::string bytes = stankopis::bench::GeneratedProgram(1'000'000, stankopis::bench::Shape::Straight);
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes.size();
   }();
@@ -61,10 +43,4 @@ BENCHMARK(BM_OpenIntoPane)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return stankopis::bench::RunWithApplication(argc, argv); }

@@ -5,17 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QPushButton>
 #include <QToolButton>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "core/coordinate_scan.h"
-#include "ui/form1.h"
+#include "bench_support.h"
 #include "ui/form2.h"
-#include "ui/qt_services.h"
 
 using namespace stankopis;
 
@@ -23,32 +18,9 @@ namespace {
 
 constexpr int kBlocks = 1'000'000;
 
-// About 35 bytes a block: a walk in X and Y with three decimals, Z now and then.
+// About 28 bytes a block: a walk in X and Y, Z now and then.
 const std::string& Program() {
-  static const std::string text = [] {
-    std::string t = "%\r\nO0001\r\n";
-    t.reserve(40'000'000);
-    unsigned seed = 12345;
-    for (int i = 1; i <= kBlocks; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      const int x = static_cast<int>(seed >> 8) % 20001 - 10000;
-      const int y = static_cast<int>(seed >> 4) % 20001 - 10000;
-      t += 'N';
-      t += std::to_string(i);
-      t += x < 0 ? " G01 X-" : " G01 X";
-      t += std::to_string(std::abs(x) / 1000);
-      t += '.';
-      t += std::to_string(std::abs(x) % 1000);
-      t += y < 0 ? " Y-" : " Y";
-      t += std::to_string(std::abs(y) / 100);
-      t += '.';
-      t += std::to_string(std::abs(y) % 100);
-      if (i % 10 == 0) t += (i % 20 == 0) ? " Z-1.5" : " Z1.5";
-      t += "\r\n";
-    }
-    t += "M30\r\n%";
-    return t;
-  }();
+  static const std::string text = bench::GeneratedProgram(kBlocks, bench::Shape::Walk);
   return text;
 }
 
@@ -78,20 +50,10 @@ void BM_Split(benchmark::State& state) {
 }
 BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-struct Editor {
-  ui::QtServices services;
-  core::BlockTable table;
-  ui::Form1 form{services, table};
-  Editor() {
-    form.OpenedFile = QStringLiteral("generated.nc");
-    form.SetSourceText(Program());
-    form.show();
-    QApplication::processEvents();
-  }
-};
+using bench::Editor;
 
 Editor& TheEditor() {
-  static Editor editor;
+  static Editor editor(Program(), QStringLiteral("generated.nc"));
   return editor;
 }
 
@@ -130,10 +92,4 @@ BENCHMARK(BM_DrawRest)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return stankopis::bench::RunWithApplication(argc, argv); }
