@@ -1,80 +1,21 @@
 // replace, insert and scale in the batch tool, against the window's results.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "cli_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using namespace stankopis::cli_testing;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-class CliEditOps : public ::testing::Test {
+class CliEditOps : public CliTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/stankopis-edit-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(dir_, error);
-  }
-
-  fs::path File(const std::string& name, std::string_view bytes) {
-    WriteAll(dir_ / name, bytes);
-    return dir_ / name;
-  }
-
-  Outcome Run(std::vector<std::string> arguments, std::string_view input = {}) {
-    const fs::path in = File(".stdin", input), out = dir_ / ".stdout", err = dir_ / ".stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    arguments.insert(arguments.begin(), STANKOPIS_CLI);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    Outcome outcome;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, STANKOPIS_CLI, &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.out = ReadAll(out);
-    outcome.err = ReadAll(err);
-    return outcome;
-  }
-
   struct Case {
     std::vector<std::string> arguments;
     std::string input, output;
@@ -86,8 +27,6 @@ class CliEditOps : public ::testing::Test {
       EXPECT_EQ(outcome.out, c.output) << c.arguments[0] << " " << c.input;
     }
   }
-
-  fs::path dir_;
 };
 
 TEST_F(CliEditOps, ReplaceAsTheInputBoxesDo) {
