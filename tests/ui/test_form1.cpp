@@ -12,7 +12,7 @@
 
 #include "core/coordinate_scan.h"
 #include "files/program_file.h"
-#include "support/scripted_services.h"
+#include "support/editor_fixture.h"
 #include "ui/form1.h"
 #include "ui/frm_splash.h"
 #include "ui/program_pane.h"
@@ -21,7 +21,6 @@
 
 using namespace stankopis;
 using namespace stankopis::ui;
-using stankopis::ui::testing::ScriptedServices;
 
 namespace {
 
@@ -48,13 +47,10 @@ std::array<bool, 9> EnabledStates(const Form1& form) {
 
 }  // namespace
 
-class Form1Test : public QObject {
+class Form1Test : public QObject, public testing::EditorFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<ScriptedServices> services;
-  std::unique_ptr<core::BlockTable> table;
-  std::unique_ptr<Form1> form;
   std::unique_ptr<QTemporaryDir> dir;
 
   QString Path(const QString& name) const { return dir->path() + QLatin1Char('/') + name; }
@@ -65,32 +61,15 @@ class Form1Test : public QObject {
     form->MenuClick(0);
   }
 
-  void PressEsc() {
-    QWidget* target = QApplication::focusWidget();
-    if (!target || target->window() != form.get()) target = form.get();
-    QTest::keyPress(target, Qt::Key_Escape);
-    QTest::keyRelease(target, Qt::Key_Escape);
-  }
-
  private slots:
   void initTestCase() { testing::GuardAgainstModalWindows(); }
 
   void init() {
-    services = std::make_unique<ScriptedServices>();
-    table = std::make_unique<core::BlockTable>();
-    form = std::make_unique<Form1>(*services, *table);
     dir = std::make_unique<QTemporaryDir>();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    ShowEditor();
   }
 
-  void cleanup() {
-    form->ExitConfirmed = true;
-    form.reset();
-    QVERIFY2(services->unexpected.isEmpty(), qPrintable(services->unexpected.join(QLatin1Char('\n'))));
-    QVERIFY2(services->AllAnswersUsed(), "scripted answers left over");
-    QVERIFY2(testing::ModalWindowsSeen().isEmpty(), qPrintable(testing::ModalWindowsSeen().join(',')));
-  }
+  void cleanup() { CloseAndCheck(); }
 
   void layoutFollowsTheTwipsTable() {
     struct Case { int index; const char* caption; const char* tip; int x, y, w, h; };

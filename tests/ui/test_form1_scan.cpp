@@ -6,39 +6,27 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <memory>
 
 #include "core/coordinate_scan.h"
-#include "support/scripted_services.h"
+#include "support/editor_fixture.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/program_pane.h"
 
 using namespace stankopis;
 using namespace stankopis::ui;
-using stankopis::ui::testing::ScriptedServices;
 
-class Form1ScanTest : public QObject {
+class Form1ScanTest : public QObject, public testing::WindowFixture<Form1> {
   Q_OBJECT
-
- private:
-  std::unique_ptr<ScriptedServices> services;
-  std::unique_ptr<core::BlockTable> table;
-  std::unique_ptr<Form1> form;
 
  private slots:
   void init() {
-    services = std::make_unique<ScriptedServices>();
-    table = std::make_unique<core::BlockTable>();
-    form = std::make_unique<Form1>(*services, *table);
+    CreateWindow();
     form->OpenedFile = QStringLiteral("/tmp/part.nc");
     form->SetSourceText("%\r\nN1 X10 Y5\r\nN2 Z-2\r\nN3 X-10 Y-5 Z2 X0.006 X0.006\r\nM30");
   }
 
-  void cleanup() {
-    form.reset();
-    QVERIFY2(services->unexpected.isEmpty(), qPrintable(services->unexpected.join('\n')));
-  }
+  void cleanup() { DestroyAndCheckCalls(); }
 
   void sumReportAndAppendedListing() {
     form->SetResultText("before\r\n");

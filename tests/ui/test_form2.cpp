@@ -13,17 +13,15 @@
 #include <QTest>
 #include <QToolButton>
 #include <functional>
-#include <memory>
 
 #include "core/coordinate_scan.h"
-#include "support/scripted_services.h"
+#include "support/editor_fixture.h"
 #include "ui/draw_surface.h"
 #include "ui/form2.h"
 #include "ui/twips.h"
 
 using namespace stankopis;
 using namespace stankopis::ui;
-using stankopis::ui::testing::ScriptedServices;
 
 namespace {
 
@@ -55,14 +53,10 @@ int SelectedRow(const Form2& form) {
 
 }  // namespace
 
-class Form2Test : public QObject {
+class Form2Test : public QObject, public testing::WindowFixture<Form2> {
   Q_OBJECT
 
  private:
-  std::unique_ptr<ScriptedServices> services;
-  std::unique_ptr<core::BlockTable> table;
-  std::unique_ptr<Form2> form;
-
   void Open(std::string_view text) {
     Fill(*table, text);
     form->ShowWindow();
@@ -88,16 +82,11 @@ class Form2Test : public QObject {
 
  private slots:
   void init() {
-    services = std::make_unique<ScriptedServices>();
-    services->maxSlice = 0.01;
-    table = std::make_unique<core::BlockTable>();
-    form = std::make_unique<Form2>(*services, *table);
+    CreateWindow();
+    services->maxSlice = 0.01;  // the constructor does not wait
   }
 
-  void cleanup() {
-    form.reset();
-    QVERIFY2(services->unexpected.isEmpty(), qPrintable(services->unexpected.join('\n')));
-  }
+  void cleanup() { DestroyAndCheckCalls(); }
 
   void layoutAndInitialSettings() {
     Open(kSquare);

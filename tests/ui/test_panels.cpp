@@ -9,11 +9,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
-#include <memory>
 
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
-#include "support/scripted_services.h"
+#include "support/editor_fixture.h"
 #include "ui/divisor_panel.h"
 #include "ui/form1.h"
 #include "ui/insertion_panel.h"
@@ -23,7 +22,6 @@
 
 using namespace stankopis;
 using namespace stankopis::ui;
-using stankopis::ui::testing::ScriptedServices;
 
 namespace {
 
@@ -34,14 +32,10 @@ QString Crlf(QString text) { return text.replace(QLatin1Char('|'), QStringLitera
 
 }  // namespace
 
-class PanelsTest : public QObject {
+class PanelsTest : public QObject, public testing::EditorFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<ScriptedServices> services;
-  std::unique_ptr<core::BlockTable> table;
-  std::unique_ptr<Form1> form;
-
   void Load(const QString& text) {
     form->OpenedFile = QStringLiteral("/tmp/program.nc");
     form->Text2->SetUtf8(text.toStdString());
@@ -49,13 +43,6 @@ class PanelsTest : public QObject {
   QString Source() const { return QString::fromStdString(std::string(form->Text2->Utf8())); }
   QString Result() const { return QString::fromStdString(std::string(form->Text3->Utf8())); }
   void SetResult(const QString& text) { form->Text3->SetUtf8(text.toStdString()); }
-
-  void PressEsc() {
-    QWidget* target = QApplication::focusWidget();
-    if (!target || target->window() != form.get()) target = form.get();
-    QTest::keyPress(target, Qt::Key_Escape);
-    QTest::keyRelease(target, Qt::Key_Escape);
-  }
 
   QPoint InputBoxCorner() const {
     const QPoint corner = form->frameGeometry().topLeft();
@@ -87,21 +74,9 @@ class PanelsTest : public QObject {
  private slots:
   void initTestCase() { testing::GuardAgainstModalWindows(); }
 
-  void init() {
-    services = std::make_unique<ScriptedServices>();
-    table = std::make_unique<core::BlockTable>();
-    form = std::make_unique<Form1>(*services, *table);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-  }
+  void init() { ShowEditor(); }
 
-  void cleanup() {
-    form->ExitConfirmed = true;
-    form.reset();
-    QVERIFY2(services->unexpected.isEmpty(), qPrintable(services->unexpected.join(QLatin1Char('\n'))));
-    QVERIFY2(services->AllAnswersUsed(), "scripted answers left over");
-    QVERIFY2(testing::ModalWindowsSeen().isEmpty(), qPrintable(testing::ModalWindowsSeen().join(',')));
-  }
+  void cleanup() { CloseAndCheck(); }
 
   void replaceAsksTwiceAtTheWindowsCorner() {
     Load(Crlf(QStringLiteral("G1 X10|g1 Y5|G10")));
