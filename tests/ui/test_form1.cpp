@@ -261,6 +261,23 @@ class Form1Test : public QObject, public testing::EditorFixture {
     QCOMPARE(services->messages[2].text, kExitQuestion);
   }
 
+  void menuShortcutsWorkAlsoWithAPanelOpen() {
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->Frame2->setEnabled(false);  // as while a panel is shown
+    services->AnswerMessage(MessageAnswer::No);
+    QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
+    services->AnswerMessage(MessageAnswer::Ok);
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    services->CancelDialog();
+    QTest::keyClick(form.get(), Qt::Key_F2);
+    QCOMPARE(services->messages.size(), std::size_t{2});
+    QCOMPARE(services->messages[0].text, kExitQuestion);
+    QCOMPARE(services->messages[1].title, QStringLiteral("О программе..."));
+    QCOMPARE(services->dialogs.size(), std::size_t{1});
+    QVERIFY(form->isVisible());
+  }
+
   void aboutMessage() {
     services->AnswerMessage(MessageAnswer::Ok);
     form->mnu_file[4]->trigger();
