@@ -46,99 +46,6 @@ constexpr auto kClasses = MakeClasses();
 
 unsigned char ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
-constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// A number text of at most 15 significant digits and 22 decimals: m / 10^d
-// of two exact doubles is the correctly rounded value that TextValue gives.
-struct ShortNumber {
-  bool ok = false;
-  double value = 0.0;
-  std::int64_t mantissa = 0;
-  int decimals = 0;
-};
-
-ShortNumber ReadShortNumber(std::string_view text) {
-  ShortNumber n;
-  std::size_t i = 0;
-  const std::size_t size = text.size();
-  const bool negative = i < size && text[i] == '-';
-  if (negative) ++i;
-  bool anyDigit = false, point = false;
-  int significant = 0;
-  std::int64_t m = 0;
-  for (; i < size; ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      anyDigit = true;
-      if (m != 0 || c != '0') ++significant;
-      m = m * 10 + (c - '0');
-      if (point) ++n.decimals;
-      if (significant > 15 || n.decimals > 22) return n;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  double value = anyDigit ? static_cast<double>(m) / kPowersOf10[n.decimals] : 0.0;
-  if (negative && anyDigit) {
-    value = -value;
-    m = -m;
-  }
-  n.ok = true;
-  n.value = value;
-  n.mantissa = m;
-  return n;
-}
-
-// Seven significant digits of |value| for 1e-5 <= |value| < 1e7 as NumberText
-// writes them; there |value| x 10^k (k <= 11) is exact in double, so rounding
-// it to a whole number is the correctly rounded decimal. False elsewhere.
-bool AppendShortSingle(std::string& out, float value) {
-  const double magnitude = std::fabs(static_cast<double>(value));
-  if (!(magnitude >= 1e-5 && magnitude < 1e7)) return false;
-  int exponent = 6;
-  if (magnitude >= 1.0) {
-    while (magnitude < kPowersOf10[exponent]) --exponent;
-  } else {
-    exponent = -1;
-    while (magnitude * kPowersOf10[-exponent] < 1.0) --exponent;
-  }
-  double rounded = std::nearbyint(magnitude * kPowersOf10[6 - exponent]);
-  if (rounded >= 1e7) {
-    ++exponent;
-    if (exponent >= 7) return false;
-    rounded = std::nearbyint(rounded / 10.0);
-  }
-  char digits[8];
-  auto whole = static_cast<std::int64_t>(rounded);
-  for (int d = 6; d >= 0; --d) {
-    digits[d] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  }
-  int count = 7;
-  while (count > 1 && digits[count - 1] == '0') --count;
-  out += value < 0 ? '-' : ' ';
-  if (exponent < 0) {
-    out += '.';
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out.append(digits, static_cast<std::size_t>(count));
-  } else {
-    const int wholeDigits = exponent + 1;
-    if (count <= wholeDigits) {
-      out.append(digits, static_cast<std::size_t>(count));
-      out.append(static_cast<std::size_t>(wholeDigits - count), '0');
-    } else {
-      out.append(digits, static_cast<std::size_t>(wholeDigits));
-      out += '.';
-      out.append(digits + wholeDigits, static_cast<std::size_t>(count - wholeDigits));
-    }
-  }
-  return true;
-}
-
 struct Axis {
   std::int64_t count = 0;
   float last = 0.0f;
@@ -330,11 +237,11 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
     out.listing.reserve(blocks * 28);
     for (std::size_t b = 0; b < blocks; ++b) {
       out.listing += 'X';
-      AppendListingNumber(out.listing, table.BlockX[b]);
+      AppendNumberText(out.listing, table.BlockX[b]);
       out.listing += ",Y";
-      AppendListingNumber(out.listing, table.BlockY[b]);
+      AppendNumberText(out.listing, table.BlockY[b]);
       out.listing += ",Z";
-      AppendListingNumber(out.listing, table.BlockZ[b]);
+      AppendNumberText(out.listing, table.BlockZ[b]);
       out.listing += "\r\n";
     }
   }
@@ -342,14 +249,6 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
   ++table.Generation;
   out.report = SumReport(sums);
   return out;
-}
-
-void AppendListingNumber(std::string& out, float value) {
-  if (value == 0.0f) {
-    out += " 0";
-  } else if (!AppendShortSingle(out, value)) {
-    out += NumberText(value);
-  }
 }
 
 std::string SumReport(const ScanSums& sums) {

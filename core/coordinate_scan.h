@@ -63,9 +63,6 @@ struct ScanOutput {
 ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
                            ProgressStrip& strip);
 
-// NumberText(float) appended to out, without the allocations of NumberText.
-void AppendListingNumber(std::string& out, float value);
-
 // The report text of the sums, Windows-1251.
 std::string SumReport(const ScanSums& sums);
 

@@ -1,5 +1,6 @@
 #include "core/number_text.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,56 @@ namespace stankopis::core {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Seven significant digits of |value| for 1e-5 <= |value| < 1e7 as NumberText
+// writes them; there |value| x 10^k (k <= 11) is exact in double, so rounding
+// it to a whole number is the correctly rounded decimal. False elsewhere.
+bool AppendShortSingle(std::string& out, float value, bool trimmed) {
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (!(magnitude >= 1e-5 && magnitude < 1e7)) return false;
+  static constexpr double kDecades[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  int exponent = 6;
+  while (magnitude < kDecades[exponent + 5]) --exponent;
+  double rounded = std::nearbyint(magnitude * kPowersOf10[6 - exponent]);
+  if (rounded >= 1e7) {  // rounded up into the next decade
+    if (++exponent >= 7) return false;
+    rounded = 1e6;
+  }
+  char digits[8];
+  auto whole = static_cast<std::int64_t>(rounded);
+  for (int d = 6; d >= 0; --d) {
+    digits[d] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  }
+  int count = 7;
+  while (count > 1 && digits[count - 1] == '0') --count;
+  // At most sign, point, 4 zeros and 7 digits: built here, appended once.
+  char buffer[16];
+  char* p = buffer;
+  if (value < 0) *p++ = '-';
+  else if (!trimmed) *p++ = ' ';
+  if (exponent < 0) {
+    *p++ = '.';
+    for (int k = -exponent - 1; k > 0; --k) *p++ = '0';
+    p = std::copy(digits, digits + count, p);
+  } else {
+    const int wholeDigits = exponent + 1;
+    if (count <= wholeDigits) {
+      p = std::copy(digits, digits + count, p);
+      for (int k = wholeDigits - count; k > 0; --k) *p++ = '0';
+    } else {
+      p = std::copy(digits, digits + wholeDigits, p);
+      *p++ = '.';
+      p = std::copy(digits + wholeDigits, digits + count, p);
+    }
+  }
+  out.append(buffer, static_cast<std::size_t>(p - buffer));
+  return true;
+}
 
 // Writes the magnitude of a finite non-zero value with the given number of
 // significant digits, in plain form where the decimal exponent allows it.
@@ -142,6 +193,50 @@ double TextValue(std::string_view text) {
     value = (intDigits + exp10 > 0) ? DBL_MAX : 0.0;
   }
   return negative ? -value : value;
+}
+
+ShortNumber ReadShortNumber(std::string_view text) {
+  ShortNumber n;
+  std::size_t i = 0;
+  const std::size_t size = text.size();
+  bool negative = false;
+  if (i < size && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  bool anyDigit = false, point = false;
+  int significant = 0;
+  std::int64_t m = 0;
+  for (; i < size; ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      anyDigit = true;
+      if (m != 0 || c != '0') ++significant;
+      m = m * 10 + (c - '0');
+      if (point) ++n.decimals;
+      if (significant > 15 || n.decimals > 22) return n;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      if (c == 'E' || c == 'e' || (c == ' ' && !anyDigit && !point)) return n;
+      break;
+    }
+  }
+  double value = anyDigit ? static_cast<double>(m) / kPowersOf10[n.decimals] : 0.0;
+  if (negative && anyDigit) {
+    value = -value;
+    m = -m;
+  }
+  n.ok = true;
+  n.value = value;
+  n.mantissa = m;
+  return n;
+}
+
+void AppendNumberText(std::string& out, float value, bool trimmed) {
+  if (value == 0.0f) {
+    out += trimmed ? "0" : " 0";
+  } else if (!AppendShortSingle(out, value, trimmed)) {
+    const std::string text = NumberText(value);
+    out.append(trimmed ? Trimmed(text) : std::string_view(text));
+  }
 }
 
 std::string NumberText(double value) { return FractionalText(value, 15); }

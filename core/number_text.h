@@ -22,6 +22,21 @@ std::string NumberText(std::int32_t value);
 std::string NumberText(std::int16_t value);
 std::string NumberText(std::int64_t value);
 
+// The value TextValue reads, on its common path and without allocating: an
+// optional sign, at most 15 significant digits and 22 decimals, no blank in
+// front and no exponent. Where ok is false only TextValue can read it.
+struct ShortNumber {
+  bool ok = false;
+  double value = 0.0;
+  std::int64_t mantissa = 0;  // value = mantissa / 10^decimals, exactly
+  int decimals = 0;
+};
+ShortNumber ReadShortNumber(std::string_view text);
+
+// NumberText(value) appended to out, trimmed if asked, without allocating on
+// the common range 1e-5 <= |value| < 1e7.
+void AppendNumberText(std::string& out, float value, bool trimmed = false);
+
 // NumberText without its leading blank.
 std::string TrimmedNumberText(double value);
 std::string TrimmedNumberText(float value);

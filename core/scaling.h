@@ -21,10 +21,6 @@ std::string NormaliseTypedDivisorText(std::string_view text);
 // The divisor box's value in single precision; the caller takes 0 as 100.
 float DivisorValue(std::string_view divisorText);
 
-// Appends the trimmed NumberText of a single-precision value, without the
-// allocations of the general writer.
-void AppendSingleText(float value, std::string& out);
-
 // One number run rewritten: a leading "-" or "+" is kept as its head, the
 // value of the rest divided by divisor (0 becomes 100 in the caller's
 // variable) in single precision, with "0" in front when the quotient is below

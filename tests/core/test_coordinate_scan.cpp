@@ -136,28 +136,6 @@ TEST(ScanCoordinates, ListingAndReport) {
   EXPECT_EQ(Scan("X1 Y2 Z3").out.listing, "");
 }
 
-TEST(AppendListingNumber, WritesWhatNumberTextWrites) {
-  std::vector<float> values = {0.0f, -0.0f, 1e-5f, 9.9999e-6f, 1e7f, 9999999.0f, 9999999.5f,
-                               1234566.5f, 1234567.5f, 0.1f, 0.3333333f, FLT_MAX, -FLT_MAX,
-                               FLT_MIN, 1e-45f, 0.99999996f, 9.9999996f, 99999.995f};
-  for (int k = -2'000'000; k <= 2'000'000; k += 7) {
-    values.push_back(static_cast<float>(k) / 1000.0f);
-    values.push_back(static_cast<float>(k) / 2.0f);
-  }
-  std::mt19937 random(7);
-  for (int i = 0; i < 300'000; ++i) {
-    std::uint32_t bits = random();
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    if (std::isfinite(value)) values.push_back(value);
-  }
-  for (float value : values) {
-    std::string out = "X";
-    AppendListingNumber(out, value);
-    ASSERT_EQ(out, "X" + NumberText(value)) << value;
-  }
-}
-
 TEST(ScanCoordinates, OddBytesAndHugeRunsDoNotFail) {
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) & 0xFF);

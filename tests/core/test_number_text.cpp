@@ -3,7 +3,10 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "core/number_text.h"
 
@@ -120,4 +123,68 @@ TEST(Trimmed, RemovesBlanksOnly) {
   EXPECT_EQ(Trimmed(" a  b "), "a  b");
   EXPECT_EQ(PlainDecimal(-5), "-5");
   EXPECT_EQ(PlainDecimal(53), "53");
+}
+
+TEST(AppendNumberText, WritesWhatNumberTextWrites) {
+  std::vector<float> values = {0.0f, -0.0f, 1e-5f, 9.9999e-6f, 1e7f, 9999999.0f, 9999999.5f,
+                               1234566.5f, 1234567.5f, 0.1f, 0.3333333f, FLT_MAX, -FLT_MAX,
+                               FLT_MIN, 1e-45f, 0.99999996f, 9.9999996f, 99999.995f};
+  for (int k = -2'000'000; k <= 2'000'000; k += 7) {
+    values.push_back(static_cast<float>(k) / 1000.0f);
+    values.push_back(static_cast<float>(k) / 2.0f);
+  }
+  std::mt19937 random(7);
+  for (int i = 0; i < 300'000; ++i) {
+    std::uint32_t bits = random();
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  for (float value : values) {
+    std::string out = "X";
+    AppendNumberText(out, value);
+    ASSERT_EQ(out, "X" + NumberText(value)) << value;
+  }
+}
+
+TEST(AppendNumberText, TrimmedEqualsTrimmedNumberText) {
+  std::vector<float> values = {0.0f, 1.0f, 0.5f, 1234567.5f, 1234568.5f, 9999999.5f, 9999999.0f,
+                               1e7f, 1e-5f, 0.1f, 0.3333333f, 123.456f, 99999.995f, FLT_MAX, FLT_MIN};
+  // Around every power of ten the decade and the rounding are hardest.
+  for (int e = -12; e <= 12; ++e) {
+    float v = static_cast<float>(std::pow(10.0, e));
+    for (int k = 0; k < 40; ++k) v = std::nextafter(v, 0.0f);
+    for (int k = 0; k < 80; ++k, v = std::nextafter(v, FLT_MAX)) values.push_back(v);
+  }
+  std::mt19937 random(3);
+  for (int k = 0; k < 400000; ++k) {
+    // Positive finite floats of every exponent, weighted towards -20..20.
+    const std::uint32_t exponent = k % 2 ? 127 - 66 + random() % 133 : 1 + random() % 254;
+    const std::uint32_t bits = exponent << 23 | (random() & 0x7FFFFF);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (const float v : values) {
+    std::string out = "X";
+    AppendNumberText(out, v, /*trimmed=*/true);
+    ASSERT_EQ(out.substr(1), TrimmedNumberText(v)) << v;
+  }
+}
+
+TEST(ReadShortNumber, AgreesWithTextValueOrDeclines) {
+  const char* texts[] = {"", "-", ".", "+5", "-.5", "007.250", "12abc", "1.2.3", "-0", "123456789012345",
+                         "1234567890123456", "1E5", "2e-3", " 5", "5 ", "0.0000000000000000000001", "9-9"};
+  for (const char* text : texts) {
+    const ShortNumber n = ReadShortNumber(text);
+    if (n.ok) {
+      EXPECT_EQ(n.value, TextValue(text)) << text;
+      EXPECT_EQ(static_cast<double>(n.mantissa) / std::pow(10.0, n.decimals), n.value) << text;
+    }
+  }
+  EXPECT_FALSE(ReadShortNumber("1E5").ok);
+  EXPECT_FALSE(ReadShortNumber(" 5").ok);
+  EXPECT_FALSE(ReadShortNumber("1234567890123456").ok);
+  EXPECT_TRUE(ReadShortNumber("+5").ok);
+  EXPECT_EQ(ReadShortNumber("+5").value, 5.0);
 }

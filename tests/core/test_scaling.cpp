@@ -142,31 +142,6 @@ TEST(DivideNumberText, MatchesGeneralConversionsOnRandomRuns) {
   }
 }
 
-TEST(AppendSingleText, EqualsTrimmedNumberText) {
-  std::vector<float> values = {0.0f, 1.0f, 0.5f, 1234567.5f, 1234568.5f, 9999999.5f, 9999999.0f,
-                               1e7f, 1e-5f, 0.1f, 0.3333333f, 123.456f, 99999.995f, FLT_MAX, FLT_MIN};
-  // Around every power of ten the decade and the rounding are hardest.
-  for (int e = -12; e <= 12; ++e) {
-    float v = static_cast<float>(std::pow(10.0, e));
-    for (int k = 0; k < 40; ++k) v = std::nextafter(v, 0.0f);
-    for (int k = 0; k < 80; ++k, v = std::nextafter(v, FLT_MAX)) values.push_back(v);
-  }
-  std::mt19937 random(3);
-  for (int k = 0; k < 400000; ++k) {
-    // Positive finite floats of every exponent, weighted towards -20..20.
-    const std::uint32_t exponent = k % 2 ? 127 - 66 + random() % 133 : 1 + random() % 254;
-    const std::uint32_t bits = exponent << 23 | (random() & 0x7FFFFF);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    values.push_back(v);
-  }
-  for (const float v : values) {
-    std::string out = "X";
-    AppendSingleText(v, out);
-    ASSERT_EQ(out.substr(1), TrimmedNumberText(v)) << v;
-  }
-}
-
 TEST(DivideNumberText, ZeroDivisorBecomes100InCallersVariable) {
   float divisor = 0.0f;
   EXPECT_EQ(DivideNumberText("250", divisor), "2.5");
