@@ -9,11 +9,17 @@ std::optional<std::string> EntryBytes(Services& services, const QString& text) {
   core::Conversion1251 conversion =
       core::Utf8To1251(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
   if (conversion.ok) return std::move(conversion.bytes);
-  services.Message(QStringLiteral("Символ «%1» (U+%2) нельзя записать в кодировке Windows-1251.")
-                       .arg(QString::fromUcs4(&conversion.badCharacter, 1))
-                       .arg(static_cast<uint>(conversion.badCharacter), 4, 16, QLatin1Char('0')),
-                   {}, MessageIcon::Warning, MessageButtons::Ok);
+  services.Message(UnwritableCharacterMessage(conversion.badCharacter), {}, MessageIcon::Warning,
+                   MessageButtons::Ok);
   return std::nullopt;
+}
+
+QString UnwritableCharacterMessage(char32_t character, std::int64_t line) {
+  const QString where = line > 0 ? QStringLiteral(" в строке %1").arg(line) : QString();
+  return QStringLiteral("Символ «%1» (U+%2)%3 нельзя записать в кодировке Windows-1251.")
+      .arg(QString::fromUcs4(&character, 1))
+      .arg(static_cast<uint>(character), 4, 16, QLatin1Char('0'))
+      .arg(where);
 }
 
 QString EntryText(std::string_view bytes) { return QString::fromStdString(core::Utf8From1251(bytes)); }

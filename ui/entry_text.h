@@ -2,6 +2,7 @@
 // Texts the user types into boxes, as Windows-1251 bytes for the operations.
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,5 +16,8 @@ namespace stankopis::ui {
 std::optional<std::string> EntryBytes(Services& services, const QString& text);
 
 QString EntryText(std::string_view bytes);
+
+// Names a character the code page cannot hold, and its line when it is not 0.
+QString UnwritableCharacterMessage(char32_t character, std::int64_t line = 0);
 
 }  // namespace stankopis::ui

@@ -14,6 +14,7 @@
 
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
+#include "ui/entry_text.h"
 #include "ui/form2.h"
 #include "ui/frm_splash.h"
 #include "ui/pictures.h"
@@ -179,11 +180,7 @@ void Form1::ShowStrip() {
 bool Form1::ReadSourceText(std::string& text, const QString& purpose) {
   core::Conversion1251 conversion = core::Utf8To1251(Text2->Utf8());
   if (!conversion.ok) {
-    const QString character = QString::fromUcs4(&conversion.badCharacter, 1);
-    QString message = QStringLiteral("Символ «%1» (U+%2) в строке %3 нельзя записать в кодировке Windows-1251.")
-                          .arg(character)
-                          .arg(static_cast<uint>(conversion.badCharacter), 4, 16, QLatin1Char('0'))
-                          .arg(conversion.badLine);
+    QString message = UnwritableCharacterMessage(conversion.badCharacter, conversion.badLine);
     if (!purpose.isEmpty()) message = purpose + QLatin1Char('\r') + message;
     services_.Message(message, {}, MessageIcon::Warning, MessageButtons::Ok);
     return false;
