@@ -29,7 +29,8 @@ void Measure(benchmark::State& state, Operation operation) {
     benchmark::DoNotOptimize(result.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
 }
 
 void BM_RemoveZeros(benchmark::State& state) { Measure(state, RemoveZeros); }

@@ -77,8 +77,14 @@ void BM_ScaleCoordinates(benchmark::State& state, const char* divisorText) {
 BENCHMARK(BM_ReplaceAll)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitInsertionLines)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertLinesEveryTenth)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ScaleCoordinates, by_100, "100")->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ScaleCoordinates, by_0_001, ".001")->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScaleCoordinates, by_100, "100")
+    ->Arg(250'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScaleCoordinates, by_0_001, ".001")
+    ->Arg(250'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,7 +19,8 @@ void BM_OpenIntoPane(benchmark::State& state) {
   QTemporaryDir dir;
   const std::string path = (dir.path() + QStringLiteral("/big.nc")).toStdString();
   const std::size_t size = [&] {
-    const std::string bytes = stankopis::bench::GeneratedProgram(1'000'000, stankopis::bench::Shape::Straight);
+    const std::string bytes =
+        stankopis::bench::GeneratedProgram(1'000'000, stankopis::bench::Shape::Straight);
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes.size();
   }();

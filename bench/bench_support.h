@@ -49,9 +49,10 @@ inline std::string GeneratedProgram(int blocks, Shape shape) {
     } else {
       const int x = i * 37 % 100000, y = i * 91 % 1000000;
       n = std::snprintf(line, sizeof line, "N%04d G0%d X%c%03d.%03d Y%c%04d.%03d Z%d.%d", i * 10,
-                        i % 4 == 0 ? 0 : 1, i % 3 == 0 ? '-' : '+', x / 1000, x % 1000, i % 2 == 0 ? '+' : '-',
-                        y / 1000, y % 1000, i % 7 / 5, i % 7 % 5);
-      if (shape == Shape::MixedWithArcs) n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " I%d J-%d", i % 50, i % 30);
+                        i % 4 == 0 ? 0 : 1, i % 3 == 0 ? '-' : '+', x / 1000, x % 1000,
+                        i % 2 == 0 ? '+' : '-', y / 1000, y % 1000, i % 7 / 5, i % 7 % 5);
+      if (shape == Shape::MixedWithArcs)
+        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " I%d J-%d", i % 50, i % 30);
       n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " F%04d\r\n", 100 + i % 5 * 50);
     }
     text.append(line, static_cast<std::size_t>(n));

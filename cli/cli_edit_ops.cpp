@@ -84,8 +84,7 @@ std::optional<std::string> Insert(std::string_view text, const OperationArgs& ar
 }
 
 std::string CheckInsert(const OperationArgs& args) {
-  if (!TickList(args.Value("--tick")))
-    return "--tick: нужны номера строк от 1 через запятую, например 1,5,9";
+  if (!TickList(args.Value("--tick"))) return "--tick: нужны номера строк от 1 через запятую, например 1,5,9";
   if (args.Value("--before").empty() && args.Value("--after").empty())
     return "Необходимо заполнить поля для вставки.";
   return CheckCodePage(args, {"--before", "--after"});
@@ -110,20 +109,22 @@ Operation ReplaceOperation() {
 }
 
 Operation InsertOperation() {
-  return {"insert",
-          "вставить строки до и после отмеченных кадров («Вставка»)",
-          {{"--tick", "N,N,...", "номера отмеченных строк от 1; номера за последней строкой не действуют", true},
-           {"--before", "ТЕКСТ", "строка перед каждой отмеченной («ДО»)"},
-           {"--after", "ТЕКСТ", "строка после каждой отмеченной («ПОСЛЕ»)"}},
-          Insert,
-          CheckInsert};
+  return {
+      "insert",
+      "вставить строки до и после отмеченных кадров («Вставка»)",
+      {{"--tick", "N,N,...", "номера отмеченных строк от 1; номера за последней строкой не действуют", true},
+       {"--before", "ТЕКСТ", "строка перед каждой отмеченной («ДО»)"},
+       {"--after", "ТЕКСТ", "строка после каждой отмеченной («ПОСЛЕ»)"}},
+      Insert,
+      CheckInsert};
 }
 
 Operation ScaleOperation() {
-  return {"scale",
-          "разделить значения X, Y, Z, I и J на делитель («1/100»)",
-          {{"--divisor", "ЧИСЛО", "делитель, как его примет поле «Делитель» (по умолчанию 100; 0 — это 100)"}},
-          Scale};
+  return {
+      "scale",
+      "разделить значения X, Y, Z, I и J на делитель («1/100»)",
+      {{"--divisor", "ЧИСЛО", "делитель, как его примет поле «Делитель» (по умолчанию 100; 0 — это 100)"}},
+      Scale};
 }
 
 }  // namespace stankopis::cli

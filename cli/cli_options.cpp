@@ -146,8 +146,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 
   if (invocation.inPlace && outputGiven) {
     parsed.error = "--in-place и -o нельзя указывать вместе";
-  } else if (invocation.inPlace && std::find(invocation.files.begin(), invocation.files.end(), "-") !=
-                                        invocation.files.end()) {
+  } else if (invocation.inPlace &&
+             std::find(invocation.files.begin(), invocation.files.end(), "-") != invocation.files.end()) {
     parsed.error = "--in-place требует имён файлов, а не стандартного ввода";
   } else {
     parsed.error = CheckOperationOptions(invocation, operationOptions);
@@ -181,8 +181,7 @@ std::string HelpText() {
     if (!option.valueName.empty()) text.append(" ").append(option.valueName);
     text.append(" — ").append(option.help).append("\n");
   }
-  text +=
-      "\nКоды завершения: 0 — успешно, 1 — ошибка чтения или записи, 2 — ошибка в командной строке.\n";
+  text += "\nКоды завершения: 0 — успешно, 1 — ошибка чтения или записи, 2 — ошибка в командной строке.\n";
   return text;
 }
 

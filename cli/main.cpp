@@ -40,9 +40,9 @@ bool Transform(const cli::Invocation& invocation, const std::string& file, std::
       Complain(kStandardInput, "ошибка чтения");
       return false;
     }
-    text = invocation.raw ? cli::RunOperations(invocation.chain, input.View(), invocation.args)
-                          : cli::RunOperations(invocation.chain, core::ParseProgram(input.View()).text,
-                                               invocation.args);
+    text = invocation.raw
+               ? cli::RunOperations(invocation.chain, input.View(), invocation.args)
+               : cli::RunOperations(invocation.chain, core::ParseProgram(input.View()).text, invocation.args);
   } else if (invocation.raw) {
     cli::InputBytes input;
     std::string bytes;

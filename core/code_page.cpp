@@ -106,18 +106,36 @@ Conversion1251 Utf8To1251(std::string_view utf8) {
     }
     char32_t cp = 0;
     std::size_t len = 0;
-    if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; len = 2; }
-    else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; len = 3; }
-    else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; len = 4; }
-    else { fail(0xFFFD); return result; }
-    if (i + len > n) { fail(0xFFFD); return result; }
+    if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      len = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07;
+      len = 4;
+    } else {
+      fail(0xFFFD);
+      return result;
+    }
+    if (i + len > n) {
+      fail(0xFFFD);
+      return result;
+    }
     for (std::size_t k = 1; k < len; ++k) {
       const auto cb = static_cast<unsigned char>(utf8[i + k]);
-      if ((cb & 0xC0) != 0x80) { fail(0xFFFD); return result; }
+      if ((cb & 0xC0) != 0x80) {
+        fail(0xFFFD);
+        return result;
+      }
       cp = (cp << 6) | (cb & 0x3F);
     }
     const int byte = ByteOf(cp);
-    if (byte < 0) { fail(cp); return result; }
+    if (byte < 0) {
+      fail(cp);
+      return result;
+    }
     *dst++ = static_cast<char>(byte);
     i += len;
   }
@@ -129,22 +147,38 @@ unsigned char Upper1251(unsigned char b) {
   if (b >= 'a' && b <= 'z') return static_cast<unsigned char>(b - 32);
   if (b >= 0xE0) return static_cast<unsigned char>(b - 32);
   switch (b) {
-    case 0x83: return 0x81;  // ѓ Ѓ
-    case 0x90: return 0x80;  // ђ Ђ
-    case 0x9A: return 0x8A;  // љ Љ
-    case 0x9C: return 0x8C;  // њ Њ
-    case 0x9D: return 0x8D;  // ќ Ќ
-    case 0x9E: return 0x8E;  // ћ Ћ
-    case 0x9F: return 0x8F;  // џ Џ
-    case 0xA2: return 0xA1;  // ў Ў
-    case 0xB3: return 0xB2;  // і І
-    case 0xB4: return 0xA5;  // ґ Ґ
-    case 0xB8: return 0xA8;  // ё Ё
-    case 0xBA: return 0xAA;  // є Є
-    case 0xBC: return 0xA3;  // ј Ј
-    case 0xBE: return 0xBD;  // ѕ Ѕ
-    case 0xBF: return 0xAF;  // ї Ї
-    default: return b;
+    case 0x83:
+      return 0x81;  // ѓ Ѓ
+    case 0x90:
+      return 0x80;  // ђ Ђ
+    case 0x9A:
+      return 0x8A;  // љ Љ
+    case 0x9C:
+      return 0x8C;  // њ Њ
+    case 0x9D:
+      return 0x8D;  // ќ Ќ
+    case 0x9E:
+      return 0x8E;  // ћ Ћ
+    case 0x9F:
+      return 0x8F;  // џ Џ
+    case 0xA2:
+      return 0xA1;  // ў Ў
+    case 0xB3:
+      return 0xB2;  // і І
+    case 0xB4:
+      return 0xA5;  // ґ Ґ
+    case 0xB8:
+      return 0xA8;  // ё Ё
+    case 0xBA:
+      return 0xAA;  // є Є
+    case 0xBC:
+      return 0xA3;  // ј Ј
+    case 0xBE:
+      return 0xBD;  // ѕ Ѕ
+    case 0xBF:
+      return 0xAF;  // ї Ї
+    default:
+      return b;
   }
 }
 
@@ -152,22 +186,38 @@ unsigned char Lower1251(unsigned char b) {
   if (b >= 'A' && b <= 'Z') return static_cast<unsigned char>(b + 32);
   if (b >= 0xC0 && b <= 0xDF) return static_cast<unsigned char>(b + 32);
   switch (b) {
-    case 0x81: return 0x83;
-    case 0x80: return 0x90;
-    case 0x8A: return 0x9A;
-    case 0x8C: return 0x9C;
-    case 0x8D: return 0x9D;
-    case 0x8E: return 0x9E;
-    case 0x8F: return 0x9F;
-    case 0xA1: return 0xA2;
-    case 0xB2: return 0xB3;
-    case 0xA5: return 0xB4;
-    case 0xA8: return 0xB8;
-    case 0xAA: return 0xBA;
-    case 0xA3: return 0xBC;
-    case 0xBD: return 0xBE;
-    case 0xAF: return 0xBF;
-    default: return b;
+    case 0x81:
+      return 0x83;
+    case 0x80:
+      return 0x90;
+    case 0x8A:
+      return 0x9A;
+    case 0x8C:
+      return 0x9C;
+    case 0x8D:
+      return 0x9D;
+    case 0x8E:
+      return 0x9E;
+    case 0x8F:
+      return 0x9F;
+    case 0xA1:
+      return 0xA2;
+    case 0xB2:
+      return 0xB3;
+    case 0xA5:
+      return 0xB4;
+    case 0xA8:
+      return 0xB8;
+    case 0xAA:
+      return 0xBA;
+    case 0xA3:
+      return 0xBC;
+    case 0xBD:
+      return 0xBE;
+    case 0xAF:
+      return 0xBF;
+    default:
+      return b;
   }
 }
 

@@ -1,9 +1,9 @@
 #include "core/coordinate_scan.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -140,8 +140,8 @@ void DecimalSum::Add(std::int64_t mantissa, int decimals, double value) {
 std::string DecimalSum::Text() const {
   if (!exact) return NumberText(approx);
   if (units == 0) return " 0";
-  UnsignedUnits magnitude = units < 0 ? UnsignedUnits(0) - static_cast<UnsignedUnits>(units)
-                                      : static_cast<UnsignedUnits>(units);
+  UnsignedUnits magnitude =
+      units < 0 ? UnsignedUnits(0) - static_cast<UnsignedUnits>(units) : static_cast<UnsignedUnits>(units);
   std::string digits;
   while (magnitude != 0) {
     digits.push_back(static_cast<char>('0' + static_cast<int>(magnitude % 10)));
@@ -163,8 +163,7 @@ std::string DecimalSum::Text() const {
   return out;
 }
 
-ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
-                           ProgressStrip& strip) {
+ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums, ProgressStrip& strip) {
   const std::size_t length = text.size();
   strip.Begin(static_cast<std::int64_t>(length));
 
@@ -256,8 +255,8 @@ std::string SumReport(const ScanSums& sums) {
   const std::string total = "\xD1\xF3\xEC\xEC\xE0 ";
   const std::string count = "\xC2\xF1\xE5\xE3\xEE ";
   return total + "X=" + sums.SumX.Text() + '\r' + total + "Y=" + sums.SumY.Text() + '\r' + total +
-         "Z=" + sums.SumZ.Text() + '\r' + count + "X-" + NumberText(sums.CountX) + '\r' + count +
-         "Y-" + NumberText(sums.CountY) + '\r' + count + "Z-" + NumberText(sums.CountZ);
+         "Z=" + sums.SumZ.Text() + '\r' + count + "X-" + NumberText(sums.CountX) + '\r' + count + "Y-" +
+         NumberText(sums.CountY) + '\r' + count + "Z-" + NumberText(sums.CountZ);
 }
 
 void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressStrip& strip) {

@@ -60,8 +60,7 @@ struct ScanOutput {
 
 // Replaces the table's rows, peaks and count and the sums; moves the strip.
 // Counts beyond 2^31 - 1 stay at that figure.
-ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
-                           ProgressStrip& strip);
+ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums, ProgressStrip& strip);
 
 // The report text of the sums, Windows-1251.
 std::string SumReport(const ScanSums& sums);

@@ -13,9 +13,8 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Seven significant digits of |value| for 1e-5 <= |value| < 1e7 as NumberText
 // writes them; there |value| x 10^k (k <= 11) is exact in double, so rounding
@@ -42,8 +41,10 @@ bool AppendShortSingle(std::string& out, float value, bool trimmed) {
   // At most sign, point, 4 zeros and 7 digits: built here, appended once.
   char buffer[16];
   char* p = buffer;
-  if (value < 0) *p++ = '-';
-  else if (!trimmed) *p++ = ' ';
+  if (value < 0)
+    *p++ = '-';
+  else if (!trimmed)
+    *p++ = ' ';
   if (exponent < 0) {
     *p++ = '.';
     for (int k = -exponent - 1; k > 0; --k) *p++ = '0';
@@ -69,8 +70,8 @@ template <typename T>
 std::string Magnitude(T magnitude, int digits) {
   char buffer[64];
   // d.ddddde[+-]xx, correctly rounded from the exact binary value.
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                    std::chars_format::scientific, digits - 1);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, digits - 1);
   const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
   const std::size_t ePos = sci.find('e');
   std::string mantissa;
@@ -79,8 +80,7 @@ std::string Magnitude(T magnitude, int digits) {
     if (c != '.') mantissa.push_back(c);
   while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
   int exponent = 0;
-  std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
-                  exponent);
+  std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
 
   std::string out;
   const int count = static_cast<int>(mantissa.size());

@@ -21,8 +21,10 @@ ProgramText ParseProgram(std::string_view bytes) {
     ++count;
     p = lineEnd;
     if (p < end) {
-      if (*p == '\r' && p + 1 < end && p[1] == '\n') p += 2;
-      else ++p;
+      if (*p == '\r' && p + 1 < end && p[1] == '\n')
+        p += 2;
+      else
+        ++p;
     }
   }
   result.lineCount = count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);

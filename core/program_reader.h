@@ -8,7 +8,7 @@
 namespace stankopis::core {
 
 struct ProgramText {
-  std::string text;         // lines joined by CR LF
+  std::string text;  // lines joined by CR LF
   std::int32_t lineCount = 0;
 };
 

@@ -17,12 +17,18 @@ inline bool IsNumberCharacter(unsigned char c) {
 // Index of a scaled letter in xyzij, or -1.
 inline int ScaledLetter(unsigned char c) {
   switch (c | 0x20) {
-    case 'x': return 0;
-    case 'y': return 1;
-    case 'z': return 2;
-    case 'i': return 3;
-    case 'j': return 4;
-    default: return -1;
+    case 'x':
+      return 0;
+    case 'y':
+      return 1;
+    case 'z':
+      return 2;
+    case 'i':
+      return 3;
+    case 'j':
+      return 4;
+    default:
+      return -1;
   }
 }
 

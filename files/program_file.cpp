@@ -40,18 +40,40 @@ int WriteFailureNumber(const QString& path, const QFileDevice& file, int savedEr
 FileFailure MakeFailure(int number) {
   const char* description = "Ошибка, определяемая приложением или объектом";
   switch (number) {
-    case 0: return {};
-    case 6: description = "Переполнение"; break;
-    case 11: description = "Деление на ноль"; break;
-    case 52: description = "Неверное имя или номер файла"; break;
-    case 53: description = "Файл не найден"; break;
-    case 57: description = "Ошибка устройства ввода/вывода"; break;
-    case 61: description = "Диск заполнен"; break;
-    case 70: description = "Отказано в доступе"; break;
-    case 75: description = "Ошибка доступа к пути/файлу"; break;
-    case 76: description = "Путь не найден"; break;
-    case 32755: description = "Отменено пользователем"; break;
-    default: break;
+    case 0:
+      return {};
+    case 6:
+      description = "Переполнение";
+      break;
+    case 11:
+      description = "Деление на ноль";
+      break;
+    case 52:
+      description = "Неверное имя или номер файла";
+      break;
+    case 53:
+      description = "Файл не найден";
+      break;
+    case 57:
+      description = "Ошибка устройства ввода/вывода";
+      break;
+    case 61:
+      description = "Диск заполнен";
+      break;
+    case 70:
+      description = "Отказано в доступе";
+      break;
+    case 75:
+      description = "Ошибка доступа к пути/файлу";
+      break;
+    case 76:
+      description = "Путь не найден";
+      break;
+    case 32755:
+      description = "Отменено пользователем";
+      break;
+    default:
+      break;
   }
   return {number, description};
 }

@@ -71,10 +71,12 @@ void DivisorPanel::FitOptionCaptions() {
   QFont font = Option1[0]->font();
   auto longest = [&] {
     int width = 0;
-    for (QRadioButton* option : Option1) width = std::max(width, QFontMetrics(font).horizontalAdvance(option->text()));
+    for (QRadioButton* option : Option1)
+      width = std::max(width, QFontMetrics(font).horizontalAdvance(option->text()));
     return width;
   };
-  while (longest() + indicator > Option1[0]->width() && font.pointSizeF() > 6.0) font.setPointSizeF(font.pointSizeF() - 0.5);
+  while (longest() + indicator > Option1[0]->width() && font.pointSizeF() > 6.0)
+    font.setPointSizeF(font.pointSizeF() - 0.5);
   for (QRadioButton* option : Option1) option->setFont(font);
 }
 
@@ -93,8 +95,8 @@ void DivisorPanel::NormaliseText4(bool typing) {
   // The caret keeps its distance from the end, so typing at the end stays there.
   const int fromEnd = static_cast<int>(Text4->text().size()) - Text4->cursorPosition();
   Text4->setText(replacement);  // raises a change that finds nothing to do
-  Text4->setCursorPosition(std::clamp(static_cast<int>(replacement.size()) - fromEnd, 0,
-                                      static_cast<int>(replacement.size())));
+  Text4->setCursorPosition(
+      std::clamp(static_cast<int>(replacement.size()) - fromEnd, 0, static_cast<int>(replacement.size())));
 }
 
 }  // namespace stankopis::ui

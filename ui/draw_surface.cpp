@@ -13,8 +13,8 @@ namespace stankopis::ui {
 namespace {
 
 // Liang-Barsky: cuts the segment to the box; false when nothing is left.
-bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double xMin, double yMin,
-                 double xMax, double yMax) {
+bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double xMin, double yMin, double xMax,
+                 double yMax) {
   double t0 = 0.0, t1 = 1.0;
   const double dx = x2 - x1, dy = y2 - y1;
   const double p[4] = {-dx, dx, -dy, dy};

@@ -87,11 +87,14 @@ Form1::~Form1() {
 void Form1::BuildMenu() {
   mnu_fil = menuBar()->addMenu(QStringLiteral("Файл"));
   mnu_fil->setObjectName(QStringLiteral("mnu_fil"));
-  struct Entry { const char* caption; QKeySequence key; };
+  struct Entry {
+    const char* caption;
+    QKeySequence key;
+  };
   const Entry entries[] = {
-      {"Открыть...", QKeySequence(Qt::Key_F2)},     {"Сохранить", QKeySequence(Qt::Key_F5)},
+      {"Открыть...", QKeySequence(Qt::Key_F2)},       {"Сохранить", QKeySequence(Qt::Key_F5)},
       {"Сохранить как...", QKeySequence(Qt::Key_F6)}, {nullptr, {}},
-      {"О программе...", QKeySequence(Qt::Key_F1)},  {nullptr, {}},
+      {"О программе...", QKeySequence(Qt::Key_F1)},   {nullptr, {}},
       {"Выход", QKeySequence(Qt::CTRL | Qt::Key_Q)},
   };
   for (int i = 0; i < 7; ++i) {
@@ -200,10 +203,18 @@ void Form1::Dispatch(int index) {
   }
   ToggleToolButtons();
   switch (index) {
-    case 0: RemoveZeros(); break;
-    case 1: RenumberBlocks(); break;
-    case 2: RemovePlusSigns(); break;
-    case 3: InsertSpaces(); break;
+    case 0:
+      RemoveZeros();
+      break;
+    case 1:
+      RenumberBlocks();
+      break;
+    case 2:
+      RemovePlusSigns();
+      break;
+    case 3:
+      InsertSpaces();
+      break;
     case 4:
       ScanCoordinates();
       ShowSumReport();
@@ -214,16 +225,24 @@ void Form1::Dispatch(int index) {
       SplitBlockTexts();
       ShowViewer();
       break;
-    case 6: PrepareInsertion(); break;
-    case 7: SearchAndReplace(); break;
-    case 8: ShowDivisorPanel(); break;
-    default: break;
+    case 6:
+      PrepareInsertion();
+      break;
+    case 7:
+      SearchAndReplace();
+      break;
+    case 8:
+      ShowDivisorPanel();
+      break;
+    default:
+      break;
   }
   ToggleToolButtons();
 }
 
 void Form1::ToggleToolButtons() {
-  for (int i = 0; i <= 6; ++i) Command1[static_cast<std::size_t>(i)]->setEnabled(!Command1[static_cast<std::size_t>(i)]->isEnabled());
+  for (int i = 0; i <= 6; ++i)
+    Command1[static_cast<std::size_t>(i)]->setEnabled(!Command1[static_cast<std::size_t>(i)]->isEnabled());
 }
 
 void Form1::WarnNoFile() {
@@ -253,22 +272,24 @@ void Form1::Apply() {
 QString Form1::AboutText() {
   const QString rule(60, QLatin1Char('='));
   const QString crlf = QStringLiteral("\r\n");
-  return QStringLiteral("Станкопис 2011г.") + QLatin1Char('\r') + QStringLiteral("https://stankopis.example") +
-         crlf + rule + crlf + QStringLiteral("Убирает лишние '0' и '+', вставляет пробелы, перенумерация программы,") +
-         crlf + QStringLiteral("подсчёт суммы по всем координатам (XYZ) - проверка выхода в ноль.") + crlf +
-         QStringLiteral("Поиск и замена элементов в программе. Вставка строк до и после нужных кадров") + crlf +
-         QStringLiteral("Умножение/Деление xyz для подгонки под разные стойки.") + crlf +
+  return QStringLiteral("Станкопис 2011г.") + QLatin1Char('\r') +
+         QStringLiteral("https://stankopis.example") + crlf + rule + crlf +
+         QStringLiteral("Убирает лишние '0' и '+', вставляет пробелы, перенумерация программы,") + crlf +
+         QStringLiteral("подсчёт суммы по всем координатам (XYZ) - проверка выхода в ноль.") + crlf +
+         QStringLiteral("Поиск и замена элементов в программе. Вставка строк до и после нужных кадров") +
+         crlf + QStringLiteral("Умножение/Деление xyz для подгонки под разные стойки.") + crlf +
          QStringLiteral("Простенькая графическая прорисовка") + crlf + rule;
 }
 
 void Form1::ShowAbout() {
-  services_.Message(AboutText(), QStringLiteral("О программе..."), MessageIcon::Information, MessageButtons::Ok);
+  services_.Message(AboutText(), QStringLiteral("О программе..."), MessageIcon::Information,
+                    MessageButtons::Ok);
 }
 
 void Form1::ConfirmExit() {
-  const MessageAnswer answer = services_.Message(QStringLiteral("Вы действительно хотите выйти?"),
-                                                 QStringLiteral("Выход"), MessageIcon::Question,
-                                                 MessageButtons::YesNo, 2);
+  const MessageAnswer answer =
+      services_.Message(QStringLiteral("Вы действительно хотите выйти?"), QStringLiteral("Выход"),
+                        MessageIcon::Question, MessageButtons::YesNo, 2);
   if (answer != MessageAnswer::Yes) return;
   ExitConfirmed = true;
   close();
@@ -276,9 +297,9 @@ void Form1::ConfirmExit() {
 
 void Form1::closeEvent(QCloseEvent* event) {
   if (!ExitConfirmed) {
-    const MessageAnswer answer = services_.Message(QStringLiteral("Вы действительно хотите выйти?"),
-                                                   QStringLiteral("Выход"), MessageIcon::Question,
-                                                   MessageButtons::YesNo, 2);
+    const MessageAnswer answer =
+        services_.Message(QStringLiteral("Вы действительно хотите выйти?"), QStringLiteral("Выход"),
+                          MessageIcon::Question, MessageButtons::YesNo, 2);
     if (answer != MessageAnswer::Yes) {
       event->ignore();
       return;
@@ -289,12 +310,23 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 void Form1::MenuClick(int index) {
   switch (index) {
-    case 0: OpenFile(); break;
-    case 1: SaveFile(); break;
-    case 2: SaveFileAs(); break;
-    case 4: ShowAbout(); break;
-    case 6: ConfirmExit(); break;
-    default: break;
+    case 0:
+      OpenFile();
+      break;
+    case 1:
+      SaveFile();
+      break;
+    case 2:
+      SaveFileAs();
+      break;
+    case 4:
+      ShowAbout();
+      break;
+    case 6:
+      ConfirmExit();
+      break;
+    default:
+      break;
   }
 }
 
@@ -328,8 +360,10 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     const bool focusHere = focus && focus->window() == this;
     if (widget && widget->window() == this && !key->isAutoRepeat() &&
         (focusHere ? widget == focus : widget == this)) {
-      if (type == QEvent::KeyPress) KeyDown(key->key());
-      else KeyUp(key->key());
+      if (type == QEvent::KeyPress)
+        KeyDown(key->key());
+      else
+        KeyUp(key->key());
     }
   }
   return QMainWindow::eventFilter(watched, event);

@@ -55,7 +55,8 @@ bool Form1::ShowOpenDialog() {
   const int failure = services_.ShowFileDialog(CommonDialog1, FileDialogKind::Open);
   if (failure == kDialogCancelled) return false;
   if (failure != 0) {
-    ShowFailure(failure, QString::fromStdString(files::MakeFailure(failure).description), MessageIcon::Information);
+    ShowFailure(failure, QString::fromStdString(files::MakeFailure(failure).description),
+                MessageIcon::Information);
     return false;
   }
   if (CommonDialog1.flags == 8) {
@@ -78,7 +79,8 @@ void Form1::ReadProgramFile() {
   const files::ReadResult read = files::ReadProgramFile(LocalPath(OpenedFile));
   if (read.failure) {
     if (read.failure.number != 53)
-      ShowFailure(read.failure.number, QString::fromStdString(read.failure.description), MessageIcon::Information);
+      ShowFailure(read.failure.number, QString::fromStdString(read.failure.description),
+                  MessageIcon::Information);
     return;
   }
   SetSourceText(read.program.text);
@@ -101,7 +103,8 @@ void Form1::ShowSaveAsDialog() {
       return;
     }
     if (failure != 0) {
-      ShowFailure(failure, QString::fromStdString(files::MakeFailure(failure).description), MessageIcon::Information);
+      ShowFailure(failure, QString::fromStdString(files::MakeFailure(failure).description),
+                  MessageIcon::Information);
       return;
     }
     const QString name = CommonDialog1.fileName;

@@ -113,7 +113,8 @@ Form2::~Form2() = default;
 void Form2::BuildControls() {
   Command2[0] = PictureButton(this, "Command2_0", ViewerPicture::Reset, false, TwipsRect(90, 150, 450, 450));
   Check1[1] = PictureButton(this, "Check1_1", ViewerPicture::Run, true, TwipsRect(615, 150, 450, 450));
-  Command2[3] = PictureButton(this, "Command2_3", ViewerPicture::DrawRest, false, TwipsRect(1125, 150, 450, 450));
+  Command2[3] =
+      PictureButton(this, "Command2_3", ViewerPicture::DrawRest, false, TwipsRect(1125, 150, 450, 450));
   Check1[0] = PictureButton(this, "Check1_0", ViewerPicture::Step, true, TwipsRect(1635, 150, 450, 450));
   Command2[0]->setToolTip(QStringLiteral("Сначала"));
   Check1[1]->setToolTip(QStringLiteral("Пуск"));
@@ -321,9 +322,9 @@ void Form2::DrawPath() {
   BlockDelay = Check1[0]->isChecked() ? 0.0f : core::ToSingle(HScroll1->value() / 100.0);
 
   // Nothing reads beyond the rows the table holds, whatever its count says.
-  const std::int32_t last = static_cast<std::int32_t>(std::min<std::size_t>(
-      {static_cast<std::size_t>(table_.BlockCount), table_.BlockX.size(), table_.BlockY.size(),
-       table_.BlockZ.size()}));
+  const std::int32_t last = static_cast<std::int32_t>(
+      std::min<std::size_t>({static_cast<std::size_t>(table_.BlockCount), table_.BlockX.size(),
+                             table_.BlockY.size(), table_.BlockZ.size()}));
   const std::uint64_t generation = table_.Generation;
   const std::uint64_t epoch = epoch_;
   running_ = true;

@@ -26,8 +26,7 @@ int InsertionListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant InsertionListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || !lines_ || static_cast<std::size_t>(index.row()) >= lines_->size())
-    return {};
+  if (!index.isValid() || !lines_ || static_cast<std::size_t>(index.row()) >= lines_->size()) return {};
   const auto row = static_cast<std::size_t>(index.row());
   if (role == Qt::CheckStateRole) return ticks_[row] ? Qt::Checked : Qt::Unchecked;
   if (role != Qt::DisplayRole) return {};

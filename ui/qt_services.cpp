@@ -27,32 +27,53 @@ MessageAnswer QtServices::Message(const QString& text, const QString& title, Mes
   box.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
   box.setText(WithNewLines(text));
   switch (icon) {
-    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::None:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
+    case MessageIcon::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case MessageIcon::Question:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MessageIcon::Warning:
+      box.setIcon(QMessageBox::Warning);
+      break;
   }
   QList<QMessageBox::StandardButton> order;
   switch (buttons) {
-    case MessageButtons::Ok: order = {QMessageBox::Ok}; break;
-    case MessageButtons::YesNo: order = {QMessageBox::Yes, QMessageBox::No}; break;
-    case MessageButtons::YesNoCancel: order = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
+    case MessageButtons::Ok:
+      order = {QMessageBox::Ok};
+      break;
+    case MessageButtons::YesNo:
+      order = {QMessageBox::Yes, QMessageBox::No};
+      break;
+    case MessageButtons::YesNoCancel:
+      order = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+      break;
   }
   for (auto button : order) box.addButton(button);
   const int index = std::clamp(defaultButton, 1, static_cast<int>(order.size())) - 1;
   box.setDefaultButton(order[index]);
   box.exec();
   switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Yes: return MessageAnswer::Yes;
-    case QMessageBox::No: return MessageAnswer::No;
-    case QMessageBox::Cancel: return MessageAnswer::Cancel;
-    default: break;
+    case QMessageBox::Yes:
+      return MessageAnswer::Yes;
+    case QMessageBox::No:
+      return MessageAnswer::No;
+    case QMessageBox::Cancel:
+      return MessageAnswer::Cancel;
+    default:
+      break;
   }
   // Closing the box by its frame answers like its last button.
   switch (buttons) {
-    case MessageButtons::Ok: return MessageAnswer::Ok;
-    case MessageButtons::YesNo: return MessageAnswer::No;
-    case MessageButtons::YesNoCancel: return MessageAnswer::Cancel;
+    case MessageButtons::Ok:
+      return MessageAnswer::Ok;
+    case MessageButtons::YesNo:
+      return MessageAnswer::No;
+    case MessageButtons::YesNoCancel:
+      return MessageAnswer::Cancel;
   }
   return MessageAnswer::Ok;
 }

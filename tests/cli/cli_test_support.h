@@ -45,7 +45,8 @@ inline Outcome RunCli(const std::vector<std::string>& arguments, std::string_vie
   Outcome outcome;
   char pattern[] = "/tmp/stankopis-run-XXXXXX";
   if (!::mkdtemp(pattern)) return outcome;
-  const fs::path streams = pattern, in = streams / "stdin", out = streams / "stdout", err = streams / "stderr";
+  const fs::path streams = pattern, in = streams / "stdin", out = streams / "stdout",
+                 err = streams / "stderr";
   WriteAll(in, input);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -20,7 +20,9 @@ namespace fs = std::filesystem;
 using namespace stankopis;
 using namespace stankopis::cli_testing;
 
-std::size_t Lines(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t Lines(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class Cli : public CliTest {
  protected:
@@ -85,8 +87,8 @@ TEST_F(Cli, RawTakesAndGivesBytesExactly) {
 
 TEST_F(Cli, StandardInputAlreadyPartlyReadStartsWhereItStands) {
   File("input.nc", "skipped\nX+1+");
-  const std::string script = "cd '" + dir_.string() + "' && (read -r line; '" + STANKOPIS_CLI +
-                             "' --raw plus) < input.nc > result";
+  const std::string script =
+      "cd '" + dir_.string() + "' && (read -r line; '" + STANKOPIS_CLI + "' --raw plus) < input.nc > result";
   ASSERT_EQ(std::system(script.c_str()), 0);
   EXPECT_EQ(ReadAll(dir_ / "result"), "X1");
 }

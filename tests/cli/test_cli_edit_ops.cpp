@@ -32,38 +32,43 @@ class CliEditOps : public CliTest {
 TEST_F(CliEditOps, ReplaceAsTheInputBoxesDo) {
   // Arguments are UTF-8; the program and the result stay Windows-1251.
   ExpectOutputs({
-                    {{"replace", "--raw", "--find", "g1", "--with", "g01"}, "G1 X10\r\ng1 Y5 G10", "G01 X10\r\nG01 Y5 G010"},
-                    {{"replace", "--raw", "--find=A", "--with=aa"}, "AAA", "AAAAAA"},
-                    {{"replace", "--raw", "--find", "G1 ", "--with", ""}, "G1 X1 g1 Y1", "X1 Y1"},
-                    {{"replace", "--raw", "--find", "при", "--with", "мир"}, "\xEF\xF0\xE8\xE2\xE5\xF2 \xCF\xD0\xC8",
-                     "\xCC\xC8\xD0\xE2\xE5\xF2 \xCC\xC8\xD0"},
-                    {{"replace", "--find", "x", "--with", "y"}, "  X1 \nx2\n", "Y1\r\nY2\r\n"},
-                });
+      {{"replace", "--raw", "--find", "g1", "--with", "g01"},
+       "G1 X10\r\ng1 Y5 G10",
+       "G01 X10\r\nG01 Y5 G010"},
+      {{"replace", "--raw", "--find=A", "--with=aa"}, "AAA", "AAAAAA"},
+      {{"replace", "--raw", "--find", "G1 ", "--with", ""}, "G1 X1 g1 Y1", "X1 Y1"},
+      {{"replace", "--raw", "--find", "при", "--with", "мир"},
+       "\xEF\xF0\xE8\xE2\xE5\xF2 \xCF\xD0\xC8",
+       "\xCC\xC8\xD0\xE2\xE5\xF2 \xCC\xC8\xD0"},
+      {{"replace", "--find", "x", "--with", "y"}, "  X1 \nx2\n", "Y1\r\nY2\r\n"},
+  });
 }
 
 TEST_F(CliEditOps, InsertAsThePanelDoes) {
   ExpectOutputs({
-                    {{"insert", "--raw", "--tick", "3", "--before", "M00", "--after", "M01"},
-                     "%\r\nN1 G00 X0\r\nN2 G01 X10\r\nM30", "%\r\nN1 G00 X0\r\nN2 M00\r\nN2 G01 X10\r\nN2 M01\r\nM30"},
-                    {{"insert", "--raw", "--tick", "1,3,9", "--before", "(до)"}, "A\r\nB\r\nC\r\n",
-                     "N0 (\xE4\xEE)\r\nA\r\nB\r\nN2 (\xE4\xEE)\r\nC"},
-                    {{"insert", "--raw", "--tick=2", "--after=M30"}, "A\r\nB", "A\r\nB\r\nN1 M30"},
-                    // Saved as the editor saves: CR LF behind the last line.
-                    {{"insert", "--tick", "1", "--before", "G90"}, "X1\nX2\n", "N0 G90\r\nX1\r\nX2\r\n"},
-                });
+      {{"insert", "--raw", "--tick", "3", "--before", "M00", "--after", "M01"},
+       "%\r\nN1 G00 X0\r\nN2 G01 X10\r\nM30",
+       "%\r\nN1 G00 X0\r\nN2 M00\r\nN2 G01 X10\r\nN2 M01\r\nM30"},
+      {{"insert", "--raw", "--tick", "1,3,9", "--before", "(до)"},
+       "A\r\nB\r\nC\r\n",
+       "N0 (\xE4\xEE)\r\nA\r\nB\r\nN2 (\xE4\xEE)\r\nC"},
+      {{"insert", "--raw", "--tick=2", "--after=M30"}, "A\r\nB", "A\r\nB\r\nN1 M30"},
+      // Saved as the editor saves: CR LF behind the last line.
+      {{"insert", "--tick", "1", "--before", "G90"}, "X1\nX2\n", "N0 G90\r\nX1\r\nX2\r\n"},
+  });
 }
 
 TEST_F(CliEditOps, ScaleAsTheDivisorPanelDoes) {
   ExpectOutputs({
-                    {{"scale", "--raw", "--divisor", "100"}, "N10 G01 X100 Y-250 Z0.5", "N10 G01 X1 Y-2.5 Z0.005"},
-                    {{"scale", "--raw"}, "X123", "X1.23"},
-                    {{"scale", "--raw", "--divisor", ".001"}, "X1.5 I-0.25", "X1500 I-250"},
-                    {{"scale", "--raw", "--divisor", "-5x"}, "X10", "X2"},
-                    {{"scale", "--raw", "--divisor", "2.5"}, "X123", "X49.2"},
-                    {{"scale", "--raw", "--divisor", "0"}, "X100", "X1"},
-                    {{"scale", "--raw", "--divisor", ""}, "X100", "X1"},
-                    {{"scale,replace", "--raw", "--divisor", ".1", "--find", "x", "--with", "x"}, "x12 Y1", "X120 Y10"},
-                });
+      {{"scale", "--raw", "--divisor", "100"}, "N10 G01 X100 Y-250 Z0.5", "N10 G01 X1 Y-2.5 Z0.005"},
+      {{"scale", "--raw"}, "X123", "X1.23"},
+      {{"scale", "--raw", "--divisor", ".001"}, "X1.5 I-0.25", "X1500 I-250"},
+      {{"scale", "--raw", "--divisor", "-5x"}, "X10", "X2"},
+      {{"scale", "--raw", "--divisor", "2.5"}, "X123", "X49.2"},
+      {{"scale", "--raw", "--divisor", "0"}, "X100", "X1"},
+      {{"scale", "--raw", "--divisor", ""}, "X100", "X1"},
+      {{"scale,replace", "--raw", "--divisor", ".1", "--find", "x", "--with", "x"}, "x12 Y1", "X120 Y10"},
+  });
 }
 
 TEST_F(CliEditOps, UsageErrors) {

@@ -24,11 +24,12 @@ const std::string kTotal = "\xD1\xF3\xEC\xEC\xE0 ";
 const std::string kCount = "\xC2\xF1\xE5\xE3\xEE ";
 
 TEST(CliSum, RawGivesReportLinesThenListing) {
-  const fs::path file = Program("stankopis-sum-raw.nc", "%\r\nN1 X10 Y5 X0.006\r\nN2 Z-2\rX0.006\r\nN3 X-10 Y-5 Z2\r\nM30");
-  EXPECT_EQ(RunCli({"sum", "--raw", file}).out,
-            kTotal + "X= .012\r\n" + kTotal + "Y= 0\r\n" + kTotal + "Z= 0\r\n" + kCount + "X- 4\r\n" +
-                kCount + "Y- 2\r\n" + kCount + "Z- 2\r\n" +
-                "X .006,Y-5,Z 0\r\nX .006,Y 0,Z-2\r\nX-10,Y 5,Z 2\r\n");
+  const fs::path file =
+      Program("stankopis-sum-raw.nc", "%\r\nN1 X10 Y5 X0.006\r\nN2 Z-2\rX0.006\r\nN3 X-10 Y-5 Z2\r\nM30");
+  EXPECT_EQ(RunCli({"sum", "--raw", file}).out, kTotal + "X= .012\r\n" + kTotal + "Y= 0\r\n" + kTotal +
+                                                    "Z= 0\r\n" + kCount + "X- 4\r\n" + kCount + "Y- 2\r\n" +
+                                                    kCount + "Z- 2\r\n" +
+                                                    "X .006,Y-5,Z 0\r\nX .006,Y 0,Z-2\r\nX-10,Y 5,Z 2\r\n");
   fs::remove(file);
 }
 
@@ -42,9 +43,9 @@ TEST(CliSum, ProgramFileReadAsTheEditorOpensIt) {
 
   // No words at all: zero sums and counts, no listing.
   const fs::path empty = Program("stankopis-sum-empty.nc", "");
-  EXPECT_EQ(RunCli({"sum", "--raw", empty}).out,
-            kTotal + "X= 0\r\n" + kTotal + "Y= 0\r\n" + kTotal + "Z= 0\r\n" + kCount + "X- 0\r\n" +
-                kCount + "Y- 0\r\n" + kCount + "Z- 0\r\n");
+  EXPECT_EQ(RunCli({"sum", "--raw", empty}).out, kTotal + "X= 0\r\n" + kTotal + "Y= 0\r\n" + kTotal +
+                                                     "Z= 0\r\n" + kCount + "X- 0\r\n" + kCount + "Y- 0\r\n" +
+                                                     kCount + "Z- 0\r\n");
   fs::remove(empty);
 }
 

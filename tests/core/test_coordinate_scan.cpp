@@ -55,23 +55,35 @@ struct ScanCase {
 TEST(ScanCoordinates, BlocksCountsPeaksAndExactSums) {
   const std::vector<ScanCase> cases = {
       {"%\r\nN1 G00 X10 Y5\r\nN2 G01 Z-2\r\nN3 X-10 Y-5 Z2\r\nM30",
-       {{10, -5, 0}, {0, 0, -2}, {-10, 5, 2}}, {" 0", " 0", " 0"}, {2, 2, 2}, {10, 5}},
+       {{10, -5, 0}, {0, 0, -2}, {-10, 5, 2}},
+       {" 0", " 0", " 0"},
+       {2, 2, 2},
+       {10, 5}},
       {"G90 X5\r\nN10 x1 X2\r\nY3\r\n\r\nZ4\r\nN20",
-       {{2, 0, 0}, {0, -3, 0}, {0, 0, 0}}, {" 8", " 3", " 4"}, {3, 1, 1}, {5, 3}},
+       {{2, 0, 0}, {0, -3, 0}, {0, 0, 0}},
+       {" 8", " 3", " 4"},
+       {3, 1, 1},
+       {5, 3}},
       {"N1 G01 X10.5 Y-3", {{10.5f, 3, 0}}, {" 10.5", "-3", " 0"}, {1, 1, 0}, {10.5f, -3}},
       {"N1 X+5 Z1.2.3", {{0, 0, 1.2f}}, {" 0", " 0", " 1.2"}, {1, 0, 1}, {0, 0}},
       {"N1 X1 n2 Y2\r\nN3 Y4 N4 X5", {{1, -2, 0}, {5, 0, 0}}, {" 6", " 6", " 0"}, {2, 2, 0}, {5, 4}},
       {"N1 X10\rN2 Y5", {{0, -5, 0}}, {" 10", " 5", " 0"}, {1, 1, 0}, {10, 5}},
       // Rounding each partial sum to two decimals would give .02 here.
-      {"N1 X0.006\r\nN2 X0.006", {{0.006f, 0, 0}, {0.006f, 0, 0}}, {" .012", " 0", " 0"}, {2, 0, 0},
+      {"N1 X0.006\r\nN2 X0.006",
+       {{0.006f, 0, 0}, {0.006f, 0, 0}},
+       {" .012", " 0", " 0"},
+       {2, 0, 0},
        {0.006f, 0}},
       {"", {}, {" 0", " 0", " 0"}, {0, 0, 0}, {0, 0}},
       {"X1 Y2 Z3\r\nX-4", {}, {"-3", " 2", " 3"}, {2, 1, 1}, {1, 2}},
       {"N1 X", {{0, 0, 0}}, {" 0", " 0", " 0"}, {1, 0, 0}, {0, 0}},
       {"N1 X-.5 Y--5 Z.", {{-0.5f, -0.0f, 0}}, {"-.5", " 0", " 0"}, {1, 1, 1}, {-0.5f, 0}},
       {"N1 X1 N2\r\nN3", {{0, 0, 0}, {0, 0, 0}}, {" 1", " 0", " 0"}, {1, 0, 0}, {1, 0}},
-      {"n1 X1\r\nN2 X2\r\n% X3\r\n\r\nY4\r\nN5", {{2, 0, 0}, {3, 0, 0}, {0, 0, 0}},
-       {" 6", " 4", " 0"}, {3, 1, 0}, {3, 4}},
+      {"n1 X1\r\nN2 X2\r\n% X3\r\n\r\nY4\r\nN5",
+       {{2, 0, 0}, {3, 0, 0}, {0, 0, 0}},
+       {" 6", " 4", " 0"},
+       {3, 1, 0},
+       {3, 4}},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -124,8 +136,8 @@ TEST(ScanCoordinates, ListingAndReport) {
   EXPECT_EQ(s.out.listing, "X 10,Y-5,Z 0\r\nX 0,Y 0,Z-2\r\nX-10,Y 5,Z 2\r\n");
   const std::string total = "\xD1\xF3\xEC\xEC\xE0 ";  // Windows-1251
   const std::string count = "\xC2\xF1\xE5\xE3\xEE ";
-  EXPECT_EQ(s.out.report, total + "X= 0\r" + total + "Y= 0\r" + total + "Z= 0\r" + count + "X- 2\r" +
-                              count + "Y- 2\r" + count + "Z- 2");
+  EXPECT_EQ(s.out.report, total + "X= 0\r" + total + "Y= 0\r" + total + "Z= 0\r" + count + "X- 2\r" + count +
+                              "Y- 2\r" + count + "Z- 2");
   EXPECT_EQ(SumReport(s.sums), s.out.report);
 
   const Scanned mixed = Scan("N1 X1/3 Y-0.25 Z1234567.8\r\nN2 Y0 X2147483648");
@@ -255,10 +267,17 @@ Reference ReferenceScan(const std::string& t) {
   bool has[3] = {}, hasN = false, inBlocks = false;
   auto axisOf = [](char c) {
     switch (c) {
-      case 'X': case 'x': return 0;
-      case 'Y': case 'y': return 1;
-      case 'Z': case 'z': return 2;
-      default: return -1;
+      case 'X':
+      case 'x':
+        return 0;
+      case 'Y':
+      case 'y':
+        return 1;
+      case 'Z':
+      case 'z':
+        return 2;
+      default:
+        return -1;
     }
   };
   auto isNumber = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; };

@@ -66,7 +66,10 @@ std::string Insert(const InsertionCase& c) {
 
 TEST(InsertLines, Table) {
   const InsertionCase cases[] = {
-      {Lines("%|N1 G00 X0|N2 G01 X10|M30"), {3}, "M00", "M01",
+      {Lines("%|N1 G00 X0|N2 G01 X10|M30"),
+       {3},
+       "M00",
+       "M01",
        Lines("%|N1 G00 X0|N2 M00|N2 G01 X10|N2 M01|M30")},
       {Lines("%|N1 G00 X0|M30"), {1}, "G90", "", Lines("N0 G90|%|N1 G00 X0|M30")},
       {Lines("A|B"), {2}, "", "M30", Lines("A|B|N1 M30")},

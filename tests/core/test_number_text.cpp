@@ -13,13 +13,19 @@
 using namespace stankopis::core;
 
 TEST(TextValue, ReadsTheLeadingNumber) {
-  struct Case { const char* text; double value; };
+  struct Case {
+    const char* text;
+    double value;
+  };
   const Case cases[] = {
-      {"010", 10},  {"0500", 500}, {"12.50", 12.5}, {".5", 0.5},   {"-.5", -0.5},
-      {"+7", 7},    {" 7", 7},     {"12abc", 12},   {"1-2", 1},    {"1.2.3", 1.2},
-      {"abc", 0},   {"-", 0},      {".", 0},        {"", 0},       {"   ", 0},
-      {"\t7", 0},   {"1 2", 1},    {"1.5E+20", 1.5e20}, {"2E-07", 2e-7}, {"12e", 12},
-      {"3E+", 3},   {"0.", 0},     {"-0.e5", 0},    {"000000000000000000001", 1},
+      {"010", 10},     {"0500", 500}, {"12.50", 12.5},
+      {".5", 0.5},     {"-.5", -0.5}, {"+7", 7},
+      {" 7", 7},       {"12abc", 12}, {"1-2", 1},
+      {"1.2.3", 1.2},  {"abc", 0},    {"-", 0},
+      {".", 0},        {"", 0},       {"   ", 0},
+      {"\t7", 0},      {"1 2", 1},    {"1.5E+20", 1.5e20},
+      {"2E-07", 2e-7}, {"12e", 12},   {"3E+", 3},
+      {"0.", 0},       {"-0.e5", 0},  {"000000000000000000001", 1},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(TextValue(c.text), c.value) << '"' << c.text << '"';
 }
@@ -91,9 +97,20 @@ TEST(NumberText, IgnoresADecimalCommaLocale) {
 }
 
 TEST(WholeNumber, RoundsHalfToEvenAndClamps) {
-  struct Case { double value; std::int32_t whole; };
-  const Case cases[] = {{0.5, 0},  {1.5, 2},  {2.5, 2},   {-1.5, -2}, {-2.5, -2},
-                        {2.4, 2},  {2.6, 3},  {4755, 4755}, {1e300, INT32_MAX}, {-1e300, INT32_MIN},
+  struct Case {
+    double value;
+    std::int32_t whole;
+  };
+  const Case cases[] = {{0.5, 0},
+                        {1.5, 2},
+                        {2.5, 2},
+                        {-1.5, -2},
+                        {-2.5, -2},
+                        {2.4, 2},
+                        {2.6, 3},
+                        {4755, 4755},
+                        {1e300, INT32_MAX},
+                        {-1e300, INT32_MIN},
                         {std::numeric_limits<double>::quiet_NaN(), 0},
                         {std::numeric_limits<double>::infinity(), INT32_MAX}};
   for (const Case& c : cases) EXPECT_EQ(WholeNumber(c.value), c.whole) << c.value;
@@ -126,9 +143,9 @@ TEST(Trimmed, RemovesBlanksOnly) {
 }
 
 TEST(AppendNumberText, WritesWhatNumberTextWrites) {
-  std::vector<float> values = {0.0f, -0.0f, 1e-5f, 9.9999e-6f, 1e7f, 9999999.0f, 9999999.5f,
-                               1234566.5f, 1234567.5f, 0.1f, 0.3333333f, FLT_MAX, -FLT_MAX,
-                               FLT_MIN, 1e-45f, 0.99999996f, 9.9999996f, 99999.995f};
+  std::vector<float> values = {0.0f,       -0.0f,      1e-5f,      9.9999e-6f,  1e7f,       9999999.0f,
+                               9999999.5f, 1234566.5f, 1234567.5f, 0.1f,        0.3333333f, FLT_MAX,
+                               -FLT_MAX,   FLT_MIN,    1e-45f,     0.99999996f, 9.9999996f, 99999.995f};
   for (int k = -2'000'000; k <= 2'000'000; k += 7) {
     values.push_back(static_cast<float>(k) / 1000.0f);
     values.push_back(static_cast<float>(k) / 2.0f);
@@ -148,8 +165,8 @@ TEST(AppendNumberText, WritesWhatNumberTextWrites) {
 }
 
 TEST(AppendNumberText, TrimmedEqualsTrimmedNumberText) {
-  std::vector<float> values = {0.0f, 1.0f, 0.5f, 1234567.5f, 1234568.5f, 9999999.5f, 9999999.0f,
-                               1e7f, 1e-5f, 0.1f, 0.3333333f, 123.456f, 99999.995f, FLT_MAX, FLT_MIN};
+  std::vector<float> values = {0.0f,  1.0f, 0.5f,       1234567.5f, 1234568.5f, 9999999.5f, 9999999.0f, 1e7f,
+                               1e-5f, 0.1f, 0.3333333f, 123.456f,   99999.995f, FLT_MAX,    FLT_MIN};
   // Around every power of ten the decade and the rounding are hardest.
   for (int e = -12; e <= 12; ++e) {
     float v = static_cast<float>(std::pow(10.0, e));
@@ -173,8 +190,23 @@ TEST(AppendNumberText, TrimmedEqualsTrimmedNumberText) {
 }
 
 TEST(ReadShortNumber, AgreesWithTextValueOrDeclines) {
-  const char* texts[] = {"", "-", ".", "+5", "-.5", "007.250", "12abc", "1.2.3", "-0", "123456789012345",
-                         "1234567890123456", "1E5", "2e-3", " 5", "5 ", "0.0000000000000000000001", "9-9"};
+  const char* texts[] = {"",
+                         "-",
+                         ".",
+                         "+5",
+                         "-.5",
+                         "007.250",
+                         "12abc",
+                         "1.2.3",
+                         "-0",
+                         "123456789012345",
+                         "1234567890123456",
+                         "1E5",
+                         "2e-3",
+                         " 5",
+                         "5 ",
+                         "0.0000000000000000000001",
+                         "9-9"};
   for (const char* text : texts) {
     const ShortNumber n = ReadShortNumber(text);
     if (n.ok) {

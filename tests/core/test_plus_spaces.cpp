@@ -164,7 +164,9 @@ TEST(RemovePlusSigns, CorpusLosesExactlyItsPlusSigns) {
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
   for (const auto& [name, text] : texts) {
     const std::string result = RemovePlusSigns(text);
-    EXPECT_EQ(result.size(), text.size() - static_cast<std::size_t>(std::count(text.begin(), text.end(), '+'))) << name;
+    EXPECT_EQ(result.size(),
+              text.size() - static_cast<std::size_t>(std::count(text.begin(), text.end(), '+')))
+        << name;
     EXPECT_EQ(result.find('+'), std::string::npos) << name;
   }
 }

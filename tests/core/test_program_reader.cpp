@@ -5,7 +5,11 @@
 using namespace stankopis::core;
 
 TEST(ParseProgram, LinesTrimmedCountedAndJoined) {
-  struct Case { std::string bytes; std::string text; std::int32_t count; };
+  struct Case {
+    std::string bytes;
+    std::string text;
+    std::int32_t count;
+  };
   const Case cases[] = {
       {"A,B\r\nC\r\n", "A,B\r\nC", 2},  // commas are ordinary characters
       {"  N10 G01  \r\n", "N10 G01", 1},

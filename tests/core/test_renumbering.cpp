@@ -75,7 +75,8 @@ TEST(RenumberBlocks, NumbersGrowPastTheSourceWidths) {
   source += "N0 X1";
   const std::string result = Renumber(source);
   EXPECT_EQ(result.substr(0, 12), "N1\r\nN2\r\nN3\r\n");
-  EXPECT_TRUE(result.ends_with("\r\nN999999\r\nN1000000\r\nN1000001 X1")) << result.substr(result.size() - 40);
+  EXPECT_TRUE(result.ends_with("\r\nN999999\r\nN1000000\r\nN1000001 X1"))
+      << result.substr(result.size() - 40);
   EXPECT_EQ(LineEnds(result), 1'000'000u);
 }
 

@@ -101,7 +101,12 @@ TEST(RemoveZeros, ResultsForSourceTexts) {
       // A letter ends a run like any non-digit.
       {"N0010G0001X0005", "N10G0001X5"},
       {std::string("N01\0X02", 7), std::string("N1\0X2", 5)},
-      {"\xC0" "007 \xFF" "010", "\xC0" "7 \xFF" "10"},
+      {"\xC0"
+       "007 \xFF"
+       "010",
+       "\xC0"
+       "7 \xFF"
+       "10"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Zeros(c.source), c.result) << "source: " << c.source;

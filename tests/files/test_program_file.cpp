@@ -84,7 +84,9 @@ TEST(CodePageAgainstQt, TableMatchesTheSystemCodec) {
     const char byte = static_cast<char>(b);
     const QString fromQt = decoder.decode(QByteArrayView(&byte, 1));
     ASSERT_EQ(fromQt.size(), 1) << b;
-    EXPECT_EQ(static_cast<char32_t>(fromQt.at(0).unicode()), core::CodePointOf1251(static_cast<unsigned char>(b))) << b;
+    EXPECT_EQ(static_cast<char32_t>(fromQt.at(0).unicode()),
+              core::CodePointOf1251(static_cast<unsigned char>(b)))
+        << b;
   }
 }
 

@@ -72,7 +72,12 @@ class Form1Test : public QObject, public testing::EditorFixture {
   void cleanup() { CloseAndCheck(); }
 
   void layoutFollowsTheTwipsTable() {
-    struct Case { int index; const char* caption; const char* tip; int x, y, w, h; };
+    struct Case {
+      int index;
+      const char* caption;
+      const char* tip;
+      int x, y, w, h;
+    };
     const Case cases[] = {
         {0, "Убираем нули", "Убрать лишние/незначащие нули", 75, 465, 1305, 525},
         {1, "Нумерация", "Формирует новую нумерацию", 1455, 465, 1305, 525},
@@ -437,8 +442,8 @@ class Form1Test : public QObject, public testing::EditorFixture {
     WriteAll(Path("old.nc"), "OLD\r\n");
     WriteAll(Path("empty.nc"), "");
     Open(Path("a.nc"));
-    const QString question = QStringLiteral("Файл '") + Path("old.nc") +
-                             QStringLiteral("' уже существует.\rЗаменить его?");
+    const QString question =
+        QStringLiteral("Файл '") + Path("old.nc") + QStringLiteral("' уже существует.\rЗаменить его?");
 
     // Cancel: nothing is written.
     services->ChooseFile(Path("old.nc"));
@@ -484,9 +489,11 @@ class Form1Test : public QObject, public testing::EditorFixture {
   }
 
   void screenshotWithAProgram() {
-    const QString corpus = QStringLiteral(STANKOPIS_CORPUS_DIR) + QStringLiteral("/LinuxCNC__linuxcnc/g76.ngc");
+    const QString corpus =
+        QStringLiteral(STANKOPIS_CORPUS_DIR) + QStringLiteral("/LinuxCNC__linuxcnc/g76.ngc");
     const QString path = QFile::exists(corpus) ? corpus : Path("p.nc");
-    if (!QFile::exists(corpus)) WriteAll(path, "%\r\nN10 G00 X0 Y0\r\nN20 G01 X+010.500 Y-0020\r\nN30 M30\r\n%\r\n");
+    if (!QFile::exists(corpus))
+      WriteAll(path, "%\r\nN10 G00 X0 Y0\r\nN20 G01 X+010.500 Y-0020\r\nN30 M30\r\n%\r\n");
     Open(path);
     QTest::mouseClick(form->Command1[0], Qt::LeftButton);
     QVERIFY(!form->Text3->text().isEmpty());

@@ -27,8 +27,7 @@ namespace {
 
 // PeakX = PeakY = 100, so the scale is 14385 / 700 and the path starts at
 // (3055, 3055): right, up, a Z mark alone, left with Z, down.
-const char* const kSquare =
-    "%\r\nN1 X100\r\nN2 Y100\r\nN3 Z-5\r\nN4 X-100 Z5\r\nN5 Y-100";
+const char* const kSquare = "%\r\nN1 X100\r\nN2 Y100\r\nN3 Z-5\r\nN4 X-100 Z5\r\nN5 Y-100";
 constexpr int kStart = 3055;
 constexpr int kSide = 2055;
 
@@ -113,8 +112,10 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
       const char* name;
       const char* text;
       int left, top;
-    } labels[] = {{"Label3", "Смещение:", 120, 1050}, {"Label4", "X", 135, 1395},
-                  {"Label5", "Y", 1200, 1395},        {"Label1", "Кадр - ", 150, 1965},
+    } labels[] = {{"Label3", "Смещение:", 120, 1050},
+                  {"Label4", "X", 135, 1395},
+                  {"Label5", "Y", 1200, 1395},
+                  {"Label1", "Кадр - ", 150, 1965},
                   {"Label2", "1", 1005, 1965}};
     for (const auto& l : labels) {
       auto* label = form->findChild<QLabel*>(QLatin1String(l.name));
@@ -158,11 +159,11 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
       double x, y;
       QColor colour;
     } pixels[] = {
-        {kStart + kSide / 2, kStart, kYellow},         // X+ goes right
+        {kStart + kSide / 2, kStart, kYellow},          // X+ goes right
         {kStart + kSide, kStart - kSide / 2, kYellow},  // Y+ goes up
-        {kStart + kSide, kStart - kSide, kRed},        // the Z mark where block 3 begins
-        {kStart + kSide / 2, kStart - kSide, kRed},    // X- with Z: drawn, no gap
-        {kStart, kStart - kSide / 2, kYellow},         // Y- goes down
+        {kStart + kSide, kStart - kSide, kRed},         // the Z mark where block 3 begins
+        {kStart + kSide / 2, kStart - kSide, kRed},     // X- with Z: drawn, no gap
+        {kStart, kStart - kSide / 2, kYellow},          // Y- goes down
         {kStart + kSide / 2, kStart - kSide / 2, QColor(0, 0, 0)},
     };
     for (const auto& p : pixels) {
@@ -362,7 +363,7 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
     QVERIFY(!form->Check1[1]->isChecked());
     QCOMPARE(form->NextBlock, 4);
     QVERIFY(qAbs(services->waitedTotal - (2 * 0.5 + 0.01)) < 1e-6);  // ends in the third wait
-    QCOMPARE(SelectedRow(*form), -1);  // block 3 has no entry any more
+    QCOMPARE(SelectedRow(*form), -1);                                // block 3 has no entry any more
 
     // The next run finds nothing left to draw in the smaller table.
     form->Command1[0]->click();
@@ -374,17 +375,39 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("done");
-    QTest::newRow("negative") << "-500" << "-500" << "-500";
-    QTest::newRow("fraction") << "2.5" << "2.5" << "2.5";
-    QTest::newRow("text behind") << "12abc" << "12" << "12";
-    QTest::newRow("leading zero") << "0.5" << "0.5" << ".5";
-    QTest::newRow("zero after the point") << "10.05" << "10.05" << "10.05";
-    QTest::newRow("negative fraction") << "-0.5" << "-0.5" << "-.5";
-    QTest::newRow("leading zeros") << "007" << "7" << "7";
-    QTest::newRow("lone minus") << "-" << "-" << "0";
-    QTest::newRow("trailing point") << "-7." << "-7." << "-7";
-    QTest::newRow("two points") << "1.2.3" << "1.23" << "1.23";
-    QTest::newRow("blank") << " " << "0" << "0";
+    QTest::newRow("negative") << "-500"
+                              << "-500"
+                              << "-500";
+    QTest::newRow("fraction") << "2.5"
+                              << "2.5"
+                              << "2.5";
+    QTest::newRow("text behind") << "12abc"
+                                 << "12"
+                                 << "12";
+    QTest::newRow("leading zero") << "0.5"
+                                  << "0.5"
+                                  << ".5";
+    QTest::newRow("zero after the point") << "10.05"
+                                          << "10.05"
+                                          << "10.05";
+    QTest::newRow("negative fraction") << "-0.5"
+                                       << "-0.5"
+                                       << "-.5";
+    QTest::newRow("leading zeros") << "007"
+                                   << "7"
+                                   << "7";
+    QTest::newRow("lone minus") << "-"
+                                << "-"
+                                << "0";
+    QTest::newRow("trailing point") << "-7."
+                                    << "-7."
+                                    << "-7";
+    QTest::newRow("two points") << "1.2.3"
+                                << "1.23"
+                                << "1.23";
+    QTest::newRow("blank") << " "
+                           << "0"
+                           << "0";
   }
 
   void offsetBoxesNormalise() {
@@ -466,8 +489,9 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
 
   void screenshotOfAPath() {
     // Moves in every direction and diagonally, Z marks alone and with moves.
-    Open("%\r\nN1 G0 X200\r\nN2 Y-100\r\nN3 Z-5\r\nN4 X-100 Y-50\r\nN5 X-100\r\nN6 Y150\r\n"
-         "N7 X50 Y50\r\nN8 Z5 X100\r\nN9 Z-2\r\nN10 X-50 Y-50 Z2\r\n%");
+    Open(
+        "%\r\nN1 G0 X200\r\nN2 Y-100\r\nN3 Z-5\r\nN4 X-100 Y-50\r\nN5 X-100\r\nN6 Y150\r\n"
+        "N7 X50 Y50\r\nN8 Z5 X100\r\nN9 Z-2\r\nN10 X-50 Y-50 Z2\r\n%");
     form->Command1[0]->click();
     QCOMPARE(form->NextBlock, 11);
     testing::SaveScreenshot(form.get(), QStringLiteral("form2_viewer.png"));
@@ -477,10 +501,10 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
       double x, y;
       QColor colour;
     } pixels[] = {
-        {startX + 50 * scale, startY, kYellow},             // N1 right
+        {startX + 50 * scale, startY, kYellow},                // N1 right
         {startX + 200 * scale, startY + 50 * scale, kYellow},  // N2 Y- down
         {startX + 150 * scale, startY - 50 * scale, kRed},     // N9 mark
-        {startX, startY + 50 * scale, kYellow},              // N6 Y+ up
+        {startX, startY + 50 * scale, kYellow},                // N6 Y+ up
         {startX + 100 * scale, startY - 50 * scale, kRed},     // N8 right with Z
     };
     for (const auto& p : pixels) QCOMPARE(PixelAt(*form, p.x, p.y), p.colour);

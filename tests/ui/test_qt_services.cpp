@@ -2,7 +2,6 @@
 // open box, so nothing waits for a person.
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -10,6 +9,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -75,8 +75,9 @@ class QtServicesTest : public QObject {
                             QStringLiteral("G1"), QPoint(5000, 0)),
              QStringLiteral("G01"));
     WhenModalOpens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-    QVERIFY(services.Input(QStringLiteral("Что заменить?"), QStringLiteral("Замена"), QStringLiteral("X"),
-                           QPoint(0, 0))
+    QVERIFY(services
+                .Input(QStringLiteral("Что заменить?"), QStringLiteral("Замена"), QStringLiteral("X"),
+                       QPoint(0, 0))
                 .isEmpty());
   }
 
@@ -121,9 +122,7 @@ class QtServicesTest : public QObject {
     QVERIFY(outerEnded - t0 >= 0.1);
   }
 
-  void lineBreaks() {
-    QCOMPARE(WithNewLines(QStringLiteral("a\rb\r\nc\n")), QStringLiteral("a\nb\nc\n"));
-  }
+  void lineBreaks() { QCOMPARE(WithNewLines(QStringLiteral("a\rb\r\nc\n")), QStringLiteral("a\nb\nc\n")); }
 };
 
 QTEST_MAIN(QtServicesTest)

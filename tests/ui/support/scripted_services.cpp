@@ -39,7 +39,7 @@ MessageAnswer ScriptedServices::Message(const QString& text, const QString& titl
   messages.push_back(call);
   if (messages_.empty()) {
     unexpected << QStringLiteral("message: ") + text;
-    return buttons == MessageButtons::Ok ? MessageAnswer::Ok
+    return buttons == MessageButtons::Ok      ? MessageAnswer::Ok
            : buttons == MessageButtons::YesNo ? MessageAnswer::No
                                               : MessageAnswer::Cancel;
   }
