@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "core/coordinate_scan.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 #include "ui/qt_services.h"
 
 int main(int argc, char* argv[]) {
@@ -9,7 +9,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Станкопис"));
   stankopis::ui::QtServices services;
   stankopis::core::BlockTable blockTable;
-  stankopis::ui::Form1 form(services, blockTable);
-  form.show();
+  stankopis::ui::MainWindow window(services, blockTable);
+  window.show();
   return QApplication::exec();
 }

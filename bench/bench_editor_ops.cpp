@@ -21,13 +21,14 @@ Editor& TheEditor() {
 
 void BM_ToolButton(benchmark::State& state) {
   Editor& editor = TheEditor();
-  const auto index = static_cast<std::size_t>(state.range(0));
+  QToolButton* button = editor.Button(static_cast<stankopis::ui::Tool>(state.range(0)));
   for (auto _ : state) {
-    editor.form.Command1[index]->click();
+    button->click();
     QCoreApplication::processEvents();  // the result pane painted
-    benchmark::DoNotOptimize(editor.form.Text3->Utf8().size());
+    benchmark::DoNotOptimize(editor.Pane("resultPane")->Utf8().size());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * editor.form.Text2->Utf8().size()));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * editor.Pane("sourcePane")->Utf8().size()));
 }
 // 0 zeros, 1 renumbering, 2 plus signs, 3 spaces
 BENCHMARK(BM_ToolButton)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -63,11 +63,11 @@ void BM_ShowViewer(benchmark::State& state) {
   Editor& editor = TheEditor();
   for (auto _ : state) {
     state.PauseTiming();
-    editor.form.SetResultText("");
+    editor.Pane("resultPane")->SetUtf8({});
     if (editor.form.Viewer()) editor.form.Viewer()->Command1[1]->click();
     QApplication::processEvents();
     state.ResumeTiming();
-    editor.form.Dispatch(5);
+    editor.Button(ui::Tool::Viewer)->click();
     QApplication::processEvents();
   }
   state.counters["blocks"] = editor.table.BlockCount;
@@ -76,7 +76,7 @@ BENCHMARK(BM_ShowViewer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DrawRest(benchmark::State& state) {
   Editor& editor = TheEditor();
-  if (!editor.form.Viewer()) editor.form.Dispatch(5);
+  if (!editor.form.Viewer()) editor.Button(ui::Tool::Viewer)->click();
   ui::Form2* viewer = editor.form.Viewer();
   for (auto _ : state) {
     state.PauseTiming();

@@ -6,12 +6,16 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "core/coordinate_scan.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
+#include "ui/program_pane.h"
 #include "ui/qt_services.h"
 
 namespace stankopis::bench {
@@ -67,16 +71,26 @@ inline long PeakKilobytes() {
   return usage.ru_maxrss;
 }
 
-// The main window over the real services, holding a program and shown.
+// The main window over the real services, holding a program opened from a
+// file and shown.
 struct Editor {
+  QTemporaryDir dir;
   ui::QtServices services;
   core::BlockTable table;
-  ui::Form1 form{services, table};
+  ui::MainWindow form{services, table};
   Editor(const std::string& program, const QString& fileName) {
-    form.OpenedFile = fileName;
-    form.SetSourceText(program);
+    const QString path = dir.filePath(fileName);
+    std::ofstream(path.toStdString(), std::ios::binary)
+        .write(program.data(), static_cast<std::streamsize>(program.size()));
+    form.OpenProgramFile(path);
     form.show();
     QApplication::processEvents();
+  }
+  QToolButton* Button(ui::Tool tool) const {
+    return form.findChild<QToolButton*>(ui::MainWindow::ToolButtonName(tool));
+  }
+  ui::ProgramPane* Pane(const char* name) const {
+    return form.findChild<ui::ProgramPane*>(QString::fromLatin1(name));
   }
 };
 

@@ -17,10 +17,6 @@ void InsertionListModel::SetLines(const std::vector<std::string>* lines) {
   endResetModel();
 }
 
-void InsertionListModel::SetTicked(int row, bool ticked) {
-  setData(index(row), ticked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-}
-
 int InsertionListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() || !lines_ ? 0 : static_cast<int>(lines_->size());
 }
@@ -70,31 +66,33 @@ QPushButton* MakeButton(const QString& text, const char* name, int left, int top
 }  // namespace
 
 InsertionPanel::InsertionPanel(QWidget* parent) : QGroupBox(QStringLiteral("Вставка строк"), parent) {
-  setObjectName(QStringLiteral("Frame1"));
+  setObjectName(QStringLiteral("insertionPanel"));
   setAutoFillBackground(true);  // covers the panes it lies over
   setGeometry(TwipsRect(1320, 3225, 7785, 5925));
-  setAutoFillBackground(true);
 
-  List1 = new QListView(this);
-  List1->setObjectName(QStringLiteral("List1"));
-  List1->setGeometry(TwipsRect(105, 240, 5205, 5235));
+  lineList_ = new QListView(this);
+  lineList_->setObjectName(QStringLiteral("lineList"));
+  lineList_->setGeometry(TwipsRect(105, 240, 5205, 5235));
   // Without uniform sizes the view measures every row when the model resets.
-  List1->setUniformItemSizes(true);
-  List1->setModel(&model_);
+  lineList_->setUniformItemSizes(true);
+  lineList_->setModel(&model_);
 
-  Label4 = PlaceLabel(this, "Label4", QStringLiteral("ДО"), 5385, 405);
-  Text1[0] = MakeBox("Text1_0", 5370, 660, this);
-  Label5 = PlaceLabel(this, "Label5", QStringLiteral("ПОСЛЕ"), 5385, 1095);
-  Text1[1] = MakeBox("Text1_1", 5370, 1350, this);
-  Command4 = MakeButton(QStringLiteral("Выполнить"), "Command4", 5625, 1905, this);
-  Command3 = MakeButton(QStringLiteral("Отмена"), "Command3", 5625, 5325, this);
-  connect(Command4, &QPushButton::clicked, this, &InsertionPanel::Command4Clicked);
-  connect(Command3, &QPushButton::clicked, this, &InsertionPanel::Command3Clicked);
+  PlaceLabel(this, "beforeLabel", QStringLiteral("ДО"), 5385, 405);
+  beforeBox_ = MakeBox("beforeBox", 5370, 660, this);
+  PlaceLabel(this, "afterLabel", QStringLiteral("ПОСЛЕ"), 5385, 1095);
+  afterBox_ = MakeBox("afterBox", 5370, 1350, this);
+  auto* runButton = MakeButton(QStringLiteral("Выполнить"), "runButton", 5625, 1905, this);
+  auto* cancelButton = MakeButton(QStringLiteral("Отмена"), "cancelButton", 5625, 5325, this);
+  connect(runButton, &QPushButton::clicked, this, &InsertionPanel::RunClicked);
+  connect(cancelButton, &QPushButton::clicked, this, &InsertionPanel::CancelClicked);
 }
 
 void InsertionPanel::SetLines(const std::vector<std::string>* lines) {
   model_.SetLines(lines);
-  List1->scrollToTop();
+  lineList_->scrollToTop();
 }
+
+QString InsertionPanel::BeforeText() const { return beforeBox_->text(); }
+QString InsertionPanel::AfterText() const { return afterBox_->text(); }
 
 }  // namespace stankopis::ui

@@ -1,17 +1,14 @@
 #pragma once
-// The panel "Вставка строк" (Frame1): the source lines with a tick box each,
-// the texts to insert before and after the ticked lines, and its two buttons.
+// The panel "Вставка строк": the source lines with a tick box each, the texts
+// to insert before and after the ticked lines, and its two buttons.
 
 #include <QAbstractListModel>
 #include <QGroupBox>
-#include <array>
 #include <string>
 #include <vector>
 
-class QLabel;
 class QLineEdit;
 class QListView;
-class QPushButton;
 
 namespace stankopis::ui {
 
@@ -26,7 +23,6 @@ class InsertionListModel : public QAbstractListModel {
   // Every line unticked. The lines must outlive the model's use of them.
   void SetLines(const std::vector<std::string>* lines);
   const std::vector<bool>& Ticks() const { return ticks_; }
-  void SetTicked(int row, bool ticked);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -44,22 +40,20 @@ class InsertionPanel : public QGroupBox {
  public:
   explicit InsertionPanel(QWidget* parent);
 
-  QListView* List1 = nullptr;
-  QLabel* Label4 = nullptr;
-  std::array<QLineEdit*, 2> Text1{};  // 0: before, 1: after
-  QLabel* Label5 = nullptr;
-  QPushButton* Command4 = nullptr;  // "Выполнить"
-  QPushButton* Command3 = nullptr;  // "Отмена"
-
-  InsertionListModel& Model() { return model_; }
   void SetLines(const std::vector<std::string>* lines);
+  const std::vector<bool>& Ticks() const { return model_.Ticks(); }
+  QString BeforeText() const;
+  QString AfterText() const;
 
  signals:
-  void Command4Clicked();
-  void Command3Clicked();
+  void RunClicked();
+  void CancelClicked();
 
  private:
   InsertionListModel model_;
+  QListView* lineList_ = nullptr;
+  QLineEdit* beforeBox_ = nullptr;
+  QLineEdit* afterBox_ = nullptr;
 };
 
 }  // namespace stankopis::ui

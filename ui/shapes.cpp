@@ -20,14 +20,14 @@ void ShapeWidget::paintEvent(QPaintEvent*) {
 }
 
 ProgressStripWidget::ProgressStripWidget(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("StripView"));
+  setObjectName(QStringLiteral("progressStrip"));
   const QRect area = TwipsRect(0, 0, 4755, 180);
   resize(area.size());
-  Shape1 = new ShapeWidget(QColor(192, 192, 255), palette().color(QPalette::WindowText), 1, this);
-  Shape1->setObjectName(QStringLiteral("Shape1"));
-  Shape1->setGeometry(area);
-  Shape2 = new ShapeWidget(QColor(0, 0, 255), QColor(0, 0, 128), 2, this);
-  Shape2->setObjectName(QStringLiteral("Shape2"));
+  background_ = new ShapeWidget(QColor(192, 192, 255), palette().color(QPalette::WindowText), 1, this);
+  background_->setObjectName(QStringLiteral("stripBackground"));
+  background_->setGeometry(area);
+  bar_ = new ShapeWidget(QColor(0, 0, 255), QColor(0, 0, 128), 2, this);
+  bar_->setObjectName(QStringLiteral("stripBar"));
   SetBarWidth(core::ProgressStrip::kInitialWidth);
 }
 
@@ -35,8 +35,13 @@ void ProgressStripWidget::SetBarWidth(float twips) {
   barWidth_ = twips;
   const double clamped = std::clamp(static_cast<double>(twips), 0.0, 1e6);
   const int pixels = static_cast<int>(std::lround(clamped * PixelsPerTwip()));
-  Shape2->setGeometry(0, 0, pixels, height());
-  Shape2->setVisible(pixels > 0);
+  bar_->setGeometry(0, 0, pixels, height());
+  bar_->setVisible(pixels > 0);
+}
+
+void ProgressStripWidget::PaintNow() {
+  ++immediatePaints_;
+  repaint();
 }
 
 }  // namespace stankopis::ui

@@ -20,18 +20,22 @@ class ShapeWidget : public QWidget {
   int borderWidth_;
 };
 
-// Shape1, the strip's fixed background, with Shape2, the bar, drawn over it.
+// The progress strip: a fixed background with the bar drawn over it.
 class ProgressStripWidget : public QWidget {
  public:
   explicit ProgressStripWidget(QWidget* parent);
   // Width of the bar in twips.
   void SetBarWidth(float twips);
   float BarWidth() const { return barWidth_; }
-  ShapeWidget* Shape1 = nullptr;
-  ShapeWidget* Shape2 = nullptr;
+  // Paints at once, without waiting for the event loop.
+  void PaintNow();
+  int ImmediatePaints() const { return immediatePaints_; }
 
  private:
+  ShapeWidget* background_ = nullptr;
+  ShapeWidget* bar_ = nullptr;
   float barWidth_ = 0.0f;
+  int immediatePaints_ = 0;
 };
 
 }  // namespace stankopis::ui

@@ -1,8 +1,24 @@
 #include "support/editor_fixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "core/code_page.h"
+#include "ui/divisor_panel.h"
+#include "ui/insertion_panel.h"
+#include "ui/program_pane.h"
+#include "ui/shapes.h"
 
 namespace stankopis::ui::testing {
+
+EditorFixture::EditorFixture() = default;
+EditorFixture::~EditorFixture() = default;
 
 void EditorFixture::ShowEditor() {
   CreateWindow();
@@ -11,7 +27,10 @@ void EditorFixture::ShowEditor() {
 }
 
 void EditorFixture::CloseAndCheck() {
-  form->ExitConfirmed = true;
+  if (form->isVisible()) {
+    services->AnswerMessage(MessageAnswer::Yes);
+    QVERIFY(form->close());
+  }
   form.reset();
   QVERIFY2(services->unexpected.isEmpty(), qPrintable(services->unexpected.join(QLatin1Char('\n'))));
   QVERIFY2(services->AllAnswersUsed(), "scripted answers left over");
@@ -23,6 +42,51 @@ void EditorFixture::PressEsc() {
   if (!target || target->window() != form.get()) target = form.get();
   QTest::keyPress(target, Qt::Key_Escape);
   QTest::keyRelease(target, Qt::Key_Escape);
+}
+
+void EditorFixture::OpenProgramWith(std::string_view utf8) {
+  if (!scratch) scratch = std::make_unique<QTemporaryDir>();
+  const QString path = scratch->filePath(QStringLiteral("program.nc"));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("N1\r\n");
+  file.close();
+  form->OpenProgramFile(path);
+  QCOMPARE(form->Document().OpenedFile(), path);
+  SourcePane()->SetUtf8(utf8);
+}
+
+ProgramPane* EditorFixture::SourcePane() const { return Child<ProgramPane>(form.get(), "sourcePane"); }
+ProgramPane* EditorFixture::ResultPane() const { return Child<ProgramPane>(form.get(), "resultPane"); }
+QToolButton* EditorFixture::ToolButton(Tool tool) const {
+  return Child<QToolButton>(form.get(), MainWindow::ToolButtonName(tool).toLatin1().constData());
+}
+QPushButton* EditorFixture::ApplyButton() const { return Child<QPushButton>(form.get(), "applyButton"); }
+QLabel* EditorFixture::PathLabel() const { return Child<QLabel>(form.get(), "pathLabel"); }
+QLabel* EditorFixture::LineCountLabel() const { return Child<QLabel>(form.get(), "lineCountLabel"); }
+QLabel* EditorFixture::Logo() const { return Child<QLabel>(form.get(), "logo"); }
+QWidget* EditorFixture::WorkArea() const { return Child<QWidget>(form.get(), "workArea"); }
+ProgressStripWidget* EditorFixture::Strip() const {
+  return Child<ProgressStripWidget>(form.get(), "progressStrip");
+}
+QAction* EditorFixture::Action(const char* name) const { return Child<QAction>(form.get(), name); }
+QMenu* EditorFixture::FileMenu() const { return Child<QMenu>(form.get(), "fileMenu"); }
+InsertionPanel* EditorFixture::Insertion() const {
+  return Child<InsertionPanel>(form.get(), "insertionPanel");
+}
+DivisorPanel* EditorFixture::Divisor() const { return Child<DivisorPanel>(form.get(), "divisorPanel"); }
+
+QString EditorFixture::SourceText() const {
+  return QString::fromStdString(std::string(SourcePane()->Utf8()));
+}
+QString EditorFixture::ResultText() const {
+  return QString::fromStdString(std::string(ResultPane()->Utf8()));
+}
+
+std::string EditorFixture::SourceBytes() const { return core::Utf8To1251(SourcePane()->Utf8()).bytes; }
+
+void EditorFixture::SetResultBytes(std::string_view bytes) const {
+  ResultPane()->SetUtf8(core::Utf8From1251(bytes));
 }
 
 }  // namespace stankopis::ui::testing

@@ -1,16 +1,41 @@
 #pragma once
 // Per-test windows over scripted services, and the checks a test ends with.
 // Test classes derive from these next to QObject, so the test functions keep
-// using services, table and form directly.
+// using services, table and form directly. Controls are found by their
+// objectName, as a user finds them by sight.
 
 #include <QTest>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "core/coordinate_scan.h"
 #include "support/scripted_services.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTemporaryDir;
+class QToolButton;
+
+namespace stankopis::ui {
+class DivisorPanel;
+class InsertionPanel;
+class ProgramPane;
+class ProgressStripWidget;
+}  // namespace stankopis::ui
 
 namespace stankopis::ui::testing {
+
+// The child of that name and type; fails the test when there is none.
+template <typename T = QWidget>
+T* Child(const QObject* parent, const char* name) {
+  T* child = parent->findChild<T*>(QString::fromLatin1(name));
+  if (!child) qFatal("no child %s", name);
+  return child;
+}
 
 template <typename Window>
 struct WindowFixture {
@@ -31,15 +56,44 @@ struct WindowFixture {
   }
 };
 
-// The main window shown on screen, closing without the exit question.
-struct EditorFixture : WindowFixture<Form1> {
+struct EditorFixture : WindowFixture<MainWindow> {
+  EditorFixture();
+  ~EditorFixture();
+
   // Last in init(): a failed check returns early.
   void ShowEditor();
-  // In cleanup(): also fails on scripted answers left over and on any modal
-  // window that slipped past the services.
+  // In cleanup(): closes the window (answering its exit question), and
+  // fails on scripted answers left over and on any modal window that
+  // slipped past the services.
   void CloseAndCheck();
   // Esc to the focused control, as a key press reaches it.
   void PressEsc();
+
+  // Opens a program file holding one block, then puts text into the source
+  // pane as typed, so the tool buttons work on exactly that text.
+  void OpenProgramWith(std::string_view utf8);
+
+  ProgramPane* SourcePane() const;
+  ProgramPane* ResultPane() const;
+  QToolButton* ToolButton(Tool tool) const;
+  QPushButton* ApplyButton() const;
+  QLabel* PathLabel() const;
+  QLabel* LineCountLabel() const;
+  QLabel* Logo() const;
+  QWidget* WorkArea() const;
+  ProgressStripWidget* Strip() const;
+  QAction* Action(const char* name) const;
+  QMenu* FileMenu() const;
+  InsertionPanel* Insertion() const;
+  DivisorPanel* Divisor() const;
+
+  // Texts of the panes in UTF-8 and in the code page.
+  QString SourceText() const;
+  QString ResultText() const;
+  std::string SourceBytes() const;
+  void SetResultBytes(std::string_view bytes) const;
+
+  std::unique_ptr<QTemporaryDir> scratch;
 };
 
 }  // namespace stankopis::ui::testing

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,9 +14,9 @@
 #include "core/coordinate_scan.h"
 #include "files/program_file.h"
 #include "support/editor_fixture.h"
-#include "ui/form1.h"
-#include "ui/frm_splash.h"
+#include "ui/main_window.h"
 #include "ui/program_pane.h"
+#include "ui/saving_notice.h"
 #include "ui/shapes.h"
 #include "ui/twips.h"
 
@@ -39,26 +40,26 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
-std::array<bool, 9> EnabledStates(const Form1& form) {
-  std::array<bool, 9> states{};
-  for (std::size_t i = 0; i < 9; ++i) states[i] = form.Command1[i]->isEnabled();
-  return states;
-}
-
 }  // namespace
 
-class Form1Test : public QObject, public testing::EditorFixture {
+class MainWindowTest : public QObject, public testing::EditorFixture {
   Q_OBJECT
 
  private:
   std::unique_ptr<QTemporaryDir> dir;
+
+  std::array<bool, kToolCount> EnabledStates() const {
+    std::array<bool, kToolCount> states{};
+    for (std::size_t i = 0; i < kToolCount; ++i) states[i] = ToolButton(static_cast<Tool>(i))->isEnabled();
+    return states;
+  }
 
   QString Path(const QString& name) const { return dir->path() + QLatin1Char('/') + name; }
 
   // Opens a program file through the menu, as the user does.
   void Open(const QString& path) {
     services->ChooseFile(path);
-    form->MenuClick(0);
+    Action("openAction")->trigger();
   }
 
  private slots:
@@ -90,125 +91,123 @@ class Form1Test : public QObject, public testing::EditorFixture {
         {8, "1/100", "Деление на коэффициент", 4905, 2505, 585, 525},
     };
     for (const Case& c : cases) {
-      QToolButton* button = form->Command1[static_cast<std::size_t>(c.index)];
+      QToolButton* button = ToolButton(static_cast<Tool>(c.index));
       QCOMPARE(button->text(), QString::fromUtf8(c.caption));
       QCOMPARE(button->toolTip(), QString::fromUtf8(c.tip));
       QCOMPARE(button->geometry(), TwipsRect(c.x, c.y, c.w, c.h));
       QVERIFY(!button->icon().isNull());
     }
-    QCOMPARE(form->Command1[8]->parentWidget() == form->Frame2, false);
-    QCOMPARE(form->Text2->geometry(), TwipsRect(75, 1020, 4770, 9060));
-    QCOMPARE(form->Text3->geometry(), TwipsRect(5565, 1020, 4770, 8850));
-    QCOMPARE(form->Command2->geometry(), TwipsRect(4905, 1035, 585, 765));
-    QCOMPARE(form->Command2->toolTip(), QStringLiteral("Применить"));
+    QCOMPARE(ToolButton(Tool::Scaling)->parentWidget() == WorkArea(), false);
+    QCOMPARE(SourcePane()->geometry(), TwipsRect(75, 1020, 4770, 9060));
+    QCOMPARE(ResultPane()->geometry(), TwipsRect(5565, 1020, 4770, 8850));
+    QCOMPARE(ApplyButton()->geometry(), TwipsRect(4905, 1035, 585, 765));
+    QCOMPARE(ApplyButton()->toolTip(), QStringLiteral("Применить"));
     QCOMPARE(form->windowTitle(), QStringLiteral("Станкопис"));
-    QCOMPARE(form->Label2->text(), QStringLiteral("Кол-во строк:"));
-    QVERIFY(form->Label3->text().endsWith(QLatin1Char('/')));
-    QCOMPARE(form->Label3->text(), form->AppFolder);
-    QCOMPARE(form->StripView->Shape2->width(), TwipsToPixels(4755));
-    QCOMPARE(form->mnu_file[0]->text(), QStringLiteral("Открыть..."));
-    QCOMPARE(form->mnu_file[0]->shortcut(), QKeySequence(Qt::Key_F2));
-    QCOMPARE(form->mnu_file[6]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QVERIFY(form->mnu_file[3]->isSeparator());
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:"));
+    QVERIFY(PathLabel()->text().endsWith(QLatin1Char('/')));
+    QCOMPARE(PathLabel()->text(), form->Document().AppFolder());
+    QCOMPARE(testing::Child<QWidget>(Strip(), "stripBar")->width(), TwipsToPixels(4755));
+    QCOMPARE(Action("openAction")->text(), QStringLiteral("Открыть..."));
+    QCOMPARE(Action("openAction")->shortcut(), QKeySequence(Qt::Key_F2));
+    QCOMPARE(Action("exitAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(FileMenu()->actions()[3]->isSeparator());
 
     // Nothing moves when the window is resized.
-    const QRect before = form->Text3->geometry();
+    const QRect before = ResultPane()->geometry();
     form->resize(form->width() + 300, form->height() + 200);
-    QCOMPARE(form->Text3->geometry(), before);
+    QCOMPARE(ResultPane()->geometry(), before);
   }
 
   void everyButtonWarnsBeforeAFileIsOpened() {
     for (int i = 0; i <= 8; ++i) {
-      form->Text2->setText({});
-      const auto states = EnabledStates(*form);
+      SourcePane()->setText({});
+      const auto states = EnabledStates();
       QColor colourDuringWait;
-      services->DuringWait([&] { colourDuringWait = form->Text2->TextColour(); });
+      services->DuringWait([&] { colourDuringWait = SourcePane()->TextColour(); });
       const double waited = services->waitedTotal;
-      QTest::mouseClick(form->Command1[static_cast<std::size_t>(i)], Qt::LeftButton);
-      QCOMPARE(form->Text2->text(), kNotice);
+      QTest::mouseClick(ToolButton(static_cast<Tool>(i)), Qt::LeftButton);
+      QCOMPARE(SourcePane()->text(), kNotice);
       QCOMPARE(colourDuringWait, QColor(255, 0, 0));
-      QCOMPARE(form->Text2->TextColour(), QColor(0, 0, 0));
+      QCOMPARE(SourcePane()->TextColour(), QColor(0, 0, 0));
       QVERIFY(services->waitedTotal - waited >= 1.0);
-      QCOMPARE(EnabledStates(*form), states);
-      QVERIFY(form->Frame2->isEnabled());
-      QVERIFY(form->Text3->text().isEmpty());
+      QCOMPARE(EnabledStates(), states);
+      QVERIFY(WorkArea()->isEnabled());
+      QVERIFY(ResultPane()->text().isEmpty());
     }
   }
 
   void noticeGivesBackTheTextItCovered() {
-    form->Text2->setText(QStringLiteral("N1 X5"));
+    SourcePane()->setText(QStringLiteral("N1 X5"));
     QString duringWait;
-    services->DuringWait([&] { duringWait = form->Text2->text(); });
-    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
+    services->DuringWait([&] { duringWait = SourcePane()->text(); });
+    QTest::mouseClick(ToolButton(Tool::RemoveZeros), Qt::LeftButton);
     QCOMPARE(duringWait, kNotice);
-    QCOMPARE(form->Text2->text(), QStringLiteral("N1 X5"));
+    QCOMPARE(SourcePane()->text(), QStringLiteral("N1 X5"));
 
     // A second notice started inside the first still ends with the program.
-    services->DuringWait([&] { QTest::mouseClick(form->Command1[1], Qt::LeftButton); });
-    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
-    QCOMPARE(form->Text2->text(), QStringLiteral("N1 X5"));
+    services->DuringWait([&] { QTest::mouseClick(ToolButton(Tool::Renumber), Qt::LeftButton); });
+    QTest::mouseClick(ToolButton(Tool::RemoveZeros), Qt::LeftButton);
+    QCOMPARE(SourcePane()->text(), QStringLiteral("N1 X5"));
   }
 
   void dispatchFlipsButtonsBackAndRunsTheOperation() {
     WriteAll(Path("p.nc"), "N0010 G01 X+010\r\n");
     Open(Path("p.nc"));
-    form->Command1[3]->setEnabled(false);
-    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
-    QCOMPARE(form->Text3->text(), QStringLiteral("N10 G01 X+10"));
-    QCOMPARE(form->Text2->text(), QStringLiteral("N0010 G01 X+010"));
-    auto states = EnabledStates(*form);
+    ToolButton(Tool::InsertSpaces)->setEnabled(false);
+    QTest::mouseClick(ToolButton(Tool::RemoveZeros), Qt::LeftButton);
+    QCOMPARE(ResultPane()->text(), QStringLiteral("N10 G01 X+10"));
+    QCOMPARE(SourcePane()->text(), QStringLiteral("N0010 G01 X+010"));
+    auto states = EnabledStates();
     for (int i = 0; i <= 8; ++i) QCOMPARE(states[static_cast<std::size_t>(i)], i != 3);
-    QCOMPARE(form->StripView->BarWidth(), 4755.0f);
+    QCOMPARE(Strip()->BarWidth(), 4755.0f);
 
-    QTest::mouseClick(form->Command1[2], Qt::LeftButton);
-    QCOMPARE(form->Text3->text(), QStringLiteral("N0010 G01 X010"));
+    QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
+    QCOMPARE(ResultPane()->text(), QStringLiteral("N0010 G01 X010"));
   }
 
   void operationsRefuseCharactersTheCodePageCannotHold() {
     WriteAll(Path("p.nc"), "N1 X1\r\n");
     Open(Path("p.nc"));
-    form->Text2->setText(QStringLiteral("N1 X1\r\nN2 (中)"));
-    form->Text3->setText(QStringLiteral("kept"));
+    SourcePane()->setText(QStringLiteral("N1 X1\r\nN2 (中)"));
+    ResultPane()->setText(QStringLiteral("kept"));
     services->AnswerMessage(MessageAnswer::Ok);
-    QTest::mouseClick(form->Command1[2], Qt::LeftButton);
+    QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
     QCOMPARE(services->messages.size(), std::size_t{1});
     QVERIFY(services->messages[0].text.contains(QStringLiteral("中")));
     QVERIFY(services->messages[0].text.contains(QStringLiteral("строке 2")));
-    QCOMPARE(form->Text3->text(), QStringLiteral("kept"));
+    QCOMPARE(ResultPane()->text(), QStringLiteral("kept"));
   }
 
   void applyCopiesTheResultWithAFlash() {
-    form->Text3->setText(QStringLiteral("N1 G01\r\nN2"));
-    std::vector<std::pair<QColor, QColor>> seen;  // (Text2, Text3) backgrounds in each wait
+    ResultPane()->setText(QStringLiteral("N1 G01\r\nN2"));
+    std::vector<std::pair<QColor, QColor>> seen;  // (source, result) backgrounds in each wait
     for (int k = 0; k < 3; ++k)
       services->DuringWait([&] {
-        seen.emplace_back(form->Text2->BackgroundColour(), form->Text3->BackgroundColour());
-        QVERIFY(!form->Command2->isEnabled());
+        seen.emplace_back(SourcePane()->BackgroundColour(), ResultPane()->BackgroundColour());
+        QVERIFY(!ApplyButton()->isEnabled());
       });
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
-    QCOMPARE(form->Text2->text(), QStringLiteral("N1 G01\r\nN2"));
-    QCOMPARE(form->Text3->text(), QStringLiteral("N1 G01\r\nN2"));
+    QTest::mouseClick(ApplyButton(), Qt::LeftButton);
+    QCOMPARE(SourcePane()->text(), QStringLiteral("N1 G01\r\nN2"));
+    QCOMPARE(ResultPane()->text(), QStringLiteral("N1 G01\r\nN2"));
     const QColor yellow(255, 255, 0), white(255, 255, 255);
     QCOMPARE(seen.size(), std::size_t{3});
     QCOMPARE(seen[0].second, yellow);
     QCOMPARE(seen[1].first, yellow);
     QCOMPARE(seen[2].second, white);
     QCOMPARE(seen[2].first, yellow);
-    QCOMPARE(form->Text2->BackgroundColour(), white);
-    QVERIFY(form->Command2->isEnabled());
+    QCOMPARE(SourcePane()->BackgroundColour(), white);
+    QVERIFY(ApplyButton()->isEnabled());
 
-    form->Text3->setText({});
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
-    QVERIFY(form->Text2->text().isEmpty());
+    ResultPane()->setText({});
+    QTest::mouseClick(ApplyButton(), Qt::LeftButton);
+    QVERIFY(SourcePane()->text().isEmpty());
   }
 
   void applyKeepsBytesExactly() {
     const std::string bytes("A\r\nB\rC\nD\0E\x98", 12);
-    form->SetResultText(bytes);
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
-    std::string back;
-    QVERIFY(form->ReadSourceText(back));
-    QCOMPARE(back, bytes);
+    SetResultBytes(bytes);
+    QTest::mouseClick(ApplyButton(), Qt::LeftButton);
+    QCOMPARE(SourceBytes(), bytes);
   }
 
   void escAsksToExitAndNoKeepsTheWindow() {
@@ -222,25 +221,26 @@ class Form1Test : public QObject, public testing::EditorFixture {
     QCOMPARE(call.buttons, MessageButtons::YesNo);
     QCOMPARE(call.defaultButton, 2);
     QVERIFY(form->isVisible());
-    QVERIFY(!form->EscPressed);
 
     services->AnswerMessage(MessageAnswer::No);
     PressEsc();
     QCOMPARE(services->messages.size(), std::size_t{2});
+
+    // The flag went with the question: a lone key-up asks nothing.
+    QTest::keyRelease(form.get(), Qt::Key_Escape);
+    QCOMPARE(services->messages.size(), std::size_t{2});
   }
 
   void escWithAPanelOpenAsksNothing() {
-    form->Frame2->setEnabled(false);  // as while a panel is shown
+    WorkArea()->setEnabled(false);  // as while a panel is shown
     PressEsc();
     QVERIFY(services->messages.empty());
-    QVERIFY(form->Frame2->isEnabled());
-    QVERIFY(form->EscPressed);
+    QVERIFY(WorkArea()->isEnabled());
 
     // The flag stays set, so a lone key-up (its key-down closed a box) asks.
     services->AnswerMessage(MessageAnswer::No);
     QTest::keyRelease(form.get(), Qt::Key_Escape);
     QCOMPARE(services->messages.size(), std::size_t{1});
-    QVERIFY(!form->EscPressed);
 
     // A key-up without its key-down does nothing now.
     QTest::keyRelease(form.get(), Qt::Key_Escape);
@@ -250,12 +250,11 @@ class Form1Test : public QObject, public testing::EditorFixture {
   void exitAsksOnceFromEveryPath() {
     // "Выход" answered Yes closes without a second question.
     services->AnswerMessage(MessageAnswer::Yes);
-    form->mnu_file[6]->trigger();
+    Action("exitAction")->trigger();
     QCOMPARE(services->messages.size(), std::size_t{1});
     QVERIFY(!form->isVisible());
 
     // The close button: No keeps the window, Yes closes it.
-    form->ExitConfirmed = false;
     form->show();
     services->AnswerMessage(MessageAnswer::No);
     QVERIFY(!form->close());
@@ -269,7 +268,7 @@ class Form1Test : public QObject, public testing::EditorFixture {
   void menuShortcutsWorkAlsoWithAPanelOpen() {
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    form->Frame2->setEnabled(false);  // as while a panel is shown
+    WorkArea()->setEnabled(false);  // as while a panel is shown
     services->AnswerMessage(MessageAnswer::No);
     QTest::keyClick(form.get(), Qt::Key_Q, Qt::ControlModifier);
     services->AnswerMessage(MessageAnswer::Ok);
@@ -285,9 +284,9 @@ class Form1Test : public QObject, public testing::EditorFixture {
 
   void aboutMessage() {
     services->AnswerMessage(MessageAnswer::Ok);
-    form->mnu_file[4]->trigger();
+    Action("aboutAction")->trigger();
     services->AnswerMessage(MessageAnswer::Ok);
-    QTest::mouseClick(form->Picture1, Qt::LeftButton);
+    QTest::mouseClick(Logo(), Qt::LeftButton);
     QCOMPARE(services->messages.size(), std::size_t{2});
     for (const auto& call : services->messages) {
       QCOMPARE(call.title, QStringLiteral("О программе..."));
@@ -298,7 +297,7 @@ class Form1Test : public QObject, public testing::EditorFixture {
       QVERIFY(call.text.endsWith(QStringLiteral("\r\n") + QString(60, QLatin1Char('='))));
       QVERIFY(call.text.contains(QStringLiteral("\r\nПростенькая графическая прорисовка\r\n")));
     }
-    QCOMPARE(form->Picture1->cursor().shape(), Qt::BitmapCursor);
+    QCOMPARE(Logo()->cursor().shape(), Qt::BitmapCursor);
   }
 
   void openReadsLinesAndShowsTheCount() {
@@ -306,26 +305,26 @@ class Form1Test : public QObject, public testing::EditorFixture {
     Open(Path("a.nc"));
     QCOMPARE(services->dialogs.size(), std::size_t{1});
     QCOMPARE(services->dialogs[0].kind, FileDialogKind::Open);
-    QCOMPARE(services->dialogs[0].state.fileName, form->AppFolder + QStringLiteral("*.*"));
+    QCOMPARE(services->dialogs[0].state.fileName, form->Document().AppFolder() + QStringLiteral("*.*"));
     QCOMPARE(services->dialogs[0].state.filter, QStringLiteral("*.*|*.*"));
-    QCOMPARE(form->Text2->text(), QStringLiteral("A,B\r\n\"N1 X1,Y2\"\r\nC"));
-    QCOMPARE(form->Label2->text(), QStringLiteral("Кол-во строк:5"));
-    QCOMPARE(form->Label3->text(), Path("a.nc"));
-    QCOMPARE(form->OpenedFile, Path("a.nc"));
-    QCOMPARE(form->OpenedTitle, QStringLiteral("a.nc"));
-    QCOMPARE(form->OpenedFolder, dir->path() + QLatin1Char('/'));
-    QVERIFY(form->SaveTarget.isEmpty());
+    QCOMPARE(SourcePane()->text(), QStringLiteral("A,B\r\n\"N1 X1,Y2\"\r\nC"));
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:5"));
+    QCOMPARE(PathLabel()->text(), Path("a.nc"));
+    QCOMPARE(form->Document().OpenedFile(), Path("a.nc"));
+    QCOMPARE(form->Document().OpenedTitle(), QStringLiteral("a.nc"));
+    QCOMPARE(form->Document().OpenedFolder(), dir->path() + QLatin1Char('/'));
+    QVERIFY(form->Document().SaveTarget().isEmpty());
   }
 
   void cancelledOpenChangesNothing() {
     WriteAll(Path("a.nc"), "N1\r\n");
     Open(Path("a.nc"));
-    form->Text2->setText(QStringLiteral("edited, not saved"));
+    SourcePane()->setText(QStringLiteral("edited, not saved"));
     services->CancelDialog();
-    form->MenuClick(0);
-    QCOMPARE(form->Text2->text(), QStringLiteral("edited, not saved"));
-    QCOMPARE(form->OpenedFile, Path("a.nc"));
-    QCOMPARE(form->Label3->text(), Path("a.nc"));
+    Action("openAction")->trigger();
+    QCOMPARE(SourcePane()->text(), QStringLiteral("edited, not saved"));
+    QCOMPARE(form->Document().OpenedFile(), Path("a.nc"));
+    QCOMPARE(PathLabel()->text(), Path("a.nc"));
     // The dialog opens on the file last used.
     QCOMPARE(services->dialogs[1].state.fileName, Path("a.nc"));
   }
@@ -335,13 +334,13 @@ class Form1Test : public QObject, public testing::EditorFixture {
     WriteAll(Path("empty.nc"), "");
     Open(Path("a.nc"));
     Open(Path("empty.nc"));
-    QVERIFY(form->OpenedFile.isEmpty());
-    QCOMPARE(form->Text2->text(), QStringLiteral("N1"));
-    QCOMPARE(form->OpenedFolder, dir->path() + QLatin1Char('/'));
+    QVERIFY(form->Document().OpenedFile().isEmpty());
+    QCOMPARE(SourcePane()->text(), QStringLiteral("N1"));
+    QCOMPARE(form->Document().OpenedFolder(), dir->path() + QLatin1Char('/'));
     // The tool buttons answer with the notice again.
-    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
-    QCOMPARE(form->Text2->text(), QStringLiteral("N1"));  // given back after the notice
-    QVERIFY(form->Text3->text().isEmpty());
+    QTest::mouseClick(ToolButton(Tool::RemoveZeros), Qt::LeftButton);
+    QCOMPARE(SourcePane()->text(), QStringLiteral("N1"));  // given back after the notice
+    QVERIFY(ResultPane()->text().isEmpty());
   }
 
   void unreadableFileShowsTheFailure() {
@@ -351,31 +350,31 @@ class Form1Test : public QObject, public testing::EditorFixture {
     services->AnswerMessage(MessageAnswer::Ok);
     Open(Path("locked.nc"));
     QCOMPARE(services->messages.back().text, QStringLiteral("70\rОтказано в доступе"));
-    QVERIFY(form->Text2->text().isEmpty());
+    QVERIFY(SourcePane()->text().isEmpty());
   }
 
   void saveWritesTextAndCrLf() {
     WriteAll(Path("a.nc"), "N1\nN2");
     Open(Path("a.nc"));
-    form->Text2->setText(QStringLiteral("N1 X1\r\nN2 (ПРОБА)"));
-    form->MenuClick(1);
+    SourcePane()->setText(QStringLiteral("N1 X1\r\nN2 (ПРОБА)"));
+    Action("saveAction")->trigger();
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1 X1\r\nN2 (\xcf\xd0\xce\xc1\xc0)\r\n"));
-    QCOMPARE(form->Label3->text(), Path("a.nc"));
-    QCOMPARE(form->StripView->BarWidth(), 4755.0f);
-    QPointer<FrmSplash> splash = form->Splash();
-    QVERIFY(splash);
-    QVERIFY(splash->isVisible());
-    QCOMPARE(splash->lblCompanyProduct->text(), QStringLiteral("Сохранение..."));
-    testing::SaveScreenshot(splash, QStringLiteral("frmSplash.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 3000);  // closes itself after a second
+    QCOMPARE(PathLabel()->text(), Path("a.nc"));
+    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QPointer<SavingNotice> notice = form->findChild<SavingNotice*>();
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(testing::Child<QLabel>(notice, "noticeLabel")->text(), QStringLiteral("Сохранение..."));
+    testing::SaveScreenshot(notice, QStringLiteral("saving_notice.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(notice.isNull(), 3000);  // closes itself after a second
   }
 
   void saveRefusesCharactersTheCodePageCannotHold() {
     WriteAll(Path("a.nc"), "N1\r\n");
     Open(Path("a.nc"));
-    form->Text2->setText(QStringLiteral("N1\r\nN2 X1 ★"));
+    SourcePane()->setText(QStringLiteral("N1\r\nN2 X1 ★"));
     services->AnswerMessage(MessageAnswer::Ok);
-    form->MenuClick(1);
+    Action("saveAction")->trigger();
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1\r\n"));
     QVERIFY(services->messages[0].text.contains(QStringLiteral("★")));
     QVERIFY(services->messages[0].text.contains(QStringLiteral("строке 2")));
@@ -384,9 +383,9 @@ class Form1Test : public QObject, public testing::EditorFixture {
   void saveOfAnEmptyPaneFailsWithDivisionByZero() {
     WriteAll(Path("a.nc"), "N1\r\n");
     Open(Path("a.nc"));
-    form->Text2->setText({});
+    SourcePane()->setText({});
     services->AnswerMessage(MessageAnswer::Ok);
-    form->MenuClick(1);
+    Action("saveAction")->trigger();
     QCOMPARE(services->messages[0].text, QStringLiteral("11\rДеление на ноль"));
     QCOMPARE(services->messages[0].icon, MessageIcon::None);
     QVERIFY(services->messages[0].title.isEmpty());
@@ -396,26 +395,26 @@ class Form1Test : public QObject, public testing::EditorFixture {
   void failedSaveIsShownAndKeepsTheOldFile() {
     WriteAll(Path("a.nc"), "N1\r\n");
     Open(Path("a.nc"));
-    form->Text2->setText(QStringLiteral("N2"));
+    SourcePane()->setText(QStringLiteral("N2"));
     files::testing::InjectWriteFailure(61);
     services->AnswerMessage(MessageAnswer::Ok);
-    form->MenuClick(1);
+    Action("saveAction")->trigger();
     QCOMPARE(services->messages[0].text, QStringLiteral("61\rДиск заполнен"));
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1\r\n"));
-    QCOMPARE(form->StripView->BarWidth(), 4755.0f);
+    QCOMPARE(Strip()->BarWidth(), 4755.0f);
 
     // A vanished folder is reported too, and the path line keeps its text.
-    form->SaveTarget = Path("gone/a.nc");
+    services->ChooseFile(Path("gone/a.nc"));
     services->AnswerMessage(MessageAnswer::Ok);
-    form->MenuClick(1);
+    Action("saveAsAction")->trigger();
     QCOMPARE(services->messages[1].text, QStringLiteral("76\rПуть не найден"));
-    QCOMPARE(form->Label3->text(), Path("a.nc"));
+    QCOMPARE(PathLabel()->text(), Path("a.nc"));
   }
 
   void saveAndSaveAsDoNothingBeforeAnOpen() {
-    form->Text2->setText(QStringLiteral("N1"));
-    form->MenuClick(1);
-    form->MenuClick(2);
+    SourcePane()->setText(QStringLiteral("N1"));
+    Action("saveAction")->trigger();
+    Action("saveAsAction")->trigger();
     QVERIFY(services->dialogs.empty());
     QVERIFY(services->messages.empty());
   }
@@ -424,15 +423,15 @@ class Form1Test : public QObject, public testing::EditorFixture {
     WriteAll(Path("a.nc"), "N1\r\n");
     Open(Path("a.nc"));
     services->ChooseFile(Path("b.nc"));
-    form->MenuClick(2);
+    Action("saveAsAction")->trigger();
     QCOMPARE(services->dialogs.back().kind, FileDialogKind::Save);
     QVERIFY(services->dialogs.back().state.cancelError);
     QCOMPARE(ReadAll(Path("b.nc")), QByteArray("N1\r\n"));
-    QCOMPARE(form->Label3->text(), Path("b.nc"));
-    QCOMPARE(form->OpenedFile, Path("a.nc"));
+    QCOMPARE(PathLabel()->text(), Path("b.nc"));
+    QCOMPARE(form->Document().OpenedFile(), Path("a.nc"));
     // Later saves go to the new file.
-    form->Text2->setText(QStringLiteral("N7"));
-    form->MenuClick(1);
+    SourcePane()->setText(QStringLiteral("N7"));
+    Action("saveAction")->trigger();
     QCOMPARE(ReadAll(Path("b.nc")), QByteArray("N7\r\n"));
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1\r\n"));
   }
@@ -448,7 +447,7 @@ class Form1Test : public QObject, public testing::EditorFixture {
     // Cancel: nothing is written.
     services->ChooseFile(Path("old.nc"));
     services->AnswerMessage(MessageAnswer::Cancel);
-    form->MenuClick(2);
+    Action("saveAsAction")->trigger();
     QCOMPARE(services->messages[0].text, question);
     QCOMPARE(services->messages[0].title, QStringLiteral("Сохранить как..."));
     QCOMPARE(services->messages[0].icon, MessageIcon::Warning);
@@ -461,14 +460,14 @@ class Form1Test : public QObject, public testing::EditorFixture {
     services->AnswerMessage(MessageAnswer::No);
     services->ChooseFile(Path("old.nc"));
     services->AnswerMessage(MessageAnswer::Yes);
-    form->MenuClick(2);
+    Action("saveAsAction")->trigger();
     QCOMPARE(services->dialogs.size(), std::size_t{4});
     QCOMPARE(services->dialogs[3].state.fileName, Path("old.nc"));
     QCOMPARE(ReadAll(Path("old.nc")), QByteArray("N1\r\n"));
 
     // An empty file is replaced without a question.
     services->ChooseFile(Path("empty.nc"));
-    form->MenuClick(2);
+    Action("saveAsAction")->trigger();
     QCOMPARE(services->messages.size(), std::size_t{3});
     QCOMPARE(ReadAll(Path("empty.nc")), QByteArray("N1\r\n"));
   }
@@ -476,15 +475,14 @@ class Form1Test : public QObject, public testing::EditorFixture {
   void cancelledSaveAsWritesNothing() {
     WriteAll(Path("a.nc"), "N1\r\n");
     Open(Path("a.nc"));
-    form->Text2->setText(QStringLiteral("N2"));
+    SourcePane()->setText(QStringLiteral("N2"));
     services->CancelDialog();
-    form->MenuClick(2);
+    Action("saveAsAction")->trigger();
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1\r\n"));
-    QVERIFY(form->SaveCancelled);
-    QVERIFY(form->SaveTarget.isEmpty());
-    QVERIFY(!form->Splash());
+    QVERIFY(form->Document().SaveTarget().isEmpty());
+    QVERIFY(!form->findChild<SavingNotice*>());
     // The next save goes to the opened file.
-    form->MenuClick(1);
+    Action("saveAction")->trigger();
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N2\r\n"));
   }
 
@@ -495,11 +493,11 @@ class Form1Test : public QObject, public testing::EditorFixture {
     if (!QFile::exists(corpus))
       WriteAll(path, "%\r\nN10 G00 X0 Y0\r\nN20 G01 X+010.500 Y-0020\r\nN30 M30\r\n%\r\n");
     Open(path);
-    QTest::mouseClick(form->Command1[0], Qt::LeftButton);
-    QVERIFY(!form->Text3->text().isEmpty());
-    testing::SaveScreenshot(form.get(), QStringLiteral("form1.png"));
+    QTest::mouseClick(ToolButton(Tool::RemoveZeros), Qt::LeftButton);
+    QVERIFY(!ResultPane()->text().isEmpty());
+    testing::SaveScreenshot(form.get(), QStringLiteral("main_window.png"));
   }
 };
 
-QTEST_MAIN(Form1Test)
-#include "test_form1.moc"
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"

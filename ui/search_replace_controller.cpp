@@ -1,9 +1,12 @@
+#include "ui/search_replace_controller.h"
+
+#include <QWidget>
 #include <cmath>
 
 #include "core/code_page.h"
 #include "core/search_replace.h"
 #include "ui/entry_text.h"
-#include "ui/form1.h"
+#include "ui/operation_host.h"
 #include "ui/twips.h"
 
 namespace stankopis::ui {
@@ -20,26 +23,27 @@ QPoint InputBoxPosition(const QWidget& window) {
 
 }  // namespace
 
-void Form1::SearchAndReplace() {
-  std::string source;
-  if (!ReadSourceText(source)) return;
+void SearchReplaceController::Run() {
+  std::optional<std::string> source = host_.ReadSource();
+  if (!source) return;
+  Services& services = host_.HostServices();
   const QString title = QStringLiteral("Замена");
+  const QPoint position = InputBoxPosition(host_.HostWindow());
 
   const QString searchEntry =
-      Svc().Input(QStringLiteral("Что заменить?"), title, EntryText(SearchText), InputBoxPosition(*this));
+      services.Input(QStringLiteral("Что заменить?"), title, EntryText(searchText_), position);
   if (searchEntry.isEmpty()) return;
-  std::optional<std::string> search = EntryBytes(Svc(), searchEntry);
+  std::optional<std::string> search = EntryBytes(services, searchEntry);
   if (!search) return;
-  SearchText = std::move(*search);
+  searchText_ = std::move(*search);
 
   const QString prompt = QStringLiteral("На что заменить:\r\r'") + searchEntry + QLatin1Char('\'');
-  const QString replacementEntry =
-      Svc().Input(prompt, title, EntryText(ReplacementText), InputBoxPosition(*this));
-  std::optional<std::string> replacement = EntryBytes(Svc(), replacementEntry);
+  const QString replacementEntry = services.Input(prompt, title, EntryText(replacementText_), position);
+  std::optional<std::string> replacement = EntryBytes(services, replacementEntry);
   if (!replacement) return;
-  ReplacementText = std::move(*replacement);
+  replacementText_ = std::move(*replacement);
 
-  SetResultText(core::ReplaceAll(source, SearchText, core::UpperCase1251(ReplacementText)));
+  host_.SetResult(core::ReplaceAll(*source, searchText_, core::UpperCase1251(replacementText_)));
 }
 
 }  // namespace stankopis::ui

@@ -9,29 +9,31 @@
 
 #include "core/coordinate_scan.h"
 #include "support/editor_fixture.h"
-#include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/main_window.h"
 #include "ui/program_pane.h"
+#include "ui/shapes.h"
 
 using namespace stankopis;
 using namespace stankopis::ui;
 
-class Form1ScanTest : public QObject, public testing::WindowFixture<Form1> {
+class MainWindowScanTest : public QObject, public testing::EditorFixture {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { testing::GuardAgainstModalWindows(); }
+
   void init() {
-    CreateWindow();
-    form->OpenedFile = QStringLiteral("/tmp/part.nc");
-    form->SetSourceText("%\r\nN1 X10 Y5\r\nN2 Z-2\r\nN3 X-10 Y-5 Z2 X0.006 X0.006\r\nM30");
+    ShowEditor();
+    OpenProgramWith("%\r\nN1 X10 Y5\r\nN2 Z-2\r\nN3 X-10 Y-5 Z2 X0.006 X0.006\r\nM30");
   }
 
-  void cleanup() { DestroyAndCheckCalls(); }
+  void cleanup() { CloseAndCheck(); }
 
   void sumReportAndAppendedListing() {
-    form->SetResultText("before\r\n");
+    SetResultBytes("before\r\n");
     services->AnswerMessage(MessageAnswer::Ok);
-    form->Dispatch(4);
+    ToolButton(Tool::SumCheck)->click();
     QCOMPARE(services->messages.size(), std::size_t{1});
     const auto& call = services->messages.front();
     QCOMPARE(call.title, QStringLiteral("Контрольная сумма"));
@@ -40,29 +42,27 @@ class Form1ScanTest : public QObject, public testing::WindowFixture<Form1> {
     QCOMPARE(call.text, QStringLiteral("Сумма X= .012\rСумма Y= 0\rСумма Z= 0\r"
                                        "Всего X- 4\rВсего Y- 2\rВсего Z- 2"));
     const QByteArray listing = "X 10,Y-5,Z 0\r\nX 0,Y 0,Z-2\r\nX .006,Y 5,Z 2\r\n";
-    QCOMPARE(QByteArray(form->Text3->Utf8().data(), static_cast<int>(form->Text3->Utf8().size())),
-             "before\r\n" + listing);
+    QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + listing);
     QCOMPARE(table->BlockCount, 3);
-    QCOMPARE(form->Strip().Width(), 4755.0f);
+    QCOMPARE(Strip()->BarWidth(), 4755.0f);
 
     // A second run appends again.
     services->AnswerMessage(MessageAnswer::Ok);
-    form->Dispatch(4);
-    QCOMPARE(QByteArray(form->Text3->Utf8().data(), static_cast<int>(form->Text3->Utf8().size())),
-             "before\r\n" + listing + listing);
+    ToolButton(Tool::SumCheck)->click();
+    QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + listing + listing);
   }
 
   void unreadableSourceGivesNoReport() {
-    form->Text2->setText(QStringLiteral("N1 X1 ☺"));
+    SourcePane()->setText(QStringLiteral("N1 X1 ☺"));
     services->AnswerMessage(MessageAnswer::Ok);  // the warning about the character
-    form->Dispatch(4);
+    ToolButton(Tool::SumCheck)->click();
     QCOMPARE(services->messages.size(), std::size_t{1});
     QVERIFY(services->messages.front().title != QStringLiteral("Контрольная сумма"));
     QCOMPARE(table->BlockCount, 0);
   }
 
   void viewerOpensOnceAndAgainAfterExit() {
-    form->Dispatch(5);
+    ToolButton(Tool::Viewer)->click();
     Form2* viewer = form->Viewer();
     QVERIFY(viewer);
     QVERIFY(viewer->isVisible());
@@ -75,8 +75,8 @@ class Form1ScanTest : public QObject, public testing::WindowFixture<Form1> {
     viewer->Command1[0]->click();
     QCOMPARE(viewer->NextBlock, 4);
     // Shown again while open: same window, not initialised, list follows the new table.
-    form->SetSourceText("N1 X1\r\nN2 X2\r\nN3 X3\r\nN4 X4");
-    form->Dispatch(5);
+    SourcePane()->SetUtf8("N1 X1\r\nN2 X2\r\nN3 X3\r\nN4 X4");
+    ToolButton(Tool::Viewer)->click();
     QCOMPARE(form->Viewer(), viewer);
     QCOMPARE(viewer->NextBlock, 4);
     QCOMPARE(viewer->List1->model()->rowCount(), 4);
@@ -85,12 +85,12 @@ class Form1ScanTest : public QObject, public testing::WindowFixture<Form1> {
 
     viewer->Command1[1]->click();
     QVERIFY(!viewer->isVisible());
-    form->Dispatch(5);
+    ToolButton(Tool::Viewer)->click();
     QCOMPARE(form->Viewer(), viewer);
     QVERIFY(viewer->isVisible());
     QCOMPARE(viewer->NextBlock, 1);
   }
 };
 
-QTEST_MAIN(Form1ScanTest)
-#include "test_form1_scan.moc"
+QTEST_MAIN(MainWindowScanTest)
+#include "test_main_window_scan.moc"

@@ -1,0 +1,53 @@
+#include "ui/insertion_controller.h"
+
+#include "core/line_insertion.h"
+#include "ui/entry_text.h"
+#include "ui/insertion_panel.h"
+#include "ui/operation_host.h"
+
+namespace stankopis::ui {
+
+InsertionController::InsertionController(OperationHost& host, QWidget* panelParent)
+    : host_(host), panel_(new InsertionPanel(panelParent)) {
+  panel_->hide();
+  QObject::connect(panel_, &InsertionPanel::RunClicked, panel_, [this] { Run(); });
+  QObject::connect(panel_, &InsertionPanel::CancelClicked, panel_, [this] { ClosePanel(); });
+}
+
+bool InsertionController::IsPanelShown() const { return panel_->isVisible(); }
+
+void InsertionController::ShowPanel() {
+  std::optional<std::string> source = host_.ReadSource();
+  if (!source) return;
+  // The list must not point at lines that are being replaced.
+  panel_->SetLines(nullptr);
+  lines_ = core::SplitInsertionLines(*source, host_.Strip());
+  panel_->SetLines(&lines_);
+  host_.SetWorkAreaEnabled(false);
+  panel_->show();
+  panel_->raise();
+  host_.ShowStrip();
+}
+
+void InsertionController::ClosePanel() {
+  host_.SetWorkAreaEnabled(true);
+  panel_->hide();
+}
+
+void InsertionController::Run() {
+  Services& services = host_.HostServices();
+  if (panel_->BeforeText().isEmpty() && panel_->AfterText().isEmpty()) {
+    services.Message(QStringLiteral("Необходимо заполнить поля для вставки."), QStringLiteral("Замена"),
+                     MessageIcon::Information, MessageButtons::Ok);
+    return;
+  }
+  const std::optional<std::string> before = EntryBytes(services, panel_->BeforeText());
+  if (!before) return;
+  const std::optional<std::string> after = EntryBytes(services, panel_->AfterText());
+  if (!after) return;
+  ClosePanel();
+  host_.SetResult(core::InsertLines(lines_, panel_->Ticks(), *before, *after, host_.Strip()));
+  host_.ShowStrip();
+}
+
+}  // namespace stankopis::ui

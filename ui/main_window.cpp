@@ -1,0 +1,434 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+
+#include "core/code_page.h"
+#include "core/coordinate_scan.h"
+#include "core/number_text.h"
+#include "core/plus_spaces.h"
+#include "core/renumbering.h"
+#include "core/zero_removal.h"
+#include "ui/entry_text.h"
+#include "ui/form2.h"
+#include "ui/insertion_controller.h"
+#include "ui/pictures.h"
+#include "ui/program_pane.h"
+#include "ui/saving_notice.h"
+#include "ui/scaling_controller.h"
+#include "ui/scan_controller.h"
+#include "ui/search_replace_controller.h"
+#include "ui/shapes.h"
+#include "ui/twips.h"
+
+namespace stankopis::ui {
+
+namespace {
+
+struct ToolButtonLayout {
+  Tool tool;
+  const char* name;
+  const char* caption;
+  const char* toolTip;
+  int left, top, width, height;
+};
+
+constexpr ToolButtonLayout kToolButtons[] = {
+    {Tool::RemoveZeros, "removeZerosButton", "Убираем нули", "Убрать лишние/незначащие нули", 75, 465, 1305,
+     525},
+    {Tool::Renumber, "renumberButton", "Нумерация", "Формирует новую нумерацию", 1455, 465, 1305, 525},
+    {Tool::RemovePlus, "removePlusButton", "Убираем +", "Очистка от плюсов", 2820, 465, 1305, 525},
+    {Tool::InsertSpaces, "insertSpacesButton", "Пробелы", "Вставка пробелов", 4200, 465, 1305, 525},
+    {Tool::Insertion, "insertionButton", "Вставка", "Вставка строк для выбранных", 5580, 465, 1305, 525},
+    {Tool::SumCheck, "sumCheckButton", "Сумма", "Подсчет суммы для выявления отклонений", 6945, 465, 1305,
+     525},
+    {Tool::Viewer, "viewerButton", "Визуально", "Визуальная прорисовка программы", 8325, 465, 1305, 525},
+    {Tool::SearchReplace, "searchReplaceButton", "", "Поиск и замена значения", 4905, 1905, 585, 525},
+    {Tool::Scaling, "scalingButton", "1/100", "Деление на коэффициент", 4905, 2505, 585, 525},
+};
+
+// The buttons an operation disables while it runs: all but search and scaling.
+constexpr std::size_t kToggledTools = 7;
+
+std::size_t Index(Tool tool) { return static_cast<std::size_t>(tool); }
+
+const QColor kRed(255, 0, 0);
+const QColor kBlack(0, 0, 0);
+const QColor kYellow(255, 255, 0);
+const QColor kWhite(255, 255, 255);
+
+const QString& ExitQuestion() {
+  static const QString question = QStringLiteral("Вы действительно хотите выйти?");
+  return question;
+}
+
+}  // namespace
+
+QString MainWindow::ToolButtonName(Tool tool) {
+  for (const ToolButtonLayout& layout : kToolButtons)
+    if (layout.tool == tool) return QString::fromLatin1(layout.name);
+  return {};
+}
+
+MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget* parent)
+    : QMainWindow(parent), services_(services), document_(services, QApplication::applicationDirPath()) {
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("Станкопис"));
+  setWindowIcon(QIcon(WindowPicture()));
+  BuildMenu();
+  BuildControls();
+  OperationHost& host = *this;
+  searchReplace_ = std::make_unique<SearchReplaceController>(host);
+  insertion_ = std::make_unique<InsertionController>(host, centralWidget());
+  scaling_ = std::make_unique<ScalingController>(host, centralWidget());
+  scan_ = std::make_unique<ScanController>(host, blockTable);
+  // The scaling button stays usable over the panels.
+  toolButtons_[Index(Tool::Scaling)]->raise();
+  pathLabel_->setText(document_.AppFolder());
+
+  // The client area holds the whole work area below the menu bar.
+  const QSize client = TwipsRect(0, 0, 10770, 10410).size();
+  resize(client.width(), client.height() + menuBar()->sizeHint().height());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  qApp->installEventFilter(this);  // key preview
+}
+
+MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+
+Form2* MainWindow::Viewer() const { return scan_->Viewer(); }
+
+void MainWindow::BuildMenu() {
+  QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));
+  fileMenu->setObjectName(QStringLiteral("fileMenu"));
+  auto add = [&](const char* name, const QString& caption, const QKeySequence& key,
+                 void (MainWindow::*slot)()) {
+    QAction* action = fileMenu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(key);
+    // Shortcuts stay live while a panel disables the work area, which holds the focus.
+    addAction(action);
+    connect(action, &QAction::triggered, this, slot);
+  };
+  add("openAction", QStringLiteral("Открыть..."), QKeySequence(Qt::Key_F2), &MainWindow::OpenProgram);
+  add("saveAction", QStringLiteral("Сохранить"), QKeySequence(Qt::Key_F5), &MainWindow::SaveProgram);
+  add("saveAsAction", QStringLiteral("Сохранить как..."), QKeySequence(Qt::Key_F6),
+      &MainWindow::SaveProgramAs);
+  fileMenu->addSeparator();
+  add("aboutAction", QStringLiteral("О программе..."), QKeySequence(Qt::Key_F1), &MainWindow::ShowAbout);
+  fileMenu->addSeparator();
+  add("exitAction", QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_Q), &MainWindow::ConfirmExit);
+}
+
+void MainWindow::BuildControls() {
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("clientArea"));
+  setCentralWidget(central);
+
+  workArea_ = new QWidget(central);
+  workArea_->setObjectName(QStringLiteral("workArea"));
+  workArea_->setGeometry(TwipsRect(0, 0, 10725, 10350));
+
+  PlaceLabel(workArea_, "pathCaption", QStringLiteral("Путь:"), 90, 135);
+  pathLabel_ = new QLabel(workArea_);
+  pathLabel_->setObjectName(QStringLiteral("pathLabel"));
+  pathLabel_->setFrameShape(QFrame::Box);
+  pathLabel_->setGeometry(TwipsRect(615, 150, 9705, 255));
+
+  BuildToolButtons(central);
+
+  logo_ = new QLabel(workArea_);
+  logo_->setObjectName(QStringLiteral("logo"));
+  logo_->setPixmap(WindowPicture());
+  logo_->move(TwipsToPixels(9885), TwipsToPixels(465));
+  logo_->adjustSize();
+  logo_->setCursor(PointerPicture());
+  logo_->installEventFilter(this);
+
+  sourcePane_ = new ProgramPane(workArea_);
+  sourcePane_->setObjectName(QStringLiteral("sourcePane"));
+  sourcePane_->setGeometry(TwipsRect(75, 1020, 4770, 9060));
+
+  applyButton_ = new QPushButton(QStringLiteral("<<<"), workArea_);
+  applyButton_->setObjectName(QStringLiteral("applyButton"));
+  applyButton_->setToolTip(QStringLiteral("Применить"));
+  applyButton_->setGeometry(TwipsRect(4905, 1035, 585, 765));
+  connect(applyButton_, &QPushButton::clicked, this, &MainWindow::ApplyResult);
+
+  resultPane_ = new ProgramPane(workArea_);
+  resultPane_->setObjectName(QStringLiteral("resultPane"));
+  resultPane_->setGeometry(TwipsRect(5565, 1020, 4770, 8850));
+
+  progressStrip_ = new ProgressStripWidget(workArea_);
+  progressStrip_->move(TwipsToPixels(5580), TwipsToPixels(9990));
+
+  lineCountLabel_ = PlaceLabel(workArea_, "lineCountLabel", QStringLiteral("Кол-во строк:"), 45, 10080);
+}
+
+void MainWindow::BuildToolButtons(QWidget* central) {
+  for (const ToolButtonLayout& layout : kToolButtons) {
+    // The scaling button closes its own panel, so it stays out of the work area.
+    QWidget* owner = layout.tool == Tool::Scaling ? central : workArea_;
+    auto* button = new QToolButton(owner);
+    button->setObjectName(QString::fromLatin1(layout.name));
+    button->setText(QString::fromUtf8(layout.caption));
+    button->setToolTip(QString::fromUtf8(layout.toolTip));
+    button->setIcon(QIcon(ToolPicture(static_cast<int>(layout.tool))));
+    button->setIconSize(QSize(16, 16));
+    QFont font = button->font();
+    font.setPixelSize(11);
+    button->setFont(font);
+    button->setToolButtonStyle(*layout.caption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    button->setGeometry(TwipsRect(layout.left, layout.top, layout.width, layout.height));
+    const Tool tool = layout.tool;
+    connect(button, &QToolButton::clicked, this, [this, tool] { RunTool(tool); });
+    toolButtons_[Index(tool)] = button;
+  }
+}
+
+void MainWindow::ShowStrip() {
+  progressStrip_->SetBarWidth(strip_.Width());
+  if (strip_.RedrawRequests() != stripRedraws_) {
+    stripRedraws_ = strip_.RedrawRequests();
+    progressStrip_->PaintNow();
+  }
+}
+
+void MainWindow::SetWorkAreaEnabled(bool enabled) { workArea_->setEnabled(enabled); }
+
+std::optional<std::string> MainWindow::ReadSource(const QString& purpose) {
+  core::Conversion1251 conversion = core::Utf8To1251(sourcePane_->Utf8());
+  if (!conversion.ok) {
+    QString message = UnwritableCharacterMessage(conversion.badCharacter, conversion.badLine);
+    if (!purpose.isEmpty()) message = purpose + QLatin1Char('\r') + message;
+    services_.Message(message, {}, MessageIcon::Warning, MessageButtons::Ok);
+    return std::nullopt;
+  }
+  return std::move(conversion.bytes);
+}
+
+void MainWindow::SetResult(std::string_view bytes) { resultPane_->SetUtf8(core::Utf8From1251(bytes)); }
+void MainWindow::AppendResult(std::string_view bytes) { resultPane_->AppendUtf8(core::Utf8From1251(bytes)); }
+
+void MainWindow::RunTool(Tool tool) {
+  if (!document_.IsOpened()) {
+    WarnNoFile();
+    return;
+  }
+  ToggleToolButtons();
+  RunToolOperation(tool);
+  ToggleToolButtons();
+}
+
+void MainWindow::RunToolOperation(Tool tool) {
+  switch (tool) {
+    case Tool::SumCheck:
+      scan_->RunSumCheck();
+      return;
+    case Tool::Viewer:
+      scan_->ShowViewer();
+      return;
+    case Tool::Insertion:
+      insertion_->ShowPanel();
+      return;
+    case Tool::SearchReplace:
+      searchReplace_->Run();
+      return;
+    case Tool::Scaling:
+      scaling_->ShowPanel();
+      return;
+    default:
+      break;
+  }
+  std::optional<std::string> text = ReadSource();
+  if (!text) return;
+  switch (tool) {
+    case Tool::RemoveZeros:
+      SetResult(text->empty() ? std::string() : core::RemoveZeros(*text, strip_));
+      break;
+    case Tool::Renumber:
+      if (text->empty()) return;
+      SetResult(core::RenumberBlocks(*text, strip_));
+      break;
+    case Tool::RemovePlus:
+      SetResult(core::RemovePlusSigns(*text));
+      break;
+    case Tool::InsertSpaces:
+      SetResult(text->empty() ? std::string() : core::InsertSpaces(*text, strip_));
+      break;
+    default:
+      return;
+  }
+  ShowStrip();
+}
+
+void MainWindow::ToggleToolButtons() {
+  for (std::size_t i = 0; i < kToggledTools; ++i) toolButtons_[i]->setEnabled(!toolButtons_[i]->isEnabled());
+}
+
+void MainWindow::WarnNoFile() {
+  static const QString notice = QStringLiteral("Необходимо открыть файл");
+  // The notice must not destroy a program that is in the pane.
+  const std::string kept(sourcePane_->Utf8());
+  sourcePane_->setText(notice);
+  sourcePane_->SetTextColour(kRed);
+  services_.Wait(1.0);
+  sourcePane_->SetTextColour(kBlack);
+  if (!kept.empty() && sourcePane_->text() == notice) sourcePane_->SetUtf8(kept);
+}
+
+void MainWindow::ApplyResult() {
+  applyButton_->setEnabled(false);
+  sourcePane_->SetUtf8(resultPane_->Utf8());
+  resultPane_->SetBackgroundColour(kYellow);
+  services_.Wait(0.05);
+  sourcePane_->SetBackgroundColour(kYellow);
+  services_.Wait(0.05);
+  resultPane_->SetBackgroundColour(kWhite);
+  services_.Wait(0.05);
+  sourcePane_->SetBackgroundColour(kWhite);
+  applyButton_->setEnabled(true);
+}
+
+QString MainWindow::AboutText() {
+  const QString rule(60, QLatin1Char('='));
+  const QString crlf = QStringLiteral("\r\n");
+  return QStringLiteral("Станкопис 2011г.") + QLatin1Char('\r') +
+         QStringLiteral("https://stankopis.example") + crlf + rule + crlf +
+         QStringLiteral("Убирает лишние '0' и '+', вставляет пробелы, перенумерация программы,") + crlf +
+         QStringLiteral("подсчёт суммы по всем координатам (XYZ) - проверка выхода в ноль.") + crlf +
+         QStringLiteral("Поиск и замена элементов в программе. Вставка строк до и после нужных кадров") +
+         crlf + QStringLiteral("Умножение/Деление xyz для подгонки под разные стойки.") + crlf +
+         QStringLiteral("Простенькая графическая прорисовка") + crlf + rule;
+}
+
+void MainWindow::ShowAbout() {
+  services_.Message(AboutText(), QStringLiteral("О программе..."), MessageIcon::Information,
+                    MessageButtons::Ok);
+}
+
+bool MainWindow::AskExit() {
+  return services_.Message(ExitQuestion(), QStringLiteral("Выход"), MessageIcon::Question,
+                           MessageButtons::YesNo, 2) == MessageAnswer::Yes;
+}
+
+void MainWindow::ConfirmExit() {
+  if (!AskExit()) return;
+  exitConfirmed_ = true;
+  close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!exitConfirmed_ && !AskExit()) {
+    event->ignore();
+    return;
+  }
+  // The answer was for this close only.
+  exitConfirmed_ = false;
+  event->accept();
+}
+
+void MainWindow::OpenProgram() { ShowOpened(document_.Open()); }
+
+void MainWindow::OpenProgramFile(const QString& path) { ShowOpened(document_.OpenPath(path)); }
+
+void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
+  using Outcome = ProgramDocument::OpenOutcome;
+  if (opened.outcome == Outcome::Kept || opened.outcome == Outcome::NotFound) return;
+  sourcePane_->SetUtf8({});
+  if (opened.outcome == Outcome::Failed) return;
+  sourcePane_->SetUtf8(core::Utf8From1251(opened.program.text));
+  lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
+                           QString::fromStdString(core::TrimmedNumberText(opened.program.lineCount)));
+  lineCountLabel_->adjustSize();
+  pathLabel_->setText(document_.OpenedFile());
+}
+
+void MainWindow::SaveProgram() {
+  if (document_.PrepareSave()) WriteProgram();
+}
+
+void MainWindow::SaveProgramAs() {
+  if (document_.PrepareSaveAs()) WriteProgram();
+}
+
+void MainWindow::WriteProgram() {
+  if (!savingNotice_) {
+    savingNotice_ = new SavingNotice(this);
+    savingNotice_->show();
+  }
+  savingNotice_->raise();
+  savingNotice_->repaint();
+
+  const std::optional<std::string> text = ReadSource(QStringLiteral("Файл не сохранён."));
+  if (!text) return;
+  const float before = strip_.Width();
+  const auto length = static_cast<double>(text->size());
+  if (text->empty()) {
+    document_.ShowFailure(files::MakeFailure(11), MessageIcon::None);
+    return;
+  }
+  const std::int32_t step = core::WholeNumber(static_cast<double>(strip_.Width()) / length);
+  const std::int32_t full = core::WholeNumber(strip_.Width());
+  strip_.SetWidth(static_cast<float>(length / 2.0 * step));
+  ShowStrip();
+  const files::FileFailure failure = document_.Write(*text);
+  if (failure) {
+    strip_.SetWidth(before);
+    ShowStrip();
+    // Every failed save is shown: a silent one would leave the user believing
+    // the program is on disk.
+    document_.ShowFailure(failure, MessageIcon::None);
+    return;
+  }
+  strip_.SetWidth(static_cast<float>(full));
+  ShowStrip();
+  pathLabel_->setText(document_.SaveTarget());
+}
+
+void MainWindow::EscapePressed() { escapePressed_ = true; }
+
+void MainWindow::EscapeReleased() {
+  if (!escapePressed_) return;
+  if (workArea_->isEnabled()) {
+    ConfirmExit();
+    escapePressed_ = false;
+  } else {
+    insertion_->ClosePanel();
+  }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == logo_ && type == QEvent::MouseButtonRelease && workArea_->isEnabled()) {
+    ShowAbout();
+    return true;
+  }
+  if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Key preview: keys for any control of this window reach it first. An
+    // unused key event travels on to the parents; only its first receiver,
+    // the focus widget or else the window itself, counts.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusHere = focus && focus->window() == this;
+    if (key->key() == Qt::Key_Escape && widget && widget->window() == this && !key->isAutoRepeat() &&
+        (focusHere ? widget == focus : widget == this)) {
+      if (type == QEvent::KeyPress)
+        EscapePressed();
+      else
+        EscapeReleased();
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace stankopis::ui

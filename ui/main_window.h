@@ -1,0 +1,130 @@
+#pragma once
+// The main window. It owns and lays out the controls and wires them; the
+// program's state lives in ProgramDocument and each tool area's in its
+// controller.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+
+#include "core/progress_strip.h"
+#include "ui/operation_host.h"
+#include "ui/program_document.h"
+#include "ui/services.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace stankopis::core {
+struct BlockTable;
+}
+
+namespace stankopis::ui {
+
+class Form2;
+class InsertionController;
+class ProgramPane;
+class ProgressStripWidget;
+class SavingNotice;
+class ScalingController;
+class ScanController;
+class SearchReplaceController;
+
+// The tool buttons in the order of their numbers; the first seven are the
+// ones an operation disables while it runs.
+enum class Tool {
+  RemoveZeros,
+  Renumber,
+  RemovePlus,
+  InsertSpaces,
+  SumCheck,
+  Viewer,
+  Insertion,
+  SearchReplace,
+  Scaling,
+};
+inline constexpr std::size_t kToolCount = 9;
+
+class MainWindow : public QMainWindow, private OperationHost {
+  Q_OBJECT
+
+ public:
+  MainWindow(Services& services, core::BlockTable& blockTable, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The objectName of a tool's button.
+  static QString ToolButtonName(Tool tool);
+  static QString AboutText();
+
+  // Opens a program file named without the dialog; reads it as "Открыть..." does.
+  void OpenProgramFile(const QString& path);
+
+  const ProgramDocument& Document() const { return document_; }
+  // The viewer window once it was opened, else null.
+  Form2* Viewer() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void BuildControls();
+  void BuildToolButtons(QWidget* central);
+
+  void RunTool(Tool tool);
+  void RunToolOperation(Tool tool);
+  void ToggleToolButtons();
+  void WarnNoFile();
+  void ApplyResult();
+  void ShowAbout();
+  void ConfirmExit();
+  bool AskExit();
+  void OpenProgram();
+  void ShowOpened(ProgramDocument::OpenResult opened);
+  void SaveProgram();
+  void SaveProgramAs();
+  void WriteProgram();
+  void EscapePressed();
+  void EscapeReleased();
+
+  // OperationHost
+  Services& HostServices() override { return services_; }
+  QWidget& HostWindow() override { return *this; }
+  std::optional<std::string> ReadSource(const QString& purpose = {}) override;
+  void SetResult(std::string_view bytes) override;
+  void AppendResult(std::string_view bytes) override;
+  core::ProgressStrip& Strip() override { return strip_; }
+  void ShowStrip() override;
+  void SetWorkAreaEnabled(bool enabled) override;
+
+  Services& services_;
+  ProgramDocument document_;
+
+  QWidget* workArea_ = nullptr;  // panes, tool buttons 0 to 7, "<<<" and the strip
+  QLabel* pathLabel_ = nullptr;
+  QLabel* lineCountLabel_ = nullptr;
+  QLabel* logo_ = nullptr;
+  std::array<QToolButton*, kToolCount> toolButtons_{};
+  QPushButton* applyButton_ = nullptr;
+  ProgramPane* sourcePane_ = nullptr;
+  ProgramPane* resultPane_ = nullptr;
+  ProgressStripWidget* progressStrip_ = nullptr;
+  QPointer<SavingNotice> savingNotice_;
+
+  core::ProgressStrip strip_;
+  int stripRedraws_ = 0;
+  bool escapePressed_ = false;
+  bool exitConfirmed_ = false;
+
+  std::unique_ptr<SearchReplaceController> searchReplace_;
+  std::unique_ptr<InsertionController> insertion_;
+  std::unique_ptr<ScalingController> scaling_;
+  std::unique_ptr<ScanController> scan_;
+};
+
+}  // namespace stankopis::ui

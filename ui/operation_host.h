@@ -1,0 +1,36 @@
+#pragma once
+// What the area controllers need of the main window: the panes' texts, the
+// progress strip, the work area and the services.
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/progress_strip.h"
+#include "ui/services.h"
+
+class QWidget;
+
+namespace stankopis::ui {
+
+class OperationHost {
+ public:
+  virtual Services& HostServices() = 0;
+  virtual QWidget& HostWindow() = 0;
+  // The source pane's text as Windows-1251 bytes; nothing, after a message
+  // naming the character, when it holds one the code page cannot hold.
+  virtual std::optional<std::string> ReadSource(const QString& purpose = {}) = 0;
+  virtual void SetResult(std::string_view bytes) = 0;
+  virtual void AppendResult(std::string_view bytes) = 0;
+  virtual core::ProgressStrip& Strip() = 0;
+  // Shows the strip's width; paints it at once when the walk asked for it.
+  virtual void ShowStrip() = 0;
+  // The panes, tool buttons 0 to 7 and "<<<", disabled while a panel is shown.
+  virtual void SetWorkAreaEnabled(bool enabled) = 0;
+
+ protected:
+  ~OperationHost() = default;
+};
+
+}  // namespace stankopis::ui

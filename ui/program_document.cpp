@@ -1,0 +1,132 @@
+#include "ui/program_document.h"
+
+#include <QFile>
+
+#include "core/number_text.h"
+
+namespace stankopis::ui {
+
+namespace {
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+bool IsFileFound(const QString& path) { return files::IsFileFound(LocalPath(path)); }
+
+}  // namespace
+
+ProgramDocument::ProgramDocument(Services& services, QString appFolder)
+    : services_(services), appFolder_(std::move(appFolder)) {
+  if (!appFolder_.endsWith(QLatin1Char('/'))) appFolder_ += QLatin1Char('/');
+}
+
+void ProgramDocument::ShowFailure(const files::FileFailure& failure, MessageIcon icon) {
+  services_.Message(QString::fromStdString(core::PlainDecimal(failure.number)) + QLatin1Char('\r') +
+                        QString::fromStdString(failure.description),
+                    {}, icon, MessageButtons::Ok);
+}
+
+ProgramDocument::OpenResult ProgramDocument::Open() {
+  if (!ShowOpenDialog()) return {};
+  return ReadOpened();
+}
+
+ProgramDocument::OpenResult ProgramDocument::OpenPath(const QString& path) {
+  dialog_.fileName = path;
+  dialog_.fileTitle = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  ChooseOpened(dialog_.fileName, dialog_.fileTitle);
+  return ReadOpened();
+}
+
+ProgramDocument::OpenResult ProgramDocument::ReadOpened() {
+  OpenResult result;
+  if (openedFile_.isEmpty()) {
+    result.outcome = OpenOutcome::NotFound;
+    return result;
+  }
+  saveTarget_.clear();
+  files::ReadResult read = files::ReadProgramFile(LocalPath(openedFile_));
+  if (read.failure) {
+    // A file that vanished since the dialog is passed over in silence.
+    if (read.failure.number != 53) ShowFailure(read.failure, MessageIcon::Information);
+    result.outcome = OpenOutcome::Failed;
+    return result;
+  }
+  modified_ = false;
+  result.outcome = OpenOutcome::Read;
+  result.program = std::move(read.program);
+  return result;
+}
+
+bool ProgramDocument::ShowOpenDialog() {
+  if (openedFile_.isEmpty()) dialog_.fileName = appFolder_ + QStringLiteral("*.*");
+  dialog_.filter = QStringLiteral("*.*|*.*");
+  // Cancelling must leave everything as it was, unsaved edits included, so
+  // the dialog reports a cancel instead of returning the last name again.
+  dialog_.cancelError = true;
+  const int failure = services_.ShowFileDialog(dialog_, FileDialogKind::Open);
+  if (failure == kDialogCancelled) return false;
+  if (failure != 0) {
+    ShowFailure(files::MakeFailure(failure), MessageIcon::Information);
+    return false;
+  }
+  ChooseOpened(dialog_.fileName, dialog_.fileTitle);
+  return true;
+}
+
+void ProgramDocument::ChooseOpened(const QString& name, const QString& title) {
+  if (!name.isEmpty() && !IsFileFound(name)) {
+    openedFile_.clear();
+    return;
+  }
+  openedFile_ = name;
+  openedTitle_ = title;
+  openedFolder_ = name.isEmpty() ? QString() : name.left(name.size() - openedTitle_.size());
+}
+
+bool ProgramDocument::PrepareSave() {
+  if (openedFolder_.isEmpty()) return false;
+  if (saveTarget_.isEmpty()) saveTarget_ = openedFolder_ + openedTitle_;
+  return true;
+}
+
+bool ProgramDocument::PrepareSaveAs() {
+  if (openedFolder_.isEmpty()) return false;
+  return ShowSaveAsDialog();
+}
+
+bool ProgramDocument::ShowSaveAsDialog() {
+  if (dialog_.fileName.isEmpty()) dialog_.fileName = openedFolder_ + openedTitle_;
+  dialog_.filter = QStringLiteral("*.*|*.*");
+  for (;;) {
+    dialog_.cancelError = true;
+    const int failure = services_.ShowFileDialog(dialog_, FileDialogKind::Save);
+    if (failure == kDialogCancelled) {
+      saveTarget_.clear();
+      return false;
+    }
+    if (failure != 0) {
+      // The save goes on to the target it had.
+      ShowFailure(files::MakeFailure(failure), MessageIcon::Information);
+      return true;
+    }
+    const QString name = dialog_.fileName;
+    if (IsFileFound(name)) {
+      const MessageAnswer answer = services_.Message(
+          QStringLiteral("Файл '") + name + QStringLiteral("' уже существует.") + QLatin1Char('\r') +
+              QStringLiteral("Заменить его?"),
+          QStringLiteral("Сохранить как..."), MessageIcon::Warning, MessageButtons::YesNoCancel, 3);
+      if (answer == MessageAnswer::Cancel) return false;
+      if (answer == MessageAnswer::No) continue;
+    }
+    saveTarget_ = name;
+    return true;
+  }
+}
+
+files::FileFailure ProgramDocument::Write(std::string_view text) {
+  files::FileFailure failure = files::WriteProgramFile(LocalPath(saveTarget_), text);
+  if (!failure) modified_ = false;
+  return failure;
+}
+
+}  // namespace stankopis::ui

@@ -1,0 +1,72 @@
+#pragma once
+// The program being edited: which file it came from, where it is saved, the
+// file dialog's state, and whether the text differs from what is on disk.
+// Open, save and save-as ask through the services and read and write
+// through files/; the window supplies and shows the text.
+
+#include <QString>
+#include <string_view>
+
+#include "core/program_reader.h"
+#include "files/program_file.h"
+#include "ui/services.h"
+
+namespace stankopis::ui {
+
+class ProgramDocument {
+ public:
+  ProgramDocument(Services& services, QString appFolder);
+
+  enum class OpenOutcome {
+    Kept,      // cancelled, or the dialog failed: nothing changes
+    NotFound,  // the name chosen is no file: the program counts as not opened
+    Failed,    // the file could not be read: the source pane is emptied
+    Read,
+  };
+  struct OpenResult {
+    OpenOutcome outcome = OpenOutcome::Kept;
+    core::ProgramText program;
+  };
+  OpenResult Open();
+  // Opens a file named without the dialog, as if the dialog had chosen it.
+  OpenResult OpenPath(const QString& path);
+
+  // "Сохранить": false when no program was opened; otherwise the save goes
+  // to the last target, or to the opened file.
+  bool PrepareSave();
+  // "Сохранить как...": false when no program was opened or the dialog was
+  // cancelled.
+  bool PrepareSaveAs();
+  // The text followed by CR LF to the save target.
+  files::FileFailure Write(std::string_view text);
+
+  bool IsOpened() const { return !openedFile_.isEmpty(); }
+  const QString& OpenedFile() const { return openedFile_; }
+  const QString& OpenedTitle() const { return openedTitle_; }
+  const QString& OpenedFolder() const { return openedFolder_; }
+  const QString& SaveTarget() const { return saveTarget_; }
+  const QString& AppFolder() const { return appFolder_; }
+
+  bool IsModified() const { return modified_; }
+  void SetModified(bool modified) { modified_ = modified; }
+
+  void ShowFailure(const files::FileFailure& failure, MessageIcon icon);
+
+ private:
+  // False when the dialog was cancelled or failed.
+  bool ShowOpenDialog();
+  void ChooseOpened(const QString& name, const QString& title);
+  OpenResult ReadOpened();
+  bool ShowSaveAsDialog();
+
+  Services& services_;
+  QString appFolder_;  // ends with a separator
+  QString openedFile_;
+  QString openedTitle_;
+  QString openedFolder_;
+  QString saveTarget_;
+  FileDialogState dialog_;
+  bool modified_ = false;
+};
+
+}  // namespace stankopis::ui

@@ -1,0 +1,40 @@
+#include "ui/scaling_controller.h"
+
+#include "core/scaling.h"
+#include "ui/divisor_panel.h"
+#include "ui/operation_host.h"
+
+namespace stankopis::ui {
+
+ScalingController::ScalingController(OperationHost& host, QWidget* panelParent)
+    : host_(host), panel_(new DivisorPanel(panelParent)) {
+  panel_->hide();
+  QObject::connect(panel_, &DivisorPanel::Cancelled, panel_, [this] { ClosePanel(); });
+  QObject::connect(panel_, &DivisorPanel::Confirmed, panel_, [this] {
+    ClosePanel();
+    Run();
+  });
+}
+
+bool ScalingController::IsPanelShown() const { return panel_->isVisible(); }
+
+void ScalingController::ShowPanel() {
+  panel_->show();
+  panel_->raise();
+  host_.SetWorkAreaEnabled(false);
+}
+
+void ScalingController::ClosePanel() {
+  panel_->hide();
+  host_.SetWorkAreaEnabled(true);
+}
+
+void ScalingController::Run() {
+  std::optional<std::string> source = host_.ReadSource();
+  if (!source) return;
+  const float divisor = core::DivisorValue(panel_->DivisorText());
+  host_.SetResult(core::ScaleCoordinates(*source, divisor, host_.Strip()));
+  host_.ShowStrip();
+}
+
+}  // namespace stankopis::ui

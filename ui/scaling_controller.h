@@ -1,0 +1,25 @@
+#pragma once
+// Scaling: the divisor panel, then every coordinate divided by its value.
+
+class QWidget;
+
+namespace stankopis::ui {
+
+class DivisorPanel;
+class OperationHost;
+
+class ScalingController {
+ public:
+  ScalingController(OperationHost& host, QWidget* panelParent);
+  void ShowPanel();
+  bool IsPanelShown() const;
+
+ private:
+  void ClosePanel();
+  void Run();
+
+  OperationHost& host_;
+  DivisorPanel* panel_;
+};
+
+}  // namespace stankopis::ui

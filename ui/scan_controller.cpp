@@ -1,0 +1,51 @@
+#include "ui/scan_controller.h"
+
+#include <QString>
+
+#include "core/code_page.h"
+#include "core/coordinate_scan.h"
+#include "ui/form2.h"
+#include "ui/operation_host.h"
+
+namespace stankopis::ui {
+
+ScanController::ScanController(OperationHost& host, core::BlockTable& table)
+    : host_(host), table_(table), sums_(std::make_unique<core::ScanSums>()) {}
+
+// The viewer is a window of its own, not a child: closing the main window
+// leaves it open, and it goes with the controller.
+ScanController::~ScanController() { delete viewer_; }
+
+bool ScanController::Scan() {
+  const std::optional<std::string> text = host_.ReadSource(QStringLiteral("Сумма не подсчитана."));
+  if (!text) return false;
+  const core::ScanOutput out = core::ScanCoordinates(*text, table_, *sums_, host_.Strip());
+  host_.AppendResult(out.listing);
+  host_.ShowStrip();
+  if (viewer_) viewer_->TableChanged();
+  return true;
+}
+
+void ScanController::RunSumCheck() {
+  if (!Scan()) return;
+  const QString report = QString::fromStdString(core::Utf8From1251(core::SumReport(*sums_)));
+  host_.HostServices().Message(report, QStringLiteral("Контрольная сумма"), MessageIcon::Information,
+                               MessageButtons::Ok);
+}
+
+void ScanController::ShowViewer() {
+  if (!Scan()) return;
+  SplitBlockTexts();
+  if (!viewer_) viewer_ = new Form2(host_.HostServices(), table_);
+  viewer_->ShowWindow();
+}
+
+void ScanController::SplitBlockTexts() {
+  const std::optional<std::string> text = host_.ReadSource();
+  if (!text) return;
+  core::SplitBlockTexts(*text, table_, host_.Strip());
+  host_.ShowStrip();
+  if (viewer_) viewer_->TableChanged();
+}
+
+}  // namespace stankopis::ui

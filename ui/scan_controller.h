@@ -1,0 +1,39 @@
+#pragma once
+// The coordinate sum check and the toolpath viewer: the scan fills the
+// program-wide block table that the viewer draws.
+
+#include <memory>
+
+namespace stankopis::core {
+struct BlockTable;
+struct ScanSums;
+}  // namespace stankopis::core
+
+namespace stankopis::ui {
+
+class OperationHost;
+class Form2;
+
+class ScanController {
+ public:
+  ScanController(OperationHost& host, core::BlockTable& table);
+  ~ScanController();
+
+  // "Сумма": the listing appended to the result pane, then the report.
+  void RunSumCheck();
+  // "Визуально": the table filled and the viewer shown.
+  void ShowViewer();
+  Form2* Viewer() const { return viewer_; }
+
+ private:
+  // False when the source could not be read (the user was told why).
+  bool Scan();
+  void SplitBlockTexts();
+
+  OperationHost& host_;
+  core::BlockTable& table_;
+  std::unique_ptr<core::ScanSums> sums_;
+  Form2* viewer_ = nullptr;
+};
+
+}  // namespace stankopis::ui
