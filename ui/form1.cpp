@@ -15,12 +15,12 @@
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
 #include "ui/entry_text.h"
-#include "ui/form2.h"
 #include "ui/frm_splash.h"
 #include "ui/pictures.h"
 #include "ui/program_pane.h"
 #include "ui/shapes.h"
 #include "ui/twips.h"
+#include "ui/viewer_window.h"
 
 namespace stankopis::ui {
 

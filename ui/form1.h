@@ -34,7 +34,7 @@ class ProgramPane;
 class ProgressStripWidget;
 class InsertionPanel;
 class DivisorPanel;
-class Form2;
+class ViewerWindow;
 
 class Form1 : public QMainWindow {
   Q_OBJECT
@@ -128,7 +128,7 @@ class Form1 : public QMainWindow {
   void Command5Click(int index);  // "Отмена" / "ОК" of the divisor panel
   void ScaleCoordinates();
 
-  Form2* Viewer() const { return viewer_; }
+  ViewerWindow* Viewer() const { return viewer_; }
   FrmSplash* Splash() const { return splash_; }
   const core::ScanSums& Sums() const { return *sums_; }
 
@@ -150,7 +150,7 @@ class Form1 : public QMainWindow {
   int stripRedraws_ = 0;
   std::unique_ptr<core::ScanSums> sums_;
   bool scanUnread_ = false;  // the last scan could not read Text2: no report
-  Form2* viewer_ = nullptr;
+  ViewerWindow* viewer_ = nullptr;
   QPointer<FrmSplash> splash_;
   friend class FrmSplash;
 };

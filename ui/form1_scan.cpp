@@ -5,7 +5,7 @@
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
 #include "ui/form1.h"
-#include "ui/form2.h"
+#include "ui/viewer_window.h"
 
 namespace stankopis::ui {
 
@@ -35,7 +35,7 @@ void Form1::SplitBlockTexts() {
 
 void Form1::ShowViewer() {
   // A window of its own, not a child: closing the main window leaves it open.
-  if (!viewer_) viewer_ = new Form2(Svc(), Blocks());
+  if (!viewer_) viewer_ = new ViewerWindow(Svc(), Blocks());
   viewer_->ShowWindow();
 }
 
