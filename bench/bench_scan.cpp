@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "ui/form2.h"
+#include "ui/viewer_window.h"
 
 using namespace stankopis;
 
@@ -64,7 +64,8 @@ void BM_ShowViewer(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     editor.Pane("resultPane")->SetUtf8({});
-    if (editor.form.Viewer()) editor.form.Viewer()->Command1[1]->click();
+    if (editor.form.Viewer())
+      editor.form.Viewer()->findChild<QPushButton*>(QStringLiteral("exitButton"))->click();
     QApplication::processEvents();
     state.ResumeTiming();
     editor.Button(ui::Tool::Viewer)->click();
@@ -77,16 +78,18 @@ BENCHMARK(BM_ShowViewer)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_DrawRest(benchmark::State& state) {
   Editor& editor = TheEditor();
   if (!editor.form.Viewer()) editor.Button(ui::Tool::Viewer)->click();
-  ui::Form2* viewer = editor.form.Viewer();
+  ui::ViewerWindow* viewer = editor.form.Viewer();
+  auto* resetButton = viewer->findChild<QToolButton*>(QStringLiteral("resetButton"));
+  auto* drawRestButton = viewer->findChild<QToolButton*>(QStringLiteral("drawRestButton"));
   for (auto _ : state) {
     state.PauseTiming();
-    viewer->Command2[0]->click();
+    resetButton->click();
     QApplication::processEvents();
     state.ResumeTiming();
-    viewer->Command2[3]->click();
+    drawRestButton->click();
     QApplication::processEvents();
   }
-  state.counters["drawn"] = viewer->NextBlock - 1;
+  state.counters["drawn"] = viewer->NextBlock() - 1;
 }
 BENCHMARK(BM_DrawRest)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -11,6 +11,8 @@
 namespace stankopis::ui {
 
 class DrawSurface : public QWidget {
+  Q_OBJECT
+
  public:
   // Size in twips; it keeps it whatever the window does.
   DrawSurface(int widthTwips, int heightTwips, QWidget* parent = nullptr);

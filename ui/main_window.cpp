@@ -18,7 +18,7 @@
 #include "core/renumbering.h"
 #include "core/zero_removal.h"
 #include "ui/entry_text.h"
-#include "ui/form2.h"
+#include "ui/viewer_window.h"
 #include "ui/insertion_controller.h"
 #include "ui/pictures.h"
 #include "ui/program_pane.h"
@@ -102,9 +102,12 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   qApp->installEventFilter(this);  // key preview
 }
 
-MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+MainWindow::~MainWindow() {
+  // A window that outlives the application has no filter left to remove.
+  if (qApp) qApp->removeEventFilter(this);
+}
 
-Form2* MainWindow::Viewer() const { return scan_->Viewer(); }
+ViewerWindow* MainWindow::Viewer() const { return scan_->Viewer(); }
 
 void MainWindow::BuildMenu() {
   QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));

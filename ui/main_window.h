@@ -25,7 +25,7 @@ struct BlockTable;
 
 namespace stankopis::ui {
 
-class Form2;
+class ViewerWindow;
 class InsertionController;
 class ProgramPane;
 class ProgressStripWidget;
@@ -65,7 +65,7 @@ class MainWindow : public QMainWindow, private OperationHost {
 
   const ProgramDocument& Document() const { return document_; }
   // The viewer window once it was opened, else null.
-  Form2* Viewer() const;
+  ViewerWindow* Viewer() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,7 +4,7 @@
 
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
-#include "ui/form2.h"
+#include "ui/viewer_window.h"
 #include "ui/operation_host.h"
 
 namespace stankopis::ui {
@@ -36,7 +36,7 @@ void ScanController::RunSumCheck() {
 void ScanController::ShowViewer() {
   if (!Scan()) return;
   SplitBlockTexts();
-  if (!viewer_) viewer_ = new Form2(host_.HostServices(), table_);
+  if (!viewer_) viewer_ = new ViewerWindow(host_.HostServices(), table_);
   viewer_->ShowWindow();
 }
 

@@ -12,7 +12,7 @@ struct ScanSums;
 namespace stankopis::ui {
 
 class OperationHost;
-class Form2;
+class ViewerWindow;
 
 class ScanController {
  public:
@@ -23,7 +23,7 @@ class ScanController {
   void RunSumCheck();
   // "Визуально": the table filled and the viewer shown.
   void ShowViewer();
-  Form2* Viewer() const { return viewer_; }
+  ViewerWindow* Viewer() const { return viewer_; }
 
  private:
   // False when the source could not be read (the user was told why).
@@ -33,7 +33,7 @@ class ScanController {
   OperationHost& host_;
   core::BlockTable& table_;
   std::unique_ptr<core::ScanSums> sums_;
-  Form2* viewer_ = nullptr;
+  ViewerWindow* viewer_ = nullptr;
 };
 
 }  // namespace stankopis::ui

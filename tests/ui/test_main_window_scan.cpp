@@ -9,10 +9,11 @@
 
 #include "core/coordinate_scan.h"
 #include "support/editor_fixture.h"
-#include "ui/form2.h"
+#include "support/find_control.h"
 #include "ui/main_window.h"
 #include "ui/program_pane.h"
 #include "ui/shapes.h"
+#include "ui/viewer_window.h"
 
 using namespace stankopis;
 using namespace stankopis::ui;
@@ -63,32 +64,34 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
 
   void viewerOpensOnceAndAgainAfterExit() {
     ToolButton(Tool::Viewer)->click();
-    Form2* viewer = form->Viewer();
+    ViewerWindow* viewer = form->Viewer();
     QVERIFY(viewer);
+    auto* blockList = testing::FindControl<QListView>(*viewer, "blockList");
+    auto* refreshButton = testing::FindControl<QPushButton>(*viewer, "refreshButton");
     QVERIFY(viewer->isVisible());
     QVERIFY(viewer->isWindow());
     QVERIFY(viewer->windowState() & Qt::WindowMaximized);
-    QCOMPARE(viewer->List1->model()->rowCount(), 3);
-    QCOMPARE(viewer->List1->model()->index(0, 0).data().toString(), QStringLiteral("N1 X10 Y5"));
+    QCOMPARE(blockList->model()->rowCount(), 3);
+    QCOMPARE(blockList->model()->index(0, 0).data().toString(), QStringLiteral("N1 X10 Y5"));
     QCOMPARE(table->BlockText.size(), std::size_t{4});
 
-    viewer->Command1[0]->click();
-    QCOMPARE(viewer->NextBlock, 4);
+    refreshButton->click();
+    QCOMPARE(viewer->NextBlock(), 4);
     // Shown again while open: same window, not initialised, list follows the new table.
     SourcePane()->SetUtf8("N1 X1\r\nN2 X2\r\nN3 X3\r\nN4 X4");
     ToolButton(Tool::Viewer)->click();
     QCOMPARE(form->Viewer(), viewer);
-    QCOMPARE(viewer->NextBlock, 4);
-    QCOMPARE(viewer->List1->model()->rowCount(), 4);
-    viewer->Command1[0]->click();
-    QCOMPARE(viewer->NextBlock, 5);
+    QCOMPARE(viewer->NextBlock(), 4);
+    QCOMPARE(blockList->model()->rowCount(), 4);
+    refreshButton->click();
+    QCOMPARE(viewer->NextBlock(), 5);
 
-    viewer->Command1[1]->click();
+    testing::FindControl<QPushButton>(*viewer, "exitButton")->click();
     QVERIFY(!viewer->isVisible());
     ToolButton(Tool::Viewer)->click();
     QCOMPARE(form->Viewer(), viewer);
     QVERIFY(viewer->isVisible());
-    QCOMPARE(viewer->NextBlock, 1);
+    QCOMPARE(viewer->NextBlock(), 1);
   }
 };
 

@@ -16,9 +16,10 @@
 
 #include "core/coordinate_scan.h"
 #include "support/editor_fixture.h"
+#include "support/find_control.h"
 #include "ui/draw_surface.h"
-#include "ui/form2.h"
 #include "ui/twips.h"
+#include "ui/viewer_window.h"
 
 using namespace stankopis;
 using namespace stankopis::ui;
@@ -41,21 +42,36 @@ void Fill(core::BlockTable& table, std::string_view text) {
   core::SplitBlockTexts(text, table, strip);
 }
 
-QColor PixelAt(const Form2& form, double x, double y) {
-  return form.Picture1->Image().pixelColor(DrawSurface::PixelOf(x, y));
+using testing::FindControl;
+
+QColor PixelAt(const ViewerWindow& viewer, double x, double y) {
+  return FindControl<DrawSurface>(viewer, "drawSurface")->Image().pixelColor(DrawSurface::PixelOf(x, y));
 }
 
-int SelectedRow(const Form2& form) {
-  const QModelIndexList rows = form.List1->selectionModel()->selectedRows();
+int SelectedRow(const ViewerWindow& viewer) {
+  const QModelIndexList rows = FindControl<QListView>(viewer, "blockList")->selectionModel()->selectedRows();
   return rows.size() == 1 ? rows.front().row() : -1;
 }
 
 }  // namespace
 
-class Form2Test : public QObject, public testing::WindowFixture<Form2> {
+class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWindow> {
   Q_OBJECT
 
  private:
+  QToolButton* ResetButton() const { return FindControl<QToolButton>(*form, "resetButton"); }
+  QToolButton* RunToggle() const { return FindControl<QToolButton>(*form, "runToggle"); }
+  QToolButton* DrawRestButton() const { return FindControl<QToolButton>(*form, "drawRestButton"); }
+  QToolButton* StepToggle() const { return FindControl<QToolButton>(*form, "stepToggle"); }
+  QScrollBar* DelayScrollBar() const { return FindControl<QScrollBar>(*form, "delayScrollBar"); }
+  QLineEdit* OffsetXBox() const { return FindControl<QLineEdit>(*form, "offsetXBox"); }
+  QLineEdit* OffsetYBox() const { return FindControl<QLineEdit>(*form, "offsetYBox"); }
+  QLabel* BlockNumberLabel() const { return FindControl<QLabel>(*form, "blockNumberLabel"); }
+  QListView* BlockList() const { return FindControl<QListView>(*form, "blockList"); }
+  QPushButton* RefreshButton() const { return FindControl<QPushButton>(*form, "refreshButton"); }
+  QPushButton* ExitButton() const { return FindControl<QPushButton>(*form, "exitButton"); }
+  DrawSurface* Surface() const { return FindControl<DrawSurface>(*form, "drawSurface"); }
+
   void Open(std::string_view text) {
     Fill(*table, text);
     form->ShowWindow();
@@ -63,11 +79,11 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
 
   // Runs the action in the first slice of the wait that follows block k.
   struct AtWait {
-    Form2Test* test;
+    ViewerWindowTest* test;
     int block;
     std::function<void()> action;
     void operator()() const {
-      if (test->form->Label2->text() == QString::number(block) && test->form->IsRunning())
+      if (test->BlockNumberLabel()->text() == QString::number(block) && test->form->IsRunning())
         action();
       else
         test->services->DuringWait(*this);
@@ -96,12 +112,12 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
       const char* name;
       QRect twips;
     } controls[] = {
-        {"Command2_0", {90, 150, 450, 450}},     {"Check1_1", {615, 150, 450, 450}},
-        {"Command2_3", {1125, 150, 450, 450}},   {"Check1_0", {1635, 150, 450, 450}},
-        {"HScroll1", {120, 690, 3090, 285}},     {"Text1_0", {315, 1320, 855, 330}},
-        {"Text1_1", {1380, 1320, 855, 330}},     {"List1", {120, 2310, 3255, 11565}},
-        {"Command1_0", {180, 14055, 1380, 375}}, {"Command1_1", {1740, 14055, 1380, 375}},
-        {"Picture1", {3480, 90, 15360, 14385}},
+        {"resetButton", {90, 150, 450, 450}},       {"runToggle", {615, 150, 450, 450}},
+        {"drawRestButton", {1125, 150, 450, 450}},  {"stepToggle", {1635, 150, 450, 450}},
+        {"delayScrollBar", {120, 690, 3090, 285}},  {"offsetXBox", {315, 1320, 855, 330}},
+        {"offsetYBox", {1380, 1320, 855, 330}},     {"blockList", {120, 2310, 3255, 11565}},
+        {"refreshButton", {180, 14055, 1380, 375}}, {"exitButton", {1740, 14055, 1380, 375}},
+        {"drawSurface", {3480, 90, 15360, 14385}},
     };
     for (const auto& c : controls) {
       auto* widget = form->findChild<QWidget*>(QLatin1String(c.name));
@@ -112,48 +128,48 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
       const char* name;
       const char* text;
       int left, top;
-    } labels[] = {{"Label3", "Смещение:", 120, 1050},
-                  {"Label4", "X", 135, 1395},
-                  {"Label5", "Y", 1200, 1395},
-                  {"Label1", "Кадр - ", 150, 1965},
-                  {"Label2", "1", 1005, 1965}};
+    } labels[] = {{"offsetLabel", "Смещение:", 120, 1050},
+                  {"offsetXLabel", "X", 135, 1395},
+                  {"offsetYLabel", "Y", 1200, 1395},
+                  {"blockCaptionLabel", "Кадр - ", 150, 1965},
+                  {"blockNumberLabel", "1", 1005, 1965}};
     for (const auto& l : labels) {
       auto* label = form->findChild<QLabel*>(QLatin1String(l.name));
       QVERIFY2(label, l.name);
       QCOMPARE(label->text(), QString::fromUtf8(l.text));
       QCOMPARE(label->pos(), QPoint(TwipsToPixels(l.left), TwipsToPixels(l.top)));
     }
-    QVERIFY(form->Label2->font().bold());
-    QCOMPARE(form->Label2->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    QCOMPARE(form->Command1[0]->text(), QStringLiteral("Обновить"));
-    QCOMPARE(form->Command1[1]->text(), QStringLiteral("Выход"));
-    QCOMPARE(form->HScroll1->minimum(), 1);
-    QCOMPARE(form->HScroll1->maximum(), 100);
-    QCOMPARE(form->HScroll1->value(), 50);
-    QCOMPARE(form->Text1[0]->text(), QStringLiteral("1000"));
-    QVERIFY(form->Check1[0]->isCheckable() && !form->Check1[0]->isChecked());
-    QVERIFY(form->Check1[1]->isCheckable() && !form->Check1[1]->isChecked());
-    QVERIFY(!form->Check1[1]->icon().isNull());
+    QVERIFY(BlockNumberLabel()->font().bold());
+    QCOMPARE(BlockNumberLabel()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(RefreshButton()->text(), QStringLiteral("Обновить"));
+    QCOMPARE(ExitButton()->text(), QStringLiteral("Выход"));
+    QCOMPARE(DelayScrollBar()->minimum(), 1);
+    QCOMPARE(DelayScrollBar()->maximum(), 100);
+    QCOMPARE(DelayScrollBar()->value(), 50);
+    QCOMPARE(OffsetXBox()->text(), QStringLiteral("1000"));
+    QVERIFY(StepToggle()->isCheckable() && !StepToggle()->isChecked());
+    QVERIFY(RunToggle()->isCheckable() && !RunToggle()->isChecked());
+    QVERIFY(!RunToggle()->icon().isNull());
 
     // Lines of the program but those beginning with "%", as far as blocks go.
-    QCOMPARE(form->List1->model()->rowCount(), 5);
-    QCOMPARE(form->List1->model()->index(0, 0).data().toString(), QStringLiteral("N1 X100"));
-    QCOMPARE(form->NextBlock, 1);
-    QCOMPARE(form->ViewScale, 14385.0f / 700.0f);
-    QCOMPARE(PixelAt(*form, 5000, 5000), form->Picture1->Background());
-    QCOMPARE(form->Picture1->Background(), QColor(0, 0, 0));
+    QCOMPARE(BlockList()->model()->rowCount(), 5);
+    QCOMPARE(BlockList()->model()->index(0, 0).data().toString(), QStringLiteral("N1 X100"));
+    QCOMPARE(form->NextBlock(), 1);
+    QCOMPARE(form->ViewScale(), 14385.0f / 700.0f);
+    QCOMPARE(PixelAt(*form, 5000, 5000), Surface()->Background());
+    QCOMPARE(Surface()->Background(), QColor(0, 0, 0));
   }
 
   void firstRefreshDrawsEverythingAtOnce() {
     Open(kSquare);
-    form->Command1[0]->click();
+    RefreshButton()->click();
     QCOMPARE(services->waitedTotal, 0.0);
-    QCOMPARE(form->NextBlock, 6);
-    QCOMPARE(form->Label2->text(), QStringLiteral("5"));
+    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("5"));
     QCOMPARE(SelectedRow(*form), 4);
-    QVERIFY(form->WaitBetweenBlocks);
-    QCOMPARE(form->PenX, kStart);
-    QCOMPARE(form->PenY, kStart);
+    QVERIFY(form->WaitsBetweenBlocks());
+    QCOMPARE(form->PenX(), kStart);
+    QCOMPARE(form->PenY(), kStart);
 
     const struct {
       double x, y;
@@ -171,46 +187,46 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
     }
 
     // Complete: every request releases the run toggle and draws nothing.
-    form->Command1[0]->click();
-    Press(form->Check1[1]);
-    QVERIFY(!form->Check1[1]->isChecked());
-    form->Command2[3]->click();
-    QCOMPARE(form->NextBlock, 6);
+    RefreshButton()->click();
+    Press(RunToggle());
+    QVERIFY(!RunToggle()->isChecked());
+    DrawRestButton()->click();
+    QCOMPARE(form->NextBlock(), 6);
     QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart), kYellow);
   }
 
   void stepToggleDrawsOneBlockPerRun() {
     Open(kSquare);
-    Press(form->Check1[0]);
-    QVERIFY(form->StopAfterBlock);
+    Press(StepToggle());
+    QVERIFY(form->StopsAfterBlock());
     for (int block = 1; block <= 5; ++block) {
-      Press(form->Check1[1]);
-      QVERIFY(!form->Check1[1]->isChecked());
-      QCOMPARE(form->NextBlock, block + 1);
-      QCOMPARE(form->Label2->text(), QString::number(block));
+      Press(RunToggle());
+      QVERIFY(!RunToggle()->isChecked());
+      QCOMPARE(form->NextBlock(), block + 1);
+      QCOMPARE(BlockNumberLabel()->text(), QString::number(block));
       QCOMPARE(SelectedRow(*form), block - 1);
-      QVERIFY(form->StopAfterBlock);
+      QVERIFY(form->StopsAfterBlock());
     }
     QCOMPARE(services->waitedTotal, 0.0);
     QCOMPARE(PixelAt(*form, kStart, kStart - kSide / 2), kYellow);
     QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart - kSide), kRed);
-    Press(form->Check1[1]);  // complete: nothing more
-    QCOMPARE(form->NextBlock, 6);
+    Press(RunToggle());  // complete: nothing more
+    QCOMPARE(form->NextBlock(), 6);
   }
 
   void resetThenRunToggleDrawsBlockOneThenAnimates() {
     Open(kSquare);
-    form->Command1[0]->click();  // complete
-    form->Command2[0]->click();
-    QCOMPARE(form->NextBlock, 1);
-    QCOMPARE(form->Label2->text(), QStringLiteral("1"));
-    QVERIFY(form->StopAfterBlock);
+    RefreshButton()->click();  // complete
+    ResetButton()->click();
+    QCOMPARE(form->NextBlock(), 1);
+    QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
+    QVERIFY(form->StopsAfterBlock());
     QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart), QColor(0, 0, 0));
 
-    Press(form->Check1[1]);
-    QCOMPARE(form->NextBlock, 2);
-    QVERIFY(!form->StopAfterBlock);
-    QVERIFY(!form->Check1[1]->isChecked());
+    Press(RunToggle());
+    QCOMPARE(form->NextBlock(), 2);
+    QVERIFY(!form->StopsAfterBlock());
+    QVERIFY(!RunToggle()->isChecked());
     QCOMPARE(services->waitedTotal, 0.0);
     QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart), kYellow);
     QCOMPARE(PixelAt(*form, kStart + kSide, kStart - kSide / 2), QColor(0, 0, 0));
@@ -223,65 +239,65 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
       QCOMPARE(PixelAt(*form, kStart + kSide, kStart - kSide / 2), kYellow);
       QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart - kSide), QColor(0, 0, 0));
     });
-    Press(form->Check1[1]);
+    Press(RunToggle());
     QVERIFY(seen);
-    QCOMPARE(form->NextBlock, 6);
+    QCOMPARE(form->NextBlock(), 6);
     QVERIFY(qAbs(services->waitedTotal - 4 * 0.5) < 1e-6);  // blocks 2 to 5, scroll bar at 50
-    QVERIFY(!form->Check1[1]->isChecked());
+    QVERIFY(!RunToggle()->isChecked());
 
     // After a reset, "Обновить" also draws block 1 only, then animates.
-    form->Command2[0]->click();
-    form->Command1[0]->click();
-    QCOMPARE(form->NextBlock, 2);
+    ResetButton()->click();
+    RefreshButton()->click();
+    QCOMPARE(form->NextBlock(), 2);
     services->waitedTotal = 0;
-    form->Command1[0]->click();
-    QCOMPARE(form->NextBlock, 6);
+    RefreshButton()->click();
+    QCOMPARE(form->NextBlock(), 6);
     QVERIFY(qAbs(services->waitedTotal - 2.0) < 1e-6);
   }
 
   void drawTheRestDuringAWaitEndsWithoutWaits() {
     Open(kSquare);
-    form->HScroll1->setValue(100);
+    DelayScrollBar()->setValue(100);
     AtWaitOfBlock(2, [&] {
-      form->Command2[3]->click();
-      QVERIFY(!form->WaitBetweenBlocks);
+      DrawRestButton()->click();
+      QVERIFY(!form->WaitsBetweenBlocks());
     });
-    Press(form->Check1[1]);
-    QCOMPARE(form->NextBlock, 6);
+    Press(RunToggle());
+    QCOMPARE(form->NextBlock(), 6);
     QVERIFY(qAbs(services->waitedTotal - 2.0) < 0.02);  // blocks 1 and 2 only
-    QVERIFY(form->WaitBetweenBlocks);
-    QCOMPARE(form->Label2->text(), QStringLiteral("5"));
+    QVERIFY(form->WaitsBetweenBlocks());
+    QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("5"));
     QCOMPARE(PixelAt(*form, kStart, kStart - kSide / 2), kYellow);
 
     // From the start it draws everything at once and releases the step toggle.
-    form->Command2[0]->click();
-    Press(form->Check1[0]);
+    ResetButton()->click();
+    Press(StepToggle());
     services->waitedTotal = 0;
-    form->Command2[3]->click();
-    QVERIFY(!form->Check1[0]->isChecked());
-    QVERIFY(!form->StopAfterBlock);
-    QCOMPARE(form->NextBlock, 6);
+    DrawRestButton()->click();
+    QVERIFY(!StepToggle()->isChecked());
+    QVERIFY(!form->StopsAfterBlock());
+    QCOMPARE(form->NextBlock(), 6);
     QCOMPARE(services->waitedTotal, 0.0);
   }
 
   void stepToggleAndScrollBarDuringAWait() {
     Open(kSquare);
-    AtWaitOfBlock(1, [&] { form->HScroll1->setValue(100); });
-    AtWaitOfBlock(2, [&] { Press(form->Check1[0]); });
-    Press(form->Check1[1]);
+    AtWaitOfBlock(1, [&] { DelayScrollBar()->setValue(100); });
+    AtWaitOfBlock(2, [&] { Press(StepToggle()); });
+    Press(RunToggle());
     // 0.5 s read again as 1 s inside the first wait; the step toggle pauses
     // the run when the second wait has run out.
     QVERIFY(qAbs(services->waitedTotal - 2.0) < 0.02);
-    QCOMPARE(form->NextBlock, 3);
-    QVERIFY(form->StopAfterBlock);
-    QVERIFY(!form->Check1[1]->isChecked());
+    QCOMPARE(form->NextBlock(), 3);
+    QVERIFY(form->StopsAfterBlock());
+    QVERIFY(!RunToggle()->isChecked());
 
-    form->HScroll1->setValue(1);
-    QCOMPARE(form->BlockDelay, 0.01f);
-    Press(form->Check1[0]);  // up again
+    DelayScrollBar()->setValue(1);
+    QCOMPARE(form->BlockDelay(), 0.01f);
+    Press(StepToggle());  // up again
     services->waitedTotal = 0;
-    Press(form->Check1[1]);
-    QCOMPARE(form->NextBlock, 6);
+    Press(RunToggle());
+    QCOMPARE(form->NextBlock(), 6);
     QVERIFY(qAbs(services->waitedTotal - 3 * 0.01) < 1e-6);
   }
 
@@ -290,28 +306,28 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
     int asked = 0;
     AtWaitOfBlock(1, [&] {
       ++asked;
-      form->Command1[0]->click();
-      QVERIFY(form->Check1[1]->isChecked());
-      Press(form->Check1[1]);  // up: the run goes on
-      Press(form->Check1[1]);  // down again: no second run
-      QCOMPARE(form->Label2->text(), QStringLiteral("1"));
+      RefreshButton()->click();
+      QVERIFY(RunToggle()->isChecked());
+      Press(RunToggle());  // up: the run goes on
+      Press(RunToggle());  // down again: no second run
+      QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
     });
-    Press(form->Check1[1]);
+    Press(RunToggle());
     QCOMPARE(asked, 1);
-    QCOMPARE(form->NextBlock, 6);
+    QCOMPARE(form->NextBlock(), 6);
     QVERIFY(qAbs(services->waitedTotal - 5 * 0.5) < 1e-6);
-    QVERIFY(!form->Check1[1]->isChecked());
+    QVERIFY(!RunToggle()->isChecked());
     QVERIFY(!form->IsRunning());
   }
 
   void resetDuringAWaitEndsTheRun() {
     Open(kSquare);
-    AtWaitOfBlock(2, [&] { form->Command2[0]->click(); });
-    Press(form->Check1[1]);
-    QCOMPARE(form->NextBlock, 1);  // not undone by the run that was waiting
-    QCOMPARE(form->Label2->text(), QStringLiteral("1"));
-    QVERIFY(form->StopAfterBlock);
-    QVERIFY(!form->Check1[1]->isChecked());
+    AtWaitOfBlock(2, [&] { ResetButton()->click(); });
+    Press(RunToggle());
+    QCOMPARE(form->NextBlock(), 1);  // not undone by the run that was waiting
+    QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
+    QVERIFY(form->StopsAfterBlock());
+    QVERIFY(!RunToggle()->isChecked());
     QVERIFY(!form->IsRunning());
     QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart), QColor(0, 0, 0));
     QVERIFY(services->waitedTotal < 0.5 + 0.5 + 0.02);
@@ -319,32 +335,32 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
 
   void exitDuringAWaitAndReopening() {
     Open(kSquare);
-    form->HScroll1->setValue(20);
-    AtWaitOfBlock(3, [&] { form->Command1[1]->click(); });
-    Press(form->Check1[1]);
+    DelayScrollBar()->setValue(20);
+    AtWaitOfBlock(3, [&] { ExitButton()->click(); });
+    Press(RunToggle());
     QVERIFY(!form->isVisible());
     QVERIFY(!form->IsLoaded());
     QVERIFY(!form->IsRunning());
-    QVERIFY(form->WaitBetweenBlocks);
+    QVERIFY(form->WaitsBetweenBlocks());
 
-    form->Text1[0]->setText(QStringLiteral("7"));
+    OffsetXBox()->setText(QStringLiteral("7"));
     form->ShowWindow();
     QVERIFY(form->isVisible());
     QVERIFY(form->windowState() & Qt::WindowMaximized);
-    QCOMPARE(form->NextBlock, 1);
-    QCOMPARE(form->HScroll1->value(), 50);
-    QCOMPARE(form->Text1[0]->text(), QStringLiteral("1000"));
-    QVERIFY(!form->Check1[1]->isChecked());
+    QCOMPARE(form->NextBlock(), 1);
+    QCOMPARE(DelayScrollBar()->value(), 50);
+    QCOMPARE(OffsetXBox()->text(), QStringLiteral("1000"));
+    QVERIFY(!RunToggle()->isChecked());
     QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart), QColor(0, 0, 0));
     // The variables outlive the window: delay and flags are kept.
-    QCOMPARE(form->BlockDelay, 0.2f);
-    QVERIFY(form->WaitBetweenBlocks);
+    QCOMPARE(form->BlockDelay(), 0.2f);
+    QVERIFY(form->WaitsBetweenBlocks());
 
     // Shown again while open, the viewer is not initialised anew.
-    form->Command1[0]->click();
-    QCOMPARE(form->NextBlock, 6);
+    RefreshButton()->click();
+    QCOMPARE(form->NextBlock(), 6);
     form->ShowWindow();
-    QCOMPARE(form->NextBlock, 6);
+    QCOMPARE(form->NextBlock(), 6);
 
     // The window's close button unloads it as "Выход" does.
     form->close();
@@ -356,19 +372,19 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
     AtWaitOfBlock(3, [&] {
       Fill(*table, "N1 X5\r\nN2 Y5");
       form->TableChanged();
-      QCOMPARE(form->List1->model()->rowCount(), 2);
+      QCOMPARE(BlockList()->model()->rowCount(), 2);
     });
-    Press(form->Check1[1]);
+    Press(RunToggle());
     QVERIFY(!form->IsRunning());
-    QVERIFY(!form->Check1[1]->isChecked());
-    QCOMPARE(form->NextBlock, 4);
+    QVERIFY(!RunToggle()->isChecked());
+    QCOMPARE(form->NextBlock(), 4);
     QVERIFY(qAbs(services->waitedTotal - (2 * 0.5 + 0.01)) < 1e-6);  // ends in the third wait
     QCOMPARE(SelectedRow(*form), -1);                                // block 3 has no entry any more
 
     // The next run finds nothing left to draw in the smaller table.
-    form->Command1[0]->click();
-    QCOMPARE(form->NextBlock, 4);
-    QVERIFY(!form->Check1[1]->isChecked());
+    RefreshButton()->click();
+    QCOMPARE(form->NextBlock(), 4);
+    QVERIFY(!RunToggle()->isChecked());
   }
 
   void offsetBoxesNormalise_data() {
@@ -415,7 +431,7 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
     QFETCH(QString, typed);
     QFETCH(QString, done);
     Open(kSquare);
-    QLineEdit* box = form->Text1[0];
+    QLineEdit* box = OffsetXBox();
     box->selectAll();
     QTest::keyClicks(box, keys);
     QCOMPARE(box->text(), typed);
@@ -425,66 +441,66 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
 
   void offsetBoxesNormaliseWhenARunStarts() {
     Open("N1 Z1");
-    form->Text1[0]->setText(QStringLiteral("-"));
-    form->Text1[1]->setText(QStringLiteral("250."));
-    QCOMPARE(form->Text1[0]->text(), QStringLiteral("-"));
-    form->Text1[1]->clear();
-    QCOMPARE(form->Text1[1]->text(), QStringLiteral("0"));
-    form->Text1[1]->setText(QStringLiteral("250."));
-    form->Command1[0]->click();
-    QCOMPARE(form->Text1[0]->text(), QStringLiteral("0"));
-    QCOMPARE(form->Text1[1]->text(), QStringLiteral("250"));
+    OffsetXBox()->setText(QStringLiteral("-"));
+    OffsetYBox()->setText(QStringLiteral("250."));
+    QCOMPARE(OffsetXBox()->text(), QStringLiteral("-"));
+    OffsetYBox()->clear();
+    QCOMPARE(OffsetYBox()->text(), QStringLiteral("0"));
+    OffsetYBox()->setText(QStringLiteral("250."));
+    RefreshButton()->click();
+    QCOMPARE(OffsetXBox()->text(), QStringLiteral("0"));
+    QCOMPARE(OffsetYBox()->text(), QStringLiteral("250"));
     // A Z move alone leaves the pen where the offsets put it.
-    QCOMPARE(form->PenX, 0);
-    QCOMPARE(form->PenY, 250);
+    QCOMPARE(form->PenX(), 0);
+    QCOMPARE(form->PenY(), 250);
     QCOMPARE(PixelAt(*form, 0, 250), kRed);
   }
 
   void limitsOfTheTable() {
     // PeakX of -250: no scale can be derived, 1 is used.
     Open("N1 X-250 Y10");
-    QCOMPARE(form->ViewScale, 1.0f);
-    form->Command1[0]->click();
-    QCOMPARE(form->PenX, 500);  // -250 + 1000, then X-250
+    QCOMPARE(form->ViewScale(), 1.0f);
+    RefreshButton()->click();
+    QCOMPARE(form->PenX(), 500);  // -250 + 1000, then X-250
 
     // "%" lines are blocks without list entries: missing ones are not selected.
-    form->Command2[0]->click();
+    ResetButton()->click();
     Fill(*table, "%\r\nO0001\r\nN1 X10\r\nN2 Y10\r\n%");
-    form->Command2[0]->click();
+    ResetButton()->click();
     QCOMPARE(table->BlockCount, 2);
-    QCOMPARE(form->List1->model()->rowCount(), 2);
-    QCOMPARE(form->List1->model()->index(0, 0).data().toString(), QStringLiteral("O0001"));
-    Press(form->Check1[0]);
-    Press(form->Check1[1]);
+    QCOMPARE(BlockList()->model()->rowCount(), 2);
+    QCOMPARE(BlockList()->model()->index(0, 0).data().toString(), QStringLiteral("O0001"));
+    Press(StepToggle());
+    Press(RunToggle());
     QCOMPARE(SelectedRow(*form), 0);
 
     Fill(*table, "N1\r\n% X1\r\nN2");  // three blocks, two texts
-    form->Command2[0]->click();
-    Press(form->Check1[1]);
-    Press(form->Check1[1]);
-    Press(form->Check1[1]);
-    QCOMPARE(form->NextBlock, 4);
+    ResetButton()->click();
+    Press(RunToggle());
+    Press(RunToggle());
+    Press(RunToggle());
+    QCOMPARE(form->NextBlock(), 4);
     QCOMPARE(SelectedRow(*form), -1);
 
     // An empty table draws nothing and releases the run toggle.
     table->BlockCount = 0;
-    form->Command2[0]->click();
-    Press(form->Check1[1]);
-    QVERIFY(!form->Check1[1]->isChecked());
-    QCOMPARE(form->NextBlock, 1);
+    ResetButton()->click();
+    Press(RunToggle());
+    QVERIFY(!RunToggle()->isChecked());
+    QCOMPARE(form->NextBlock(), 1);
   }
 
   void manyBlocksListAndSelectBeyond32768() {
     std::string text;
     for (int i = 1; i <= 50'000; ++i) text += "N" + std::to_string(i) + (i % 2 ? " X1\r\n" : " Y1\r\n");
     Open(text);
-    QCOMPARE(form->List1->model()->rowCount(), 50'000);
-    form->Command2[3]->click();
-    QCOMPARE(form->NextBlock, 50'001);
+    QCOMPARE(BlockList()->model()->rowCount(), 50'000);
+    DrawRestButton()->click();
+    QCOMPARE(form->NextBlock(), 50'001);
     QCOMPARE(SelectedRow(*form), 49'999);
-    QCOMPARE(form->Label2->text(), QStringLiteral("50000"));
-    const QRect shown = form->List1->visualRect(form->List1->model()->index(49'999, 0));
-    QVERIFY(form->List1->viewport()->rect().intersects(shown));
+    QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("50000"));
+    const QRect shown = BlockList()->visualRect(BlockList()->model()->index(49'999, 0));
+    QVERIFY(BlockList()->viewport()->rect().intersects(shown));
   }
 
   void screenshotOfAPath() {
@@ -492,10 +508,10 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
     Open(
         "%\r\nN1 G0 X200\r\nN2 Y-100\r\nN3 Z-5\r\nN4 X-100 Y-50\r\nN5 X-100\r\nN6 Y150\r\n"
         "N7 X50 Y50\r\nN8 Z5 X100\r\nN9 Z-2\r\nN10 X-50 Y-50 Z2\r\n%");
-    form->Command1[0]->click();
-    QCOMPARE(form->NextBlock, 11);
-    testing::SaveScreenshot(form.get(), QStringLiteral("form2_viewer.png"));
-    const double scale = form->ViewScale;
+    RefreshButton()->click();
+    QCOMPARE(form->NextBlock(), 11);
+    testing::SaveScreenshot(form.get(), QStringLiteral("viewer_window.png"));
+    const double scale = form->ViewScale();
     const double startX = 200 * scale + 1000, startY = 150 * scale + 1000;
     const struct {
       double x, y;
@@ -511,5 +527,5 @@ class Form2Test : public QObject, public testing::WindowFixture<Form2> {
   }
 };
 
-QTEST_MAIN(Form2Test)
-#include "test_form2.moc"
+QTEST_MAIN(ViewerWindowTest)
+#include "test_viewer_window.moc"
