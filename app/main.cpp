@@ -3,10 +3,12 @@
 #include "core/coordinate_scan.h"
 #include "ui/main_window.h"
 #include "ui/qt_services.h"
+#include "ui/qt_translation.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Станкопис"));
+  stankopis::ui::InstallQtRussianTranslation(app);
   stankopis::ui::QtServices services;
   stankopis::core::BlockTable blockTable;
   stankopis::ui::MainWindow window(services, blockTable);

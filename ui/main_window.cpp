@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
+#include <utility>
 
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
@@ -18,7 +19,6 @@
 #include "core/renumbering.h"
 #include "core/zero_removal.h"
 #include "ui/entry_text.h"
-#include "ui/viewer_window.h"
 #include "ui/insertion_controller.h"
 #include "ui/pictures.h"
 #include "ui/program_pane.h"
@@ -28,6 +28,7 @@
 #include "ui/search_replace_controller.h"
 #include "ui/shapes.h"
 #include "ui/twips.h"
+#include "ui/viewer_window.h"
 
 namespace stankopis::ui {
 
@@ -93,6 +94,9 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   // The scaling button stays usable over the panels.
   toolButtons_[Index(Tool::Scaling)]->raise();
   pathLabel_->setText(document_.AppFolder());
+  connect(sourcePane_, &ProgramPane::modificationChanged, this, &MainWindow::ShowTitle);
+  connect(resultPane_, &ProgramPane::textChanged, this, &MainWindow::UpdateApplyButton);
+  UpdateApplyButton();
 
   // The client area holds the whole work area below the menu bar.
   const QSize client = TwipsRect(0, 0, 10770, 10410).size();
@@ -281,16 +285,24 @@ void MainWindow::WarnNoFile() {
   static const QString notice = QStringLiteral("Необходимо открыть файл");
   // The notice must not destroy a program that is in the pane.
   const std::string kept(sourcePane_->Utf8());
-  sourcePane_->setText(notice);
+  const QByteArray noticeUtf8 = notice.toUtf8();
+  sourcePane_->ReplaceUntracked(
+      std::string_view(noticeUtf8.constData(), static_cast<std::size_t>(noticeUtf8.size())));
   sourcePane_->SetTextColour(kRed);
   services_.Wait(1.0);
   sourcePane_->SetTextColour(kBlack);
-  if (!kept.empty() && sourcePane_->text() == notice) sourcePane_->SetUtf8(kept);
+  if (!kept.empty() && sourcePane_->text() == notice) sourcePane_->ReplaceUntracked(kept);
+}
+
+void MainWindow::UpdateApplyButton() {
+  // Applying an empty result would only empty the program.
+  applyButton_->setEnabled(!resultPane_->IsEmpty());
 }
 
 void MainWindow::ApplyResult() {
+  if (resultPane_->IsEmpty()) return;
   applyButton_->setEnabled(false);
-  sourcePane_->SetUtf8(resultPane_->Utf8());
+  sourcePane_->ReplaceUndoably(resultPane_->Utf8());
   resultPane_->SetBackgroundColour(kYellow);
   services_.Wait(0.05);
   sourcePane_->SetBackgroundColour(kYellow);
@@ -298,7 +310,7 @@ void MainWindow::ApplyResult() {
   resultPane_->SetBackgroundColour(kWhite);
   services_.Wait(0.05);
   sourcePane_->SetBackgroundColour(kWhite);
-  applyButton_->setEnabled(true);
+  UpdateApplyButton();
 }
 
 QString MainWindow::AboutText() {
@@ -323,14 +335,38 @@ bool MainWindow::AskExit() {
                            MessageButtons::YesNo, 2) == MessageAnswer::Yes;
 }
 
+bool MainWindow::HasUnsavedChanges() const { return document_.CanSave() && sourcePane_->isModified(); }
+
+bool MainWindow::SaveChangesFirst() {
+  if (!HasUnsavedChanges()) return true;
+  const MessageAnswer answer = services_.Message(
+      QStringLiteral("Сохранить изменения в файле ") + document_.SaveName() + QLatin1Char('?'), {},
+      MessageIcon::Question, MessageButtons::YesNoCancel, 1);
+  if (answer == MessageAnswer::No) return true;
+  if (answer != MessageAnswer::Yes) return false;
+  SaveProgram();
+  // A failed or cancelled save keeps the window and the text.
+  return !sourcePane_->isModified();
+}
+
+bool MainWindow::MayClose() { return HasUnsavedChanges() ? SaveChangesFirst() : AskExit(); }
+
+void MainWindow::ShowTitle() {
+  QString title = QStringLiteral("Станкопис");
+  if (document_.CanSave())
+    title = document_.SaveName() + (sourcePane_->isModified() ? QStringLiteral("*") : QString()) +
+            QStringLiteral(" — ") + title;
+  setWindowTitle(title);
+}
+
 void MainWindow::ConfirmExit() {
-  if (!AskExit()) return;
+  if (!MayClose()) return;
   exitConfirmed_ = true;
   close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!exitConfirmed_ && !AskExit()) {
+  if (!exitConfirmed_ && !MayClose()) {
     event->ignore();
     return;
   }
@@ -339,16 +375,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void MainWindow::OpenProgram() { ShowOpened(document_.Open()); }
+void MainWindow::OpenProgram() {
+  if (SaveChangesFirst()) ShowOpened(document_.Open());
+}
 
 void MainWindow::OpenProgramFile(const QString& path) { ShowOpened(document_.OpenPath(path)); }
 
 void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   using Outcome = ProgramDocument::OpenOutcome;
   if (opened.outcome == Outcome::Kept || opened.outcome == Outcome::NotFound) return;
+  // The old program's result must not be applied over the new one.
+  resultPane_->SetUtf8({});
   sourcePane_->SetUtf8({});
   if (opened.outcome == Outcome::Failed) return;
   sourcePane_->SetUtf8(core::Utf8From1251(opened.program.text));
+  ShowTitle();
   lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
                            QString::fromStdString(core::TrimmedNumberText(opened.program.lineCount)));
   lineCountLabel_->adjustSize();
@@ -374,15 +415,14 @@ void MainWindow::WriteProgram() {
   const std::optional<std::string> text = ReadSource(QStringLiteral("Файл не сохранён."));
   if (!text) return;
   const float before = strip_.Width();
-  const auto length = static_cast<double>(text->size());
-  if (text->empty()) {
-    document_.ShowFailure(files::MakeFailure(11), MessageIcon::None);
-    return;
-  }
-  const std::int32_t step = core::WholeNumber(static_cast<double>(strip_.Width()) / length);
   const std::int32_t full = core::WholeNumber(strip_.Width());
-  strip_.SetWidth(static_cast<float>(length / 2.0 * step));
-  ShowStrip();
+  // An empty program has no halfway mark to show.
+  if (!text->empty()) {
+    const auto length = static_cast<double>(text->size());
+    const std::int32_t step = core::WholeNumber(static_cast<double>(strip_.Width()) / length);
+    strip_.SetWidth(static_cast<float>(length / 2.0 * step));
+    ShowStrip();
+  }
   const files::FileFailure failure = document_.Write(*text);
   if (failure) {
     strip_.SetWidth(before);
@@ -395,18 +435,19 @@ void MainWindow::WriteProgram() {
   strip_.SetWidth(static_cast<float>(full));
   ShowStrip();
   pathLabel_->setText(document_.SaveTarget());
+  sourcePane_->setModified(false);
+  ShowTitle();
 }
 
 void MainWindow::EscapePressed() { escapePressed_ = true; }
 
 void MainWindow::EscapeReleased() {
-  if (!escapePressed_) return;
-  if (workArea_->isEnabled()) {
+  // Each Esc is spent on what it acts on; none is left over for a later key-up.
+  if (!std::exchange(escapePressed_, false)) return;
+  if (workArea_->isEnabled())
     ConfirmExit();
-    escapePressed_ = false;
-  } else {
+  else
     insertion_->ClosePanel();
-  }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

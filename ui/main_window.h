@@ -84,6 +84,13 @@ class MainWindow : public QMainWindow, private OperationHost {
   void ShowAbout();
   void ConfirmExit();
   bool AskExit();
+  // Asks to save unsaved changes first; false when the user stays.
+  bool SaveChangesFirst();
+  bool HasUnsavedChanges() const;
+  // The exit question, or the save question when there are unsaved changes.
+  bool MayClose();
+  void ShowTitle();
+  void UpdateApplyButton();
   void OpenProgram();
   void ShowOpened(ProgramDocument::OpenResult opened);
   void SaveProgram();

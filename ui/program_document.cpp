@@ -1,6 +1,7 @@
 #include "ui/program_document.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/number_text.h"
 
@@ -10,7 +11,11 @@ namespace {
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// Holds a program worth asking about before it is replaced: an empty file does not.
 bool IsFileFound(const QString& path) { return files::IsFileFound(LocalPath(path)); }
+
+// An empty file opens as an empty program.
+bool IsFileToOpen(const QString& path) { return QFileInfo(path).isFile(); }
 
 }  // namespace
 
@@ -74,13 +79,18 @@ bool ProgramDocument::ShowOpenDialog() {
 }
 
 void ProgramDocument::ChooseOpened(const QString& name, const QString& title) {
-  if (!name.isEmpty() && !IsFileFound(name)) {
+  if (!name.isEmpty() && !IsFileToOpen(name)) {
     openedFile_.clear();
     return;
   }
   openedFile_ = name;
   openedTitle_ = title;
   openedFolder_ = name.isEmpty() ? QString() : name.left(name.size() - openedTitle_.size());
+}
+
+QString ProgramDocument::SaveName() const {
+  const QString target = saveTarget_.isEmpty() ? openedFolder_ + openedTitle_ : saveTarget_;
+  return target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 bool ProgramDocument::PrepareSave() {

@@ -41,6 +41,10 @@ class ProgramDocument {
   files::FileFailure Write(std::string_view text);
 
   bool IsOpened() const { return !openedFile_.isEmpty(); }
+  // "Сохранить" has a file to write to.
+  bool CanSave() const { return !openedFolder_.isEmpty(); }
+  // The name of the file "Сохранить" writes to.
+  QString SaveName() const;
   const QString& OpenedFile() const { return openedFile_; }
   const QString& OpenedTitle() const { return openedTitle_; }
   const QString& OpenedFolder() const { return openedFolder_; }

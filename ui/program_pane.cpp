@@ -1,6 +1,9 @@
 #include "ui/program_pane.h"
 
+#include <Qsci/qscicommandset.h>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QMenu>
 
 namespace stankopis::ui {
 
@@ -17,6 +20,9 @@ ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
   font.setStyleHint(QFont::Monospace);
   font.setPointSize(9);
   setFont(font);
+  // Ctrl+Y redoes by default; Ctrl+Shift+Z is the other usual key.
+  if (QsciCommand* redo = standardCommands()->find(QsciCommand::Redo))
+    redo->setAlternateKey(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z).toCombined());
   textColour_ = color();
   backgroundColour_ = paper();
 }
@@ -32,6 +38,54 @@ void ProgramPane::SetUtf8(std::string_view utf8) {
   SendScintilla(SCI_CLEARALL);
   AppendUtf8(utf8);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
+  SendScintilla(SCI_SETSAVEPOINT);
+}
+
+void ProgramPane::ReplaceUndoably(std::string_view utf8) {
+  SendScintilla(SCI_BEGINUNDOACTION);
+  SendScintilla(SCI_CLEARALL);
+  AppendUtf8(utf8);
+  SendScintilla(SCI_ENDUNDOACTION);
+}
+
+void ProgramPane::ReplaceUntracked(std::string_view utf8) {
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  SendScintilla(SCI_CLEARALL);
+  AppendUtf8(utf8);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+}
+
+QMenu* ProgramPane::CreateContextMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("paneMenu"));
+  const bool writable = !isReadOnly();
+  auto add = [&](const QString& caption, const QKeySequence& key, bool enabled, auto slot) {
+    QAction* action = menu->addAction(caption, this, slot);
+    action->setShortcut(key);
+    action->setEnabled(enabled);
+  };
+  add(QStringLiteral("Отменить"), QKeySequence(Qt::CTRL | Qt::Key_Z), writable && isUndoAvailable(),
+      &ProgramPane::undo);
+  add(QStringLiteral("Повторить"), QKeySequence(Qt::CTRL | Qt::Key_Y), writable && isRedoAvailable(),
+      &ProgramPane::redo);
+  menu->addSeparator();
+  add(QStringLiteral("Вырезать"), QKeySequence(Qt::CTRL | Qt::Key_X), writable && hasSelectedText(),
+      &ProgramPane::cut);
+  add(QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C), hasSelectedText(),
+      &ProgramPane::copy);
+  add(QStringLiteral("Вставить"), QKeySequence(Qt::CTRL | Qt::Key_V), writable, &ProgramPane::paste);
+  add(QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete), writable && hasSelectedText(),
+      &ProgramPane::removeSelectedText);
+  menu->addSeparator();
+  add(QStringLiteral("Выделить всё"), QKeySequence(Qt::CTRL | Qt::Key_A), !IsEmpty(),
+      [this] { selectAll(); });
+  return menu;
+}
+
+void ProgramPane::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = CreateContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
 }
 
 void ProgramPane::AppendUtf8(std::string_view utf8) {

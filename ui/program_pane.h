@@ -17,7 +17,13 @@ class ProgramPane : public QsciScintilla {
 
   // UTF-8 bytes of the whole text.
   std::string_view Utf8() const;
+  // A new text with a fresh undo history, counted as unmodified.
   void SetUtf8(std::string_view utf8);
+  // The whole text replaced as one step that can be undone.
+  void ReplaceUndoably(std::string_view utf8);
+  // The whole text replaced outside the undo history, leaving the modified
+  // state as it was: for a notice shown over the text and taken back.
+  void ReplaceUntracked(std::string_view utf8);
   void AppendUtf8(std::string_view utf8);
   bool IsEmpty() const;
 
@@ -25,6 +31,12 @@ class ProgramPane : public QsciScintilla {
   void SetBackgroundColour(const QColor& colour);
   QColor TextColour() const { return textColour_; }
   QColor BackgroundColour() const { return backgroundColour_; }
+
+  // The pane's own menu, in Russian; the caller owns it.
+  QMenu* CreateContextMenu();
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   QColor textColour_;

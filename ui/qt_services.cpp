@@ -78,14 +78,14 @@ MessageAnswer QtServices::Message(const QString& text, const QString& title, Mes
   return MessageAnswer::Ok;
 }
 
-QString QtServices::Input(const QString& prompt, const QString& title, const QString& defaultText,
-                          QPoint topLeftTwips) {
+std::optional<QString> QtServices::Input(const QString& prompt, const QString& title,
+                                         const QString& defaultText, QPoint topLeftTwips) {
   QInputDialog dialog(QApplication::activeWindow());
   dialog.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
   dialog.setLabelText(WithNewLines(prompt));
   dialog.setTextValue(defaultText);
   dialog.move(TwipsToPixels(topLeftTwips.x()), TwipsToPixels(topLeftTwips.y()));
-  if (dialog.exec() != QDialog::Accepted) return {};
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue();
 }
 

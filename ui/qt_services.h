@@ -8,8 +8,8 @@ class QtServices : public Services {
  public:
   MessageAnswer Message(const QString& text, const QString& title, MessageIcon icon, MessageButtons buttons,
                         int defaultButton) override;
-  QString Input(const QString& prompt, const QString& title, const QString& defaultText,
-                QPoint topLeftTwips) override;
+  std::optional<QString> Input(const QString& prompt, const QString& title, const QString& defaultText,
+                               QPoint topLeftTwips) override;
   int ShowFileDialog(FileDialogState& state, FileDialogKind kind) override;
   double Clock() override;
   void ProcessEventsFor(double seconds) override;

@@ -4,8 +4,8 @@
 
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
-#include "ui/viewer_window.h"
 #include "ui/operation_host.h"
+#include "ui/viewer_window.h"
 
 namespace stankopis::ui {
 

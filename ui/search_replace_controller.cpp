@@ -30,16 +30,19 @@ void SearchReplaceController::Run() {
   const QString title = QStringLiteral("Замена");
   const QPoint position = InputBoxPosition(host_.HostWindow());
 
-  const QString searchEntry =
+  const std::optional<QString> searchEntry =
       services.Input(QStringLiteral("Что заменить?"), title, EntryText(searchText_), position);
-  if (searchEntry.isEmpty()) return;
-  std::optional<std::string> search = EntryBytes(services, searchEntry);
+  if (!searchEntry || searchEntry->isEmpty()) return;
+  std::optional<std::string> search = EntryBytes(services, *searchEntry);
   if (!search) return;
   searchText_ = std::move(*search);
 
-  const QString prompt = QStringLiteral("На что заменить:\r\r'") + searchEntry + QLatin1Char('\'');
-  const QString replacementEntry = services.Input(prompt, title, EntryText(replacementText_), position);
-  std::optional<std::string> replacement = EntryBytes(services, replacementEntry);
+  // Cancel abandons the replacement; only an empty text confirmed with OK deletes.
+  const QString prompt = QStringLiteral("На что заменить:\r\r'") + *searchEntry + QLatin1Char('\'');
+  const std::optional<QString> replacementEntry =
+      services.Input(prompt, title, EntryText(replacementText_), position);
+  if (!replacementEntry) return;
+  std::optional<std::string> replacement = EntryBytes(services, *replacementEntry);
   if (!replacement) return;
   replacementText_ = std::move(*replacement);
 

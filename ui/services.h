@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <optional>
 
 namespace stankopis::ui {
 
@@ -35,9 +36,9 @@ class Services {
   virtual MessageAnswer Message(const QString& text, const QString& title, MessageIcon icon,
                                 MessageButtons buttons, int defaultButton = 1) = 0;
 
-  // The entered text, or the empty text when cancelled. topLeft is in twips.
-  virtual QString Input(const QString& prompt, const QString& title, const QString& defaultText,
-                        QPoint topLeftTwips) = 0;
+  // The entered text, or nothing when cancelled. topLeft is in twips.
+  virtual std::optional<QString> Input(const QString& prompt, const QString& title,
+                                       const QString& defaultText, QPoint topLeftTwips) = 0;
 
   // Shows the dialog modally; on a choice sets fileName and fileTitle.
   // Returns 0, or a failure number (kDialogCancelled when cancelled with

@@ -106,7 +106,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:"));
     QVERIFY(PathLabel()->text().endsWith(QLatin1Char('/')));
     QCOMPARE(PathLabel()->text(), form->Document().AppFolder());
-    QCOMPARE(testing::Child<QWidget>(Strip(), "stripBar")->width(), TwipsToPixels(4755));
+    QCOMPARE(testing::FindControl<QWidget>(*Strip(), "stripBar")->width(), TwipsToPixels(4755));
     QCOMPARE(Action("openAction")->text(), QStringLiteral("Открыть..."));
     QCOMPARE(Action("openAction")->shortcut(), QKeySequence(Qt::Key_F2));
     QCOMPARE(Action("exitAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -198,9 +198,11 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QCOMPARE(SourcePane()->BackgroundColour(), white);
     QVERIFY(ApplyButton()->isEnabled());
 
+    // An empty result cannot be applied over the program.
     ResultPane()->setText({});
+    QVERIFY(!ApplyButton()->isEnabled());
     QTest::mouseClick(ApplyButton(), Qt::LeftButton);
-    QVERIFY(SourcePane()->text().isEmpty());
+    QCOMPARE(SourcePane()->text(), QStringLiteral("N1 G01\r\nN2"));
   }
 
   void applyKeepsBytesExactly() {
@@ -237,14 +239,10 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QVERIFY(services->messages.empty());
     QVERIFY(WorkArea()->isEnabled());
 
-    // The flag stays set, so a lone key-up (its key-down closed a box) asks.
-    services->AnswerMessage(MessageAnswer::No);
+    // That Esc was spent on the panel: a lone key-up later (its key-down
+    // closed a menu or a box) asks nothing.
     QTest::keyRelease(form.get(), Qt::Key_Escape);
-    QCOMPARE(services->messages.size(), std::size_t{1});
-
-    // A key-up without its key-down does nothing now.
-    QTest::keyRelease(form.get(), Qt::Key_Escape);
-    QCOMPARE(services->messages.size(), std::size_t{1});
+    QVERIFY(services->messages.empty());
   }
 
   void exitAsksOnceFromEveryPath() {
@@ -320,6 +318,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     WriteAll(Path("a.nc"), "N1\r\n");
     Open(Path("a.nc"));
     SourcePane()->setText(QStringLiteral("edited, not saved"));
+    services->AnswerMessage(MessageAnswer::No);  // not saved first
     services->CancelDialog();
     Action("openAction")->trigger();
     QCOMPARE(SourcePane()->text(), QStringLiteral("edited, not saved"));
@@ -329,11 +328,10 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QCOMPARE(services->dialogs[1].state.fileName, Path("a.nc"));
   }
 
-  void emptyOrMissingChoiceClearsOnlyOpenedFile() {
+  void missingChoiceClearsOnlyOpenedFile() {
     WriteAll(Path("a.nc"), "N1\r\n");
-    WriteAll(Path("empty.nc"), "");
     Open(Path("a.nc"));
-    Open(Path("empty.nc"));
+    Open(Path("missing.nc"));
     QVERIFY(form->Document().OpenedFile().isEmpty());
     QCOMPARE(SourcePane()->text(), QStringLiteral("N1"));
     QCOMPARE(form->Document().OpenedFolder(), dir->path() + QLatin1Char('/'));
@@ -341,6 +339,18 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QTest::mouseClick(ToolButton(Tool::RemoveZeros), Qt::LeftButton);
     QCOMPARE(SourcePane()->text(), QStringLiteral("N1"));  // given back after the notice
     QVERIFY(ResultPane()->text().isEmpty());
+  }
+
+  void emptyFileOpensAsAnEmptyProgram() {
+    WriteAll(Path("a.nc"), "N1\r\n");
+    WriteAll(Path("empty.nc"), "");
+    Open(Path("a.nc"));
+    Open(Path("empty.nc"));
+    QCOMPARE(form->Document().OpenedFile(), Path("empty.nc"));
+    QVERIFY(SourcePane()->text().isEmpty());
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:0"));
+    QCOMPARE(PathLabel()->text(), Path("empty.nc"));
+    QVERIFY(services->messages.empty());
   }
 
   void unreadableFileShowsTheFailure() {
@@ -364,7 +374,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QPointer<SavingNotice> notice = form->findChild<SavingNotice*>();
     QVERIFY(notice);
     QVERIFY(notice->isVisible());
-    QCOMPARE(testing::Child<QLabel>(notice, "noticeLabel")->text(), QStringLiteral("Сохранение..."));
+    QCOMPARE(testing::FindControl<QLabel>(*notice, "noticeLabel")->text(), QStringLiteral("Сохранение..."));
     testing::SaveScreenshot(notice, QStringLiteral("saving_notice.png"));
     QTRY_VERIFY_WITH_TIMEOUT(notice.isNull(), 3000);  // closes itself after a second
   }
@@ -380,16 +390,14 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QVERIFY(services->messages[0].text.contains(QStringLiteral("строке 2")));
   }
 
-  void saveOfAnEmptyPaneFailsWithDivisionByZero() {
+  void saveOfAnEmptyPaneWritesAnEmptyProgram() {
     WriteAll(Path("a.nc"), "N1\r\n");
     Open(Path("a.nc"));
     SourcePane()->setText({});
-    services->AnswerMessage(MessageAnswer::Ok);
     Action("saveAction")->trigger();
-    QCOMPARE(services->messages[0].text, QStringLiteral("11\rДеление на ноль"));
-    QCOMPARE(services->messages[0].icon, MessageIcon::None);
-    QVERIFY(services->messages[0].title.isEmpty());
-    QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1\r\n"));
+    QVERIFY(services->messages.empty());
+    QCOMPARE(ReadAll(Path("a.nc")), QByteArray("\r\n"));
+    QCOMPARE(Strip()->BarWidth(), 4755.0f);
   }
 
   void failedSaveIsShownAndKeepsTheOldFile() {

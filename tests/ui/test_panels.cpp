@@ -39,18 +39,20 @@ class PanelsTest : public QObject, public testing::EditorFixture {
   QString Source() const { return SourceText(); }
   QString Result() const { return ResultText(); }
   void SetResult(const QString& text) { ResultPane()->SetUtf8(text.toStdString()); }
-  QLineEdit* BeforeBox() const { return testing::Child<QLineEdit>(Insertion(), "beforeBox"); }
-  QLineEdit* AfterBox() const { return testing::Child<QLineEdit>(Insertion(), "afterBox"); }
-  QPushButton* RunButton() const { return testing::Child<QPushButton>(Insertion(), "runButton"); }
-  QPushButton* CancelButton() const { return testing::Child<QPushButton>(Insertion(), "cancelButton"); }
-  QListView* LineList() const { return testing::Child<QListView>(Insertion(), "lineList"); }
-  QLineEdit* DivisorBox() const { return testing::Child<QLineEdit>(Divisor(), "divisorBox"); }
-  QRadioButton* Preset(int i) const {
-    return testing::Child<QRadioButton>(Divisor(),
-                                        QStringLiteral("presetButton_%1").arg(i).toLatin1().constData());
+  QLineEdit* BeforeBox() const { return testing::FindControl<QLineEdit>(*Insertion(), "beforeBox"); }
+  QLineEdit* AfterBox() const { return testing::FindControl<QLineEdit>(*Insertion(), "afterBox"); }
+  QPushButton* RunButton() const { return testing::FindControl<QPushButton>(*Insertion(), "runButton"); }
+  QPushButton* CancelButton() const {
+    return testing::FindControl<QPushButton>(*Insertion(), "cancelButton");
   }
-  QPushButton* DivisorCancel() const { return testing::Child<QPushButton>(Divisor(), "cancelButton"); }
-  QPushButton* DivisorOk() const { return testing::Child<QPushButton>(Divisor(), "okButton"); }
+  QListView* LineList() const { return testing::FindControl<QListView>(*Insertion(), "lineList"); }
+  QLineEdit* DivisorBox() const { return testing::FindControl<QLineEdit>(*Divisor(), "divisorBox"); }
+  QRadioButton* Preset(int i) const {
+    return testing::FindControl<QRadioButton>(
+        *Divisor(), QStringLiteral("presetButton_%1").arg(i).toLatin1().constData());
+  }
+  QPushButton* DivisorCancel() const { return testing::FindControl<QPushButton>(*Divisor(), "cancelButton"); }
+  QPushButton* DivisorOk() const { return testing::FindControl<QPushButton>(*Divisor(), "okButton"); }
 
   QPoint InputBoxCorner() const {
     const QPoint corner = form->frameGeometry().topLeft();
@@ -108,21 +110,54 @@ class PanelsTest : public QObject, public testing::EditorFixture {
     QCOMPARE(services->inputs[2].topLeftTwips, InputBoxCorner());
   }
 
+  void toolButtonsAreDisabledWhileAnInputBoxIsOpen() {
+    Load(QStringLiteral("G1"));
+    std::vector<std::vector<bool>> seen;
+    auto record = [&](const QString& answer) {
+      return [&, answer](const testing::InputCall&) -> std::optional<QString> {
+        std::vector<bool> states;
+        for (std::size_t i = 0; i < kToolCount; ++i)
+          states.push_back(ToolButton(static_cast<Tool>(i))->isEnabled());
+        seen.push_back(states);
+        return answer;
+      };
+    };
+    services->AnswerInput(record(QStringLiteral("G1")));
+    services->AnswerInput(record(QStringLiteral("G2")));
+    ToolButton(Tool::SearchReplace)->click();
+    const std::vector<bool> whileAsking = {false, false, false, false, false, false, false, true, true};
+    QCOMPARE(seen.size(), std::size_t{2});
+    QCOMPARE(seen[0], whileAsking);
+    QCOMPARE(seen[1], whileAsking);
+    for (std::size_t i = 0; i < kToolCount; ++i) QVERIFY(ToolButton(static_cast<Tool>(i))->isEnabled());
+    QCOMPARE(Result(), QStringLiteral("G2"));
+  }
+
   void replaceRemembersItsTexts() {
     Load(QStringLiteral("AAA G1"));
     Replace(QStringLiteral("A"), QStringLiteral("aa"));
     QCOMPARE(Result(), QStringLiteral("AAAAAA G1"));
 
-    // The next use offers both texts; a cancelled search keeps its text and
-    // changes nothing.
+    // The next use offers both texts; a cancelled search, or an empty one,
+    // keeps its text and changes nothing.
     SetResult(QStringLiteral("kept"));
+    services->CancelInput();
+    ToolButton(Tool::SearchReplace)->click();
     services->AnswerInput(QString());
     ToolButton(Tool::SearchReplace)->click();
-    QCOMPARE(services->inputs.size(), std::size_t{3});
+    QCOMPARE(services->inputs.size(), std::size_t{4});
     QCOMPARE(services->inputs[2].defaultText, QStringLiteral("A"));
+    QCOMPARE(services->inputs[3].defaultText, QStringLiteral("A"));
     QCOMPARE(Result(), QStringLiteral("kept"));
 
-    // A cancelled replacement deletes and is remembered as empty.
+    // Cancel in the second box abandons the replacement: nothing is deleted.
+    services->AnswerInput(QStringLiteral("A"));
+    services->CancelInput();
+    ToolButton(Tool::SearchReplace)->click();
+    QCOMPARE(services->inputs[5].defaultText, QStringLiteral("aa"));
+    QCOMPARE(Result(), QStringLiteral("kept"));
+
+    // An entry emptied on purpose and confirmed deletes, and is remembered.
     services->AnswerInput([](const testing::InputCall& call) { return call.defaultText; });
     services->AnswerInput([](const testing::InputCall& call) {
       if (call.defaultText != QStringLiteral("aa")) return QStringLiteral("wrong default");
@@ -132,8 +167,8 @@ class PanelsTest : public QObject, public testing::EditorFixture {
     QCOMPARE(Result(), QStringLiteral(" G1"));
 
     Replace(QStringLiteral("G1"), QStringLiteral("x"));
-    QCOMPARE(services->inputs[5].defaultText, QStringLiteral("A"));
-    QCOMPARE(services->inputs[6].defaultText, QString());
+    QCOMPARE(services->inputs[8].defaultText, QStringLiteral("A"));
+    QCOMPARE(services->inputs[9].defaultText, QString());
     QCOMPARE(Result(), QStringLiteral("AAA X"));
   }
 
@@ -177,9 +212,10 @@ class PanelsTest : public QObject, public testing::EditorFixture {
       QVERIFY2(widget, c.name);
       QCOMPARE(widget->geometry(), TwipsRect(c.x, c.y, c.w, c.h));
     }
-    QCOMPARE(testing::Child<QLabel>(panel, "beforeLabel")->text(), QStringLiteral("ДО"));
-    QCOMPARE(testing::Child<QLabel>(panel, "beforeLabel")->pos(), TwipsRect(5385, 405, 0, 0).topLeft());
-    QCOMPARE(testing::Child<QLabel>(panel, "afterLabel")->text(), QStringLiteral("ПОСЛЕ"));
+    QCOMPARE(testing::FindControl<QLabel>(*panel, "beforeLabel")->text(), QStringLiteral("ДО"));
+    QCOMPARE(testing::FindControl<QLabel>(*panel, "beforeLabel")->pos(),
+             TwipsRect(5385, 405, 0, 0).topLeft());
+    QCOMPARE(testing::FindControl<QLabel>(*panel, "afterLabel")->text(), QStringLiteral("ПОСЛЕ"));
     QCOMPARE(RunButton()->text(), QStringLiteral("Выполнить"));
     QCOMPARE(CancelButton()->text(), QStringLiteral("Отмена"));
   }

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "ui/qt_services.h"
+#include "ui/qt_translation.h"
 
 using namespace stankopis::ui;
 
@@ -61,7 +62,7 @@ class QtServicesTest : public QObject {
     QCOMPARE(defaultButton, QMessageBox::Cancel);
   }
 
-  void inputReturnsTheTextOrEmptyWhenCancelled() {
+  void inputReturnsTheTextOrNothingWhenCancelled() {
     QtServices services;
     WhenModalOpens([](QWidget* modal) {
       auto* dialog = qobject_cast<QInputDialog*>(modal);
@@ -75,10 +76,8 @@ class QtServicesTest : public QObject {
                             QStringLiteral("G1"), QPoint(5000, 0)),
              QStringLiteral("G01"));
     WhenModalOpens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-    QVERIFY(services
-                .Input(QStringLiteral("Что заменить?"), QStringLiteral("Замена"), QStringLiteral("X"),
-                       QPoint(0, 0))
-                .isEmpty());
+    QVERIFY(!services.Input(QStringLiteral("Что заменить?"), QStringLiteral("Замена"), QStringLiteral("X"),
+                            QPoint(0, 0)));
   }
 
   void fileDialogListsNamesWithoutADotAndReportsCancel() {
@@ -120,6 +119,21 @@ class QtServicesTest : public QObject {
     QVERIFY(innerEnded > 0);
     QVERIFY(outerEnded >= innerEnded);
     QVERIFY(outerEnded - t0 >= 0.1);
+  }
+
+  void dialogButtonsInRussianOnceTheTranslationIsInstalled() {
+    QVERIFY(InstallQtRussianTranslation(*QCoreApplication::instance()));
+    QtServices services;
+    QStringList captions;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      for (QAbstractButton* button : box->buttons()) captions << button->text().remove(QLatin1Char('&'));
+      box->button(QMessageBox::No)->click();
+    });
+    services.Message(QStringLiteral("?"), {}, MessageIcon::Question, MessageButtons::YesNoCancel, 1);
+    captions.sort();
+    QCOMPARE(captions, QStringList({QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}));
   }
 
   void lineBreaks() { QCOMPARE(WithNewLines(QStringLiteral("a\rb\r\nc\n")), QStringLiteral("a\nb\nc\n")); }

@@ -28,7 +28,10 @@ void EditorFixture::ShowEditor() {
 
 void EditorFixture::CloseAndCheck() {
   if (form->isVisible()) {
-    services->AnswerMessage(MessageAnswer::Yes);
+    // Unsaved changes are let go; the exit question is answered Yes.
+    services->AnswerMessage([](const MessageCall& call) {
+      return call.buttons == MessageButtons::YesNoCancel ? MessageAnswer::No : MessageAnswer::Yes;
+    });
     QVERIFY(form->close());
   }
   form.reset();
@@ -56,25 +59,25 @@ void EditorFixture::OpenProgramWith(std::string_view utf8) {
   SourcePane()->SetUtf8(utf8);
 }
 
-ProgramPane* EditorFixture::SourcePane() const { return Child<ProgramPane>(form.get(), "sourcePane"); }
-ProgramPane* EditorFixture::ResultPane() const { return Child<ProgramPane>(form.get(), "resultPane"); }
+ProgramPane* EditorFixture::SourcePane() const { return FindControl<ProgramPane>(*form, "sourcePane"); }
+ProgramPane* EditorFixture::ResultPane() const { return FindControl<ProgramPane>(*form, "resultPane"); }
 QToolButton* EditorFixture::ToolButton(Tool tool) const {
-  return Child<QToolButton>(form.get(), MainWindow::ToolButtonName(tool).toLatin1().constData());
+  return FindControl<QToolButton>(*form, MainWindow::ToolButtonName(tool).toLatin1().constData());
 }
-QPushButton* EditorFixture::ApplyButton() const { return Child<QPushButton>(form.get(), "applyButton"); }
-QLabel* EditorFixture::PathLabel() const { return Child<QLabel>(form.get(), "pathLabel"); }
-QLabel* EditorFixture::LineCountLabel() const { return Child<QLabel>(form.get(), "lineCountLabel"); }
-QLabel* EditorFixture::Logo() const { return Child<QLabel>(form.get(), "logo"); }
-QWidget* EditorFixture::WorkArea() const { return Child<QWidget>(form.get(), "workArea"); }
+QPushButton* EditorFixture::ApplyButton() const { return FindControl<QPushButton>(*form, "applyButton"); }
+QLabel* EditorFixture::PathLabel() const { return FindControl<QLabel>(*form, "pathLabel"); }
+QLabel* EditorFixture::LineCountLabel() const { return FindControl<QLabel>(*form, "lineCountLabel"); }
+QLabel* EditorFixture::Logo() const { return FindControl<QLabel>(*form, "logo"); }
+QWidget* EditorFixture::WorkArea() const { return FindControl<QWidget>(*form, "workArea"); }
 ProgressStripWidget* EditorFixture::Strip() const {
-  return Child<ProgressStripWidget>(form.get(), "progressStrip");
+  return FindControl<ProgressStripWidget>(*form, "progressStrip");
 }
-QAction* EditorFixture::Action(const char* name) const { return Child<QAction>(form.get(), name); }
-QMenu* EditorFixture::FileMenu() const { return Child<QMenu>(form.get(), "fileMenu"); }
+QAction* EditorFixture::Action(const char* name) const { return FindControl<QAction>(*form, name); }
+QMenu* EditorFixture::FileMenu() const { return FindControl<QMenu>(*form, "fileMenu"); }
 InsertionPanel* EditorFixture::Insertion() const {
-  return Child<InsertionPanel>(form.get(), "insertionPanel");
+  return FindControl<InsertionPanel>(*form, "insertionPanel");
 }
-DivisorPanel* EditorFixture::Divisor() const { return Child<DivisorPanel>(form.get(), "divisorPanel"); }
+DivisorPanel* EditorFixture::Divisor() const { return FindControl<DivisorPanel>(*form, "divisorPanel"); }
 
 QString EditorFixture::SourceText() const {
   return QString::fromStdString(std::string(SourcePane()->Utf8()));

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/coordinate_scan.h"
+#include "support/find_control.h"
 #include "support/scripted_services.h"
 #include "ui/main_window.h"
 
@@ -28,14 +29,6 @@ class ProgressStripWidget;
 }  // namespace stankopis::ui
 
 namespace stankopis::ui::testing {
-
-// The child of that name and type; fails the test when there is none.
-template <typename T = QWidget>
-T* Child(const QObject* parent, const char* name) {
-  T* child = parent->findChild<T*>(QString::fromLatin1(name));
-  if (!child) qFatal("no child %s", name);
-  return child;
-}
 
 template <typename Window>
 struct WindowFixture {

@@ -17,6 +17,9 @@ void ScriptedServices::AnswerInput(const QString& text) {
   inputs_.push_back([text](const InputCall&) { return text; });
 }
 void ScriptedServices::AnswerInput(InputScript script) { inputs_.push_back(std::move(script)); }
+void ScriptedServices::CancelInput() {
+  inputs_.push_back([](const InputCall&) -> std::optional<QString> { return std::nullopt; });
+}
 void ScriptedServices::AnswerDialog(DialogScript script) { dialogs_.push_back(std::move(script)); }
 
 void ScriptedServices::ChooseFile(const QString& path) {
@@ -48,13 +51,13 @@ MessageAnswer ScriptedServices::Message(const QString& text, const QString& titl
   return script(call);
 }
 
-QString ScriptedServices::Input(const QString& prompt, const QString& title, const QString& defaultText,
-                                QPoint topLeftTwips) {
+std::optional<QString> ScriptedServices::Input(const QString& prompt, const QString& title,
+                                               const QString& defaultText, QPoint topLeftTwips) {
   const InputCall call{prompt, title, defaultText, topLeftTwips};
   inputs.push_back(call);
   if (inputs_.empty()) {
     unexpected << QStringLiteral("input: ") + prompt;
-    return {};
+    return std::nullopt;
   }
   auto script = std::move(inputs_.front());
   inputs_.pop_front();

@@ -35,13 +35,15 @@ struct DialogCall {
 class ScriptedServices : public Services {
  public:
   using MessageScript = std::function<MessageAnswer(const MessageCall&)>;
-  using InputScript = std::function<QString(const InputCall&)>;
+  using InputScript = std::function<std::optional<QString>(const InputCall&)>;
   using DialogScript = std::function<int(FileDialogState&)>;
 
   void AnswerMessage(MessageAnswer answer);
   void AnswerMessage(MessageScript script);
   void AnswerInput(const QString& text);
   void AnswerInput(InputScript script);
+  // The user presses Cancel in the input box.
+  void CancelInput();
   void AnswerDialog(DialogScript script);
   // The user picks this path (its title is the name part).
   void ChooseFile(const QString& path);
@@ -52,8 +54,8 @@ class ScriptedServices : public Services {
 
   MessageAnswer Message(const QString& text, const QString& title, MessageIcon icon, MessageButtons buttons,
                         int defaultButton) override;
-  QString Input(const QString& prompt, const QString& title, const QString& defaultText,
-                QPoint topLeftTwips) override;
+  std::optional<QString> Input(const QString& prompt, const QString& title, const QString& defaultText,
+                               QPoint topLeftTwips) override;
   int ShowFileDialog(FileDialogState& state, FileDialogKind kind) override;
   double Clock() override { return now; }
   // Moves the scripted clock on by the time asked (at most maxSlice) and
