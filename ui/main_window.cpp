@@ -3,10 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -22,6 +26,7 @@
 #include "ui/insertion_controller.h"
 #include "ui/pictures.h"
 #include "ui/program_pane.h"
+#include "ui/recent_files.h"
 #include "ui/saving_notice.h"
 #include "ui/scaling_controller.h"
 #include "ui/scan_controller.h"
@@ -80,10 +85,14 @@ QString MainWindow::ToolButtonName(Tool tool) {
 }
 
 MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget* parent)
-    : QMainWindow(parent), services_(services), document_(services, QApplication::applicationDirPath()) {
+    : QMainWindow(parent),
+      services_(services),
+      document_(services, QApplication::applicationDirPath()),
+      recentFiles_(std::make_unique<RecentFiles>(services.Settings())) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Станкопис"));
   setWindowIcon(QIcon(WindowPicture()));
+  setAcceptDrops(true);
   BuildMenu();
   BuildControls();
   OperationHost& host = *this;
@@ -129,6 +138,11 @@ void MainWindow::BuildMenu() {
   add("saveAction", QStringLiteral("Сохранить"), QKeySequence(Qt::Key_F5), &MainWindow::SaveProgram);
   add("saveAsAction", QStringLiteral("Сохранить как..."), QKeySequence(Qt::Key_F6),
       &MainWindow::SaveProgramAs);
+  fileMenu->addSeparator();
+  recentMenu_ = fileMenu->addMenu(QStringLiteral("Недавние файлы"));
+  recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+  recentMenu_->setToolTipsVisible(true);
+  FillRecentMenu();
   fileMenu->addSeparator();
   add("aboutAction", QStringLiteral("О программе..."), QKeySequence(Qt::Key_F1), &MainWindow::ShowAbout);
   fileMenu->addSeparator();
@@ -390,10 +404,65 @@ void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   if (opened.outcome == Outcome::Failed) return;
   sourcePane_->SetUtf8(core::Utf8From1251(opened.program.text));
   ShowTitle();
+  RememberFile(document_.OpenedFile());
   lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
                            QString::fromStdString(core::TrimmedNumberText(opened.program.lineCount)));
   lineCountLabel_->adjustSize();
   pathLabel_->setText(document_.OpenedFile());
+}
+
+void MainWindow::RememberFile(const QString& path) {
+  recentFiles_->Add(QFileInfo(path).absoluteFilePath());
+  FillRecentMenu();
+}
+
+void MainWindow::FillRecentMenu() {
+  recentMenu_->clear();
+  int number = 0;
+  for (const QString& path : recentFiles_->Paths()) {
+    ++number;
+    QAction* action =
+        recentMenu_->addAction(QStringLiteral("&%1 %2").arg(number % 10).arg(QFileInfo(path).fileName()));
+    action->setToolTip(path);
+    connect(action, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+  }
+  recentMenu_->addSeparator();
+  QAction* clear = recentMenu_->addAction(QStringLiteral("Очистить список"));
+  clear->setObjectName(QStringLiteral("clearRecentAction"));
+  clear->setEnabled(!recentFiles_->Paths().isEmpty());
+  connect(clear, &QAction::triggered, this, [this] {
+    recentFiles_->Clear();
+    FillRecentMenu();
+  });
+}
+
+void MainWindow::OpenRecentFile(const QString& path) {
+  if (!QFileInfo(path).isFile()) {
+    recentFiles_->Remove(path);
+    FillRecentMenu();
+    document_.ShowFailure(files::MakeFailure(53), MessageIcon::Information);
+    return;
+  }
+  if (SaveChangesFirst()) OpenProgramFile(path);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && workArea_->isEnabled()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  QStringList files;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) files << url.toLocalFile();
+  // Folders and anything that is not a file are passed over in silence.
+  if (files.isEmpty() || !workArea_->isEnabled()) return;
+  event->acceptProposedAction();
+  if (!SaveChangesFirst()) return;
+  OpenProgramFile(files.front());
+  if (files.size() > 1)
+    services_.Message(QStringLiteral("Открыт только первый из %1 файлов: ").arg(files.size()) +
+                          QFileInfo(files.front()).fileName(),
+                      {}, MessageIcon::Information, MessageButtons::Ok);
 }
 
 void MainWindow::SaveProgram() {
@@ -435,6 +504,7 @@ void MainWindow::WriteProgram() {
   strip_.SetWidth(static_cast<float>(full));
   ShowStrip();
   pathLabel_->setText(document_.SaveTarget());
+  RememberFile(document_.SaveTarget());
   sourcePane_->setModified(false);
   ShowTitle();
 }

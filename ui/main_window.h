@@ -28,6 +28,7 @@ namespace stankopis::ui {
 class ViewerWindow;
 class InsertionController;
 class ProgramPane;
+class RecentFiles;
 class ProgressStripWidget;
 class SavingNotice;
 class ScalingController;
@@ -70,6 +71,8 @@ class MainWindow : public QMainWindow, private OperationHost {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildMenu();
@@ -93,6 +96,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   void UpdateApplyButton();
   void OpenProgram();
   void ShowOpened(ProgramDocument::OpenResult opened);
+  void OpenRecentFile(const QString& path);
+  void RememberFile(const QString& path);
+  void FillRecentMenu();
   void SaveProgram();
   void SaveProgramAs();
   void WriteProgram();
@@ -122,6 +128,8 @@ class MainWindow : public QMainWindow, private OperationHost {
   ProgramPane* resultPane_ = nullptr;
   ProgressStripWidget* progressStrip_ = nullptr;
   QPointer<SavingNotice> savingNotice_;
+  QMenu* recentMenu_ = nullptr;
+  std::unique_ptr<RecentFiles> recentFiles_;
 
   core::ProgressStrip strip_;
   int stripRedraws_ = 0;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTimer>
 #include <cmath>
 
@@ -116,6 +117,16 @@ int QtServices::ShowFileDialog(FileDialogState& state, FileDialogKind kind) {
   state.fileTitle = QFileInfo(state.fileName).fileName();
   state.flags = 0;
   return 0;
+}
+
+QtServices::QtServices() = default;
+QtServices::~QtServices() = default;
+
+QSettings& QtServices::Settings() {
+  if (!settings_)
+    settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                            QStringLiteral("stankopis"), QStringLiteral("stankopis"));
+  return *settings_;
 }
 
 double QtServices::Clock() {

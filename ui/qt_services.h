@@ -1,18 +1,27 @@
 #pragma once
 
+#include <memory>
+
 #include "ui/services.h"
 
 namespace stankopis::ui {
 
 class QtServices : public Services {
  public:
+  QtServices();
+  ~QtServices() override;
+
   MessageAnswer Message(const QString& text, const QString& title, MessageIcon icon, MessageButtons buttons,
                         int defaultButton) override;
   std::optional<QString> Input(const QString& prompt, const QString& title, const QString& defaultText,
                                QPoint topLeftTwips) override;
   int ShowFileDialog(FileDialogState& state, FileDialogKind kind) override;
+  QSettings& Settings() override;
   double Clock() override;
   void ProcessEventsFor(double seconds) override;
+
+ private:
+  std::unique_ptr<QSettings> settings_;
 };
 
 // Line breaks of message texts (CR or CR LF) as the widgets show them.

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+class QSettings;
+
 namespace stankopis::ui {
 
 enum class MessageIcon { None, Information, Question, Warning };
@@ -44,6 +46,9 @@ class Services {
   // Returns 0, or a failure number (kDialogCancelled when cancelled with
   // cancelError on); a cancel with cancelError off returns 0 and changes nothing.
   virtual int ShowFileDialog(FileDialogState& state, FileDialogKind kind) = 0;
+
+  // What the editor remembers between runs (recent files, the window's place).
+  virtual QSettings& Settings() = 0;
 
   // Seconds on a monotonic clock.
   virtual double Clock() = 0;

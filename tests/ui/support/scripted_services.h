@@ -2,7 +2,9 @@
 // Services for tests: answers come from queues, every call is logged, and a
 // call nobody scripted is recorded as unexpected instead of blocking.
 
+#include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -57,6 +59,9 @@ class ScriptedServices : public Services {
   std::optional<QString> Input(const QString& prompt, const QString& title, const QString& defaultText,
                                QPoint topLeftTwips) override;
   int ShowFileDialog(FileDialogState& state, FileDialogKind kind) override;
+  // Settings in a file of their own, shared by every window made over
+  // these services, so a test can show what a second run remembers.
+  QSettings& Settings() override { return settings_; }
   double Clock() override { return now; }
   // Moves the scripted clock on by the time asked (at most maxSlice) and
   // handles pending events.
@@ -73,6 +78,8 @@ class ScriptedServices : public Services {
   double waitedTotal = 0.0;
 
  private:
+  QTemporaryDir settingsDir_;
+  QSettings settings_{settingsDir_.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
   std::deque<MessageScript> messages_;
   std::deque<InputScript> inputs_;
   std::deque<DialogScript> dialogs_;

@@ -1,0 +1,191 @@
+// Ways into a program besides the open dialog: a file dropped on the window
+// and the recent-files menu. Each ends in the same reading as "Открыть...".
+
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "files/program_file.h"
+#include "support/editor_fixture.h"
+#include "ui/main_window.h"
+#include "ui/program_pane.h"
+#include "ui/recent_files.h"
+
+using namespace stankopis;
+using namespace stankopis::ui;
+
+class WaysInTest : public QObject, public testing::EditorFixture {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir;
+
+  QString Write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir->filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    return path;
+  }
+
+  // True when the window took the drop.
+  bool Drop(QMimeData& data) {
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &drop);
+    return drop.isAccepted();
+  }
+
+  bool DropFiles(const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    return Drop(data);
+  }
+
+  QList<QAction*> RecentEntries() const {
+    QList<QAction*> entries;
+    for (QAction* action : testing::FindControl<QMenu>(*form, "recentMenu")->actions())
+      if (!action->isSeparator() && action->objectName() != QStringLiteral("clearRecentAction"))
+        entries << action;
+    return entries;
+  }
+
+  QStringList RecentPaths() const {
+    QStringList paths;
+    for (QAction* action : RecentEntries()) paths << action->toolTip();
+    return paths;
+  }
+
+ private slots:
+  void initTestCase() { testing::GuardAgainstModalWindows(); }
+
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    ShowEditor();
+  }
+
+  void cleanup() { CloseAndCheck(); }
+
+  void droppedFileOpensAsTheDialogWould() {
+    const QString path = Write(QStringLiteral("a.nc"), "  N1 X1  \nN2\r\n");
+    QVERIFY(DropFiles({path}));
+    QCOMPARE(SourceText(), QStringLiteral("N1 X1\r\nN2"));
+    QCOMPARE(PathLabel()->text(), path);
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:2"));
+    QCOMPARE(form->Document().OpenedFile(), path);
+    QVERIFY(services->messages.empty());
+  }
+
+  void dropOfSeveralFilesOpensTheFirstAndSaysSo() {
+    const QString a = Write(QStringLiteral("a.nc"), "N1\r\n");
+    const QString b = Write(QStringLiteral("b.nc"), "N2\r\n");
+    services->AnswerMessage(MessageAnswer::Ok);
+    QVERIFY(DropFiles({a, b}));
+    QCOMPARE(SourceText(), QStringLiteral("N1"));
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    QCOMPARE(services->messages[0].text, QStringLiteral("Открыт только первый из 2 файлов: a.nc"));
+  }
+
+  void foldersAndOtherDropsAreRefusedQuietly() {
+    QVERIFY(!DropFiles({dir->path()}));
+    QMimeData text;
+    text.setText(QStringLiteral("N1 X1"));
+    QVERIFY(!Drop(text));
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/a.nc"))});
+    QVERIFY(!Drop(web));
+    QVERIFY(!form->Document().IsOpened());
+    QVERIFY(services->messages.empty());
+  }
+
+  void dropAsksAboutUnsavedChangesFirst() {
+    const QString a = Write(QStringLiteral("a.nc"), "N1\r\n");
+    const QString b = Write(QStringLiteral("b.nc"), "N2\r\n");
+    QVERIFY(DropFiles({a}));
+    SourcePane()->insert(QStringLiteral("X9 "));
+    services->AnswerMessage(MessageAnswer::Cancel);
+    DropFiles({b});
+    QCOMPARE(services->messages[0].text, QStringLiteral("Сохранить изменения в файле a.nc?"));
+    QCOMPARE(form->Document().OpenedFile(), a);
+    QCOMPARE(SourceText(), QStringLiteral("X9 N1"));
+  }
+
+  void recentFilesMostRecentFirstAndAtMostTen() {
+    QStringList opened;
+    for (int i = 0; i < 12; ++i) {
+      opened.prepend(Write(QStringLiteral("p%1.nc").arg(i), "N1\r\n"));
+      form->OpenProgramFile(opened.front());
+    }
+    QCOMPARE(RecentPaths(), opened.mid(0, RecentFiles::kLimit));
+    QCOMPARE(RecentEntries().front()->text(), QStringLiteral("&1 p11.nc"));
+    // Opening one again moves it to the front instead of listing it twice.
+    form->OpenProgramFile(opened[4]);
+    QCOMPARE(RecentPaths().front(), opened[4]);
+    QCOMPARE(RecentPaths().size(), RecentFiles::kLimit);
+    QCOMPARE(RecentPaths().count(opened[4]), 1);
+
+    // A save under another name is remembered too, and the next run sees the list.
+    services->ChooseFile(dir->filePath(QStringLiteral("saved.nc")));
+    Action("saveAsAction")->trigger();
+    QCOMPARE(RecentPaths().front(), dir->filePath(QStringLiteral("saved.nc")));
+    const QStringList before = RecentPaths();
+    form.reset();
+    form = std::make_unique<MainWindow>(*services, *table);
+    QCOMPARE(RecentPaths(), before);
+  }
+
+  void choosingARecentFileOpensIt() {
+    const QString a = Write(QStringLiteral("a.nc"), "N1 A\r\n");
+    const QString b = Write(QStringLiteral("b.nc"), "N2 B\r\n");
+    form->OpenProgramFile(a);
+    form->OpenProgramFile(b);
+    RecentEntries()[1]->trigger();
+    QCOMPARE(SourceText(), QStringLiteral("N1 A"));
+    QCOMPARE(PathLabel()->text(), a);
+  }
+
+  void missingRecentFileIsRemovedWithTheFailure() {
+    const QString a = Write(QStringLiteral("a.nc"), "N1\r\n");
+    const QString b = Write(QStringLiteral("b.nc"), "N2\r\n");
+    form->OpenProgramFile(a);
+    form->OpenProgramFile(b);
+    QFile::remove(a);
+    services->AnswerMessage(MessageAnswer::Ok);
+    RecentEntries()[1]->trigger();
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    const files::FileFailure notFound = files::MakeFailure(53);
+    QCOMPARE(services->messages[0].text,
+             QStringLiteral("53\r") + QString::fromStdString(notFound.description));
+    QCOMPARE(RecentPaths(), QStringList({b}));
+    QCOMPARE(SourceText(), QStringLiteral("N2"));
+  }
+
+  void clearingTheList() {
+    form->OpenProgramFile(Write(QStringLiteral("a.nc"), "N1\r\n"));
+    QAction* clear = testing::FindControl<QAction>(*form, "clearRecentAction");
+    QVERIFY(clear->isEnabled());
+    clear->trigger();
+    QVERIFY(RecentPaths().isEmpty());
+    QVERIFY(!testing::FindControl<QAction>(*form, "clearRecentAction")->isEnabled());
+    // The shortcuts of the menu's other entries stay as they were.
+    QCOMPARE(Action("openAction")->shortcut(), QKeySequence(Qt::Key_F2));
+    QCOMPARE(Action("saveAction")->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(Action("saveAsAction")->shortcut(), QKeySequence(Qt::Key_F6));
+    QCOMPARE(Action("aboutAction")->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(Action("exitAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  }
+};
+
+QTEST_MAIN(WaysInTest)
+#include "test_ways_in.moc"
