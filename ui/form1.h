@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/progress_strip.h"
 #include "ui/frm_splash.h"
 #include "ui/services.h"
+#include "ui/strip_progress.h"
 
 class QAction;
 class QFrame;
@@ -78,7 +78,7 @@ class Form1 : public QMainWindow {
 
   Services& Svc() { return services_; }
   core::BlockTable& Blocks() { return blockTable_; }
-  core::ProgressStrip& Strip() { return strip_; }
+  ProgressStrip& Strip() { return strip_; }
   // Shows the strip's width; paints it at once when the walk asked for it.
   void ShowStrip();
 
@@ -146,7 +146,7 @@ class Form1 : public QMainWindow {
 
   Services& services_;
   core::BlockTable& blockTable_;
-  core::ProgressStrip strip_;
+  ProgressStrip strip_;
   int stripRedraws_ = 0;
   std::unique_ptr<core::ScanSums> sums_;
   bool scanUnread_ = false;  // the last scan could not read Text2: no report

@@ -1,46 +1,30 @@
 // Zero removal, renumbering, plus removal and space insertion: each reads the
-// source pane, runs its walk and sets the result pane.
+// source pane, runs its catalogue operation and shows its result.
 
-#include "core/plus_spaces.h"
-#include "core/renumbering.h"
-#include "core/zero_removal.h"
+#include "core/operation_catalogue.h"
 #include "ui/form1.h"
+#include "ui/operation_result.h"
 
 namespace stankopis::ui {
 
-void Form1::RemoveZeros() {
+namespace {
+
+void RunOnSource(Form1& form, core::OperationId id, core::ProgressObserver* progress) {
   std::string text;
-  if (!ReadSourceText(text)) return;
-  if (text.empty()) {
-    SetResultText({});
-    return;
-  }
-  SetResultText(core::RemoveZeros(text, strip_));
-  ShowStrip();
+  if (!form.ReadSourceText(text)) return;
+  ShowOperationResult(form, core::RunOperation(id, text, {}, {progress}));
+  if (progress != nullptr) form.ShowStrip();
 }
 
-void Form1::RenumberBlocks() {
-  std::string text;
-  if (!ReadSourceText(text) || text.empty()) return;
-  SetResultText(core::RenumberBlocks(text, strip_));
-  ShowStrip();
-}
+}  // namespace
 
-void Form1::RemovePlusSigns() {
-  std::string text;
-  if (!ReadSourceText(text)) return;
-  SetResultText(core::RemovePlusSigns(text));
-}
+void Form1::RemoveZeros() { RunOnSource(*this, core::OperationId::RemoveZeros, &strip_); }
 
-void Form1::InsertSpaces() {
-  std::string text;
-  if (!ReadSourceText(text)) return;
-  if (text.empty()) {
-    SetResultText({});
-    return;
-  }
-  SetResultText(core::InsertSpaces(text, strip_));
-  ShowStrip();
-}
+void Form1::RenumberBlocks() { RunOnSource(*this, core::OperationId::Renumber, &strip_); }
+
+// The strip does not move for the plus signs.
+void Form1::RemovePlusSigns() { RunOnSource(*this, core::OperationId::RemovePlus, nullptr); }
+
+void Form1::InsertSpaces() { RunOnSource(*this, core::OperationId::InsertSpaces, &strip_); }
 
 }  // namespace stankopis::ui

@@ -1,6 +1,7 @@
-#include "core/scaling.h"
+#include "core/operation_catalogue.h"
 #include "ui/divisor_panel.h"
 #include "ui/form1.h"
+#include "ui/operation_result.h"
 
 namespace stankopis::ui {
 
@@ -25,8 +26,9 @@ void Form1::Command5Click(int index) {
 void Form1::ScaleCoordinates() {
   std::string source;
   if (!ReadSourceText(source)) return;
-  const float divisor = core::DivisorValue(Frame3->DivisorText());
-  SetResultText(core::ScaleCoordinates(source, divisor, Strip()));
+  core::OperationInputs inputs;
+  inputs.divisorText = Frame3->DivisorText();
+  ShowOperationResult(*this, core::RunOperation(core::OperationId::Scale, source, inputs, {&strip_}));
   ShowStrip();
 }
 

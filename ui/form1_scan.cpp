@@ -4,8 +4,10 @@
 
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
+#include "core/operation_catalogue.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/operation_result.h"
 
 namespace stankopis::ui {
 
@@ -13,22 +15,22 @@ void Form1::ScanCoordinates() {
   std::string text;
   scanUnread_ = !ReadSourceText(text, QStringLiteral("Сумма не подсчитана."));
   if (scanUnread_) return;
-  const core::ScanOutput out = core::ScanCoordinates(text, Blocks(), *sums_, Strip());
-  AppendResultText(out.listing);
+  ShowOperationResult(
+      *this, core::RunOperation(core::OperationId::SumCheck, text, {}, {&strip_, &Blocks(), sums_.get()}));
   ShowStrip();
   if (viewer_) viewer_->TableChanged();
 }
 
 void Form1::ShowSumReport() {
   if (scanUnread_) return;
-  const QString report = QString::fromStdString(core::Utf8From1251(core::SumReport(Sums())));
+  const QString report = QString::fromStdString(core::Utf8From1251(core::SumReport(Sums(), "\r")));
   Svc().Message(report, QStringLiteral("Контрольная сумма"), MessageIcon::Information, MessageButtons::Ok);
 }
 
 void Form1::SplitBlockTexts() {
   std::string text;
   if (!ReadSourceText(text)) return;
-  core::SplitBlockTexts(text, Blocks(), Strip());
+  core::SplitBlockTexts(text, Blocks(), &strip_);
   ShowStrip();
   if (viewer_) viewer_->TableChanged();
 }

@@ -1,9 +1,9 @@
 #include <cmath>
 
-#include "core/code_page.h"
-#include "core/search_replace.h"
+#include "core/operation_catalogue.h"
 #include "ui/entry_text.h"
 #include "ui/form1.h"
+#include "ui/operation_result.h"
 #include "ui/twips.h"
 
 namespace stankopis::ui {
@@ -39,7 +39,10 @@ void Form1::SearchAndReplace() {
   if (!replacement) return;
   ReplacementText = std::move(*replacement);
 
-  SetResultText(core::ReplaceAll(source, SearchText, core::UpperCase1251(ReplacementText)));
+  core::OperationInputs inputs;
+  inputs.searchText = SearchText;
+  inputs.replacementText = ReplacementText;
+  ShowOperationResult(*this, core::RunOperation(core::OperationId::SearchReplace, source, inputs));
 }
 
 }  // namespace stankopis::ui
