@@ -24,8 +24,7 @@ template <typename Operation>
 void Measure(benchmark::State& state, Operation operation) {
   const std::string& text = Program();
   for (auto _ : state) {
-    ProgressStrip strip;
-    std::string result = operation(text, strip);
+    std::string result = operation(text, nullptr);
     benchmark::DoNotOptimize(result.data());
     benchmark::ClobberMemory();
   }
@@ -36,7 +35,7 @@ void Measure(benchmark::State& state, Operation operation) {
 void BM_RemoveZeros(benchmark::State& state) { Measure(state, RemoveZeros); }
 void BM_RenumberBlocks(benchmark::State& state) { Measure(state, RenumberBlocks); }
 void BM_RemovePlusSigns(benchmark::State& state) {
-  Measure(state, [](std::string_view text, ProgressStrip&) { return RemovePlusSigns(text); });
+  Measure(state, [](std::string_view text, ProgressObserver*) { return RemovePlusSigns(text); });
 }
 void BM_InsertSpaces(benchmark::State& state) { Measure(state, InsertSpaces); }
 

@@ -45,21 +45,18 @@ void BM_ReplaceAll(benchmark::State& state) {
 void BM_SplitInsertionLines(benchmark::State& state) {
   const std::string& text = Program(state.range(0));
   for (auto _ : state) {
-    ProgressStrip strip;
-    std::vector<std::string> lines = SplitInsertionLines(text, strip);
+    std::vector<std::string> lines = SplitInsertionLines(text);
     benchmark::DoNotOptimize(lines.data());
   }
   SetBytes(state);
 }
 
 void BM_InsertLinesEveryTenth(benchmark::State& state) {
-  ProgressStrip split;
-  const std::vector<std::string> lines = SplitInsertionLines(Program(state.range(0)), split);
+  const std::vector<std::string> lines = SplitInsertionLines(Program(state.range(0)));
   std::vector<bool> ticks(lines.size());
   for (std::size_t i = 0; i < ticks.size(); i += 10) ticks[i] = true;
   for (auto _ : state) {
-    ProgressStrip strip;
-    Finish(state, InsertLines(lines, ticks, "M00", "G04 P1", strip));
+    Finish(state, InsertLines(lines, ticks, "M00", "G04 P1"));
   }
   SetBytes(state);
 }
@@ -68,8 +65,7 @@ void BM_ScaleCoordinates(benchmark::State& state, const char* divisorText) {
   const std::string& text = Program(state.range(0));
   const float divisor = DivisorValue(divisorText);
   for (auto _ : state) {
-    ProgressStrip strip;
-    Finish(state, ScaleCoordinates(text, divisor, strip));
+    Finish(state, ScaleCoordinates(text, divisor));
   }
   SetBytes(state);
 }

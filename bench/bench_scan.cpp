@@ -29,8 +29,7 @@ void BM_Scan(benchmark::State& state) {
   core::BlockTable table;
   core::ScanSums sums;
   for (auto _ : state) {
-    core::ProgressStrip strip;
-    auto out = core::ScanCoordinates(text, table, sums, strip);
+    auto out = core::ScanCoordinates(text, table, sums);
     benchmark::DoNotOptimize(out.listing.data());
   }
   state.counters["blocks"] = table.BlockCount;
@@ -42,8 +41,7 @@ void BM_Split(benchmark::State& state) {
   const std::string& text = Program();
   core::BlockTable table;
   for (auto _ : state) {
-    core::ProgressStrip strip;
-    core::SplitBlockTexts(text, table, strip);
+    core::SplitBlockTexts(text, table);
     benchmark::DoNotOptimize(table.BlockText.data());
   }
   state.counters["entries"] = static_cast<double>(table.BlockText.size());

@@ -1,45 +1,129 @@
 #include "cli/cli_operations.h"
 
-#include "cli/cli_edit_ops.h"
-#include "cli/cli_sum_op.h"
-#include "core/plus_spaces.h"
-#include "core/progress_strip.h"
-#include "core/renumbering.h"
-#include "core/zero_removal.h"
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "core/code_page.h"
+#include "core/scaling.h"
 
 namespace stankopis::cli {
 
 namespace {
 
-// No one watches the strip here.
-template <std::string (*Walk)(std::string_view, core::ProgressStrip&)>
-std::optional<std::string> WithoutStrip(std::string_view text, const OperationArgs&) {
-  core::ProgressStrip strip;
-  return Walk(text, strip);
-}
+struct InputOption {
+  core::InputKind input;
+  OptionSpec spec;
+};
 
-std::optional<std::string> Renumber(std::string_view text, const OperationArgs& args) {
-  // The window keeps the result pane's text for an empty source.
-  if (text.empty()) return std::nullopt;
-  return WithoutStrip<core::RenumberBlocks>(text, args);
-}
-
-std::optional<std::string> PlusSigns(std::string_view text, const OperationArgs&) {
-  return core::RemovePlusSigns(text);
-}
+// In the order the help lists them.
+const InputOption kInputOptions[] = {
+    {core::kSearchText, {"--find", "ТЕКСТ", "что заменить", true}},
+    {core::kReplacementText, {"--with", "ТЕКСТ", "на что заменить (пустой текст удаляет)", true}},
+    {core::kTickedLines,
+     {"--tick", "N,N,...", "номера отмеченных строк от 1; номера за последней строкой не действуют", true}},
+    {core::kBeforeText, {"--before", "ТЕКСТ", "строка перед каждой отмеченной («ДО»)"}},
+    {core::kAfterText, {"--after", "ТЕКСТ", "строка после каждой отмеченной («ПОСЛЕ»)"}},
+    {core::kDivisorText,
+     {"--divisor", "ЧИСЛО", "делитель, как его примет поле «Делитель» (по умолчанию 100; 0 — это 100)"}},
+};
 
 const std::vector<Operation>& Table() {
-  static const std::vector<Operation> table = {
-      {"zeros", "убрать лишние/незначащие нули («Убираем нули»)", {}, WithoutStrip<core::RemoveZeros>},
-      {"renumber", "сформировать новую нумерацию кадров N1, N2, ... («Нумерация»)", {}, Renumber},
-      {"plus", "очистить от плюсов («Убираем +»)", {}, PlusSigns},
-      {"spaces", "вставить пробелы перед адресами («Пробелы»)", {}, WithoutStrip<core::InsertSpaces>},
-      ReplaceOperation(),
-      InsertOperation(),
-      ScaleOperation(),
-      SumOperation(),
-  };
+  static const std::vector<Operation> table = [] {
+    std::vector<Operation> operations;
+    for (const core::OperationEntry& entry : core::kOperations) {
+      Operation operation{&entry, entry.toolName, entry.help, {}};
+      for (const InputOption& option : kInputOptions) {
+        if ((entry.inputs & option.input) != 0) operation.options.push_back(option.spec);
+      }
+      operations.push_back(std::move(operation));
+    }
+    return operations;
+  }();
   return table;
+}
+
+std::string_view OptionOf(core::InputSet input) {
+  for (const InputOption& option : kInputOptions) {
+    if (option.input == input) return option.spec.name;
+  }
+  return {};
+}
+
+// "1,5,9": 1-based line numbers; nothing on a malformed list.
+std::optional<std::vector<std::size_t>> TickList(std::string_view list) {
+  std::vector<std::size_t> lines;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t comma = std::min(list.find(',', begin), list.size());
+    std::size_t line = 0;
+    const char* first = list.data() + begin;
+    const char* last = list.data() + comma;
+    const auto [end, error] = std::from_chars(first, last, line);
+    if (first == last || error != std::errc() || end != last || line == 0) return std::nullopt;
+    lines.push_back(line);
+    if (comma == list.size()) return lines;
+    begin = comma + 1;
+  }
+}
+
+// Command-line texts are UTF-8; the operations work on Windows-1251 bytes.
+std::string Bytes(const OperationArgs& args, std::string_view option) {
+  return core::Utf8To1251(args.Value(option)).bytes;
+}
+
+std::string CheckCodePage(const OperationArgs& args, std::string_view option) {
+  const core::Conversion1251 conversion = core::Utf8To1251(args.Value(option));
+  if (conversion.ok) return {};
+  std::string character;
+  if (conversion.badCharacter == 0xFFFD) {
+    character = "(неверный UTF-8)";
+  } else {
+    // Back to UTF-8 for the message.
+    const char32_t c = conversion.badCharacter;
+    if (c < 0x800) {
+      character += static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      character += static_cast<char>(0xE0 | (c >> 12));
+      character += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      character += static_cast<char>(0xF0 | (c >> 18));
+      character += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      character += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    character += static_cast<char>(0x80 | (c & 0x3F));
+    character = "«" + character + "»";
+  }
+  return "символ " + character + " в значении " + std::string(option) +
+         " нельзя записать в кодировке Windows-1251";
+}
+
+// The texts of the options; ticks for a source of sourceLength bytes, which
+// cannot have more lines than bytes and one.
+core::OperationInputs Inputs(const OperationArgs& args,
+                             std::string (*text)(const OperationArgs&, std::string_view),
+                             std::size_t sourceLength) {
+  core::OperationInputs inputs;
+  inputs.searchText = text(args, "--find");
+  inputs.replacementText = text(args, "--with");
+  inputs.beforeText = text(args, "--before");
+  inputs.afterText = text(args, "--after");
+  // As the divisor box would take it; not given is 0, which divides by 100.
+  inputs.divisorText = core::NormaliseDivisorText(args.Value("--divisor"));
+  if (const auto tickList = TickList(args.Value("--tick"))) {
+    // A number beyond the last line ticks nothing, so one list fits files of any length.
+    const std::size_t lines = sourceLength + 1;
+    for (const std::size_t line : *tickList) {
+      if (line > lines) continue;
+      if (inputs.ticked.size() < line) inputs.ticked.resize(line);
+      inputs.ticked[line - 1] = true;
+    }
+  }
+  return inputs;
+}
+
+std::string Utf8Text(const OperationArgs& args, std::string_view option) {
+  return std::string(args.Value(option));
 }
 
 }  // namespace
@@ -54,20 +138,51 @@ const Operation* FindOperation(std::string_view name) {
 }
 
 const OptionSpec* FindOperationOption(std::string_view name) {
-  for (const auto& operation : Table()) {
-    for (const auto& option : operation.options) {
-      if (option.name == name) return &option;
-    }
+  for (const InputOption& option : kInputOptions) {
+    if (option.spec.name == name) return &option.spec;
   }
   return nullptr;
+}
+
+std::string CheckOperationArgs(const Operation& operation, const OperationArgs& args) {
+  const core::InputSet inputs = operation.entry->inputs;
+  if ((inputs & core::kTickedLines) != 0 && !TickList(args.Value("--tick")))
+    return "--tick: нужны номера строк от 1 через запятую, например 1,5,9";
+  if (operation.entry->check != nullptr) {
+    // Emptiness is the same in UTF-8 and in the code page, and a text the code
+    // page cannot hold is named below.
+    const core::InputProblem problem = operation.entry->check(Inputs(args, Utf8Text, 0));
+    if (problem) {
+      const std::string_view option = OptionOf(problem.inputs);
+      return option.empty() ? problem.message : problem.message + " " + std::string(option);
+    }
+  }
+  for (const InputOption& option : kInputOptions) {
+    if ((inputs & option.input) == 0 || option.input == core::kTickedLines ||
+        option.input == core::kDivisorText)
+      continue;
+    if (std::string error = CheckCodePage(args, option.spec.name); !error.empty()) return error;
+  }
+  return {};
 }
 
 std::string RunOperations(std::span<const Operation* const> chain, std::string_view text,
                           const OperationArgs& args) {
   std::string resultPane;
   for (const Operation* operation : chain) {
+    core::OperationResult result =
+        core::RunOperation(operation->entry->id, text, Inputs(args, Bytes, text.size()));
     // The old result is let go only after the operation has read it.
-    if (auto result = operation->run(text, args)) resultPane = std::move(*result);
+    if (result.effect != core::OperationResult::Effect::NoResult) {
+      if (result.reportLines.empty()) {
+        resultPane = std::move(result.text);
+      } else {
+        // The message box's report goes first, one line of the file each; the
+        // output holds what this operation gives, not what the pane had.
+        resultPane = core::JoinLines(result.reportLines, "\r\n");
+        resultPane.append("\r\n").append(result.text);
+      }
+    }
     // "<<<": both panes hold the same text, so the next operation reads it
     // where it stands.
     text = resultPane;

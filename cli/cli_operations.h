@@ -1,7 +1,6 @@
 #pragma once
-// The operations of the batch tool. Adding one takes an entry in the table of
-// cli_operations.cpp: its name, its help line, the options only it accepts,
-// and a function from the pane's text to the result text.
+// The operations of the batch tool: the entries of core/operation_catalogue.h
+// with the options their inputs take on the command line.
 
 #include <map>
 #include <optional>
@@ -9,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/operation_catalogue.h"
 
 namespace stankopis::cli {
 
@@ -35,14 +36,10 @@ class OperationArgs {
 };
 
 struct Operation {
-  std::string_view name;
-  std::string_view help;
+  const core::OperationEntry* entry;
+  std::string_view name;  // entry->toolName
+  std::string_view help;  // entry->help
   std::vector<OptionSpec> options;
-  // The source pane's text (Windows-1251 bytes) to the text the operation
-  // sets in the result pane; nullopt where it leaves the result pane alone.
-  std::optional<std::string> (*run)(std::string_view text, const OperationArgs& args);
-  // Optional: a Russian usage message when the option values cannot work.
-  std::string (*check)(const OperationArgs& args) = nullptr;
 };
 
 std::span<const Operation> Operations();
@@ -50,6 +47,9 @@ const Operation* FindOperation(std::string_view name);
 // Every option of any operation with that name, for telling "belongs to
 // another operation" from "unknown".
 const OptionSpec* FindOperationOption(std::string_view name);
+
+// A Russian usage message when the option values cannot work; empty when they can.
+std::string CheckOperationArgs(const Operation& operation, const OperationArgs& args);
 
 // Each operation as its button followed by "<<<": from the source pane to the
 // result pane (empty at the start) and back.

@@ -65,9 +65,7 @@ std::string CheckOperationOptions(Invocation& invocation,
         return "операции " + std::string(operation->name) + " нужен параметр " + std::string(option.name);
       }
     }
-    if (operation->check != nullptr) {
-      if (std::string error = operation->check(invocation.args); !error.empty()) return error;
-    }
+    if (std::string error = CheckOperationArgs(*operation, invocation.args); !error.empty()) return error;
   }
   return {};
 }

@@ -163,9 +163,10 @@ std::string DecimalSum::Text() const {
   return out;
 }
 
-ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums, ProgressStrip& strip) {
+ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
+                           ProgressObserver* progress) {
   const std::size_t length = text.size();
-  strip.Begin(static_cast<std::int64_t>(length));
+  if (progress) progress->Begin(static_cast<std::int64_t>(length));
 
   sums = ScanSums{};
   std::array<Axis, 3> axes{};
@@ -218,14 +219,14 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
     }
   }
   recordBlock();
-  if (length > 0) strip.At(static_cast<std::int64_t>(length));
+  if (progress && length > 0) progress->At(static_cast<std::int64_t>(length));
 
   table.PeakX = axes[0].peak;
   table.PeakY = axes[1].peak;
   sums.CountX = SaturatedCount(axes[0].count);
   sums.CountY = SaturatedCount(axes[1].count);
   sums.CountZ = SaturatedCount(axes[2].count);
-  strip.Finish();
+  if (progress) progress->Finish(false);
 
   ScanOutput out;
   if (blocks > 0) {
@@ -250,18 +251,25 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
   return out;
 }
 
-std::string SumReport(const ScanSums& sums) {
+std::vector<std::string> SumReportLines(const ScanSums& sums) {
   // "Сумма " and "Всего " in Windows-1251.
   const std::string total = "\xD1\xF3\xEC\xEC\xE0 ";
   const std::string count = "\xC2\xF1\xE5\xE3\xEE ";
-  return total + "X=" + sums.SumX.Text() + '\r' + total + "Y=" + sums.SumY.Text() + '\r' + total +
-         "Z=" + sums.SumZ.Text() + '\r' + count + "X-" + NumberText(sums.CountX) + '\r' + count + "Y-" +
-         NumberText(sums.CountY) + '\r' + count + "Z-" + NumberText(sums.CountZ);
+  return {total + "X=" + sums.SumX.Text(),        total + "Y=" + sums.SumY.Text(),
+          total + "Z=" + sums.SumZ.Text(),        count + "X-" + NumberText(sums.CountX),
+          count + "Y-" + NumberText(sums.CountY), count + "Z-" + NumberText(sums.CountZ)};
 }
 
-void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressStrip& strip) {
+std::string SumReport(const ScanSums& sums, std::string_view separator) {
+  const std::vector<std::string> lines = SumReportLines(sums);
+  std::string report = lines.front();
+  for (std::size_t i = 1; i < lines.size(); ++i) report.append(separator).append(lines[i]);
+  return report;
+}
+
+void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver* progress) {
   const std::size_t length = text.size();
-  strip.Begin(static_cast<std::int64_t>(length));
+  if (progress) progress->Begin(static_cast<std::int64_t>(length));
   std::vector<std::string> entries;
   std::size_t lineStart = 0;
   std::size_t p = 0;
@@ -278,8 +286,8 @@ void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressStrip& st
     }
   }
   if (lineStart < length) entries.emplace_back(text.substr(lineStart));
-  if (length > 0) strip.At(static_cast<std::int64_t>(length));
-  strip.Finish();
+  if (progress && length > 0) progress->At(static_cast<std::int64_t>(length));
+  if (progress) progress->Finish(false);
   if (!entries.empty()) table.BlockText = std::move(entries);
   ++table.Generation;
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/progress_strip.h"
+#include "core/progress_observer.h"
 
 namespace stankopis::core {
 
@@ -55,19 +55,25 @@ struct ScanSums {
 
 struct ScanOutput {
   std::string listing;  // bytes exactly as appended to the result pane
-  std::string report;   // the six report lines joined by a lone CR, Windows-1251
+  std::string report;   // SumReport(sums): the lines joined by a lone CR
 };
 
-// Replaces the table's rows, peaks and count and the sums; moves the strip.
+// Replaces the table's rows, peaks and count and the sums; reports the walk over
+// the text's bytes.
 // Counts beyond 2^31 - 1 stay at that figure.
-ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums, ProgressStrip& strip);
+ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
+                           ProgressObserver* progress = nullptr);
 
-// The report text of the sums, Windows-1251.
-std::string SumReport(const ScanSums& sums);
+// The six lines of the sums' report, Windows-1251: "Сумма X=...", Y, Z, then
+// "Всего X-<count>", Y, Z.
+std::vector<std::string> SumReportLines(const ScanSums& sums);
+// The lines joined by separator: a lone CR breaks a message box's lines, a
+// file needs CR LF.
+std::string SumReport(const ScanSums& sums, std::string_view separator = "\r");
 
 // Cuts the text into the lines the viewer lists: every CR LF-ended line that
 // does not begin with "%", and a non-empty last line. When none is taken the
 // table's texts stay as they were.
-void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressStrip& strip);
+void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver* progress = nullptr);
 
 }  // namespace stankopis::core

@@ -5,11 +5,11 @@
 
 namespace stankopis::core {
 
-std::vector<std::string> SplitInsertionLines(std::string_view text, ProgressStrip& strip) {
+std::vector<std::string> SplitInsertionLines(std::string_view text, ProgressObserver* progress) {
   std::vector<std::string> lines;
   const std::size_t n = text.size();
   if (n == 0) return lines;
-  strip.Begin(static_cast<std::int64_t>(n));
+  if (progress) progress->Begin(static_cast<std::int64_t>(n));
   const char* const data = text.data();
   std::size_t start = 0;  // of the current line
   std::size_t from = 0;   // where to look for the next CR
@@ -28,8 +28,8 @@ std::vector<std::string> SplitInsertionLines(std::string_view text, ProgressStri
     lines.emplace_back(data + start, at - start);
     start = from = at + 2;
   }
-  strip.At(static_cast<std::int64_t>(n));
-  strip.Finish();
+  if (progress) progress->At(static_cast<std::int64_t>(n));
+  if (progress) progress->Finish(false);
   return lines;
 }
 
@@ -46,10 +46,10 @@ std::size_t AppendPrefix(char* out, std::size_t number) {
 }  // namespace
 
 std::string InsertLines(const std::vector<std::string>& lines, const std::vector<bool>& ticked,
-                        std::string_view before, std::string_view after, ProgressStrip& strip) {
+                        std::string_view before, std::string_view after, ProgressObserver* progress) {
   const std::size_t n = lines.size();
   if (n == 0) return {};
-  strip.Begin(static_cast<std::int64_t>(n));
+  if (progress) progress->Begin(static_cast<std::int64_t>(n));
 
   constexpr std::size_t kPrefixMax = 24;
   std::size_t size = 0;
@@ -85,8 +85,8 @@ std::string InsertLines(const std::vector<std::string>& lines, const std::vector
     if (isTicked && !after.empty()) putInserted(i, after);
   }
   result.resize(static_cast<std::size_t>(out - result.data()));
-  strip.At(static_cast<std::int64_t>(n));
-  strip.Finish();
+  if (progress) progress->At(static_cast<std::int64_t>(n));
+  if (progress) progress->Finish(false);
   return result;
 }
 

@@ -5,22 +5,22 @@
 #include <string_view>
 #include <vector>
 
-#include "core/progress_strip.h"
+#include "core/progress_observer.h"
 
 namespace stankopis::core {
 
 // Lines split at CR LF only (a lone CR or LF is an ordinary character); empty
 // lines inside the text stay, a text ending with CR LF gives no empty last
-// line. The strip walks the characters and ends at its full width; an empty
-// text leaves it untouched.
-std::vector<std::string> SplitInsertionLines(std::string_view text, ProgressStrip& strip);
+// line. The walk goes over the characters; an empty text reports nothing.
+std::vector<std::string> SplitInsertionLines(std::string_view text, ProgressObserver* progress = nullptr);
 
 // Each ticked line i (1-based) gets "N<i-1> " + before on a line of its own in
 // front of it and "N<i-1> " + after behind it; an empty text adds no line.
 // Ticks beyond ticked.size() count as unticked. Lines are joined by CR LF with
-// none behind the last. The strip walks the lines and ends at its full width;
-// no lines leave it untouched.
+// none behind the last. The walk goes over the lines; no lines
+// report nothing.
 std::string InsertLines(const std::vector<std::string>& lines, const std::vector<bool>& ticked,
-                        std::string_view before, std::string_view after, ProgressStrip& strip);
+                        std::string_view before, std::string_view after,
+                        ProgressObserver* progress = nullptr);
 
 }  // namespace stankopis::core

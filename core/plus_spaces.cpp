@@ -36,10 +36,10 @@ std::string RemovePlusSigns(std::string_view text) {
   return result;
 }
 
-std::string InsertSpaces(std::string_view text, ProgressStrip& strip) {
+std::string InsertSpaces(std::string_view text, ProgressObserver* progress) {
   const auto n = static_cast<std::int64_t>(text.size());
   if (n == 0) return {};
-  strip.Begin(n);
+  if (progress) progress->Begin(n);
 
   // Built chunk by chunk through a buffer twice the chunk's size, so the
   // result only ever holds bytes actually written.
@@ -65,10 +65,8 @@ std::string InsertSpaces(std::string_view text, ProgressStrip& strip) {
     result.append(buffer, j);
   }
 
-  if (insertions > 0) {
-    strip.SetStep(ToSingle(static_cast<double>(strip.Full()) / static_cast<double>(n + insertions)));
-  }
-  strip.Finish(false);
+  if (progress && insertions > 0) progress->Regrown(n + insertions);
+  if (progress) progress->Finish(false);
   return result;
 }
 

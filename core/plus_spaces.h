@@ -4,17 +4,17 @@
 #include <string>
 #include <string_view>
 
-#include "core/progress_strip.h"
+#include "core/progress_observer.h"
 
 namespace stankopis::core {
 
-// Every "+" (code 43) removed; the strip is not used.
+// Every "+" (code 43) removed; no progress is reported.
 std::string RemovePlusSigns(std::string_view text);
 
 // A blank put in front of every Latin letter but N/n that does not stand
-// first or behind a blank. The strip ends at its full width with the step
-// the growing-text walk leaves: full / new length after the last insertion.
-// An empty text leaves it untouched.
-std::string InsertSpaces(std::string_view text, ProgressStrip& strip);
+// first or behind a blank. The walk over the bytes ends as the growing-text
+// walk leaves it: when blanks went in, the text regrown to its new length,
+// then finished without redraw. An empty text reports nothing.
+std::string InsertSpaces(std::string_view text, ProgressObserver* progress = nullptr);
 
 }  // namespace stankopis::core

@@ -30,10 +30,10 @@ void RenumberLine(std::string_view line, std::int64_t& blockCount, std::string& 
   out.append(s.substr(j));
 }
 
-std::string RenumberBlocks(std::string_view text, ProgressStrip& strip) {
+std::string RenumberBlocks(std::string_view text, ProgressObserver* progress) {
   const auto n = static_cast<std::int64_t>(text.size());
   if (n == 0) return {};
-  strip.Begin(n);
+  if (progress) progress->Begin(n);
 
   std::string result;
   // Longer numbers can make it grow; appends stay amortised linear.
@@ -57,7 +57,7 @@ std::string RenumberBlocks(std::string_view text, ProgressStrip& strip) {
     RenumberLine(std::string_view(lineBegin, static_cast<std::size_t>(end - lineBegin)), blockCount, result);
   }
 
-  strip.Finish(false);
+  if (progress) progress->Finish(false);
   return result;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/progress_strip.h"
+#include "core/progress_observer.h"
 
 namespace stankopis::core {
 
@@ -17,7 +17,8 @@ namespace stankopis::core {
 void RenumberLine(std::string_view line, std::int64_t& blockCount, std::string& out);
 
 // Lines are split at CR LF only; each line end of the text stays in place.
-// The strip ends at its full width; an empty text leaves it untouched.
-std::string RenumberBlocks(std::string_view text, ProgressStrip& strip);
+// The walk over the bytes finishes without redraw; an empty text reports
+// nothing.
+std::string RenumberBlocks(std::string_view text, ProgressObserver* progress = nullptr);
 
 }  // namespace stankopis::core

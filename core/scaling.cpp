@@ -66,9 +66,9 @@ std::string DivideNumberText(std::string_view numberText, float& divisor) {
   return out;
 }
 
-std::string ScaleCoordinates(std::string_view text, float divisor, ProgressStrip& strip) {
+std::string ScaleCoordinates(std::string_view text, float divisor, ProgressObserver* progress) {
   const std::size_t n = text.size();
-  strip.Begin(static_cast<std::int64_t>(n));
+  if (progress) progress->Begin(static_cast<std::int64_t>(n));
   std::string out;
   out.reserve(n + n / 8);
 
@@ -94,8 +94,8 @@ std::string ScaleCoordinates(std::string_view text, float divisor, ProgressStrip
   out.append(data + copied, n - copied);
 
   // Every search ends by finding nothing, which sets the bar to 0.
-  strip.At(0);
-  strip.Finish(true);
+  if (progress) progress->At(0);
+  if (progress) progress->Finish(true);
   return out;
 }
 

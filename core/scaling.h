@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/progress_strip.h"
+#include "core/progress_observer.h"
 
 namespace stankopis::core {
 
@@ -30,7 +30,8 @@ std::string DivideNumberText(std::string_view numberText, float& divisor);
 // The scaled letters xyzij in either case, each followed by its run of
 // "+-0123456789."; the search for a letter resumes one past the character that
 // ended its last run, so "XX5" and the second X of "X5X7" are left alone.
-// One walk over the text; the strip ends at its full width with a redraw.
-std::string ScaleCoordinates(std::string_view text, float divisor, ProgressStrip& strip);
+// One walk over the text; its end is at position 0 (every search ends
+// by finding nothing), finished with a redraw.
+std::string ScaleCoordinates(std::string_view text, float divisor, ProgressObserver* progress = nullptr);
 
 }  // namespace stankopis::core

@@ -10,10 +10,10 @@ inline bool IsCodeLetter(unsigned char c) { return c == 'M' || c == 'G'; }
 
 }  // namespace
 
-std::string RemoveZeros(std::string_view text, ProgressStrip& strip) {
+std::string RemoveZeros(std::string_view text, ProgressObserver* progress) {
   const auto n = static_cast<std::int64_t>(text.size());
   if (n == 0) return {};
-  strip.Begin(n);
+  if (progress) progress->Begin(n);
 
   // No run grows when normalised, so the result never outgrows the text.
   std::string result(text.size(), '\0');
@@ -54,7 +54,7 @@ std::string RemoveZeros(std::string_view text, ProgressStrip& strip) {
   }
 
   result.resize(static_cast<std::size_t>(out - result.data()));
-  strip.Finish(true);
+  if (progress) progress->Finish(true);
   return result;
 }
 

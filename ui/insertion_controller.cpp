@@ -21,7 +21,7 @@ void InsertionController::ShowPanel() {
   if (!source) return;
   // The list must not point at lines that are being replaced.
   panel_->SetLines(nullptr);
-  lines_ = core::SplitInsertionLines(*source, host_.Strip());
+  lines_ = core::SplitInsertionLines(*source, &host_.Strip());
   panel_->SetLines(&lines_);
   host_.SetWorkAreaEnabled(false);
   panel_->show();
@@ -36,17 +36,23 @@ void InsertionController::ClosePanel() {
 
 void InsertionController::Run() {
   Services& services = host_.HostServices();
-  if (panel_->BeforeText().isEmpty() && panel_->AfterText().isEmpty()) {
-    services.Message(QStringLiteral("Необходимо заполнить поля для вставки."), QStringLiteral("Замена"),
+  std::optional<std::string> before = EntryBytes(services, panel_->BeforeText());
+  if (!before) return;
+  std::optional<std::string> after = EntryBytes(services, panel_->AfterText());
+  if (!after) return;
+  core::OperationInputs inputs;
+  inputs.beforeText = std::move(*before);
+  inputs.afterText = std::move(*after);
+  // The panel stays open for the texts to be filled in.
+  if (const core::InputProblem problem = core::CheckLineInsertion(inputs)) {
+    services.Message(QString::fromStdString(problem.message), QStringLiteral("Замена"),
                      MessageIcon::Information, MessageButtons::Ok);
     return;
   }
-  const std::optional<std::string> before = EntryBytes(services, panel_->BeforeText());
-  if (!before) return;
-  const std::optional<std::string> after = EntryBytes(services, panel_->AfterText());
-  if (!after) return;
+  inputs.ticked = panel_->Ticks();
+  inputs.insertionLines = &lines_;
   ClosePanel();
-  host_.SetResult(core::InsertLines(lines_, panel_->Ticks(), *before, *after, host_.Strip()));
+  host_.ShowResult(core::RunOperation(core::OperationId::InsertLines, {}, inputs, {&host_.Strip()}));
   host_.ShowStrip();
 }
 

@@ -19,9 +19,7 @@
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
 #include "core/number_text.h"
-#include "core/plus_spaces.h"
-#include "core/renumbering.h"
-#include "core/zero_removal.h"
+#include "core/operation_catalogue.h"
 #include "ui/entry_text.h"
 #include "ui/insertion_controller.h"
 #include "ui/pictures.h"
@@ -39,27 +37,47 @@ namespace stankopis::ui {
 
 namespace {
 
+using core::OperationId;
+
+// Buttons of catalogue operations take their captions from the catalogue;
+// the search button shows only its picture.
 struct ToolButtonLayout {
   Tool tool;
   const char* name;
-  const char* caption;
+  std::optional<OperationId> operation;
+  const char* caption;  // for the one button that is no operation
+  bool showsCaption;
   const char* toolTip;
   int left, top, width, height;
 };
 
-constexpr ToolButtonLayout kToolButtons[] = {
-    {Tool::RemoveZeros, "removeZerosButton", "Убираем нули", "Убрать лишние/незначащие нули", 75, 465, 1305,
-     525},
-    {Tool::Renumber, "renumberButton", "Нумерация", "Формирует новую нумерацию", 1455, 465, 1305, 525},
-    {Tool::RemovePlus, "removePlusButton", "Убираем +", "Очистка от плюсов", 2820, 465, 1305, 525},
-    {Tool::InsertSpaces, "insertSpacesButton", "Пробелы", "Вставка пробелов", 4200, 465, 1305, 525},
-    {Tool::Insertion, "insertionButton", "Вставка", "Вставка строк для выбранных", 5580, 465, 1305, 525},
-    {Tool::SumCheck, "sumCheckButton", "Сумма", "Подсчет суммы для выявления отклонений", 6945, 465, 1305,
-     525},
-    {Tool::Viewer, "viewerButton", "Визуально", "Визуальная прорисовка программы", 8325, 465, 1305, 525},
-    {Tool::SearchReplace, "searchReplaceButton", "", "Поиск и замена значения", 4905, 1905, 585, 525},
-    {Tool::Scaling, "scalingButton", "1/100", "Деление на коэффициент", 4905, 2505, 585, 525},
+const ToolButtonLayout kToolButtons[] = {
+    {Tool::RemoveZeros, "removeZerosButton", OperationId::RemoveZeros, nullptr, true,
+     "Убрать лишние/незначащие нули", 75, 465, 1305, 525},
+    {Tool::Renumber, "renumberButton", OperationId::Renumber, nullptr, true, "Формирует новую нумерацию",
+     1455, 465, 1305, 525},
+    {Tool::RemovePlus, "removePlusButton", OperationId::RemovePlus, nullptr, true, "Очистка от плюсов", 2820,
+     465, 1305, 525},
+    {Tool::InsertSpaces, "insertSpacesButton", OperationId::InsertSpaces, nullptr, true, "Вставка пробелов",
+     4200, 465, 1305, 525},
+    {Tool::Insertion, "insertionButton", OperationId::InsertLines, nullptr, true,
+     "Вставка строк для выбранных", 5580, 465, 1305, 525},
+    {Tool::SumCheck, "sumCheckButton", OperationId::SumCheck, nullptr, true,
+     "Подсчет суммы для выявления отклонений", 6945, 465, 1305, 525},
+    {Tool::Viewer, "viewerButton", std::nullopt, "Визуально", true, "Визуальная прорисовка программы", 8325,
+     465, 1305, 525},
+    {Tool::SearchReplace, "searchReplaceButton", OperationId::SearchReplace, nullptr, false,
+     "Поиск и замена значения", 4905, 1905, 585, 525},
+    {Tool::Scaling, "scalingButton", OperationId::Scale, nullptr, true, "Деление на коэффициент", 4905, 2505,
+     585, 525},
 };
+
+QString CaptionOf(const ToolButtonLayout& layout) {
+  if (!layout.showsCaption) return {};
+  if (!layout.operation) return QString::fromUtf8(layout.caption);
+  const std::string_view caption = core::Operation(*layout.operation).caption;
+  return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+}
 
 // The buttons an operation disables while it runs: all but search and scaling.
 constexpr std::size_t kToggledTools = 7;
@@ -200,14 +218,14 @@ void MainWindow::BuildToolButtons(QWidget* central) {
     QWidget* owner = layout.tool == Tool::Scaling ? central : workArea_;
     auto* button = new QToolButton(owner);
     button->setObjectName(QString::fromLatin1(layout.name));
-    button->setText(QString::fromUtf8(layout.caption));
+    button->setText(CaptionOf(layout));
     button->setToolTip(QString::fromUtf8(layout.toolTip));
     button->setIcon(QIcon(ToolPicture(static_cast<int>(layout.tool))));
     button->setIconSize(QSize(16, 16));
     QFont font = button->font();
     font.setPixelSize(11);
     button->setFont(font);
-    button->setToolButtonStyle(*layout.caption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    button->setToolButtonStyle(layout.showsCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     button->setGeometry(TwipsRect(layout.left, layout.top, layout.width, layout.height));
     const Tool tool = layout.tool;
     connect(button, &QToolButton::clicked, this, [this, tool] { RunTool(tool); });
@@ -239,6 +257,19 @@ std::optional<std::string> MainWindow::ReadSource(const QString& purpose) {
 void MainWindow::SetResult(std::string_view bytes) { resultPane_->SetUtf8(core::Utf8From1251(bytes)); }
 void MainWindow::AppendResult(std::string_view bytes) { resultPane_->AppendUtf8(core::Utf8From1251(bytes)); }
 
+void MainWindow::ShowResult(const core::OperationResult& result) {
+  switch (result.effect) {
+    case core::OperationResult::Effect::ReplaceResult:
+      SetResult(result.text);
+      break;
+    case core::OperationResult::Effect::AppendToResult:
+      AppendResult(result.text);
+      break;
+    case core::OperationResult::Effect::NoResult:
+      break;
+  }
+}
+
 void MainWindow::RunTool(Tool tool) {
   if (!document_.IsOpened()) {
     WarnNoFile();
@@ -250,6 +281,7 @@ void MainWindow::RunTool(Tool tool) {
 }
 
 void MainWindow::RunToolOperation(Tool tool) {
+  // The areas that ask for inputs first; every other operation runs at once.
   switch (tool) {
     case Tool::SumCheck:
       scan_->RunSumCheck();
@@ -269,25 +301,14 @@ void MainWindow::RunToolOperation(Tool tool) {
     default:
       break;
   }
-  std::optional<std::string> text = ReadSource();
+  for (const ToolButtonLayout& layout : kToolButtons)
+    if (layout.tool == tool && layout.operation) RunOnSource(*layout.operation);
+}
+
+void MainWindow::RunOnSource(core::OperationId id) {
+  const std::optional<std::string> text = ReadSource();
   if (!text) return;
-  switch (tool) {
-    case Tool::RemoveZeros:
-      SetResult(text->empty() ? std::string() : core::RemoveZeros(*text, strip_));
-      break;
-    case Tool::Renumber:
-      if (text->empty()) return;
-      SetResult(core::RenumberBlocks(*text, strip_));
-      break;
-    case Tool::RemovePlus:
-      SetResult(core::RemovePlusSigns(*text));
-      break;
-    case Tool::InsertSpaces:
-      SetResult(text->empty() ? std::string() : core::InsertSpaces(*text, strip_));
-      break;
-    default:
-      return;
-  }
+  ShowResult(core::RunOperation(id, *text, {}, {&strip_}));
   ShowStrip();
 }
 

@@ -8,7 +8,6 @@
 #include <array>
 #include <memory>
 
-#include "core/progress_strip.h"
 #include "ui/operation_host.h"
 #include "ui/program_document.h"
 #include "ui/services.h"
@@ -81,6 +80,8 @@ class MainWindow : public QMainWindow, private OperationHost {
 
   void RunTool(Tool tool);
   void RunToolOperation(Tool tool);
+  // An operation of the catalogue that needs no inputs, run on the source.
+  void RunOnSource(core::OperationId id);
   void ToggleToolButtons();
   void WarnNoFile();
   void ApplyResult();
@@ -111,7 +112,8 @@ class MainWindow : public QMainWindow, private OperationHost {
   std::optional<std::string> ReadSource(const QString& purpose = {}) override;
   void SetResult(std::string_view bytes) override;
   void AppendResult(std::string_view bytes) override;
-  core::ProgressStrip& Strip() override { return strip_; }
+  void ShowResult(const core::OperationResult& result) override;
+  ProgressStrip& Strip() override { return strip_; }
   void ShowStrip() override;
   void SetWorkAreaEnabled(bool enabled) override;
 
@@ -131,7 +133,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   QMenu* recentMenu_ = nullptr;
   std::unique_ptr<RecentFiles> recentFiles_;
 
-  core::ProgressStrip strip_;
+  ProgressStrip strip_;
   int stripRedraws_ = 0;
   bool escapePressed_ = false;
   bool exitConfirmed_ = false;

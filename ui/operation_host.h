@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/progress_strip.h"
+#include "core/operation_catalogue.h"
 #include "ui/services.h"
+#include "ui/strip_progress.h"
 
 class QWidget;
 
@@ -23,7 +24,10 @@ class OperationHost {
   virtual std::optional<std::string> ReadSource(const QString& purpose = {}) = 0;
   virtual void SetResult(std::string_view bytes) = 0;
   virtual void AppendResult(std::string_view bytes) = 0;
-  virtual core::ProgressStrip& Strip() = 0;
+  // A catalogue operation's result put where the window shows it; a run that
+  // gave none leaves the result pane alone.
+  virtual void ShowResult(const core::OperationResult& result) = 0;
+  virtual ProgressStrip& Strip() = 0;
   // Shows the strip's width; paints it at once when the walk asked for it.
   virtual void ShowStrip() = 0;
   // The panes, tool buttons 0 to 7 and "<<<", disabled while a panel is shown.

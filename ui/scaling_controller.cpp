@@ -1,6 +1,5 @@
 #include "ui/scaling_controller.h"
 
-#include "core/scaling.h"
 #include "ui/divisor_panel.h"
 #include "ui/operation_host.h"
 
@@ -32,8 +31,9 @@ void ScalingController::ClosePanel() {
 void ScalingController::Run() {
   std::optional<std::string> source = host_.ReadSource();
   if (!source) return;
-  const float divisor = core::DivisorValue(panel_->DivisorText());
-  host_.SetResult(core::ScaleCoordinates(*source, divisor, host_.Strip()));
+  core::OperationInputs inputs;
+  inputs.divisorText = panel_->DivisorText();
+  host_.ShowResult(core::RunOperation(core::OperationId::Scale, *source, inputs, {&host_.Strip()}));
   host_.ShowStrip();
 }
 

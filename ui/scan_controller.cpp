@@ -19,8 +19,8 @@ ScanController::~ScanController() { delete viewer_; }
 bool ScanController::Scan() {
   const std::optional<std::string> text = host_.ReadSource(QStringLiteral("Сумма не подсчитана."));
   if (!text) return false;
-  const core::ScanOutput out = core::ScanCoordinates(*text, table_, *sums_, host_.Strip());
-  host_.AppendResult(out.listing);
+  host_.ShowResult(
+      core::RunOperation(core::OperationId::SumCheck, *text, {}, {&host_.Strip(), &table_, sums_.get()}));
   host_.ShowStrip();
   if (viewer_) viewer_->TableChanged();
   return true;
@@ -28,7 +28,7 @@ bool ScanController::Scan() {
 
 void ScanController::RunSumCheck() {
   if (!Scan()) return;
-  const QString report = QString::fromStdString(core::Utf8From1251(core::SumReport(*sums_)));
+  const QString report = QString::fromStdString(core::Utf8From1251(core::SumReport(*sums_, "\r")));
   host_.HostServices().Message(report, QStringLiteral("Контрольная сумма"), MessageIcon::Information,
                                MessageButtons::Ok);
 }
@@ -43,7 +43,7 @@ void ScanController::ShowViewer() {
 void ScanController::SplitBlockTexts() {
   const std::optional<std::string> text = host_.ReadSource();
   if (!text) return;
-  core::SplitBlockTexts(*text, table_, host_.Strip());
+  core::SplitBlockTexts(*text, table_, &host_.Strip());
   host_.ShowStrip();
   if (viewer_) viewer_->TableChanged();
 }

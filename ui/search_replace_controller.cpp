@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/code_page.h"
-#include "core/search_replace.h"
 #include "ui/entry_text.h"
 #include "ui/operation_host.h"
 #include "ui/twips.h"
@@ -46,7 +45,10 @@ void SearchReplaceController::Run() {
   if (!replacement) return;
   replacementText_ = std::move(*replacement);
 
-  host_.SetResult(core::ReplaceAll(*source, searchText_, core::UpperCase1251(replacementText_)));
+  core::OperationInputs inputs;
+  inputs.searchText = searchText_;
+  inputs.replacementText = replacementText_;
+  host_.ShowResult(core::RunOperation(core::OperationId::SearchReplace, *source, inputs));
 }
 
 }  // namespace stankopis::ui

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/progress_strip.h"
+#include "ui/strip_progress.h"
 #include "ui/twips.h"
 
 namespace stankopis::ui {
@@ -28,7 +28,7 @@ ProgressStripWidget::ProgressStripWidget(QWidget* parent) : QWidget(parent) {
   background_->setGeometry(area);
   bar_ = new ShapeWidget(QColor(0, 0, 255), QColor(0, 0, 128), 2, this);
   bar_->setObjectName(QStringLiteral("stripBar"));
-  SetBarWidth(core::ProgressStrip::kInitialWidth);
+  SetBarWidth(ProgressStrip::kInitialWidth);
 }
 
 void ProgressStripWidget::SetBarWidth(float twips) {

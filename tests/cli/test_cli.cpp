@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../common/same_lines.h"
 #include "cli_test_support.h"
 #include "core/plus_spaces.h"
 #include "core/program_reader.h"
@@ -37,12 +39,11 @@ class Cli : public CliTest {
 
 // Pressing the buttons and "<<<" in order, then saving.
 std::string AsTheEditorWould(std::string_view fileBytes) {
-  core::ProgressStrip strip;
   std::string text = core::ParseProgram(fileBytes).text;
-  text = core::RemoveZeros(text, strip);
+  text = core::RemoveZeros(text);
   text = core::RemovePlusSigns(text);
-  text = core::InsertSpaces(text, strip);
-  text = core::RenumberBlocks(text, strip);
+  text = core::InsertSpaces(text);
+  text = core::RenumberBlocks(text);
   return core::ProgramFileBytes(text);
 }
 
@@ -66,14 +67,13 @@ TEST_F(Cli, RawTakesAndGivesBytesExactly) {
   for (int c = 0; c < 256; ++c) bytes += static_cast<char>(c);
   bytes += " N0010 X+007\n\r\r\n  ";
   const fs::path file = File("binary.nc", bytes);
-  core::ProgressStrip strip;
   const struct {
     std::string operation, expected;
   } cases[] = {
-      {"zeros", core::RemoveZeros(bytes, strip)},
-      {"renumber", core::RenumberBlocks(bytes, strip)},
+      {"zeros", core::RemoveZeros(bytes)},
+      {"renumber", core::RenumberBlocks(bytes)},
       {"plus", core::RemovePlusSigns(bytes)},
-      {"spaces", core::InsertSpaces(bytes, strip)},
+      {"spaces", core::InsertSpaces(bytes)},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Run({"--raw", c.operation, file});
@@ -91,6 +91,28 @@ TEST_F(Cli, StandardInputAlreadyPartlyReadStartsWhereItStands) {
       "cd '" + dir_.string() + "' && (read -r line; '" + STANKOPIS_CLI + "' --raw plus) < input.nc > result";
   ASSERT_EQ(std::system(script.c_str()), 0);
   EXPECT_EQ(ReadAll(dir_ / "result"), "X1");
+}
+
+// As the shell's <(printf 'X+1\n') hands it over: a path that is a pipe.
+TEST_F(Cli, ProgramReadFromAPipe) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "X+1\n", 4), 4);
+  ::close(ends[1]);
+  // The tool inherits the read end, as a shell's process substitution does.
+  const Outcome outcome = Run({"plus", "/dev/fd/" + std::to_string(ends[0])});
+  ::close(ends[0]);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "X1\r\n");
+
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opening blocks until the tool opens its end, so the writer has a thread.
+  std::thread writer([&] { WriteAll(fifo, "N1 X+2\n"); });
+  const Outcome named = Run({"plus", fifo});
+  writer.join();
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out, "N1 X2\r\n");
 }
 
 TEST_F(Cli, StandardInputAndSeveralFiles) {
@@ -210,7 +232,8 @@ TEST_F(Cli, CorpusThroughTheToolAsThroughTheEditor) {
     if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
     const Outcome outcome = Run({"zeros,plus,spaces,renumber", entry.path()});
     ASSERT_EQ(outcome.status, 0) << entry.path() << ": " << outcome.err;
-    EXPECT_EQ(outcome.out, AsTheEditorWould(ReadAll(entry.path()))) << entry.path();
+    EXPECT_TRUE(testing_common::SameLines(AsTheEditorWould(ReadAll(entry.path())), outcome.out))
+        << entry.path();
   }
 }
 

@@ -1,4 +1,5 @@
-// replace, insert and scale in the batch tool, against the window's results.
+// replace, insert and scale in the batch tool, with outputs worked out by hand
+// from the rules of the window's input boxes and panels.
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 
 #include "core/number_text.h"
 #include "core/program_reader.h"
+#include "progress_recorder.h"
 
 namespace stankopis::core {
 namespace {
@@ -25,13 +26,12 @@ using Row = std::array<float, 3>;
 struct Scanned {
   BlockTable table;
   ScanSums sums;
-  ProgressStrip strip;
   ScanOutput out;
 };
 
 Scanned Scan(std::string_view text) {
   Scanned s;
-  s.out = ScanCoordinates(text, s.table, s.sums, s.strip);
+  s.out = ScanCoordinates(text, s.table, s.sums);
   return s;
 }
 
@@ -174,53 +174,48 @@ TEST(ScanCoordinates, OddBytesAndHugeRunsDoNotFail) {
 TEST(ScanCoordinates, TableRowsAreResizedOrKept) {
   BlockTable table;
   ScanSums sums;
-  ProgressStrip strip;
-  ScanCoordinates("N1 X1\r\nN2 X2\r\nN3 X3", table, sums, strip);
+  ScanCoordinates("N1 X1\r\nN2 X2\r\nN3 X3", table, sums);
   table.BlockText = {"a", "b", "c"};
   const auto generation = table.Generation;
 
-  ScanCoordinates("N1 Y1\r\nN2 Y2\r\nN3\r\nN4 Z4", table, sums, strip);
+  ScanCoordinates("N1 Y1\r\nN2 Y2\r\nN3\r\nN4 Z4", table, sums);
   EXPECT_EQ(table.BlockCount, 4);
   EXPECT_EQ(table.BlockText, (std::vector<std::string>{"a", "b", "c", ""}));
   EXPECT_EQ(table.BlockX, (std::vector<float>{0, 0, 0, 0}));
   EXPECT_GT(table.Generation, generation);
 
-  ScanCoordinates("N1 X7", table, sums, strip);
+  ScanCoordinates("N1 X7", table, sums);
   EXPECT_EQ(table.BlockCount, 1);
   EXPECT_EQ(table.BlockX, (std::vector<float>{7}));
   EXPECT_EQ(table.BlockText, (std::vector<std::string>{"a"}));
 
   // No block: the rows stay, the count and peaks do not.
-  ScanCoordinates("X-3 Y-9", table, sums, strip);
+  ScanCoordinates("X-3 Y-9", table, sums);
   EXPECT_EQ(table.BlockCount, 0);
   EXPECT_EQ(table.BlockX, (std::vector<float>{7}));
   EXPECT_EQ(table.PeakX, -3.0f);
   EXPECT_EQ(table.PeakY, -9.0f);
 }
 
-TEST(ScanCoordinates, StripEndsAtItsWholeWidth) {
+TEST(ScanCoordinates, BothWalksReportTheWholeTextAndFinishWithoutRedraw) {
   const struct {
     const char* text;
-    float width;
-    float step;
-    float end;
+    const char* log;
   } cases[] = {
-      {"N1 X10 Y5", 4755.0f, 4755.0f / 9, 4755.0f},
-      {"", 4755.0f, 0.0f, 4755.0f},
-      {"N1 X1\r\nN2", 4754.6f, 4754.6f / 9, 4755.0f},
-      {"X1", 100.4f, 50.2f, 100.0f},
+      {"N1 X10 Y5", "Begin 9, At 9, Finish"},
+      {"", "Begin 0, Finish"},
+      {"N1 X1\r\nN2", "Begin 9, At 9, Finish"},
+      {"X1", "Begin 2, At 2, Finish"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     BlockTable table;
     ScanSums sums;
-    ProgressStrip strip(c.width);
-    ScanCoordinates(c.text, table, sums, strip);
-    EXPECT_FLOAT_EQ(strip.Step(), c.step);
-    EXPECT_EQ(strip.Width(), c.end);
-    ProgressStrip split(c.width);
-    SplitBlockTexts(c.text, table, split);
-    EXPECT_EQ(split.Width(), c.end);
+    testing::ProgressRecorder scan, split;
+    ScanCoordinates(c.text, table, sums, &scan);
+    EXPECT_EQ(scan.Log(), c.log);
+    SplitBlockTexts(c.text, table, &split);
+    EXPECT_EQ(split.Log(), c.log);
   }
 }
 
@@ -238,8 +233,7 @@ TEST(SplitBlockTexts, TakesLinesNotBeginningWithPercent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     BlockTable table;
-    ProgressStrip strip;
-    SplitBlockTexts(c.text, table, strip);
+    SplitBlockTexts(c.text, table);
     EXPECT_EQ(table.BlockText, c.entries);
   }
 
@@ -247,14 +241,13 @@ TEST(SplitBlockTexts, TakesLinesNotBeginningWithPercent) {
   for (const char* text : {"", "%\r\n%1\r\n"}) {
     BlockTable table;
     table.BlockText = {"kept", ""};
-    ProgressStrip strip;
-    SplitBlockTexts(text, table, strip);
+    SplitBlockTexts(text, table);
     EXPECT_EQ(table.BlockText, (std::vector<std::string>{"kept", ""}));
   }
 }
 
-// The scan as the procedure reads, one position at a time with value lists,
-// to hold the one-pass version against on arbitrary text.
+// A plain reference scan, one position at a time with value lists, to hold
+// the one-pass ScanCoordinates against on arbitrary text.
 struct Reference {
   std::vector<Row> blocks;
   std::array<std::int32_t, 3> counts{};

@@ -6,16 +6,14 @@
 #include <vector>
 
 #include "cleanup_test_support.h"
+#include "progress_recorder.h"
 
 namespace stankopis::core {
 namespace {
 
 using testing::Lines;
 
-std::vector<std::string> Split(std::string_view text) {
-  ProgressStrip strip;
-  return SplitInsertionLines(text, strip);
-}
+std::vector<std::string> Split(std::string_view text) { return SplitInsertionLines(text); }
 
 TEST(SplitInsertionLines, CrLfOnly) {
   using V = std::vector<std::string>;
@@ -40,14 +38,13 @@ TEST(SplitInsertionLines, CrLfOnly) {
   for (const auto& c : cases) EXPECT_EQ(Split(c.text), c.lines) << c.text;
 }
 
-TEST(SplitInsertionLines, StripWalksCharactersAndEndsFull) {
-  ProgressStrip strip(4755.4f);
-  SplitInsertionLines("A\r\nB", strip);
-  EXPECT_EQ(strip.Width(), 4755.0f);
-  EXPECT_EQ(strip.RedrawRequests(), 0);
-  ProgressStrip untouched(4755.0f);
-  SplitInsertionLines("", untouched);
-  EXPECT_EQ(untouched.Width(), 4755.0f);
+TEST(SplitInsertionLines, WalksTheCharactersAndFinishesWithoutRedraw) {
+  testing::ProgressRecorder walk;
+  SplitInsertionLines("A\r\nB", &walk);
+  EXPECT_EQ(walk.Log(), "Begin 4, At 4, Finish");
+  testing::ProgressRecorder untouched;
+  SplitInsertionLines("", &untouched);
+  EXPECT_EQ(untouched.Log(), "");
 }
 
 struct InsertionCase {
@@ -57,11 +54,10 @@ struct InsertionCase {
 };
 
 std::string Insert(const InsertionCase& c) {
-  ProgressStrip strip;
   const auto lines = Split(c.source);
   std::vector<bool> ticks(lines.size());
   for (const int line : c.ticked) ticks[static_cast<std::size_t>(line - 1)] = true;
-  return InsertLines(lines, ticks, c.before, c.after, strip);
+  return InsertLines(lines, ticks, c.before, c.after);
 }
 
 TEST(InsertLines, Table) {
@@ -89,22 +85,20 @@ TEST(InsertLines, EveryLineCanBeTickedAndNumbersGrow) {
   std::vector<std::string> lines(40000, "G1");
   std::vector<bool> ticks(lines.size());
   ticks[9] = ticks[32768] = ticks[39999] = true;
-  ProgressStrip strip;
-  const std::string result = InsertLines(lines, ticks, "B", "", strip);
+  const std::string result = InsertLines(lines, ticks, "B", "");
   EXPECT_NE(result.find("\r\nN9 B\r\nG1\r\n"), std::string::npos);
   EXPECT_NE(result.find("\r\nN32768 B\r\nG1\r\n"), std::string::npos);
   EXPECT_EQ(result.substr(result.size() - 14), "\r\nN39999 B\r\nG1");
   EXPECT_EQ(result.size(), 40000 * 4 - 2 + 3 * 2 + 4 + 8 + 8);
 }
 
-TEST(InsertLines, ShortTickListAndStrip) {
-  ProgressStrip strip(100.6f);
-  EXPECT_EQ(InsertLines({"A", "B"}, {true}, "X", "", strip), Lines("N0 X|A|B"));
-  EXPECT_EQ(strip.Width(), 101.0f);
-  EXPECT_EQ(strip.RedrawRequests(), 0);
-  ProgressStrip untouched(100.0f);
-  EXPECT_EQ(InsertLines({}, {}, "X", "Y", untouched), "");
-  EXPECT_EQ(untouched.Width(), 100.0f);
+TEST(InsertLines, ShortTickListAndProgress) {
+  testing::ProgressRecorder walk;
+  EXPECT_EQ(InsertLines({"A", "B"}, {true}, "X", "", &walk), Lines("N0 X|A|B"));
+  EXPECT_EQ(walk.Log(), "Begin 2, At 2, Finish");
+  testing::ProgressRecorder untouched;
+  EXPECT_EQ(InsertLines({}, {}, "X", "Y", &untouched), "");
+  EXPECT_EQ(untouched.Log(), "");
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <random>
 #include <string>
 
+#include "../common/same_lines.h"
 #include "cleanup_test_support.h"
 #include "core/number_text.h"
+#include "progress_recorder.h"
 
 namespace stankopis::core {
 namespace {
@@ -15,34 +17,31 @@ namespace {
 using testing::CorpusTexts;
 using testing::Lines;
 
-std::string Spaces(std::string_view text) {
-  ProgressStrip strip;
-  return InsertSpaces(text, strip);
-}
+std::string Spaces(std::string_view text) { return InsertSpaces(text); }
 
 std::string WithoutBlanks(std::string text) {
   std::erase(text, ' ');
   return text;
 }
 
-// The window's loop over the growing text, insertion into the middle and all.
-std::string GrowingTextWalk(std::string t, ProgressStrip& strip) {
+// The growing-text walk written out literally, insertion into the middle and
+// all, to hold the chunked InsertSpaces against.
+std::string GrowingTextWalk(std::string t, ProgressObserver& progress) {
   auto n = static_cast<std::int64_t>(t.size());
   if (n == 0) return t;
-  strip.Begin(n);
-  const std::int32_t full = strip.Full();
+  progress.Begin(n);
   for (std::int64_t i = 0; i < n;) {
     ++i;
-    strip.At(i);
+    progress.At(i);
     const auto c = static_cast<unsigned char>(t[static_cast<std::size_t>(i - 1)]);
     const bool spaced = ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'N' && c != 'n';
     if (spaced && i > 1 && t[static_cast<std::size_t>(i - 2)] != ' ') {
       t.insert(static_cast<std::size_t>(i - 1), 1, ' ');
       ++n;
-      strip.SetStep(ToSingle(static_cast<double>(full) / static_cast<double>(n)));
+      progress.Regrown(n);
     }
   }
-  strip.Finish(false);
+  progress.Finish(false);
   return t;
 }
 
@@ -96,39 +95,33 @@ TEST(InsertSpaces, ResultsForSourceTexts) {
   }
 }
 
-TEST(InsertSpaces, AgreesWithTheGrowingTextWalkOnTextAndStrip) {
+TEST(InsertSpaces, AgreesWithTheGrowingTextWalkOnTextAndProgress) {
   const std::string alphabet = "GXxNn1. \r\n(";
   std::mt19937 random(3);
   for (int round = 0; round < 2000; ++round) {
     std::string text;
     const auto length = random() % 30;
     for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
-    // A width that is not whole tells full from the width it came from.
-    const float width = 100.4f + static_cast<float>(random() % 5000);
-    ProgressStrip fast(width), literal(width);
-    ASSERT_EQ(InsertSpaces(text, fast), GrowingTextWalk(text, literal)) << "source: " << text;
-    ASSERT_EQ(fast.Width(), literal.Width()) << "source: " << text;
-    ASSERT_EQ(fast.Step(), literal.Step()) << "source: " << text;
-    ASSERT_EQ(fast.Full(), literal.Full()) << "source: " << text;
+    testing::ProgressRecorder fast, literal;
+    ASSERT_EQ(InsertSpaces(text, &fast), GrowingTextWalk(text, literal)) << "source: " << text;
+    // The strip's end is made of the last length and the finish alone.
+    ASSERT_EQ(fast.Length(), literal.Length()) << "source: " << text;
+    ASSERT_EQ(fast.Log().ends_with("Finish"), literal.Log().ends_with("Finish")) << "source: " << text;
   }
 }
 
-TEST(InsertSpaces, StepFollowsTheGrownLength) {
-  ProgressStrip strip(100.4f);
-  InsertSpaces("g0x1y2", strip);
-  EXPECT_EQ(strip.Step(), static_cast<float>(100.0 / 8.0));
-  EXPECT_EQ(strip.Width(), 100.0f);
+TEST(InsertSpaces, RegrownToTheGrownLength) {
+  testing::ProgressRecorder grown;
+  InsertSpaces("g0x1y2", &grown);
+  EXPECT_EQ(grown.Log(), "Begin 6, Regrown 8, Finish");
 
-  ProgressStrip unchanged(100.4f);
-  InsertSpaces("N10 G01", unchanged);
-  EXPECT_EQ(unchanged.Step(), static_cast<float>(static_cast<double>(100.4f) / 7.0));
-  EXPECT_EQ(unchanged.Width(), 100.0f);
-  EXPECT_EQ(unchanged.RedrawRequests(), 0);
+  testing::ProgressRecorder unchanged;
+  InsertSpaces("N10 G01", &unchanged);
+  EXPECT_EQ(unchanged.Log(), "Begin 7, Finish");
 
-  ProgressStrip empty(100.4f);
-  EXPECT_EQ(InsertSpaces("", empty), "");
-  EXPECT_EQ(empty.Width(), 100.4f);
-  EXPECT_EQ(empty.Step(), 0.0f);
+  testing::ProgressRecorder empty;
+  EXPECT_EQ(InsertSpaces("", &empty), "");
+  EXPECT_EQ(empty.Log(), "");
 }
 
 TEST(InsertSpaces, LongTextsCarryTheCharacterBeforeAcrossPieces) {
@@ -145,7 +138,7 @@ TEST(InsertSpaces, RunningOnItsOwnResultChangesNothingAndOnlyAddsBlanks) {
   for (const auto& [name, text] : CorpusTexts()) texts.push_back(text);
   for (const auto& text : texts) {
     const std::string once = Spaces(text);
-    EXPECT_EQ(Spaces(once), once) << text.substr(0, 80);
+    EXPECT_TRUE(testing_common::SameLines(once, Spaces(once))) << text.substr(0, 80);
     EXPECT_EQ(WithoutBlanks(once), WithoutBlanks(text)) << text.substr(0, 80);
   }
 }

@@ -7,7 +7,9 @@
 #include <random>
 #include <string>
 
+#include "../common/same_lines.h"
 #include "cleanup_test_support.h"
+#include "progress_recorder.h"
 
 namespace stankopis::core {
 namespace {
@@ -15,10 +17,7 @@ namespace {
 using testing::CorpusTexts;
 using testing::Lines;
 
-std::string Renumber(std::string_view text) {
-  ProgressStrip strip;
-  return RenumberBlocks(text, strip);
-}
+std::string Renumber(std::string_view text) { return RenumberBlocks(text); }
 
 std::size_t LineEnds(std::string_view text) {
   std::size_t count = 0;
@@ -85,7 +84,7 @@ TEST(RenumberBlocks, RunningTwiceGivesTheSameResultAndKeepsLineEnds) {
   for (const auto& [name, text] : CorpusTexts()) texts.push_back(text);
   for (const auto& text : texts) {
     const std::string once = Renumber(text);
-    EXPECT_EQ(Renumber(once), once) << text.substr(0, 80);
+    EXPECT_TRUE(testing_common::SameLines(once, Renumber(once))) << text.substr(0, 80);
     EXPECT_EQ(LineEnds(once), LineEnds(text)) << text.substr(0, 80);
   }
 }
@@ -119,20 +118,16 @@ TEST(RenumberBlocks, CorpusBlocksAreNumberedInOrder) {
   }
 }
 
-TEST(RenumberBlocks, StripEndsAtFullWidthWithoutRedraw) {
-  ProgressStrip strip(100.6f);
-  RenumberBlocks(Lines("N5|N6"), strip);
-  EXPECT_EQ(strip.Width(), 101.0f);
-  EXPECT_EQ(strip.Full(), 101);
-  EXPECT_EQ(strip.Step(), static_cast<float>(static_cast<double>(100.6f) / 6.0));
-  EXPECT_EQ(strip.RedrawRequests(), 0);
+TEST(RenumberBlocks, WalkFinishesWithoutRedraw) {
+  testing::ProgressRecorder walk;
+  RenumberBlocks(Lines("N5|N6"), &walk);
+  EXPECT_EQ(walk.Log(), "Begin 6, Finish");
 }
 
-TEST(RenumberBlocks, EmptyTextLeavesTheStripAlone) {
-  ProgressStrip strip(100.6f);
-  EXPECT_EQ(RenumberBlocks("", strip), "");
-  EXPECT_EQ(strip.Width(), 100.6f);
-  EXPECT_EQ(strip.Step(), 0.0f);
+TEST(RenumberBlocks, EmptyTextReportsNothing) {
+  testing::ProgressRecorder walk;
+  EXPECT_EQ(RenumberBlocks("", &walk), "");
+  EXPECT_EQ(walk.Log(), "");
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <random>
 #include <string>
 
+#include "../common/same_lines.h"
 #include "cleanup_test_support.h"
 #include "core/number_text.h"
+#include "progress_recorder.h"
 
 namespace stankopis::core {
 namespace {
@@ -18,8 +20,7 @@ using testing::CorpusTexts;
 using testing::Lines;
 
 std::string Scale(std::string_view text, std::string_view divisorText) {
-  ProgressStrip strip;
-  return ScaleCoordinates(text, DivisorValue(divisorText), strip);
+  return ScaleCoordinates(text, DivisorValue(divisorText));
 }
 
 // The rules of one number written out with the general conversions.
@@ -197,12 +198,18 @@ TEST(DivisorBox, FractionalDivisorTypedKeyByKey) {
   }
 }
 
-TEST(ScaleCoordinates, StripEndsFullWithOneRedraw) {
-  for (const std::string text : {"X100 Y5", "G1", ""}) {
-    ProgressStrip strip(4755.3f);
-    ScaleCoordinates(text, 100.0f, strip);
-    EXPECT_EQ(strip.Width(), 4755.0f) << text;
-    EXPECT_EQ(strip.RedrawRequests(), 1) << text;
+TEST(ScaleCoordinates, EndsAtPositionZeroWithOneRedraw) {
+  const struct {
+    std::string text, log;
+  } cases[] = {
+      {"X100 Y5", "Begin 7, At 0, Finish redraw"},
+      {"G1", "Begin 2, At 0, Finish redraw"},
+      {"", "Begin 0, At 0, Finish redraw"},
+  };
+  for (const auto& c : cases) {
+    testing::ProgressRecorder walk;
+    ScaleCoordinates(c.text, 100.0f, &walk);
+    EXPECT_EQ(walk.Log(), c.log) << c.text;
   }
 }
 
@@ -226,7 +233,8 @@ TEST(ScaleCoordinates, MatchesFivePassesOnCorpus) {
     // The reference rebuilds the text at each number: keep it short.
     const std::string head = text.substr(0, 20000);
     for (const char* divisor : {"100", ".001"})
-      ASSERT_EQ(Scale(head, divisor), FivePasses(head, divisor)) << name << " / " << divisor;
+      ASSERT_TRUE(testing_common::SameLines(FivePasses(head, divisor), Scale(head, divisor)))
+          << name << " / " << divisor;
   }
 }
 

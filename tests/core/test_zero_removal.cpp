@@ -5,8 +5,10 @@
 #include <random>
 #include <string>
 
+#include "../common/same_lines.h"
 #include "cleanup_test_support.h"
 #include "core/number_text.h"
+#include "progress_recorder.h"
 
 namespace stankopis::core {
 namespace {
@@ -14,15 +16,12 @@ namespace {
 using testing::CorpusTexts;
 using testing::Lines;
 
-std::string Zeros(std::string_view text) {
-  ProgressStrip strip;
-  return RemoveZeros(text, strip);
-}
+std::string Zeros(std::string_view text) { return RemoveZeros(text); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The character walk written out literally, with each ordinary run going
-// through TextValue and NumberText as the window's procedure did.
+// through TextValue and NumberText, as the one-pass RemoveZeros must agree with.
 std::string LiteralWalk(std::string_view t) {
   std::string r, run;
   std::size_t runStart = 0;
@@ -162,29 +161,23 @@ TEST(RemoveZeros, RunningOnItsOwnResultChangesNothing) {
   }
 }
 
-TEST(RemoveZeros, StripEndsAtFullWidthRedrawn) {
-  ProgressStrip strip(100.6f);
-  RemoveZeros("N0010 X5", strip);
-  EXPECT_EQ(strip.Width(), 101.0f);
-  EXPECT_EQ(strip.Full(), 101);
-  EXPECT_EQ(strip.Step(), static_cast<float>(static_cast<double>(100.6f) / 8.0));
-  EXPECT_EQ(strip.RedrawRequests(), 1);
+TEST(RemoveZeros, WalkFinishesRedrawn) {
+  testing::ProgressRecorder walk;
+  RemoveZeros("N0010 X5", &walk);
+  EXPECT_EQ(walk.Log(), "Begin 8, Finish redraw");
 }
 
-TEST(RemoveZeros, EmptyTextLeavesTheStripAlone) {
-  ProgressStrip strip(100.6f);
-  strip.SetStep(3.0f);
-  EXPECT_EQ(RemoveZeros("", strip), "");
-  EXPECT_EQ(strip.Width(), 100.6f);
-  EXPECT_EQ(strip.Step(), 3.0f);
-  EXPECT_EQ(strip.RedrawRequests(), 0);
+TEST(RemoveZeros, EmptyTextReportsNothing) {
+  testing::ProgressRecorder walk;
+  EXPECT_EQ(RemoveZeros("", &walk), "");
+  EXPECT_EQ(walk.Log(), "");
 }
 
 TEST(RemoveZeros, CorpusAgreesWithTheLiteralWalk) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
   for (const auto& [name, text] : texts) {
-    EXPECT_EQ(Zeros(text), LiteralWalk(text)) << name;
+    EXPECT_TRUE(testing_common::SameLines(LiteralWalk(text), Zeros(text))) << name;
   }
 }
 

@@ -37,9 +37,8 @@ const QColor kRed(255, 0, 0);
 
 void Fill(core::BlockTable& table, std::string_view text) {
   core::ScanSums sums;
-  core::ProgressStrip strip;
-  core::ScanCoordinates(text, table, sums, strip);
-  core::SplitBlockTexts(text, table, strip);
+  core::ScanCoordinates(text, table, sums);
+  core::SplitBlockTexts(text, table);
 }
 
 using testing::FindControl;

@@ -1,0 +1,43 @@
+#pragma once
+// The width of the progress strip in twips, as the walks of the operations
+// report their progress: the strip's arithmetic and its end states.
+
+#include <cstdint>
+
+#include "core/progress_observer.h"
+
+namespace stankopis::ui {
+
+class ProgressStrip : public core::ProgressObserver {
+ public:
+  static constexpr float kInitialWidth = 4755.0f;
+
+  explicit ProgressStrip(float width = kInitialWidth) : width_(width) {}
+
+  float Width() const { return width_; }
+  void SetWidth(float width) { width_ = width; }
+
+  // step = width / length (single), full = the width as a whole number, width
+  // becomes 0. A length of 0 gives a step of 0.
+  void Begin(std::int64_t length) override;
+  // Width = step x position, in single precision.
+  void At(std::int64_t position) override;
+  // step = full / length: the growing-text walk's step after an insertion.
+  void Regrown(std::int64_t length) override;
+  // Width becomes the saved whole width; redraw asks the window to paint the
+  // strip at once.
+  void Finish(bool redraw) override;
+
+  void SetStep(float step) { step_ = step; }
+  float Step() const { return step_; }
+  std::int32_t Full() const { return full_; }
+  int RedrawRequests() const { return redraws_; }
+
+ private:
+  float width_;
+  float step_ = 0.0f;
+  std::int32_t full_ = 0;
+  int redraws_ = 0;
+};
+
+}  // namespace stankopis::ui
