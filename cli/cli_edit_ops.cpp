@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/cli_divisor.h"
 #include "core/code_page.h"
 #include "core/line_insertion.h"
 #include "core/progress_strip.h"
@@ -22,8 +23,9 @@ std::string CheckCodePage(const OperationArgs& args, std::initializer_list<std::
     const core::Conversion1251 conversion = core::Utf8To1251(args.Value(option));
     if (conversion.ok) continue;
     std::string character;
-    if (conversion.badCharacter == 0xFFFD) {
-      character = "(неверный UTF-8)";
+    if (!conversion.badBytes.empty()) {
+      return "значение " + std::string(option) + " не текст UTF-8: неверные байты «" +
+             core::EscapedUtf8(conversion.badBytes) + "»";
     } else {
       // Back to UTF-8 for the message.
       const char32_t c = conversion.badCharacter;
@@ -97,6 +99,10 @@ std::optional<std::string> Scale(std::string_view text, const OperationArgs& arg
   return core::ScaleCoordinates(text, core::DivisorValue(divisorText), strip);
 }
 
+std::string CheckScale(const OperationArgs& args) {
+  return args.Has("--divisor") ? DivisorUsageError(args.Value("--divisor")) : std::string();
+}
+
 }  // namespace
 
 Operation ReplaceOperation() {
@@ -124,7 +130,8 @@ Operation ScaleOperation() {
       "scale",
       "разделить значения X, Y, Z, I и J на делитель («1/100»)",
       {{"--divisor", "ЧИСЛО", "делитель, как его примет поле «Делитель» (по умолчанию 100; 0 — это 100)"}},
-      Scale};
+      Scale,
+      CheckScale};
 }
 
 }  // namespace stankopis::cli
