@@ -55,8 +55,10 @@ bool Form1::ShowOpenDialog() {
   const int failure = services_.ShowFileDialog(CommonDialog1, FileDialogKind::Open);
   if (failure == kDialogCancelled) return false;
   if (failure != 0) {
-    ShowFailure(failure, QString::fromStdString(files::MakeFailure(failure).description),
-                MessageIcon::Information);
+    ShowFailure(
+        failure,
+        QString::fromStdString(files::MakeFailure(static_cast<files::FailureNumber>(failure)).description),
+        MessageIcon::Information);
     return false;
   }
   if (CommonDialog1.flags == 8) {
@@ -78,8 +80,8 @@ void Form1::ReadProgramFile() {
   Text2->SetUtf8({});
   const files::ReadResult read = files::ReadProgramFile(LocalPath(OpenedFile));
   if (read.failure) {
-    if (read.failure.number != 53)
-      ShowFailure(read.failure.number, QString::fromStdString(read.failure.description),
+    if (read.failure.number != files::FailureNumber::FileNotFound)
+      ShowFailure(read.failure.Code(), QString::fromStdString(read.failure.description),
                   MessageIcon::Information);
     return;
   }
@@ -103,8 +105,10 @@ void Form1::ShowSaveAsDialog() {
       return;
     }
     if (failure != 0) {
-      ShowFailure(failure, QString::fromStdString(files::MakeFailure(failure).description),
-                  MessageIcon::Information);
+      ShowFailure(
+          failure,
+          QString::fromStdString(files::MakeFailure(static_cast<files::FailureNumber>(failure)).description),
+          MessageIcon::Information);
       return;
     }
     const QString name = CommonDialog1.fileName;
@@ -138,7 +142,9 @@ void Form1::WriteProgramFile() {
   const float before = strip_.Width();
   const auto length = static_cast<double>(text.size());
   if (text.empty()) {
-    ShowFailure(11, QString::fromStdString(files::MakeFailure(11).description), MessageIcon::None);
+    ShowFailure(11,
+                QString::fromStdString(files::MakeFailure(files::FailureNumber::DivisionByZero).description),
+                MessageIcon::None);
     return;
   }
   const std::int32_t step = core::WholeNumber(static_cast<double>(strip_.Width()) / length);
@@ -151,7 +157,7 @@ void Form1::WriteProgramFile() {
     // the program is on disk.
     strip_.SetWidth(before);
     ShowStrip();
-    ShowFailure(failure.number, QString::fromStdString(failure.description), MessageIcon::None);
+    ShowFailure(failure.Code(), QString::fromStdString(failure.description), MessageIcon::None);
     return;
   }
   strip_.SetWidth(static_cast<float>(full));

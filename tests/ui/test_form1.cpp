@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <memory>
 
 #include "core/coordinate_scan.h"
@@ -397,7 +398,7 @@ class Form1Test : public QObject, public testing::EditorFixture {
     WriteAll(Path("a.nc"), "N1\r\n");
     Open(Path("a.nc"));
     form->Text2->setText(QStringLiteral("N2"));
-    files::testing::InjectWriteFailure(61);
+    files::testing::FailNext(files::testing::Step::Write, ENOSPC);
     services->AnswerMessage(MessageAnswer::Ok);
     form->MenuClick(1);
     QCOMPARE(services->messages[0].text, QStringLiteral("61\rДиск заполнен"));
