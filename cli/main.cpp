@@ -93,8 +93,7 @@ int Run(const cli::Invocation& invocation) {
     } else {
       for (const auto& result : results) all += result;
     }
-    if (const auto failure =
-            files::WriteFileBytes(invocation.output, all, files::SpecialTarget::WriteInto)) {
+    if (const auto failure = files::WriteFileBytes(invocation.output, all, files::SpecialTarget::WriteInto)) {
       Complain(invocation.output, FailureText(failure));
       return 1;
     }

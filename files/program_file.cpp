@@ -102,7 +102,9 @@ int Close(int fd) {
   }
   return ::close(fd);
 }
-int Chown(int fd, uid_t owner, gid_t group) { return Injected(Step::Chown) ? -1 : ::fchown(fd, owner, group); }
+int Chown(int fd, uid_t owner, gid_t group) {
+  return Injected(Step::Chown) ? -1 : ::fchown(fd, owner, group);
+}
 int Chmod(int fd, mode_t mode) { return Injected(Step::Chmod) ? -1 : ::fchmod(fd, mode); }
 int Rename(const char* from, const char* to) { return Injected(Step::Rename) ? -1 : ::rename(from, to); }
 
