@@ -80,6 +80,15 @@ int WriteInPlace(const cli::Invocation& invocation, const std::vector<std::strin
 }
 
 int Run(const cli::Invocation& invocation) {
+  // Checked before reading: reading a FIFO that is then refused could wait forever.
+  if (invocation.inPlace) {
+    for (const std::string& file : invocation.files) {
+      if (const auto failure = files::ReplaceFailure(file)) {
+        Complain(file, FailureText(failure));
+        return 1;
+      }
+    }
+  }
   std::vector<std::string> results(invocation.files.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
     if (!Transform(invocation, invocation.files[i], results[i])) return 1;

@@ -249,10 +249,10 @@ FileFailure WriteInto(const std::string& path, std::string_view bytes) {
 
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
-    path_ = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-  }
+  // A name of its own, not the target's with a suffix: that could pass the
+  // longest name a folder allows.
+  explicit TemporaryFile(const std::string& target)
+      : path_(target.substr(0, target.rfind('/') + 1) + ".stankopis-XXXXXX") {}
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
@@ -374,19 +374,29 @@ ReadResult ReadProgramFile(const std::string& path) {
   return result;
 }
 
-FileFailure WriteFileBytes(const std::string& path, std::string_view bytes, SpecialTarget special) {
+FileFailure ReplaceFailure(const std::string& path) {
   if (path.empty()) return Failure(FailureNumber::BadFileName);
   const std::string target = FollowLinks(path);
   struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return SystemFailure(errno);
-  if (exists && S_ISDIR(old.st_mode)) return Failure(FailureNumber::PathFileAccess, "это папка, а не файл");
-  if (exists && !S_ISREG(old.st_mode)) {
-    if (special == SpecialTarget::WriteInto) return WriteInto(target, bytes);
+  if (::stat(target.c_str(), &old) != 0) {
+    if (errno != ENOENT) return SystemFailure(errno);
+    if (!IsFolder(FolderOf(target))) return Failure(FailureNumber::PathNotFound, "нет такой папки");
+    return {};
+  }
+  if (S_ISDIR(old.st_mode)) return Failure(FailureNumber::PathFileAccess, "это папка, а не файл");
+  if (!S_ISREG(old.st_mode))
     return Failure(FailureNumber::PathFileAccess,
                    "не обычный файл (устройство, канал или сокет), заменить его нельзя");
-  }
-  if (!exists && !IsFolder(FolderOf(target))) return Failure(FailureNumber::PathNotFound, "нет такой папки");
+  return {};
+}
+
+FileFailure WriteFileBytes(const std::string& path, std::string_view bytes, SpecialTarget special) {
+  const std::string target = FollowLinks(path);
+  struct stat old {};
+  const bool exists = !path.empty() && ::stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode) && special == SpecialTarget::WriteInto)
+    return WriteInto(target, bytes);
+  if (FileFailure failure = ReplaceFailure(path)) return failure;
 
   TemporaryFile temporary(target);
   const int fd = temporary.Create();

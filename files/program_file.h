@@ -68,6 +68,9 @@ enum class SpecialTarget {
 // and mode; a symbolic link keeps pointing at the file it named.
 FileFailure WriteFileBytes(const std::string& path, std::string_view bytes,
                            SpecialTarget special = SpecialTarget::Refuse);
+// The failure WriteFileBytes would give before writing anything because of
+// what path names (a folder, a special file, a missing folder), or none.
+FileFailure ReplaceFailure(const std::string& path);
 // The text followed by CR LF.
 FileFailure WriteProgramFile(const std::string& path, std::string_view text);
 
