@@ -68,9 +68,16 @@ int OpenFile(const char* path, int flags) {
   return fd;
 }
 
-int MakeTemporary(std::string& path) {
-  if (Injected(Step::Open)) return -1;
-  return ::mkostemp(path.data(), O_CLOEXEC);
+// A new file beside the target, created with 0666 so that the umask applies
+// as to any new file (reading the umask would race with other threads).
+int MakeTemporary(const std::string& prefix, std::string& path) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = prefix + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const int fd = OpenFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
@@ -225,12 +232,6 @@ FileFailure CopyOwnership(int fd, const struct stat& old) {
   return {};
 }
 
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 FileFailure WriteInto(const std::string& path, std::string_view bytes) {
   const int fd = OpenFile(path.c_str(), O_WRONLY);
   if (fd < 0) return SystemFailure(errno);
@@ -252,7 +253,7 @@ class TemporaryFile {
   // A name of its own, not the target's with a suffix: that could pass the
   // longest name a folder allows.
   explicit TemporaryFile(const std::string& target)
-      : path_(target.substr(0, target.rfind('/') + 1) + ".stankopis-XXXXXX") {}
+      : prefix_(target.substr(0, target.rfind('/') + 1) + ".stankopis-") {}
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
@@ -261,7 +262,7 @@ class TemporaryFile {
   }
 
   int Create() {
-    fd_ = MakeTemporary(path_);
+    fd_ = MakeTemporary(prefix_, path_);
     created_ = fd_ >= 0;
     return fd_;
   }
@@ -274,7 +275,7 @@ class TemporaryFile {
   const std::string& Path() const { return path_; }
 
  private:
-  std::string path_;
+  std::string prefix_, path_;
   int fd_ = -1;
   bool created_ = false;
 };
@@ -407,11 +408,15 @@ FileFailure WriteFileBytes(const std::string& path, std::string_view bytes, Spec
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
   if (FileFailure failure = exists ? CopyOwnership(fd, old) : FileFailure{}) return failure;
-  if (!exists && Chmod(fd, NewFileMode()) != 0) return SystemFailure(errno);
   if (Sync(fd) != 0) return SystemFailure(errno);
   if (temporary.CloseIt() != 0) return SystemFailure(errno);
   if (Rename(temporary.Path().c_str(), target.c_str()) != 0) return SystemFailure(errno);
   temporary.Kept();
+  // The new name on disk too; a failure here cannot lose either file.
+  if (const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
   return {};
 }
 
