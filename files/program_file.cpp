@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/number_text.h"
@@ -71,7 +73,7 @@ int OpenFile(const char* path, int flags) {
 // A new file beside the target, created with 0666 so that the umask applies
 // as to any new file (reading the umask would race with other threads).
 int MakeTemporary(const std::string& prefix, std::string& path) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = prefix + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     const int fd = OpenFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
@@ -180,6 +182,7 @@ FileFailure ReadOpen(int fd, bool regular, std::uint64_t limit, std::string& byt
     if (got < 0) {
       const int error = errno;
       bytes.clear();
+      if (error == EBADF) return Failure(FailureNumber::DeviceIo, "закрыт, читать нечего");
       return SystemFailure(error == EISDIR ? EISDIR : EIO);
     }
     if (got == 0) break;
@@ -290,6 +293,9 @@ FileFailure MakeFailure(FailureNumber number) {
     case FailureNumber::Overflow:
       description = "Переполнение";
       break;
+    case FailureNumber::OutOfMemory:
+      description = "Недостаточно памяти";
+      break;
     case FailureNumber::DivisionByZero:
       description = "Деление на ноль";
       break;
@@ -343,7 +349,7 @@ FailureNumber FailureNumberOf(int systemError) {
     case ENAMETOOLONG:
       return FailureNumber::BadFileName;
     case ENOMEM:
-      return FailureNumber::Overflow;
+      return FailureNumber::OutOfMemory;
     default:
       return FailureNumber::PathFileAccess;  // EISDIR, ELOOP, EBUSY, ...
   }
@@ -351,7 +357,12 @@ FailureNumber FailureNumberOf(int systemError) {
 
 FileFailure ReadDescriptor(int fd, std::string& bytes) {
   bytes.clear();
-  return ReadAll(fd, bytes);
+  try {
+    return ReadAll(fd, bytes);
+  } catch (const std::bad_alloc&) {
+    std::string().swap(bytes);
+    return Failure(FailureNumber::OutOfMemory, "не хватило памяти, чтобы прочитать вход целиком");
+  }
 }
 
 FileFailure ReadFileBytes(const std::string& path, std::string& bytes) {
@@ -362,7 +373,7 @@ FileFailure ReadFileBytes(const std::string& path, std::string& bytes) {
     if (error == ENOENT || error == ENOTDIR) return MissingFailure(path);
     return SystemFailure(error);
   }
-  FileFailure failure = ReadAll(fd, bytes);
+  FileFailure failure = ReadDescriptor(fd, bytes);
   ::close(fd);
   return failure;
 }

@@ -15,6 +15,7 @@ namespace stankopis::files {
 enum class FailureNumber : int {
   None = 0,
   Overflow = 6,
+  OutOfMemory = 7,
   DivisionByZero = 11,
   BadFileName = 52,
   FileNotFound = 53,

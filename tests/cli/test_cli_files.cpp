@@ -210,6 +210,13 @@ TEST_F(CliFiles, StandardOutputFailuresSayWhatHappened) {
   EXPECT_EQ(ReadAll(file), "X+1\n");
 }
 
+TEST_F(CliFiles, ClosedStandardInputSaysSo) {
+  const Outcome outcome = RunWithOutput({"sh", "-c", "exec \"$0\" plus <&-", kCli}, "/dev/null");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            Error("стандартный ввод", "закрыт, читать нечего (Ошибка устройства ввода/вывода, ошибка 57)"));
+}
+
 TEST_F(CliFiles, InputFailuresSayWhatTheyAre) {
   fs::create_directory(dir_ / "folder");
   fs::create_symlink(dir_ / "gone" / "p.nc", dir_ / "dangling");

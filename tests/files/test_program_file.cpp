@@ -78,6 +78,7 @@ TEST(FailureNumbers, EachNumberHasItsDescription) {
     const char* description;
   } cases[] = {
       {FailureNumber::Overflow, 6, "Переполнение"},
+      {FailureNumber::OutOfMemory, 7, "Недостаточно памяти"},
       {FailureNumber::DivisionByZero, 11, "Деление на ноль"},
       {FailureNumber::BadFileName, 52, "Неверное имя или номер файла"},
       {FailureNumber::FileNotFound, 53, "Файл не найден"},
@@ -115,7 +116,7 @@ TEST(FailureNumbers, EachSystemErrorMapsToItsNumber) {
       {ETXTBSY, FailureNumber::PermissionDenied},
       {EIO, FailureNumber::DeviceIo},
       {ENAMETOOLONG, FailureNumber::BadFileName},
-      {ENOMEM, FailureNumber::Overflow},
+      {ENOMEM, FailureNumber::OutOfMemory},
       {EISDIR, FailureNumber::PathFileAccess},
       {ELOOP, FailureNumber::PathFileAccess},
       {EXDEV, FailureNumber::PathFileAccess},
