@@ -4,6 +4,7 @@
 #include <charconv>
 #include <optional>
 
+#include "cli/cli_divisor.h"
 #include "core/code_page.h"
 #include "core/scaling.h"
 
@@ -75,10 +76,11 @@ std::string Bytes(const OperationArgs& args, std::string_view option) {
 std::string CheckCodePage(const OperationArgs& args, std::string_view option) {
   const core::Conversion1251 conversion = core::Utf8To1251(args.Value(option));
   if (conversion.ok) return {};
+  if (!conversion.badBytes.empty())
+    return "значение " + std::string(option) + " не текст UTF-8: неверные байты «" +
+           core::EscapedUtf8(conversion.badBytes) + "»";
   std::string character;
-  if (conversion.badCharacter == 0xFFFD) {
-    character = "(неверный UTF-8)";
-  } else {
+  {
     // Back to UTF-8 for the message.
     const char32_t c = conversion.badCharacter;
     if (c < 0x800) {
@@ -148,6 +150,8 @@ std::string CheckOperationArgs(const Operation& operation, const OperationArgs& 
   const core::InputSet inputs = operation.entry->inputs;
   if ((inputs & core::kTickedLines) != 0 && !TickList(args.Value("--tick")))
     return "--tick: нужны номера строк от 1 через запятую, например 1,5,9";
+  if ((inputs & core::kDivisorText) != 0 && args.Has("--divisor"))
+    if (std::string error = DivisorUsageError(args.Value("--divisor")); !error.empty()) return error;
   if (operation.entry->check != nullptr) {
     // Emptiness is the same in UTF-8 and in the code page, and a text the code
     // page cannot hold is named below.

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "cli/cli_io.h"
 #include "cli/cli_operations.h"
 #include "cli/cli_options.h"
+#include "core/code_page.h"
 #include "core/program_reader.h"
 #include "files/program_file.h"
 
@@ -19,71 +22,79 @@ using namespace stankopis;
 constexpr std::string_view kStandardInput = "стандартный ввод";
 constexpr std::string_view kStandardOutput = "стандартный вывод";
 
+// Names and texts from the command line may be any bytes; messages carry them escaped.
 void Complain(std::string_view subject, std::string_view message) {
   std::string line = "stankopis-cli: ";
-  if (!subject.empty()) line.append(subject).append(": ");
-  line.append(message).append("\n");
+  if (!subject.empty()) line.append(core::EscapedUtf8(subject)).append(": ");
+  line.append(core::EscapedUtf8(message)).append("\n");
   cli::WriteAll(STDERR_FILENO, line);
 }
 
 std::string FailureText(const files::FileFailure& failure) {
-  return failure.description + " (ошибка " + std::to_string(failure.number) + ")";
+  std::string text;
+  if (!failure.reason.empty()) text.append(failure.reason).append(" (");
+  text.append(failure.description).append(failure.reason.empty() ? " (ошибка " : ", ошибка ");
+  return text.append(std::to_string(failure.Code())).append(")");
 }
 
 // The result of one input, or false after complaining.
 bool Transform(const cli::Invocation& invocation, const std::string& file, std::string& result) {
-  files::FileFailure failure;
-  std::string text;
-  if (file == "-") {
-    cli::InputBytes input;
-    if (!input.ReadStandardInput()) {
-      Complain(kStandardInput, "ошибка чтения");
-      return false;
-    }
-    text = invocation.raw
-               ? cli::RunOperations(invocation.chain, input.View(), invocation.args)
-               : cli::RunOperations(invocation.chain, core::ParseProgram(input.View()).text, invocation.args);
-  } else if (invocation.raw) {
-    cli::InputBytes input;
-    std::string bytes;
-    std::string_view source;
-    // The ordinary read is the fallback, and names any failure.
-    if (input.MapFile(file)) {
-      source = input.View();
-    } else if (!(failure = files::ReadFileBytes(file, bytes))) {
-      source = bytes;
-    }
-    if (!failure) text = cli::RunOperations(invocation.chain, source, invocation.args);
-  } else {
-    files::ReadResult read = files::ReadProgramFile(file);
-    failure = std::move(read.failure);
-    if (!failure) text = cli::RunOperations(invocation.chain, read.program.text, invocation.args);
-  }
+  std::string bytes;
+  const bool standardInput = file == "-";
+  const files::FileFailure failure =
+      standardInput ? files::ReadDescriptor(STDIN_FILENO, bytes) : files::ReadFileBytes(file, bytes);
   if (failure) {
-    Complain(file, FailureText(failure));
+    Complain(standardInput ? kStandardInput : std::string_view(file), FailureText(failure));
     return false;
   }
-  result = invocation.raw ? std::move(text) : core::ProgramFileBytes(text);
+  if (invocation.raw) {
+    result = cli::RunOperations(invocation.chain, bytes, invocation.args);
+  } else {
+    const std::string text = core::ParseProgram(bytes).text;
+    std::string().swap(bytes);
+    result = core::ProgramFileBytes(cli::RunOperations(invocation.chain, text, invocation.args));
+  }
   return true;
 }
 
+// Every file is worked out before any is written, so a bad input leaves all
+// of them as they were. A failed write does not stop the others; each failure
+// is named, and then which files were rewritten.
+int WriteInPlace(const cli::Invocation& invocation, const std::vector<std::string>& results) {
+  std::vector<std::string_view> written;
+  bool failed = false;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (const auto failure = files::WriteFileBytes(invocation.files[i], results[i])) {
+      Complain(invocation.files[i], FailureText(failure) + ", файл оставлен как был");
+      failed = true;
+    } else {
+      written.push_back(invocation.files[i]);
+    }
+  }
+  if (!failed) return 0;
+  if (results.size() == 1) return 1;
+  std::string summary = written.empty() ? "не записан ни один файл" : "записаны:";
+  for (const std::string_view name : written) summary.append(" ").append(name);
+  Complain({}, summary);
+  return 1;
+}
+
 int Run(const cli::Invocation& invocation) {
-  // Everything is read and worked out before anything is written, so a bad
-  // input leaves every output as it was.
+  // Checked before reading: reading a FIFO that is then refused could wait forever.
+  if (invocation.inPlace) {
+    for (const std::string& file : invocation.files) {
+      if (const auto failure = files::ReplaceFailure(file)) {
+        Complain(file, FailureText(failure));
+        return 1;
+      }
+    }
+  }
   std::vector<std::string> results(invocation.files.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
     if (!Transform(invocation, invocation.files[i], results[i])) return 1;
   }
 
-  if (invocation.inPlace) {
-    for (std::size_t i = 0; i < results.size(); ++i) {
-      if (const auto failure = files::WriteFileBytes(invocation.files[i], results[i])) {
-        Complain(invocation.files[i], FailureText(failure));
-        return 1;
-      }
-    }
-    return 0;
-  }
+  if (invocation.inPlace) return WriteInPlace(invocation, results);
   if (!invocation.output.empty()) {
     std::string all;
     if (results.size() == 1) {
@@ -91,24 +102,23 @@ int Run(const cli::Invocation& invocation) {
     } else {
       for (const auto& result : results) all += result;
     }
-    if (const auto failure = files::WriteFileBytes(invocation.output, all)) {
+    if (const auto failure = files::WriteFileBytes(invocation.output, all, files::SpecialTarget::WriteInto)) {
       Complain(invocation.output, FailureText(failure));
       return 1;
     }
     return 0;
   }
   for (const auto& result : results) {
-    if (!cli::WriteAll(STDOUT_FILENO, result)) {
-      Complain(kStandardOutput, "ошибка записи");
+    if (const int error = cli::WriteAll(STDOUT_FILENO, result)) {
+      Complain(kStandardOutput, cli::StandardOutputError(error));
       return 1;
     }
   }
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
+  cli::GuardStandardStreams();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
   if (!parsed.error.empty()) {
@@ -116,7 +126,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (parsed.invocation.help) {
-    return cli::WriteAll(STDOUT_FILENO, cli::HelpText()) ? 0 : 1;
+    if (const int error = cli::WriteAll(STDOUT_FILENO, cli::HelpText())) {
+      Complain(kStandardOutput, cli::StandardOutputError(error) + ", справка не выведена");
+      return 1;
+    }
+    return 0;
   }
   return Run(parsed.invocation);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Every failure ends in a Russian message and exit 1, never in an uncaught exception.
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    cli::WriteAll(STDERR_FILENO, "stankopis-cli: недостаточно памяти\n");
+  } catch (...) {
+    cli::WriteAll(STDERR_FILENO, "stankopis-cli: внутренняя ошибка\n");
+  }
+  return 1;
 }

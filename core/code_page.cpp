@@ -1,5 +1,6 @@
 #include "core/code_page.h"
 
+#include <algorithm>
 #include <array>
 
 namespace stankopis::core {
@@ -83,6 +84,51 @@ std::string Utf8From1251(std::string_view bytes) {
   return out;
 }
 
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  // The second byte's range rules out overlong forms, surrogates and code
+  // points past U+10FFFF; C0, C1 and F5-FF never lead.
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k)
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+std::string EscapedUtf8(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t length = Utf8SequenceLength(text, i); length != 0) {
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(text[i++]);
+    out.append("\\x").push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0xF]);
+  }
+  return out;
+}
+
 Conversion1251 Utf8To1251(std::string_view utf8) {
   Conversion1251 result;
   std::string& out = result.bytes;
@@ -90,12 +136,6 @@ Conversion1251 Utf8To1251(std::string_view utf8) {
   char* dst = out.data();
   std::int64_t line = 1;
   const std::size_t n = utf8.size();
-  auto fail = [&](char32_t cp) {
-    result.ok = false;
-    result.badCharacter = cp;
-    result.badLine = line;
-    out.clear();
-  };
   for (std::size_t i = 0; i < n;) {
     const auto b = static_cast<unsigned char>(utf8[i]);
     if (b < 0x80) {
@@ -104,36 +144,20 @@ Conversion1251 Utf8To1251(std::string_view utf8) {
       ++i;
       continue;
     }
-    char32_t cp = 0;
-    std::size_t len = 0;
-    if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
-      fail(0xFFFD);
-      return result;
+    const std::size_t len = Utf8SequenceLength(utf8, i);
+    char32_t cp = 0xFFFD;
+    int byte = -1;
+    if (len != 0) {
+      cp = b & (0x7F >> len);
+      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+      byte = ByteOf(cp);
     }
-    if (i + len > n) {
-      fail(0xFFFD);
-      return result;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cb = static_cast<unsigned char>(utf8[i + k]);
-      if ((cb & 0xC0) != 0x80) {
-        fail(0xFFFD);
-        return result;
-      }
-      cp = (cp << 6) | (cb & 0x3F);
-    }
-    const int byte = ByteOf(cp);
     if (byte < 0) {
-      fail(cp);
+      result.ok = false;
+      result.badCharacter = cp;
+      result.badLine = line;
+      if (len == 0) result.badBytes = utf8.substr(i, std::min<std::size_t>(4, n - i));
+      out.clear();
       return result;
     }
     *dst++ = static_cast<char>(byte);

@@ -19,9 +19,18 @@ struct Conversion1251 {
   // (lines as the panes count them: CR LF, CR or LF ends one).
   char32_t badCharacter = 0;
   std::int64_t badLine = 0;
+  // For invalid UTF-8 (badCharacter U+FFFD): the bytes from where it starts, at most 4.
+  std::string badBytes;
 };
-// Invalid UTF-8 is reported as U+FFFD at its line.
+// Invalid UTF-8 (stray continuation bytes, overlong forms, surrogates, code
+// points past U+10FFFF, cut-off sequences) is reported as U+FFFD at its line.
 Conversion1251 Utf8To1251(std::string_view utf8);
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0 when none starts there.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
+// The text with every byte that is not part of well-formed UTF-8 written as
+// \xNN, so that a message never carries raw invalid bytes.
+std::string EscapedUtf8(std::string_view text);
 
 // Letter case by the code page's case pairs: Latin, Cyrillic, Ё/ё and the
 // other Cyrillic letters of 0x80-0xBF. Other bytes are returned unchanged.

@@ -12,6 +12,9 @@ ProgramText ParseProgram(std::string_view bytes) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   std::int64_t count = 0;
+  // CRs already seen not to be followed by LF, so a long run of them is
+  // looked at once rather than once per CR.
+  const char* loneCrsEnd = p;
   while (p < end) {
     const char* lineEnd = p;
     while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
@@ -20,12 +23,17 @@ ProgramText ParseProgram(std::string_view bytes) {
     result.text.append(line);
     ++count;
     p = lineEnd;
-    if (p < end) {
-      if (*p == '\r' && p + 1 < end && p[1] == '\n')
-        p += 2;
-      else
-        ++p;
+    if (p < end && *p == '\r' && p >= loneCrsEnd) {
+      // Some CAM systems end lines with CR CR LF: a run of CRs and its LF is one line end.
+      const char* run = p;
+      while (run < end && *run == '\r') ++run;
+      if (run < end && *run == '\n') {
+        p = run + 1;
+        continue;
+      }
+      loneCrsEnd = run;
     }
+    if (p < end) ++p;
   }
   result.lineCount = count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(count);
   return result;

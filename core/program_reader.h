@@ -12,7 +12,7 @@ struct ProgramText {
   std::int32_t lineCount = 0;
 };
 
-// Each line (ended by CR LF, a lone LF or a lone CR) is trimmed of blanks and
+// Each line (ended by CR LF, a run of CRs and an LF, a lone LF or a lone CR) is trimmed of blanks and
 // becomes a line of the text; commas and quotes are ordinary characters.
 // Empty lines before the first non-empty one leave no line but are counted;
 // a line end at the very end of the file gives no further line.

@@ -1,112 +1,381 @@
 #include "files/program_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "core/number_text.h"
 
+// Plain POSIX calls rather than QFile and QSaveFile: they take the path's
+// bytes as they are, and every step can be checked (QSaveFile's commit renames
+// even after its buffered flush failed).
+
 namespace stankopis::files {
 
+namespace testing {
 namespace {
 
-int injectedWriteFailure = 0;
-
-// Paths are the file system's bytes, as the command line and encodeName give them.
-QString PathOf(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
-int ReadFailureNumber(const QFileInfo& info) {
-  if (!info.exists()) return 53;
-  if (info.isDir()) return 75;
-  return 70;
-}
-
-int WriteFailureNumber(const QString& path, const QFileDevice& file, int savedErrno) {
-  const QFileInfo info(path);
-  if (!info.absoluteDir().exists()) return 76;
-  if (savedErrno == ENOSPC) return 61;
-  if (info.isDir()) return 75;
-  if (file.error() == QFileDevice::PermissionsError || savedErrno == EACCES || savedErrno == EPERM ||
-      savedErrno == EROFS)
-    return 70;
-  if (file.error() == QFileDevice::ResourceError) return 61;
-  return 75;
-}
+constexpr std::size_t kSteps = 8;
+std::array<int, kSteps> pendingErrors{};
+std::array<int, kSteps> calls{};
+std::size_t shortWrite = 0;
 
 }  // namespace
 
-FileFailure MakeFailure(int number) {
+std::uint64_t streamLimit = kStreamLimit;
+void SetStreamLimit(std::uint64_t bytes) { streamLimit = bytes; }
+
+void FailNext(Step step, int systemError) { pendingErrors[static_cast<std::size_t>(step)] = systemError; }
+void ShortenNextWrite(std::size_t bytes) { shortWrite = bytes; }
+int CallsOf(Step step) { return calls[static_cast<std::size_t>(step)]; }
+void ClearFaults() {
+  pendingErrors.fill(0);
+  calls.fill(0);
+  shortWrite = 0;
+  streamLimit = kStreamLimit;
+}
+
+}  // namespace testing
+
+namespace {
+
+using testing::Step;
+
+// True when a test made this call fail; errno is then set.
+bool Injected(Step step) {
+  const auto index = static_cast<std::size_t>(step);
+  ++testing::calls[index];
+  if (testing::pendingErrors[index] == 0) return false;
+  errno = testing::pendingErrors[index];
+  testing::pendingErrors[index] = 0;
+  return true;
+}
+
+int OpenFile(const char* path, int flags) {
+  if (Injected(Step::Open)) return -1;
+  int fd;
+  do fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A new file beside the target, created with 0666 so that the umask applies
+// as to any new file (reading the umask would race with other threads).
+int MakeTemporary(const std::string& prefix, std::string& path) {
+  static std::atomic<unsigned> counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = prefix + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const int fd = OpenFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
+  if (Injected(Step::Read)) return -1;
+  ssize_t got;
+  do got = ::read(fd, buffer, size);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+
+ssize_t WriteSome(int fd, const char* bytes, std::size_t size) {
+  if (Injected(Step::Write)) return -1;
+  if (testing::shortWrite != 0 && size > testing::shortWrite) {
+    size = testing::shortWrite;
+    testing::shortWrite = 0;
+  }
+  ssize_t wrote;
+  do wrote = ::write(fd, bytes, size);
+  while (wrote < 0 && errno == EINTR);
+  return wrote;
+}
+
+int Sync(int fd) { return Injected(Step::Sync) ? -1 : ::fsync(fd); }
+// close reports what a network file system could not write back.
+int Close(int fd) {
+  if (Injected(Step::Close)) {
+    ::close(fd);
+    return -1;
+  }
+  return ::close(fd);
+}
+int Chown(int fd, uid_t owner, gid_t group) {
+  return Injected(Step::Chown) ? -1 : ::fchown(fd, owner, group);
+}
+int Chmod(int fd, mode_t mode) { return Injected(Step::Chmod) ? -1 : ::fchmod(fd, mode); }
+int Rename(const char* from, const char* to) { return Injected(Step::Rename) ? -1 : ::rename(from, to); }
+
+FileFailure Failure(FailureNumber number, std::string reason = {}) {
+  FileFailure failure = MakeFailure(number);
+  failure.reason = std::move(reason);
+  return failure;
+}
+
+FileFailure SystemFailure(int error) { return Failure(FailureNumberOf(error)); }
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The path a chain of symbolic links ends at, whether or not that exists.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0) return path;
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+  }
+  return path;
+}
+
+// A missing file in an existing folder is "not found"; a missing folder on
+// the way (also behind a dangling link) is "path not found".
+FileFailure MissingFailure(const std::string& path) {
+  if (!IsFolder(FolderOf(FollowLinks(path)))) return Failure(FailureNumber::PathNotFound, "нет такой папки");
+  return Failure(FailureNumber::FileNotFound);
+}
+
+// Reads into bytes as sized, then into blocks of its own joined at the end:
+// no block is ever copied twice, and past the limit nothing more is kept.
+FileFailure ReadOpen(int fd, bool regular, std::uint64_t limit, std::string& bytes) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::size_t used = 0, lastBlockUsed = kBlock;
+  std::uint64_t total = 0;
+  for (;;) {
+    char* into = nullptr;
+    std::size_t room = 0;
+    if (used < bytes.size()) {
+      into = bytes.data() + used;
+      room = bytes.size() - used;
+    } else {
+      if (lastBlockUsed == kBlock) {
+        blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+        lastBlockUsed = 0;
+      }
+      into = blocks.back().get() + lastBlockUsed;
+      room = kBlock - lastBlockUsed;
+    }
+    const ssize_t got = ReadSome(fd, into, room);
+    if (got < 0) {
+      const int error = errno;
+      bytes.clear();
+      if (error == EBADF) return Failure(FailureNumber::DeviceIo, "закрыт, читать нечего");
+      return SystemFailure(error == EISDIR ? EISDIR : EIO);
+    }
+    if (got == 0) break;
+    (used < bytes.size() ? used : lastBlockUsed) += static_cast<std::size_t>(got);
+    total += static_cast<std::uint64_t>(got);
+    if (total > limit) {
+      bytes.clear();
+      return Failure(FailureNumber::Overflow, regular ? "файл вырос во время чтения больше чем на 2 ГиБ"
+                                                      : "вход не обычный файл и длиннее 2 ГиБ");
+    }
+  }
+  bytes.resize(static_cast<std::size_t>(total));
+  char* joined = bytes.data() + used;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const std::size_t length = i + 1 == blocks.size() ? lastBlockUsed : kBlock;
+    std::memcpy(joined, blocks[i].get(), length);
+    joined += length;
+  }
+  return {};
+}
+
+FileFailure ReadAll(int fd, std::string& bytes) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return SystemFailure(errno);
+  if (S_ISDIR(info.st_mode)) return Failure(FailureNumber::PathFileAccess, "это папка, а не файл");
+  const bool regular = S_ISREG(info.st_mode);
+  // The size is only a hint: /proc files say 0, and a file may change while read.
+  std::uint64_t limit = testing::streamLimit;
+  if (regular && info.st_size > 0) {
+    // One byte more than the size, to see the end without another block.
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    limit += static_cast<std::uint64_t>(info.st_size);
+  }
+  return ReadOpen(fd, regular, limit, bytes);
+}
+
+// Gives the replacement the old file's owner, group and mode. Ownership that
+// cannot be kept (not root, another user's file) is not a failure: the file
+// becomes the writer's, as with sed -i, but loses set-user/group-ID bits as
+// with cp -p.
+FileFailure CopyOwnership(int fd, const struct stat& old) {
+  mode_t mode = old.st_mode & 07777;
+  if (Chown(fd, old.st_uid, old.st_gid) != 0) {
+    const int error = errno;
+    if (error != EPERM && error != EINVAL && error != ENOTSUP) return SystemFailure(error);
+    if (old.st_uid != ::geteuid()) mode &= ~static_cast<mode_t>(S_ISUID);
+    if (Chown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISGID);
+  }
+  if (Chmod(fd, mode) != 0) return SystemFailure(errno);
+  return {};
+}
+
+FileFailure WriteInto(const std::string& path, std::string_view bytes) {
+  const int fd = OpenFile(path.c_str(), O_WRONLY);
+  if (fd < 0) return SystemFailure(errno);
+  while (!bytes.empty()) {
+    const ssize_t wrote = WriteSome(fd, bytes.data(), bytes.size());
+    if (wrote <= 0) {
+      const int error = wrote < 0 ? errno : EIO;
+      ::close(fd);
+      return SystemFailure(error);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  if (Close(fd) != 0) return SystemFailure(errno);
+  return {};
+}
+
+class TemporaryFile {
+ public:
+  // A name of its own, not the target's with a suffix: that could pass the
+  // longest name a folder allows.
+  explicit TemporaryFile(const std::string& target)
+      : prefix_(target.substr(0, target.rfind('/') + 1) + ".stankopis-") {}
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (created_) ::unlink(path_.c_str());
+  }
+
+  int Create() {
+    fd_ = MakeTemporary(prefix_, path_);
+    created_ = fd_ >= 0;
+    return fd_;
+  }
+  int CloseIt() {
+    const int result = Close(fd_);
+    fd_ = -1;
+    return result;
+  }
+  void Kept() { created_ = false; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string prefix_, path_;
+  int fd_ = -1;
+  bool created_ = false;
+};
+
+}  // namespace
+
+FileFailure MakeFailure(FailureNumber number) {
   const char* description = "Ошибка, определяемая приложением или объектом";
   switch (number) {
-    case 0:
+    case FailureNumber::None:
       return {};
-    case 6:
+    case FailureNumber::Overflow:
       description = "Переполнение";
       break;
-    case 11:
+    case FailureNumber::OutOfMemory:
+      description = "Недостаточно памяти";
+      break;
+    case FailureNumber::DivisionByZero:
       description = "Деление на ноль";
       break;
-    case 52:
+    case FailureNumber::BadFileName:
       description = "Неверное имя или номер файла";
       break;
-    case 53:
+    case FailureNumber::FileNotFound:
       description = "Файл не найден";
       break;
-    case 57:
+    case FailureNumber::DeviceIo:
       description = "Ошибка устройства ввода/вывода";
       break;
-    case 61:
+    case FailureNumber::DiskFull:
       description = "Диск заполнен";
       break;
-    case 70:
+    case FailureNumber::PermissionDenied:
       description = "Отказано в доступе";
       break;
-    case 75:
+    case FailureNumber::PathFileAccess:
       description = "Ошибка доступа к пути/файлу";
       break;
-    case 76:
+    case FailureNumber::PathNotFound:
       description = "Путь не найден";
       break;
-    case 32755:
+    case FailureNumber::Cancelled:
       description = "Отменено пользователем";
       break;
-    default:
-      break;
   }
-  return {number, description};
+  return {number, description, {}};
+}
+
+FailureNumber FailureNumberOf(int systemError) {
+  switch (systemError) {
+    case 0:
+      return FailureNumber::None;
+    case ENOENT:
+      return FailureNumber::FileNotFound;
+    case ENOTDIR:
+      return FailureNumber::PathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FailureNumber::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return FailureNumber::PermissionDenied;
+    case EIO:
+      return FailureNumber::DeviceIo;
+    case ENAMETOOLONG:
+      return FailureNumber::BadFileName;
+    case ENOMEM:
+      return FailureNumber::OutOfMemory;
+    default:
+      return FailureNumber::PathFileAccess;  // EISDIR, ELOOP, EBUSY, ...
+  }
+}
+
+FileFailure ReadDescriptor(int fd, std::string& bytes) {
+  bytes.clear();
+  try {
+    return ReadAll(fd, bytes);
+  } catch (const std::bad_alloc&) {
+    std::string().swap(bytes);
+    return Failure(FailureNumber::OutOfMemory, "не хватило памяти, чтобы прочитать вход целиком");
+  }
 }
 
 FileFailure ReadFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
-  const QString name = PathOf(path);
-  const QFileInfo info(name);
-  if (!info.exists()) return MakeFailure(53);
-  if (info.isDir()) return MakeFailure(75);
-  QFile file(name);
-  if (!file.open(QIODevice::ReadOnly)) return MakeFailure(ReadFailureNumber(info));
-  // Sequential files (pipes, devices) report no size: read to their end.
-  const qint64 size = file.size();
-  if (size > 0 && !file.isSequential()) {
-    bytes.resize(static_cast<std::size_t>(size));
-    qint64 done = 0;
-    while (done < size) {
-      const qint64 got = file.read(bytes.data() + done, size - done);
-      if (got < 0) return MakeFailure(57);
-      if (got == 0) break;
-      done += got;
-    }
-    bytes.resize(static_cast<std::size_t>(done));
+  const int fd = OpenFile(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return MissingFailure(path);
+    return SystemFailure(error);
   }
-  char chunk[65536];
-  for (;;) {
-    const qint64 got = file.read(chunk, sizeof chunk);
-    if (got < 0) return MakeFailure(57);
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  return {};
+  FileFailure failure = ReadDescriptor(fd, bytes);
+  ::close(fd);
+  return failure;
 }
 
 ReadResult ReadProgramFile(const std::string& path) {
@@ -117,33 +386,48 @@ ReadResult ReadProgramFile(const std::string& path) {
   return result;
 }
 
-FileFailure WriteFileBytes(const std::string& path, std::string_view bytes) {
-  const QString name = PathOf(path);
-  if (QFileInfo(name).isDir()) return MakeFailure(75);
-  QSaveFile file(name);
-  errno = 0;
-  if (!file.open(QIODevice::WriteOnly)) return MakeFailure(WriteFailureNumber(name, file, errno));
-  qint64 done = 0;
-  const auto size = static_cast<qint64>(bytes.size());
-  while (done < size) {
-    errno = 0;
-    const qint64 wrote = file.write(bytes.data() + done, size - done);
-    if (wrote <= 0) {
-      const int saved = errno;
-      file.cancelWriting();
-      return MakeFailure(WriteFailureNumber(name, file, saved));
-    }
-    done += wrote;
+FileFailure ReplaceFailure(const std::string& path) {
+  if (path.empty()) return Failure(FailureNumber::BadFileName);
+  const std::string target = FollowLinks(path);
+  struct stat old {};
+  if (::stat(target.c_str(), &old) != 0) {
+    if (errno != ENOENT) return SystemFailure(errno);
+    if (!IsFolder(FolderOf(target))) return Failure(FailureNumber::PathNotFound, "нет такой папки");
+    return {};
   }
-  if (injectedWriteFailure != 0) {
-    const int number = injectedWriteFailure;
-    injectedWriteFailure = 0;
-    file.cancelWriting();
-    file.commit();
-    return MakeFailure(number);
+  if (S_ISDIR(old.st_mode)) return Failure(FailureNumber::PathFileAccess, "это папка, а не файл");
+  if (!S_ISREG(old.st_mode))
+    return Failure(FailureNumber::PathFileAccess,
+                   "не обычный файл (устройство, канал или сокет), заменить его нельзя");
+  return {};
+}
+
+FileFailure WriteFileBytes(const std::string& path, std::string_view bytes, SpecialTarget special) {
+  const std::string target = FollowLinks(path);
+  struct stat old {};
+  const bool exists = !path.empty() && ::stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode) && special == SpecialTarget::WriteInto)
+    return WriteInto(target, bytes);
+  if (FileFailure failure = ReplaceFailure(path)) return failure;
+
+  TemporaryFile temporary(target);
+  const int fd = temporary.Create();
+  if (fd < 0) return SystemFailure(errno == ENOENT ? ENOTDIR : errno);
+  while (!bytes.empty()) {
+    const ssize_t wrote = WriteSome(fd, bytes.data(), bytes.size());
+    if (wrote <= 0) return SystemFailure(wrote < 0 ? errno : ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
-  errno = 0;
-  if (!file.commit()) return MakeFailure(WriteFailureNumber(name, file, errno));
+  if (FileFailure failure = exists ? CopyOwnership(fd, old) : FileFailure{}) return failure;
+  if (Sync(fd) != 0) return SystemFailure(errno);
+  if (temporary.CloseIt() != 0) return SystemFailure(errno);
+  if (Rename(temporary.Path().c_str(), target.c_str()) != 0) return SystemFailure(errno);
+  temporary.Kept();
+  // The new name on disk too; a failure here cannot lose either file.
+  if (const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
   return {};
 }
 
@@ -154,12 +438,8 @@ FileFailure WriteProgramFile(const std::string& path, std::string_view text) {
 bool IsFileFound(const std::string& path) {
   const std::string_view trimmed = core::Trimmed(path);
   if (trimmed.empty()) return false;
-  const QFileInfo info(PathOf(std::string(trimmed)));
-  return info.exists() && info.isFile() && info.size() != 0;
+  struct stat info {};
+  return ::stat(std::string(trimmed).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size != 0;
 }
-
-namespace testing {
-void InjectWriteFailure(int number) { injectedWriteFailure = number; }
-}  // namespace testing
 
 }  // namespace stankopis::files

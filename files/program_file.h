@@ -1,5 +1,7 @@
 #pragma once
-// Reading and writing program files on disk.
+// Reading and writing program files on disk. Paths are the file system's
+// bytes end to end (QFile::encodeName of a QString, or argv as given), so a
+// name that is not valid UTF-8 is found and written under its own name.
 
 #include <cstdint>
 #include <string>
@@ -9,28 +11,67 @@
 
 namespace stankopis::files {
 
-// A failure of a file operation: its number (0: none) and Russian description.
-struct FileFailure {
-  int number = 0;
-  std::string description;  // UTF-8
-  explicit operator bool() const { return number != 0; }
+// The failure numbers the editor shows, each with its Russian description.
+enum class FailureNumber : int {
+  None = 0,
+  Overflow = 6,
+  OutOfMemory = 7,
+  DivisionByZero = 11,
+  BadFileName = 52,
+  FileNotFound = 53,
+  DeviceIo = 57,
+  DiskFull = 61,
+  PermissionDenied = 70,
+  PathFileAccess = 75,
+  PathNotFound = 76,
+  Cancelled = 32755,
 };
 
-FileFailure MakeFailure(int number);
+// A failure of a file operation: its number and description, and for the
+// batch tool's messages a Russian reason where the number alone says too little.
+struct FileFailure {
+  FailureNumber number = FailureNumber::None;
+  std::string description;  // UTF-8
+  std::string reason;       // UTF-8, may be empty
+  explicit operator bool() const { return number != FailureNumber::None; }
+  int Code() const { return static_cast<int>(number); }
+};
+
+FileFailure MakeFailure(FailureNumber number);
+// The failure number of a system error (errno) of reading or writing a file.
+FailureNumber FailureNumberOf(int systemError);
 
 struct ReadResult {
   core::ProgramText program;
-  FileFailure failure;  // 53 when the file does not exist
+  FileFailure failure;  // FileNotFound when the file does not exist
 };
 
-// Paths are in the file system's encoding (QFile::encodeName).
+// What is read from anything that is not a regular file (a pipe, a device):
+// more than this is refused, so /dev/zero cannot eat all memory.
+inline constexpr std::uint64_t kStreamLimit = std::uint64_t{2} << 30;
+
 ReadResult ReadProgramFile(const std::string& path);
-// Reads a file's raw bytes (for the batch tool's --raw).
+// Reads a file's raw bytes to its end, whatever size it reports.
 FileFailure ReadFileBytes(const std::string& path, std::string& bytes);
+// Reads an open descriptor (standard input) to its end, from where it stands.
+FileFailure ReadDescriptor(int fd, std::string& bytes);
+
+// What a write does when the path names something that is not a regular
+// file (a device, a FIFO, a socket).
+enum class SpecialTarget {
+  Refuse,     // replacing it would put a regular file in its place
+  WriteInto,  // as cp does: the bytes go to the device or FIFO itself
+};
 
 // Writes bytes to path through a temporary file beside it that replaces the
-// old file only when everything is written: a failed write leaves it intact.
-FileFailure WriteFileBytes(const std::string& path, std::string_view bytes);
+// old file only when everything is written, synced and closed: any failure
+// leaves the old file byte for byte. A replaced file keeps its owner, group
+// and mode; a symbolic link keeps pointing at the file it named.
+FileFailure WriteFileBytes(const std::string& path, std::string_view bytes,
+                           SpecialTarget special = SpecialTarget::Refuse);
+// The failure WriteFileBytes would give before writing anything because of
+// what path names (a folder, a special file, a missing folder), or none.
+FileFailure ReplaceFailure(const std::string& path);
 // The text followed by CR LF.
 FileFailure WriteProgramFile(const std::string& path, std::string_view text);
 
@@ -40,7 +81,20 @@ bool IsFileFound(const std::string& path);
 }  // namespace stankopis::files
 
 namespace stankopis::files::testing {
-// The next write fails with this number after its data went to the
-// temporary file, as a full disk or a failed rename would.
-void InjectWriteFailure(int number);
+
+// The system calls of reading and writing, each of which a test can make fail.
+enum class Step { Open, Read, Write, Sync, Close, Chown, Chmod, Rename };
+
+// The next call of that step fails with the system error (errno).
+void FailNext(Step step, int systemError);
+// The next write writes only this many bytes (and says so), as a full pipe or
+// a signal can make it.
+void ShortenNextWrite(std::size_t bytes);
+// Calls of each step since the last ClearFaults.
+int CallsOf(Step step);
+// Lowers the limit of what is read from a non-regular file (and beyond a
+// regular file's size), so a test need not read 2 GiB.
+void SetStreamLimit(std::uint64_t bytes);
+void ClearFaults();
+
 }  // namespace stankopis::files::testing

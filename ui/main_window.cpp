@@ -461,7 +461,7 @@ void MainWindow::OpenRecentFile(const QString& path) {
   if (!QFileInfo(path).isFile()) {
     recentFiles_->Remove(path);
     FillRecentMenu();
-    document_.ShowFailure(files::MakeFailure(53), MessageIcon::Information);
+    document_.ShowFailure(files::MakeFailure(files::FailureNumber::FileNotFound), MessageIcon::Information);
     return;
   }
   if (SaveChangesFirst()) OpenProgramFile(path);

@@ -25,7 +25,7 @@ ProgramDocument::ProgramDocument(Services& services, QString appFolder)
 }
 
 void ProgramDocument::ShowFailure(const files::FileFailure& failure, MessageIcon icon) {
-  services_.Message(QString::fromStdString(core::PlainDecimal(failure.number)) + QLatin1Char('\r') +
+  services_.Message(QString::fromStdString(core::PlainDecimal(failure.Code())) + QLatin1Char('\r') +
                         QString::fromStdString(failure.description),
                     {}, icon, MessageButtons::Ok);
 }
@@ -52,7 +52,8 @@ ProgramDocument::OpenResult ProgramDocument::ReadOpened() {
   files::ReadResult read = files::ReadProgramFile(LocalPath(openedFile_));
   if (read.failure) {
     // A file that vanished since the dialog is passed over in silence.
-    if (read.failure.number != 53) ShowFailure(read.failure, MessageIcon::Information);
+    if (read.failure.number != files::FailureNumber::FileNotFound)
+      ShowFailure(read.failure, MessageIcon::Information);
     result.outcome = OpenOutcome::Failed;
     return result;
   }
@@ -68,9 +69,9 @@ bool ProgramDocument::ShowOpenDialog() {
   // Cancelling must leave everything as it was, unsaved edits included, so
   // the dialog reports a cancel instead of returning the last name again.
   dialog_.cancelError = true;
-  const int failure = services_.ShowFileDialog(dialog_, FileDialogKind::Open);
-  if (failure == kDialogCancelled) return false;
-  if (failure != 0) {
+  const files::FailureNumber failure = services_.ShowFileDialog(dialog_, FileDialogKind::Open);
+  if (failure == files::FailureNumber::Cancelled) return false;
+  if (failure != files::FailureNumber::None) {
     ShowFailure(files::MakeFailure(failure), MessageIcon::Information);
     return false;
   }
@@ -109,12 +110,12 @@ bool ProgramDocument::ShowSaveAsDialog() {
   dialog_.filter = QStringLiteral("*.*|*.*");
   for (;;) {
     dialog_.cancelError = true;
-    const int failure = services_.ShowFileDialog(dialog_, FileDialogKind::Save);
-    if (failure == kDialogCancelled) {
+    const files::FailureNumber failure = services_.ShowFileDialog(dialog_, FileDialogKind::Save);
+    if (failure == files::FailureNumber::Cancelled) {
       saveTarget_.clear();
       return false;
     }
-    if (failure != 0) {
+    if (failure != files::FailureNumber::None) {
       // The save goes on to the target it had.
       ShowFailure(files::MakeFailure(failure), MessageIcon::Information);
       return true;

@@ -90,7 +90,7 @@ std::optional<QString> QtServices::Input(const QString& prompt, const QString& t
   return dialog.textValue();
 }
 
-int QtServices::ShowFileDialog(FileDialogState& state, FileDialogKind kind) {
+files::FailureNumber QtServices::ShowFileDialog(FileDialogState& state, FileDialogKind kind) {
   QFileDialog dialog(QApplication::activeWindow());
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // the program asks its own question
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -112,11 +112,10 @@ int QtServices::ShowFileDialog(FileDialogState& state, FileDialogKind kind) {
     dialog.setWindowTitle(QStringLiteral("Сохранить как"));
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return state.cancelError ? kDialogCancelled : 0;
+    return state.cancelError ? files::FailureNumber::Cancelled : files::FailureNumber::None;
   state.fileName = dialog.selectedFiles().constFirst();
   state.fileTitle = QFileInfo(state.fileName).fileName();
-  state.flags = 0;
-  return 0;
+  return files::FailureNumber::None;
 }
 
 QtServices::QtServices() = default;

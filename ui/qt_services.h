@@ -15,7 +15,7 @@ class QtServices : public Services {
                         int defaultButton) override;
   std::optional<QString> Input(const QString& prompt, const QString& title, const QString& defaultText,
                                QPoint topLeftTwips) override;
-  int ShowFileDialog(FileDialogState& state, FileDialogKind kind) override;
+  files::FailureNumber ShowFileDialog(FileDialogState& state, FileDialogKind kind) override;
   QSettings& Settings() override;
   double Clock() override;
   void ProcessEventsFor(double seconds) override;

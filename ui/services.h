@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "files/program_file.h"
+
 class QSettings;
 
 namespace stankopis::ui {
@@ -23,11 +25,7 @@ struct FileDialogState {
   QString fileTitle;  // name part of the last file chosen
   QString filter;     // "*.*|*.*": one entry listing every file
   bool cancelError = false;
-  int flags = 0;
 };
-
-// Failure number raised by a cancelled dialog whose cancelError is on.
-inline constexpr int kDialogCancelled = 32755;
 
 class Services {
  public:
@@ -43,9 +41,9 @@ class Services {
                                        const QString& defaultText, QPoint topLeftTwips) = 0;
 
   // Shows the dialog modally; on a choice sets fileName and fileTitle.
-  // Returns 0, or a failure number (kDialogCancelled when cancelled with
-  // cancelError on); a cancel with cancelError off returns 0 and changes nothing.
-  virtual int ShowFileDialog(FileDialogState& state, FileDialogKind kind) = 0;
+  // Returns None, or a failure (Cancelled when cancelled with cancelError
+  // on); a cancel with cancelError off returns None and changes nothing.
+  virtual files::FailureNumber ShowFileDialog(FileDialogState& state, FileDialogKind kind) = 0;
 
   // What the editor remembers between runs (recent files, the window's place).
   virtual QSettings& Settings() = 0;

@@ -64,10 +64,9 @@ TEST_F(CliEditOps, ScaleAsTheDivisorPanelDoes) {
       {{"scale", "--raw", "--divisor", "100"}, "N10 G01 X100 Y-250 Z0.5", "N10 G01 X1 Y-2.5 Z0.005"},
       {{"scale", "--raw"}, "X123", "X1.23"},
       {{"scale", "--raw", "--divisor", ".001"}, "X1.5 I-0.25", "X1500 I-250"},
-      {{"scale", "--raw", "--divisor", "-5x"}, "X10", "X2"},
+      {{"scale", "--raw", "--divisor", "-5"}, "X10", "X2"},
       {{"scale", "--raw", "--divisor", "2.5"}, "X123", "X49.2"},
       {{"scale", "--raw", "--divisor", "0"}, "X100", "X1"},
-      {{"scale", "--raw", "--divisor", ""}, "X100", "X1"},
       {{"scale,replace", "--raw", "--divisor", ".1", "--find", "x", "--with", "x"}, "x12 Y1", "X120 Y10"},
   });
 }
@@ -87,7 +86,7 @@ TEST_F(CliEditOps, UsageErrors) {
       {{"replace", "--find", "", "--with", "X"}, "--find"},
       {{"replace", "--find", "X"}, "--with"},
       {{"replace", "--find", "中", "--with", "X"}, "«中» в значении --find"},
-      {{"replace", "--find", "X", "--with", "\xFF"}, "в значении --with"},
+      {{"replace", "--find", "X", "--with", "\xFF"}, "значение --with не текст UTF-8"},
       {{"scale", "--find", "X"}, "--find"},
   };
   const fs::path file = File("part.nc", "X1\n");

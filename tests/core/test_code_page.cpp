@@ -25,6 +25,50 @@ TEST(CodePage, RefusesWhatItCannotHoldAndNamesTheLine) {
   EXPECT_FALSE(Utf8To1251("\xd0").ok);  // cut short
 }
 
+TEST(CodePage, RefusesMalformedUtf8) {
+  struct Case {
+    std::string_view utf8;
+    std::string_view badBytes;  // where the malformed part starts
+  };
+  const Case cases[] = {
+      {"\xc0\xb9", "\xc0\xb9"},                  // overlong "9"
+      {"X\xc1\x98", "\xc1\x98"},                 // overlong "X"
+      {"\xe0\x80\xb9", "\xe0\x80\xb9"},          // overlong in three bytes
+      {"\xf0\x80\x80\xb9", "\xf0\x80\x80\xb9"},  // overlong in four bytes
+      {"\xed\xa0\x80", "\xed\xa0\x80"},          // surrogate D800
+      {"\xed\xbf\xbf", "\xed\xbf\xbf"},          // surrogate DFFF
+      {"\xf4\x90\x80\x80", "\xf4\x90\x80\x80"},  // past U+10FFFF
+      {"\xf5\x80\x80\x80", "\xf5\x80\x80\x80"},
+      {"A\x80", "\x80"},  // stray continuation byte
+      {"\xd0", "\xd0"},   // cut short at the end
+      {"\xd0X", "\xd0X"},
+      {"\xe2\x82", "\xe2\x82"},
+      {"\xfe", "\xfe"},
+  };
+  for (const Case& c : cases) {
+    const Conversion1251 result = Utf8To1251(c.utf8);
+    EXPECT_FALSE(result.ok) << EscapedUtf8(c.utf8);
+    EXPECT_EQ(result.badCharacter, U'\uFFFD') << EscapedUtf8(c.utf8);
+    EXPECT_EQ(result.badBytes, c.badBytes) << EscapedUtf8(c.utf8);
+    EXPECT_TRUE(result.bytes.empty());
+  }
+  // The edges of what is well formed still convert.
+  EXPECT_EQ(Utf8To1251("\xc2\xa0\xe2\x80\x94\xd1\x8f").bytes, "\xa0\x97\xff");  // U+00A0 — я
+  const Conversion1251 beyond = Utf8To1251("\xf4\x8f\xbf\xbf");                 // U+10FFFF
+  EXPECT_FALSE(beyond.ok);
+  EXPECT_EQ(beyond.badCharacter, U'\U0010FFFF');
+  EXPECT_TRUE(beyond.badBytes.empty());
+  EXPECT_EQ(Utf8To1251("\xee\x80\x80").badCharacter, U'\uE000');  // just past the surrogates
+}
+
+TEST(CodePage, EscapesOnlyMalformedBytes) {
+  EXPECT_EQ(EscapedUtf8("деталь.nc"), "деталь.nc");
+  EXPECT_EQ(EscapedUtf8("\xe4\xe5\xf2\xe0\xeb\xfc.nc"), "\\xE4\\xE5\\xF2\\xE0\\xEB\\xFC.nc");  // Windows-1251
+  EXPECT_EQ(EscapedUtf8("X\xc1\x98Y"), "X\\xC1\\x98Y");
+  EXPECT_EQ(EscapedUtf8("\xed\xa0\x80"), "\\xED\\xA0\\x80");
+  EXPECT_EQ(EscapedUtf8(""), "");
+}
+
 TEST(CodePage, UpperCasePairs) {
   EXPECT_EQ(UpperCase1251("g01 x\xe0\xff\xb8"), "G01 X\xc0\xdf\xa8");  // а я ё
   EXPECT_EQ(Lower1251(0xA8), 0xB8);

@@ -16,9 +16,14 @@ TEST(ParseProgram, LinesTrimmedCountedAndJoined) {
       {"\"N1 X1,Y2\"\r\n", "\"N1 X1,Y2\"", 1},
       {"\r\n\r\nN1\r\n", "N1", 3},  // leading empty lines counted, not kept
       {"N1\r\n\r\nN2", "N1\r\n\r\nN2", 3},
-      {"N1\r\nN2", "N1\r\nN2", 2},  // no final line end
-      {"N1\nN2\n", "N1\r\nN2", 2},  // LF only
-      {"N1\rN2\r", "N1\r\nN2", 2},  // CR only
+      {"N1\r\nN2", "N1\r\nN2", 2},          // no final line end
+      {"N1\nN2\n", "N1\r\nN2", 2},          // LF only
+      {"N1\rN2\r", "N1\r\nN2", 2},          // CR only
+      {"N1\r\r\nN2\r\r\n", "N1\r\nN2", 2},  // CR CR LF is one line end
+      {"N1\r\r\r\nN2", "N1\r\nN2", 2},
+      {"N1\r\rN2", "N1\r\n\r\nN2", 3},  // CRs without an LF end a line each
+      {"N1\r\r\n\nN2", "N1\r\n\r\nN2", 3},
+      {"\r\r\nN1", "N1", 2},
       {"CYCLE81(10,0,2,-5)\n,R2.\n", "CYCLE81(10,0,2,-5)\r\n,R2.", 2},
       {"", "", 0},
       {"   ", "", 1},
@@ -36,6 +41,12 @@ TEST(ParseProgram, CountsBeyondSixteenBits) {
   std::string bytes;
   for (int i = 0; i < 1'000'000; ++i) bytes += "X1\n";
   EXPECT_EQ(ParseProgram(bytes).lineCount, 1'000'000);
+}
+
+TEST(ParseProgram, LongRunsOfCarriageReturns) {
+  const std::string crs(1'000'000, '\r');
+  EXPECT_EQ(ParseProgram("N1" + crs + "\nN2").lineCount, 2);
+  EXPECT_EQ(ParseProgram("N1" + crs + "N2").lineCount, 1'000'001);
 }
 
 TEST(ParseProgram, SavedTextReadsBack) {

@@ -1,9 +1,15 @@
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QStringDecoder>
-#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +17,9 @@
 #include "files/program_file.h"
 
 using namespace stankopis;
+using files::FailureNumber;
+using files::testing::Step;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,9 +35,28 @@ void Put(const std::string& path, std::string_view bytes) {
 
 class ProgramFileTest : public ::testing::Test {
  protected:
-  std::string Path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
-  QTemporaryDir dir;
+  void SetUp() override {
+    char pattern[] = "/tmp/stankopis-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    files::testing::ClearFaults();
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir_;
 };
+
+const std::string kOld = "%\r\nN1 G01 X10,R2. (\xcf\xd0\xce\xc1\xc0)\r\n";
 
 }  // namespace
 
@@ -43,27 +71,232 @@ TEST_F(ProgramFileTest, WritesTextAndCrLfAndReadsItBack) {
   EXPECT_EQ(read.program.lineCount, 4);
 }
 
-TEST_F(ProgramFileTest, ReadFailuresHaveNumbers) {
-  EXPECT_EQ(files::ReadProgramFile(Path("missing.nc")).failure.number, 53);
-  EXPECT_EQ(files::ReadProgramFile(dir.path().toStdString()).failure.number, 75);
-  EXPECT_EQ(files::MakeFailure(53).description, "Файл не найден");
-  EXPECT_EQ(files::MakeFailure(11).description, "Деление на ноль");
+TEST(FailureNumbers, EachNumberHasItsDescription) {
+  const struct {
+    FailureNumber number;
+    int code;
+    const char* description;
+  } cases[] = {
+      {FailureNumber::Overflow, 6, "Переполнение"},
+      {FailureNumber::OutOfMemory, 7, "Недостаточно памяти"},
+      {FailureNumber::DivisionByZero, 11, "Деление на ноль"},
+      {FailureNumber::BadFileName, 52, "Неверное имя или номер файла"},
+      {FailureNumber::FileNotFound, 53, "Файл не найден"},
+      {FailureNumber::DeviceIo, 57, "Ошибка устройства ввода/вывода"},
+      {FailureNumber::DiskFull, 61, "Диск заполнен"},
+      {FailureNumber::PermissionDenied, 70, "Отказано в доступе"},
+      {FailureNumber::PathFileAccess, 75, "Ошибка доступа к пути/файлу"},
+      {FailureNumber::PathNotFound, 76, "Путь не найден"},
+      {FailureNumber::Cancelled, 32755, "Отменено пользователем"},
+      {static_cast<FailureNumber>(1234), 1234, "Ошибка, определяемая приложением или объектом"},
+  };
+  for (const auto& c : cases) {
+    const files::FileFailure failure = files::MakeFailure(c.number);
+    EXPECT_TRUE(failure) << c.code;
+    EXPECT_EQ(failure.Code(), c.code);
+    EXPECT_EQ(failure.description, c.description) << c.code;
+  }
+  EXPECT_FALSE(files::MakeFailure(FailureNumber::None));
 }
 
-TEST_F(ProgramFileTest, FailedWriteLeavesTheOldFile) {
+TEST(FailureNumbers, EachSystemErrorMapsToItsNumber) {
+  const struct {
+    int error;
+    FailureNumber number;
+  } cases[] = {
+      {0, FailureNumber::None},
+      {ENOENT, FailureNumber::FileNotFound},
+      {ENOTDIR, FailureNumber::PathNotFound},
+      {ENOSPC, FailureNumber::DiskFull},
+      {EDQUOT, FailureNumber::DiskFull},
+      {EFBIG, FailureNumber::DiskFull},
+      {EACCES, FailureNumber::PermissionDenied},
+      {EPERM, FailureNumber::PermissionDenied},
+      {EROFS, FailureNumber::PermissionDenied},
+      {ETXTBSY, FailureNumber::PermissionDenied},
+      {EIO, FailureNumber::DeviceIo},
+      {ENAMETOOLONG, FailureNumber::BadFileName},
+      {ENOMEM, FailureNumber::OutOfMemory},
+      {EISDIR, FailureNumber::PathFileAccess},
+      {ELOOP, FailureNumber::PathFileAccess},
+      {EXDEV, FailureNumber::PathFileAccess},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files::FailureNumberOf(c.error), c.number) << std::strerror(c.error);
+}
+
+// Each step of a save made to fail: the old file stays byte for byte, no
+// temporary file is left, and the failure has the error's number.
+TEST_F(ProgramFileTest, EveryFailedStepKeepsTheOldFile) {
+  const struct {
+    Step step;
+    int error;
+    FailureNumber number;
+  } cases[] = {
+      {Step::Open, ENOSPC, FailureNumber::DiskFull},
+      {Step::Open, EACCES, FailureNumber::PermissionDenied},
+      {Step::Open, EROFS, FailureNumber::PermissionDenied},
+      {Step::Write, ENOSPC, FailureNumber::DiskFull},
+      {Step::Write, EDQUOT, FailureNumber::DiskFull},
+      {Step::Write, EIO, FailureNumber::DeviceIo},
+      {Step::Sync, EIO, FailureNumber::DeviceIo},
+      {Step::Sync, ENOSPC, FailureNumber::DiskFull},
+      {Step::Close, EIO, FailureNumber::DeviceIo},
+      {Step::Close, EDQUOT, FailureNumber::DiskFull},
+      {Step::Chown, EIO, FailureNumber::DeviceIo},
+      {Step::Chmod, EPERM, FailureNumber::PermissionDenied},
+      {Step::Rename, EACCES, FailureNumber::PermissionDenied},
+      {Step::Rename, EXDEV, FailureNumber::PathFileAccess},
+      {Step::Rename, EIO, FailureNumber::DeviceIo},
+  };
   const std::string path = Path("keep.nc");
-  Put(path, "OLD\r\n");
-  files::testing::InjectWriteFailure(61);
-  const files::FileFailure failure = files::WriteProgramFile(path, "NEW");
-  EXPECT_EQ(failure.number, 61);
-  EXPECT_EQ(failure.description, "Диск заполнен");
-  EXPECT_EQ(Slurp(path), "OLD\r\n");
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "temporary file left behind";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + " " + std::strerror(c.error));
+    Put(path, kOld);
+    files::testing::ClearFaults();
+    files::testing::FailNext(c.step, c.error);
+    const files::FileFailure failure = files::WriteProgramFile(path, std::string(100000, 'N'));
+    EXPECT_EQ(failure.number, c.number);
+    EXPECT_EQ(failure.description, files::MakeFailure(c.number).description);
+    EXPECT_EQ(Slurp(path), kOld);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"keep.nc"});
+    EXPECT_GT(files::testing::CallsOf(c.step), 0) << "the step was never reached";
+  }
 }
 
-TEST_F(ProgramFileTest, WriteFailuresAreReported) {
-  EXPECT_EQ(files::WriteProgramFile(Path("no/such/folder/x.nc"), "X").number, 76);
-  EXPECT_EQ(files::WriteProgramFile(dir.path().toStdString(), "X").number, 75);
+TEST_F(ProgramFileTest, ShortWritesAndUnkeptOwnershipStillSave) {
+  const std::string path = Path("short.nc");
+  Put(path, kOld);
+  const std::string bytes(70000, 'X');
+  files::testing::ShortenNextWrite(3);
+  ASSERT_FALSE(files::WriteFileBytes(path, bytes));
+  EXPECT_EQ(Slurp(path), bytes);
+  EXPECT_GE(files::testing::CallsOf(Step::Write), 2);
+
+  // A user who may not give the file back to its owner still saves it.
+  files::testing::FailNext(Step::Chown, EPERM);
+  ASSERT_FALSE(files::WriteFileBytes(path, "NEW"));
+  EXPECT_EQ(Slurp(path), "NEW");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"short.nc"});
+}
+
+TEST_F(ProgramFileTest, ReplacedFileKeepsOwnerGroupAndMode) {
+  const std::string path = Path("owned.nc");
+  Put(path, kOld);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+  }
+  ASSERT_FALSE(files::WriteFileBytes(path, "NEW"));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 5678u);
+  }
+  EXPECT_EQ(Slurp(path), "NEW");
+
+  // A new file gets the mode any new file gets.
+  const mode_t mask = ::umask(022);
+  ASSERT_FALSE(files::WriteFileBytes(Path("new.nc"), "X"));
+  ::umask(mask);
+  ASSERT_EQ(::stat(Path("new.nc").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST_F(ProgramFileTest, ReadAndWriteFailuresHaveNumbers) {
+  fs::create_directory(Path("folder"));
+  fs::create_symlink(Path("gone/x.nc"), Path("dangling-folder"));
+  fs::create_symlink(Path("missing.nc"), Path("dangling-file"));
+  const struct {
+    std::string path;
+    FailureNumber read, write;
+  } cases[] = {
+      {Path("missing.nc"), FailureNumber::FileNotFound, FailureNumber::None},
+      {Path("no/such/x.nc"), FailureNumber::PathNotFound, FailureNumber::PathNotFound},
+      {Path("dangling-folder"), FailureNumber::PathNotFound, FailureNumber::PathNotFound},
+      {Path("folder"), FailureNumber::PathFileAccess, FailureNumber::PathFileAccess},
+      {Path("folder/"), FailureNumber::PathFileAccess, FailureNumber::PathFileAccess},
+      {"", FailureNumber::FileNotFound, FailureNumber::BadFileName},
+  };
+  EXPECT_EQ(files::ReadProgramFile(Path("dangling-file")).failure.number, FailureNumber::FileNotFound);
+  for (const auto& c : cases) {
+    EXPECT_EQ(files::ReadProgramFile(c.path).failure.number, c.read) << c.path;
+    EXPECT_EQ(files::WriteProgramFile(c.path, "X").number, c.write) << c.path;
+  }
+  EXPECT_EQ(files::ReadProgramFile(Path("folder")).failure.reason, "это папка, а не файл");
+
+  // Writing through a link writes the file it names and keeps the link.
+  ASSERT_FALSE(files::WriteProgramFile(Path("dangling-file"), "Y"));
+  EXPECT_TRUE(fs::is_symlink(Path("dangling-file")));
+  EXPECT_EQ(Slurp(Path("missing.nc")), "Y\r\n");
+
+  files::testing::FailNext(Step::Read, EIO);
+  EXPECT_EQ(files::ReadProgramFile(Path("missing.nc")).failure.number, FailureNumber::DeviceIo);
+  files::testing::FailNext(Step::Open, EACCES);
+  EXPECT_EQ(files::ReadProgramFile(Path("missing.nc")).failure.number, FailureNumber::PermissionDenied);
+}
+
+TEST_F(ProgramFileTest, SpecialFilesAreRefusedOrWrittenInto) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const files::FileFailure refused = files::WriteProgramFile(fifo, "X");
+  EXPECT_EQ(refused.number, FailureNumber::PathFileAccess);
+  EXPECT_NE(refused.reason.find("не обычный файл"), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(Listing(), std::vector<std::string>{"fifo"});
+
+  EXPECT_FALSE(files::WriteFileBytes("/dev/null", "X", files::SpecialTarget::WriteInto));
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST_F(ProgramFileTest, ReadsToTheEndWhateverTheSizeSays) {
+  // /proc files report a size of 0.
+  std::string bytes;
+  ASSERT_FALSE(files::ReadFileBytes("/proc/self/status", bytes));
+  EXPECT_NE(bytes.find("Name:"), std::string::npos);
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "X+1\n", 4), 4);
+  ::close(ends[1]);
+  ASSERT_FALSE(files::ReadDescriptor(ends[0], bytes));
+  ::close(ends[0]);
+  EXPECT_EQ(bytes, "X+1\n");
+
+  // Longer than the first block, so the blocks are joined in order.
+  std::string large;
+  for (int i = 0; large.size() < 3'000'000; ++i) large += "N" + std::to_string(i) + "\n";
+  Put(Path("large.nc"), large);
+  const int fd = ::open(Path("large.nc").c_str(), O_RDONLY);
+  ASSERT_FALSE(files::ReadDescriptor(fd, bytes));
+  EXPECT_EQ(bytes, large);
+  ::lseek(fd, 5, SEEK_SET);
+  ASSERT_FALSE(files::ReadDescriptor(fd, bytes));
+  EXPECT_EQ(bytes, large.substr(5));
+  ::close(fd);
+}
+
+TEST_F(ProgramFileTest, EndlessInputIsRefusedPastTheLimit) {
+  files::testing::SetStreamLimit(3 << 20);
+  std::string bytes;
+  const files::FileFailure failure = files::ReadFileBytes("/dev/zero", bytes);
+  EXPECT_EQ(failure.number, FailureNumber::Overflow);
+  EXPECT_EQ(failure.reason, "вход не обычный файл и длиннее 2 ГиБ");
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(files::kStreamLimit, 2u << 30);
+}
+
+TEST_F(ProgramFileTest, NamesAreTheFileSystemsBytes) {
+  const std::string name = "\xe4\xe5\xf2\xe0\xeb\xfc.nc";  // "деталь.nc" in Windows-1251
+  ASSERT_FALSE(files::WriteProgramFile(Path(name), "N1"));
+  EXPECT_EQ(Listing(), std::vector<std::string>{name});
+  EXPECT_TRUE(files::IsFileFound(Path(name)));
+  EXPECT_EQ(files::ReadProgramFile(Path(name)).program.text, "N1");
 }
 
 TEST_F(ProgramFileTest, IsFileFound) {
@@ -72,9 +305,73 @@ TEST_F(ProgramFileTest, IsFileFound) {
   EXPECT_TRUE(files::IsFileFound("  " + Path("full.nc") + " "));
   EXPECT_FALSE(files::IsFileFound(Path("empty.nc")));
   EXPECT_FALSE(files::IsFileFound(Path("missing.nc")));
-  EXPECT_FALSE(files::IsFileFound(dir.path().toStdString()));
+  EXPECT_FALSE(files::IsFileFound(dir_));
   EXPECT_FALSE(files::IsFileFound(Path("*.*")));
   EXPECT_FALSE(files::IsFileFound("   "));
+}
+
+namespace {
+
+// In a child with a mount namespace of its own: a 1 MiB tmpfs holding a
+// program and a filler that takes the rest, then a save of a longer program.
+// Gives "" when the old file survived and 61 was reported, else what went wrong.
+std::string SaveOnAFullDisk(const std::string& mountPoint) {
+  if (::unshare(CLONE_NEWNS) != 0) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      return std::string("skip: unshare: ") + std::strerror(errno);
+    Put("/proc/self/setgroups", "deny");
+    Put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    Put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("skip: private mounts: ") + std::strerror(errno);
+  if (::mount("stankopis", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
+    return std::string("skip: mount tmpfs: ") + std::strerror(errno);
+  const std::string program = mountPoint + "/p.nc", filler = mountPoint + "/filler";
+  const std::string old = "N1 X+1\r\n";
+  if (files::WriteFileBytes(program, old)) return "could not write the program";
+  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+  const std::string block(4096, 'F');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  while (::write(fd, block.data(), 1) > 0) {
+  }
+  ::close(fd);
+  const files::FileFailure failure = files::WriteFileBytes(program, std::string(200000, 'N'));
+  if (failure.number != FailureNumber::DiskFull) return "failure " + std::to_string(failure.Code());
+  if (Slurp(program) != old) return "the old program was changed";
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(mountPoint)) ++entries;
+  if (entries != 2) return "a temporary file was left";
+  return {};
+}
+
+}  // namespace
+
+TEST_F(ProgramFileTest, FullFileSystemKeepsTheOldFile) {
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(channel[0]);
+    const std::string verdict = SaveOnAFullDisk(dir_);
+    [[maybe_unused]] const ssize_t wrote = ::write(channel[1], verdict.data(), verdict.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string verdict;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    verdict.append(buffer, static_cast<std::size_t>(got));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (verdict.starts_with("skip: ")) GTEST_SKIP() << "no private tmpfs here: " << verdict.substr(6);
+  EXPECT_EQ(verdict, "");
 }
 
 TEST(CodePageAgainstQt, TableMatchesTheSystemCodec) {
@@ -93,17 +390,19 @@ TEST(CodePageAgainstQt, TableMatchesTheSystemCodec) {
 TEST(CorpusFiles, OpenAndSaveKeepEveryLine) {
   const std::filesystem::path corpus(STANKOPIS_CORPUS_DIR);
   if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "corpus absent";
-  QTemporaryDir dir;
-  int files = 0;
+  char pattern[] = "/tmp/stankopis-corpus-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string saved = std::string(pattern) + "/saved.nc";
+  int count = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
     if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
     const files::ReadResult read = files::ReadProgramFile(entry.path().string());
     ASSERT_FALSE(read.failure) << entry.path();
-    const std::string saved = (dir.path() + "/saved.nc").toStdString();
     ASSERT_FALSE(files::WriteProgramFile(saved, read.program.text));
     const files::ReadResult again = files::ReadProgramFile(saved);
     EXPECT_EQ(again.program.text, read.program.text) << entry.path();
-    ++files;
+    ++count;
   }
-  EXPECT_GT(files, 0);
+  std::filesystem::remove_all(pattern);
+  EXPECT_GT(count, 0);
 }

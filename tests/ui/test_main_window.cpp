@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <memory>
 
 #include "core/coordinate_scan.h"
@@ -404,7 +405,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     WriteAll(Path("a.nc"), "N1\r\n");
     Open(Path("a.nc"));
     SourcePane()->setText(QStringLiteral("N2"));
-    files::testing::InjectWriteFailure(61);
+    files::testing::FailNext(files::testing::Step::Write, ENOSPC);
     services->AnswerMessage(MessageAnswer::Ok);
     Action("saveAction")->trigger();
     QCOMPARE(services->messages[0].text, QStringLiteral("61\rДиск заполнен"));

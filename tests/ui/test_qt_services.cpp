@@ -97,7 +97,8 @@ class QtServicesTest : public QObject {
       QVERIFY(dialog->testOption(QFileDialog::HideNameFilterDetails));
       dialog->reject();
     });
-    QCOMPARE(services.ShowFileDialog(state, FileDialogKind::Save), kDialogCancelled);
+    QCOMPARE(services.ShowFileDialog(state, FileDialogKind::Save),
+             stankopis::files::FailureNumber::Cancelled);
     // Shown as "*.*", matching "*": names without a dot such as O1000 are listed.
     QCOMPARE(filters, QStringList{QStringLiteral("*.* (*)")});
     QCOMPARE(state.fileName, dir.path() + QStringLiteral("/*.*"));

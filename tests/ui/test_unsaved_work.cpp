@@ -151,7 +151,7 @@ class UnsavedWorkTest : public QObject, public testing::EditorFixture {
     Type(QStringLiteral(" X5"));
     services->AnswerMessage(answer);
     if (saveFails) {
-      files::testing::InjectWriteFailure(61);
+      files::testing::FailNext(files::testing::Step::Write, ENOSPC);
       services->AnswerMessage(MessageAnswer::Ok);
     }
     switch (path) {

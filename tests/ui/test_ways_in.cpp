@@ -164,7 +164,7 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     services->AnswerMessage(MessageAnswer::Ok);
     RecentEntries()[1]->trigger();
     QCOMPARE(services->messages.size(), std::size_t{1});
-    const files::FileFailure notFound = files::MakeFailure(53);
+    const files::FileFailure notFound = files::MakeFailure(files::FailureNumber::FileNotFound);
     QCOMPARE(services->messages[0].text,
              QStringLiteral("53\r") + QString::fromStdString(notFound.description));
     QCOMPARE(RecentPaths(), QStringList({b}));

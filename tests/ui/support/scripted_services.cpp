@@ -26,12 +26,14 @@ void ScriptedServices::ChooseFile(const QString& path) {
   AnswerDialog([path](FileDialogState& state) {
     state.fileName = path;
     state.fileTitle = QFileInfo(path).fileName();
-    return 0;
+    return files::FailureNumber::None;
   });
 }
 
 void ScriptedServices::CancelDialog() {
-  AnswerDialog([](FileDialogState& state) { return state.cancelError ? kDialogCancelled : 0; });
+  AnswerDialog([](FileDialogState& state) {
+    return state.cancelError ? files::FailureNumber::Cancelled : files::FailureNumber::None;
+  });
 }
 
 void ScriptedServices::DuringWait(std::function<void()> action) { duringWait_.push_back(std::move(action)); }
@@ -64,11 +66,11 @@ std::optional<QString> ScriptedServices::Input(const QString& prompt, const QStr
   return script(call);
 }
 
-int ScriptedServices::ShowFileDialog(FileDialogState& state, FileDialogKind kind) {
+files::FailureNumber ScriptedServices::ShowFileDialog(FileDialogState& state, FileDialogKind kind) {
   dialogs.push_back({kind, state});
   if (dialogs_.empty()) {
     unexpected << QStringLiteral("file dialog");
-    return state.cancelError ? kDialogCancelled : 0;
+    return state.cancelError ? files::FailureNumber::Cancelled : files::FailureNumber::None;
   }
   auto script = std::move(dialogs_.front());
   dialogs_.pop_front();

@@ -38,7 +38,7 @@ class ScriptedServices : public Services {
  public:
   using MessageScript = std::function<MessageAnswer(const MessageCall&)>;
   using InputScript = std::function<std::optional<QString>(const InputCall&)>;
-  using DialogScript = std::function<int(FileDialogState&)>;
+  using DialogScript = std::function<files::FailureNumber(FileDialogState&)>;
 
   void AnswerMessage(MessageAnswer answer);
   void AnswerMessage(MessageScript script);
@@ -58,7 +58,7 @@ class ScriptedServices : public Services {
                         int defaultButton) override;
   std::optional<QString> Input(const QString& prompt, const QString& title, const QString& defaultText,
                                QPoint topLeftTwips) override;
-  int ShowFileDialog(FileDialogState& state, FileDialogKind kind) override;
+  files::FailureNumber ShowFileDialog(FileDialogState& state, FileDialogKind kind) override;
   // Settings in a file of their own, shared by every window made over
   // these services, so a test can show what a second run remembers.
   QSettings& Settings() override { return settings_; }
