@@ -11,6 +11,7 @@
 #include "cli/cli_options.h"
 #include "core/program_reader.h"
 #include "files/program_file.h"
+#include "stankopis/version.h"
 
 namespace {
 
@@ -117,6 +118,9 @@ int main(int argc, char** argv) {
   }
   if (parsed.invocation.help) {
     return cli::WriteAll(STDOUT_FILENO, cli::HelpText()) ? 0 : 1;
+  }
+  if (parsed.invocation.version) {
+    return cli::WriteAll(STDOUT_FILENO, "stankopis-cli (Станкопис), версия " STANKOPIS_VERSION "\n") ? 0 : 1;
   }
   return Run(parsed.invocation);
 }
