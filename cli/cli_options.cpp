@@ -18,6 +18,7 @@ constexpr GlobalOption kGlobalOptions[] = {
     {"--in-place", "", "", "записать результат обратно в каждый ФАЙЛ (через временный файл)"},
     {"--raw", "", "", "взять байты входа как текст окна и вывести результат без добавления CR LF"},
     {"--help", "-h", "", "показать эту справку"},
+    {"--version", "", "", "показать версию программы"},
 };
 
 const GlobalOption* FindGlobal(std::string_view name) {
@@ -119,6 +120,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       operationOptions.emplace_back(name, std::move(value));
     } else if (global->name == "--help") {
       invocation.help = true;
+    } else if (global->name == "--version") {
+      invocation.version = true;
     } else if (global->name == "--raw") {
       invocation.raw = true;
     } else if (global->name == "--in-place") {
@@ -132,7 +135,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       invocation.output = std::move(value);
     }
   }
-  if (invocation.help) return parsed;
+  if (invocation.help || invocation.version) return parsed;
 
   if (positional.empty()) {
     parsed.error = "не указана операция";

@@ -10,6 +10,7 @@ namespace stankopis::cli {
 
 struct Invocation {
   bool help = false;
+  bool version = false;
   std::vector<const Operation*> chain;
   OperationArgs args;
   std::vector<std::string> files;  // "-" is standard input; none given means "-"

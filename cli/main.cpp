@@ -14,6 +14,7 @@
 #include "core/code_page.h"
 #include "core/program_reader.h"
 #include "files/program_file.h"
+#include "stankopis/version.h"
 
 namespace {
 
@@ -131,6 +132,9 @@ int Main(int argc, char** argv) {
       return 1;
     }
     return 0;
+  }
+  if (parsed.invocation.version) {
+    return cli::WriteAll(STDOUT_FILENO, "stankopis-cli (Станкопис), версия " STANKOPIS_VERSION "\n") ? 0 : 1;
   }
   return Run(parsed.invocation);
 }

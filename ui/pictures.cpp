@@ -95,10 +95,11 @@ QPixmap ToolPicture(int index) {
   return pixmap;
 }
 
-QPixmap WindowPicture() {
-  QPixmap pixmap = Blank(32);
+QPixmap WindowPicture(int size) {
+  QPixmap pixmap = Blank(size);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 32.0, size / 32.0);
   p.setBrush(QColor(230, 236, 245));
   p.setPen(QPen(QColor(60, 70, 90), 1.5));
   p.drawRoundedRect(QRectF(2.5, 2.5, 27, 27), 4, 4);

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The bash completion of the batch tool, driven as bash drives it.
+#   check_completion.sh COMPLETION_FILE BATCH_TOOL
+set -uo pipefail
+# shellcheck source=/dev/null
+source "${1:?completion file}"
+tool=${2:?batch tool}
+status=0
+
+# The line as typed; a trailing blank starts a new, empty word.
+complete_line() {
+  read -ra COMP_WORDS <<<"$1"
+  [[ $1 == *" " ]] && COMP_WORDS+=("")
+  COMP_WORDS[0]=$tool
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _stankopis_cli
+  printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+while IFS='|' read -r line expected; do
+  [[ -z $line || $line == \#* ]] && continue
+  got=$(complete_line "$line")
+  if [[ $got != "$expected" ]]; then
+    echo "FAIL: [$line] gives [$got], expected [$expected]" >&2
+    status=1
+  fi
+done <<'CASES'
+# line|completions, sorted
+stankopis-cli re|renumber replace
+stankopis-cli zeros,p|zeros,plus
+stankopis-cli zeros,plus,sp|zeros,plus,spaces
+stankopis-cli --raw sc|scale
+stankopis-cli -o out.nc re|renumber replace
+stankopis-cli --output=out.nc re|renumber replace
+stankopis-cli replace --f|--find
+stankopis-cli replace --|--find --help --in-place --output --raw --version --with
+stankopis-cli replace,insert --w|--with
+stankopis-cli insert --tick 1,3 --|--after --before --help --in-place --output --raw --tick --version
+stankopis-cli plus part.nc --in|--in-place
+stankopis-cli scale --divisor |
+stankopis-cli -o |
+stankopis-cli plus -- --|
+stankopis-cli -- ze|zeros
+stankopis-cli plus part.nc |
+CASES
+exit $status
