@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <cstdio>
 
 #include "app/startup_options.h"
 #include "core/coordinate_scan.h"
@@ -13,7 +14,14 @@ int main(int argc, char* argv[]) {
   stankopis::ui::InstallQtRussianTranslation(app);
   stankopis::ui::QtServices services;
   stankopis::core::BlockTable blockTable;
+  const stankopis::app::FileRequest request = stankopis::app::FindFileRequest(argc, argv);
+  if (!request.error.empty()) {
+    std::fprintf(stderr, "stankopis: %s (справка: stankopis --help)\n", request.error.c_str());
+    return 2;
+  }
   stankopis::ui::MainWindow window(services, blockTable);
   window.show();
+  // A file that cannot be read is reported as the open dialog reports it; the window stays.
+  if (request.file) window.OpenProgramFile(*request.file);
   return QApplication::exec();
 }

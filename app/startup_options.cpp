@@ -40,4 +40,26 @@ std::optional<int> AnswerInfoRequest(int argc, char* argv[]) {
   return std::nullopt;
 }
 
+FileRequest FindFileRequest(int argc, char* argv[]) {
+  FileRequest request;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
+      request.error = "неизвестный параметр «" + std::string(argument) + "»";
+      return request;
+    }
+    if (request.file) {
+      request.error = "можно открыть только один файл, лишний аргумент «" + std::string(argument) + "»";
+      return request;
+    }
+    request.file = std::string(argument);
+  }
+  return request;
+}
+
 }  // namespace stankopis::app

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -414,7 +415,11 @@ void MainWindow::OpenProgram() {
   if (SaveChangesFirst()) ShowOpened(document_.Open());
 }
 
-void MainWindow::OpenProgramFile(const QString& path) { ShowOpened(document_.OpenPath(path)); }
+void MainWindow::OpenProgramFile(const QString& path) {
+  OpenProgramFile(QFile::encodeName(path).toStdString());
+}
+
+void MainWindow::OpenProgramFile(const std::string& localPath) { ShowOpened(document_.OpenPath(localPath)); }
 
 void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   using Outcome = ProgramDocument::OpenOutcome;

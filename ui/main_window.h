@@ -62,6 +62,8 @@ class MainWindow : public QMainWindow, private OperationHost {
 
   // Opens a program file named without the dialog; reads it as "Открыть..." does.
   void OpenProgramFile(const QString& path);
+  // The same for a path in the file system's bytes, as the command line gives it.
+  void OpenProgramFile(const std::string& localPath);
 
   const ProgramDocument& Document() const { return document_; }
   // The viewer window once it was opened, else null.

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 #include "core/number_text.h"
 
@@ -15,7 +17,10 @@ std::string LocalPath(const QString& path) { return QFile::encodeName(path).toSt
 bool IsFileFound(const QString& path) { return files::IsFileFound(LocalPath(path)); }
 
 // An empty file opens as an empty program.
-bool IsFileToOpen(const QString& path) { return QFileInfo(path).isFile(); }
+bool IsFileToOpen(const std::string& localPath) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(std::filesystem::path(localPath), error);
+}
 
 }  // namespace
 
@@ -35,10 +40,15 @@ ProgramDocument::OpenResult ProgramDocument::Open() {
   return ReadOpened();
 }
 
-ProgramDocument::OpenResult ProgramDocument::OpenPath(const QString& path) {
+ProgramDocument::OpenResult ProgramDocument::OpenPath(const std::string& localPath) {
+  const QString path = QFile::decodeName(QByteArray::fromStdString(localPath));
+  if (!IsFileToOpen(localPath)) {
+    ShowFailure(files::MakeFailure(files::FailureNumber::FileNotFound), MessageIcon::Information);
+    return {};
+  }
   dialog_.fileName = path;
   dialog_.fileTitle = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-  ChooseOpened(dialog_.fileName, dialog_.fileTitle);
+  ChooseOpened(dialog_.fileName, dialog_.fileTitle, localPath);
   return ReadOpened();
 }
 
@@ -49,7 +59,7 @@ ProgramDocument::OpenResult ProgramDocument::ReadOpened() {
     return result;
   }
   saveTarget_.clear();
-  files::ReadResult read = files::ReadProgramFile(LocalPath(openedFile_));
+  files::ReadResult read = files::ReadProgramFile(openedBytes_);
   if (read.failure) {
     // A file that vanished since the dialog is passed over in silence.
     if (read.failure.number != files::FailureNumber::FileNotFound)
@@ -75,16 +85,17 @@ bool ProgramDocument::ShowOpenDialog() {
     ShowFailure(files::MakeFailure(failure), MessageIcon::Information);
     return false;
   }
-  ChooseOpened(dialog_.fileName, dialog_.fileTitle);
+  ChooseOpened(dialog_.fileName, dialog_.fileTitle, LocalPath(dialog_.fileName));
   return true;
 }
 
-void ProgramDocument::ChooseOpened(const QString& name, const QString& title) {
-  if (!name.isEmpty() && !IsFileToOpen(name)) {
+void ProgramDocument::ChooseOpened(const QString& name, const QString& title, const std::string& localPath) {
+  if (!name.isEmpty() && !IsFileToOpen(localPath)) {
     openedFile_.clear();
     return;
   }
   openedFile_ = name;
+  openedBytes_ = localPath;
   openedTitle_ = title;
   openedFolder_ = name.isEmpty() ? QString() : name.left(name.size() - openedTitle_.size());
 }
@@ -96,7 +107,10 @@ QString ProgramDocument::SaveName() const {
 
 bool ProgramDocument::PrepareSave() {
   if (openedFolder_.isEmpty()) return false;
-  if (saveTarget_.isEmpty()) saveTarget_ = openedFolder_ + openedTitle_;
+  if (saveTarget_.isEmpty()) {
+    saveTarget_ = openedFolder_ + openedTitle_;
+    saveTargetBytes_ = openedBytes_;
+  }
   return true;
 }
 
@@ -113,6 +127,7 @@ bool ProgramDocument::ShowSaveAsDialog() {
     const files::FailureNumber failure = services_.ShowFileDialog(dialog_, FileDialogKind::Save);
     if (failure == files::FailureNumber::Cancelled) {
       saveTarget_.clear();
+      saveTargetBytes_.clear();
       return false;
     }
     if (failure != files::FailureNumber::None) {
@@ -130,12 +145,13 @@ bool ProgramDocument::ShowSaveAsDialog() {
       if (answer == MessageAnswer::No) continue;
     }
     saveTarget_ = name;
+    saveTargetBytes_ = LocalPath(name);
     return true;
   }
 }
 
 files::FileFailure ProgramDocument::Write(std::string_view text) {
-  files::FileFailure failure = files::WriteProgramFile(LocalPath(saveTarget_), text);
+  files::FileFailure failure = files::WriteProgramFile(saveTargetBytes_, text);
   if (!failure) modified_ = false;
   return failure;
 }

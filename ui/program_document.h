@@ -5,6 +5,7 @@
 // through files/; the window supplies and shows the text.
 
 #include <QString>
+#include <string>
 #include <string_view>
 
 #include "core/program_reader.h"
@@ -28,8 +29,10 @@ class ProgramDocument {
     core::ProgramText program;
   };
   OpenResult Open();
-  // Opens a file named without the dialog, as if the dialog had chosen it.
-  OpenResult OpenPath(const QString& path);
+  // Opens a file named without the dialog, as if the dialog had chosen it;
+  // the path is the file system's bytes, which need not be UTF-8. A file
+  // that is not there is reported.
+  OpenResult OpenPath(const std::string& localPath);
 
   // "Сохранить": false when no program was opened; otherwise the save goes
   // to the last target, or to the opened file.
@@ -59,7 +62,7 @@ class ProgramDocument {
  private:
   // False when the dialog was cancelled or failed.
   bool ShowOpenDialog();
-  void ChooseOpened(const QString& name, const QString& title);
+  void ChooseOpened(const QString& name, const QString& title, const std::string& localPath);
   OpenResult ReadOpened();
   bool ShowSaveAsDialog();
 
@@ -69,6 +72,10 @@ class ProgramDocument {
   QString openedTitle_;
   QString openedFolder_;
   QString saveTarget_;
+  // The same paths as the file system's bytes: a name given on the command
+  // line need not survive a trip through QString.
+  std::string openedBytes_;
+  std::string saveTargetBytes_;
   FileDialogState dialog_;
   bool modified_ = false;
 };

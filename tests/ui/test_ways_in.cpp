@@ -12,7 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/startup_options.h"
 #include "files/program_file.h"
 #include "support/editor_fixture.h"
 #include "ui/main_window.h"
@@ -76,6 +80,67 @@ class WaysInTest : public QObject, public testing::EditorFixture {
   }
 
   void cleanup() { CloseAndCheck(); }
+
+  void fileNamedOnTheCommandLine() {
+    const QString good = Write(QStringLiteral("good.nc"), "N1 X1\r\n");
+    form->OpenProgramFile(QFile::encodeName(good).toStdString());
+    QCOMPARE(SourceText(), QStringLiteral("N1 X1"));
+    QCOMPARE(PathLabel()->text(), good);
+
+    // A name in Windows-1251 bytes, as copied from a Windows share: read,
+    // and saved back under the same bytes.
+    const std::string name = QFile::encodeName(dir->path()).toStdString() + "/\xe4\xe5\xf2\xe0\xeb\xfc.nc";
+    {
+      std::FILE* file = std::fopen(name.c_str(), "wb");
+      QVERIFY(file);
+      std::fputs("N2 Y2\n", file);
+      std::fclose(file);
+    }
+    form->OpenProgramFile(name);
+    QCOMPARE(SourceText(), QStringLiteral("N2 Y2"));
+    SourcePane()->insert(QStringLiteral("G1 "));
+    Action("saveAction")->trigger();
+    std::FILE* saved = std::fopen(name.c_str(), "rb");
+    QVERIFY(saved);
+    char back[32] = {};
+    const std::size_t length = std::fread(back, 1, sizeof back, saved);
+    std::fclose(saved);
+    QCOMPARE(std::string(back, length), std::string("G1 N2 Y2\r\n"));
+
+    // A missing file is reported, and the window goes on with what it had.
+    services->AnswerMessage(MessageAnswer::Ok);
+    form->OpenProgramFile(dir->filePath(QStringLiteral("missing.nc")).toStdString());
+    QCOMPARE(services->messages.back().text,
+             QStringLiteral("53\r") +
+                 QString::fromStdString(files::MakeFailure(files::FailureNumber::FileNotFound).description));
+    QCOMPARE(SourceText(), QStringLiteral("G1 N2 Y2"));
+    QVERIFY(form->isVisible());
+  }
+
+  void commandLineArguments() {
+    struct Case {
+      std::vector<const char*> arguments;
+      const char* file;  // null: none
+      const char* error;
+    };
+    const Case cases[] = {
+        {{}, nullptr, ""},
+        {{"a.nc"}, "a.nc", ""},
+        {{"--", "-odd.nc"}, "-odd.nc", ""},
+        {{"\xe4.nc"}, "\xe4.nc", ""},
+        {{"-x"}, nullptr, "неизвестный параметр «-x»"},
+        {{"a.nc", "b.nc"}, "a.nc", "можно открыть только один файл, лишний аргумент «b.nc»"},
+    };
+    for (const Case& c : cases) {
+      std::vector<char*> argv = {const_cast<char*>("stankopis")};
+      for (const char* argument : c.arguments) argv.push_back(const_cast<char*>(argument));
+      const app::FileRequest request = app::FindFileRequest(static_cast<int>(argv.size()), argv.data());
+      QCOMPARE(request.error, std::string(c.error));
+      if (c.error[0] != 0) continue;
+      QCOMPARE(request.file.has_value(), c.file != nullptr);
+      if (c.file) QCOMPARE(*request.file, std::string(c.file));
+    }
+  }
 
   void droppedFileOpensAsTheDialogWould() {
     const QString path = Write(QStringLiteral("a.nc"), "  N1 X1  \nN2\r\n");
