@@ -134,7 +134,12 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (parsed.invocation.version) {
-    return cli::WriteAll(STDOUT_FILENO, "stankopis-cli (Станкопис), версия " STANKOPIS_VERSION "\n") ? 0 : 1;
+    if (const int error =
+            cli::WriteAll(STDOUT_FILENO, "stankopis-cli (Станкопис), версия " STANKOPIS_VERSION "\n")) {
+      Complain(kStandardOutput, cli::StandardOutputError(error) + ", версия не выведена");
+      return 1;
+    }
+    return 0;
   }
   return Run(parsed.invocation);
 }
