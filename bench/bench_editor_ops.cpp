@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QPushButton>
 #include <QToolButton>
 
 #include "bench_support.h"
@@ -32,6 +33,24 @@ void BM_ToolButton(benchmark::State& state) {
 }
 // 0 zeros, 1 renumbering, 2 plus signs, 3 spaces
 BENCHMARK(BM_ToolButton)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The insertion panel listing every line of the million-line program, from the
+// click until the list is shown; the panel is closed again untimed.
+void BM_InsertionPanelListing(benchmark::State& state) {
+  Editor& editor = TheEditor();
+  QToolButton* button = editor.Button(stankopis::ui::Tool::Insertion);
+  auto* cancel = editor.form.findChild<QWidget*>(QStringLiteral("insertionPanel"))
+                     ->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+  for (auto _ : state) {
+    button->click();
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    cancel->click();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_InsertionPanelListing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -23,23 +23,13 @@
 
 using namespace stankopis;
 using namespace stankopis::ui;
+using testing::ReadAll;
+using testing::WriteAll;
 
 namespace {
 
 const QString kNotice = QStringLiteral("Необходимо открыть файл");
 const QString kExitQuestion = QStringLiteral("Вы действительно хотите выйти?");
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 
 }  // namespace
 

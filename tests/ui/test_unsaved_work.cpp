@@ -18,22 +18,12 @@
 
 using namespace stankopis;
 using namespace stankopis::ui;
+using testing::ReadAll;
+using testing::WriteAll;
 
 namespace {
 
 enum class ExitPath { Menu, CloseButton, Escape };
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
 
 }  // namespace
 

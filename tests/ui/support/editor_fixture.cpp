@@ -17,6 +17,18 @@
 
 namespace stankopis::ui::testing {
 
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
 EditorFixture::EditorFixture() = default;
 EditorFixture::~EditorFixture() = default;
 
@@ -50,10 +62,7 @@ void EditorFixture::PressEsc() {
 void EditorFixture::OpenProgramWith(std::string_view utf8) {
   if (!scratch) scratch = std::make_unique<QTemporaryDir>();
   const QString path = scratch->filePath(QStringLiteral("program.nc"));
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write("N1\r\n");
-  file.close();
+  WriteAll(path, "N1\r\n");
   form->OpenProgramFile(path);
   QCOMPARE(form->Document().OpenedFile(), path);
   SourcePane()->SetUtf8(utf8);

@@ -49,6 +49,10 @@ struct WindowFixture {
   }
 };
 
+// Whole files, for the programs a test opens and the files a save writes.
+QByteArray ReadAll(const QString& path);
+void WriteAll(const QString& path, const QByteArray& bytes);
+
 struct EditorFixture : WindowFixture<MainWindow> {
   EditorFixture();
   ~EditorFixture();
