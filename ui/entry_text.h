@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/code_page.h"
 #include "ui/services.h"
 
 namespace stankopis::ui {
@@ -19,5 +20,8 @@ QString EntryText(std::string_view bytes);
 
 // Names a character the code page cannot hold, and its line when it is not 0.
 QString UnwritableCharacterMessage(char32_t character, std::int64_t line = 0);
+// Why a conversion to the code page failed: the character it cannot hold,
+// or the bytes that are not UTF-8, written as \xNN.
+QString ConversionFailureMessage(const core::Conversion1251& conversion);
 
 }  // namespace stankopis::ui

@@ -247,7 +247,7 @@ void MainWindow::SetWorkAreaEnabled(bool enabled) { workArea_->setEnabled(enable
 std::optional<std::string> MainWindow::ReadSource(const QString& purpose) {
   core::Conversion1251 conversion = core::Utf8To1251(sourcePane_->Utf8());
   if (!conversion.ok) {
-    QString message = UnwritableCharacterMessage(conversion.badCharacter, conversion.badLine);
+    QString message = ConversionFailureMessage(conversion);
     if (!purpose.isEmpty()) message = purpose + QLatin1Char('\r') + message;
     services_.Message(message, {}, MessageIcon::Warning, MessageButtons::Ok);
     return std::nullopt;

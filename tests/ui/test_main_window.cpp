@@ -167,6 +167,14 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QVERIFY(services->messages[0].text.contains(QStringLiteral("中")));
     QVERIFY(services->messages[0].text.contains(QStringLiteral("строке 2")));
     QCOMPARE(ResultPane()->text(), QStringLiteral("kept"));
+
+    // Bytes that are not UTF-8 (an overlong "X") are named escaped, never read as text.
+    SourcePane()->SetUtf8("N1\r\nN2 \xC1\x98");
+    services->AnswerMessage(MessageAnswer::Ok);
+    QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
+    QCOMPARE(services->messages[1].text,
+             QStringLiteral("Байты «\\xC1\\x98» в строке 2 не являются текстом UTF-8."));
+    QCOMPARE(ResultPane()->text(), QStringLiteral("kept"));
   }
 
   void applyCopiesTheResultWithAFlash() {
