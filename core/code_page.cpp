@@ -64,14 +64,15 @@ char32_t CodePointOf1251(unsigned char byte) {
   return kHigh[byte - 0x80];
 }
 
-std::string Utf8From1251(std::string_view bytes) {
+std::size_t Utf8LengthOf1251(std::string_view bytes) {
   const Utf8Table& table = Table();
-  // Sized exactly first: a 40 MB program must not cost three times that.
   std::size_t size = 0;
   for (const char c : bytes) size += table.length[static_cast<unsigned char>(c)];
-  std::string out;
-  out.resize(size);
-  char* dst = out.data();
+  return size;
+}
+
+char* WriteUtf8From1251(std::string_view bytes, char* dst) {
+  const Utf8Table& table = Table();
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
@@ -81,6 +82,14 @@ std::string Utf8From1251(std::string_view bytes) {
       for (unsigned k = 0; k < table.length[b]; ++k) *dst++ = seq[k];
     }
   }
+  return dst;
+}
+
+std::string Utf8From1251(std::string_view bytes) {
+  // Sized exactly first: a 40 MB program must not cost three times that.
+  std::string out;
+  out.resize(Utf8LengthOf1251(bytes));
+  WriteUtf8From1251(bytes, out.data());
   return out;
 }
 

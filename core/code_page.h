@@ -11,6 +11,10 @@ namespace stankopis::core {
 char32_t CodePointOf1251(unsigned char byte);
 
 std::string Utf8From1251(std::string_view bytes);
+// The length of Utf8From1251(bytes), and the same text written at out
+// (which must have room for that length); returns the end of what was written.
+std::size_t Utf8LengthOf1251(std::string_view bytes);
+char* WriteUtf8From1251(std::string_view bytes, char* out);
 
 struct Conversion1251 {
   std::string bytes;

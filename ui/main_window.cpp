@@ -123,6 +123,7 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   toolButtons_[Index(Tool::Scaling)]->raise();
   pathLabel_->setText(document_.AppFolder());
   connect(sourcePane_, &ProgramPane::modificationChanged, this, &MainWindow::ShowTitle);
+  connect(sourcePane_, &ProgramPane::textChanged, this, [this] { sourceBytes_.reset(); });
   connect(resultPane_, &ProgramPane::textChanged, this, &MainWindow::UpdateApplyButton);
   UpdateApplyButton();
 
@@ -244,19 +245,21 @@ void MainWindow::ShowStrip() {
 
 void MainWindow::SetWorkAreaEnabled(bool enabled) { workArea_->setEnabled(enabled); }
 
-std::optional<std::string> MainWindow::ReadSource(const QString& purpose) {
+std::shared_ptr<const std::string> MainWindow::ReadSource(const QString& purpose) {
+  if (sourceBytes_) return sourceBytes_;
   core::Conversion1251 conversion = core::Utf8To1251(sourcePane_->Utf8());
   if (!conversion.ok) {
     QString message = ConversionFailureMessage(conversion);
     if (!purpose.isEmpty()) message = purpose + QLatin1Char('\r') + message;
     services_.Message(message, {}, MessageIcon::Warning, MessageButtons::Ok);
-    return std::nullopt;
+    return nullptr;
   }
-  return std::move(conversion.bytes);
+  sourceBytes_ = std::make_shared<const std::string>(std::move(conversion.bytes));
+  return sourceBytes_;
 }
 
-void MainWindow::SetResult(std::string_view bytes) { resultPane_->SetUtf8(core::Utf8From1251(bytes)); }
-void MainWindow::AppendResult(std::string_view bytes) { resultPane_->AppendUtf8(core::Utf8From1251(bytes)); }
+void MainWindow::SetResult(std::string_view bytes) { resultPane_->SetText1251(bytes); }
+void MainWindow::AppendResult(std::string_view bytes) { resultPane_->AppendText1251(bytes); }
 
 void MainWindow::ShowResult(const core::OperationResult& result) {
   switch (result.effect) {
@@ -307,7 +310,7 @@ void MainWindow::RunToolOperation(Tool tool) {
 }
 
 void MainWindow::RunOnSource(core::OperationId id) {
-  const std::optional<std::string> text = ReadSource();
+  const std::shared_ptr<const std::string> text = ReadSource();
   if (!text) return;
   ShowResult(core::RunOperation(id, *text, {}, {&strip_}));
   ShowStrip();
@@ -428,7 +431,8 @@ void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   resultPane_->SetUtf8({});
   sourcePane_->SetUtf8({});
   if (opened.outcome == Outcome::Failed) return;
-  sourcePane_->SetUtf8(core::Utf8From1251(opened.program.text));
+  sourcePane_->SetText1251(opened.program.text);
+  sourceBytes_ = std::make_shared<const std::string>(std::move(opened.program.text));
   ShowTitle();
   RememberFile(document_.OpenedFile());
   lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
@@ -507,7 +511,7 @@ void MainWindow::WriteProgram() {
   savingNotice_->raise();
   savingNotice_->repaint();
 
-  const std::optional<std::string> text = ReadSource(QStringLiteral("Файл не сохранён."));
+  const std::shared_ptr<const std::string> text = ReadSource(QStringLiteral("Файл не сохранён."));
   if (!text) return;
   const float before = strip_.Width();
   const std::int32_t full = core::WholeNumber(strip_.Width());

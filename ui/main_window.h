@@ -111,7 +111,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   // OperationHost
   Services& HostServices() override { return services_; }
   QWidget& HostWindow() override { return *this; }
-  std::optional<std::string> ReadSource(const QString& purpose = {}) override;
+  std::shared_ptr<const std::string> ReadSource(const QString& purpose = {}) override;
   void SetResult(std::string_view bytes) override;
   void AppendResult(std::string_view bytes) override;
   void ShowResult(const core::OperationResult& result) override;
@@ -136,6 +136,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   std::unique_ptr<RecentFiles> recentFiles_;
 
   ProgressStrip strip_;
+  // The source pane's text in the code page while the pane holds exactly
+  // that, so an operation on an unchanged program converts nothing.
+  std::shared_ptr<const std::string> sourceBytes_;
   int stripRedraws_ = 0;
   bool escapePressed_ = false;
   bool exitConfirmed_ = false;

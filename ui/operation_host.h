@@ -3,6 +3,7 @@
 // progress strip, the work area and the services.
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,10 @@ class OperationHost {
  public:
   virtual Services& HostServices() = 0;
   virtual QWidget& HostWindow() = 0;
-  // The source pane's text as Windows-1251 bytes; nothing, after a message
-  // naming the character, when it holds one the code page cannot hold.
-  virtual std::optional<std::string> ReadSource(const QString& purpose = {}) = 0;
+  // The source pane's text as Windows-1251 bytes; null, after a message
+  // naming the character, when it holds one the code page cannot hold. The
+  // text stays valid whatever happens to the pane afterwards.
+  virtual std::shared_ptr<const std::string> ReadSource(const QString& purpose = {}) = 0;
   virtual void SetResult(std::string_view bytes) = 0;
   virtual void AppendResult(std::string_view bytes) = 0;
   // A catalogue operation's result put where the window shows it; a run that

@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QMenu>
 
+#include "core/code_page.h"
+
 namespace stankopis::ui {
 
 ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
@@ -35,11 +37,25 @@ std::string_view ProgramPane::Utf8() const {
 }
 
 void ProgramPane::SetUtf8(std::string_view utf8) {
+  // A history that is emptied at once need not hold a copy of the text first.
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   SendScintilla(SCI_CLEARALL);
   AppendUtf8(utf8);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSAVEPOINT);
 }
+
+void ProgramPane::SetText1251(std::string_view bytes) {
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  SendScintilla(SCI_CLEARALL);
+  AppendText1251(bytes);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+  SendScintilla(SCI_SETSAVEPOINT);
+}
+
+void ProgramPane::AppendText1251(std::string_view bytes) { AppendUtf8(core::Utf8From1251(bytes)); }
 
 void ProgramPane::ReplaceUndoably(std::string_view utf8) {
   SendScintilla(SCI_BEGINUNDOACTION);

@@ -19,6 +19,10 @@ class ProgramPane : public QsciScintilla {
   std::string_view Utf8() const;
   // A new text with a fresh undo history, counted as unmodified.
   void SetUtf8(std::string_view utf8);
+  // The same for a text in the code page, converted piece by piece straight
+  // into the pane: no second copy of a large program is made.
+  void SetText1251(std::string_view bytes);
+  void AppendText1251(std::string_view bytes);
   // The whole text replaced as one step that can be undone.
   void ReplaceUndoably(std::string_view utf8);
   // The whole text replaced outside the undo history, leaving the modified

@@ -23,7 +23,7 @@ QPoint InputBoxPosition(const QWidget& window) {
 }  // namespace
 
 void SearchReplaceController::Run() {
-  std::optional<std::string> source = host_.ReadSource();
+  const std::shared_ptr<const std::string> source = host_.ReadSource();
   if (!source) return;
   Services& services = host_.HostServices();
   const QString title = QStringLiteral("Замена");
