@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QSettings>
 
 #include "core/coordinate_scan.h"
 #include "ui/main_window.h"
@@ -10,6 +11,8 @@ int main(int argc, char* argv[]) {
   stankopis::ui::QtServices services;
   stankopis::core::BlockTable blockTable;
   stankopis::ui::MainWindow window(services, blockTable);
+  QSettings settings(QStringLiteral("Stankopis"), QStringLiteral("Stankopis"));
+  window.KeepPlacementIn(&settings);
   window.show();
   return QApplication::exec();
 }

@@ -46,7 +46,8 @@ void InsertionController::Run() {
   const std::optional<std::string> after = EntryBytes(services, panel_->AfterText());
   if (!after) return;
   ClosePanel();
-  host_.SetResult(core::InsertLines(lines_, panel_->Ticks(), *before, *after, host_.Strip()));
+  host_.SetResult(core::InsertLines(lines_, panel_->Ticks(), *before, *after, host_.Strip()),
+                  ResultKind::Insertion);
   host_.ShowStrip();
 }
 

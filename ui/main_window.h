@@ -17,6 +17,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSettings;
 class QToolButton;
 
 namespace stankopis::core {
@@ -27,6 +28,8 @@ namespace stankopis::ui {
 
 class Form2;
 class InsertionController;
+class Navigation;
+class WindowLayout;
 class ProgramPane;
 class ProgressStripWidget;
 class SavingNotice;
@@ -66,6 +69,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   const ProgramDocument& Document() const { return document_; }
   // The viewer window once it was opened, else null.
   Form2* Viewer() const;
+  // Restores the window's size, position and maximised state from the
+  // settings now, and keeps them there when the window closes.
+  void KeepPlacementIn(QSettings* settings);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +81,8 @@ class MainWindow : public QMainWindow, private OperationHost {
   void BuildMenu();
   void BuildControls();
   void BuildToolButtons(QWidget* central);
+  void BuildResizeRule();
+  void ShowChangedLines(ResultKind kind);
 
   void RunTool(Tool tool);
   void RunToolOperation(Tool tool);
@@ -96,7 +104,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   Services& HostServices() override { return services_; }
   QWidget& HostWindow() override { return *this; }
   std::optional<std::string> ReadSource(const QString& purpose = {}) override;
-  void SetResult(std::string_view bytes) override;
+  void SetResult(std::string_view bytes, ResultKind kind = ResultKind::LineKeeping) override;
   void AppendResult(std::string_view bytes) override;
   core::ProgressStrip& Strip() override { return strip_; }
   void ShowStrip() override;
@@ -108,6 +116,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   QWidget* workArea_ = nullptr;  // panes, tool buttons 0 to 7, "<<<" and the strip
   QLabel* pathLabel_ = nullptr;
   QLabel* lineCountLabel_ = nullptr;
+  QLabel* changedLinesLabel_ = nullptr;
   QLabel* logo_ = nullptr;
   std::array<QToolButton*, kToolCount> toolButtons_{};
   QPushButton* applyButton_ = nullptr;
@@ -125,6 +134,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   std::unique_ptr<InsertionController> insertion_;
   std::unique_ptr<ScalingController> scaling_;
   std::unique_ptr<ScanController> scan_;
+  WindowLayout* layout_ = nullptr;
+  Navigation* navigation_ = nullptr;
+  QSettings* placement_ = nullptr;
 };
 
 }  // namespace stankopis::ui

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/progress_strip.h"
+#include "ui/changed_lines.h"
 #include "ui/services.h"
 
 class QWidget;
@@ -21,7 +22,9 @@ class OperationHost {
   // The source pane's text as Windows-1251 bytes; nothing, after a message
   // naming the character, when it holds one the code page cannot hold.
   virtual std::optional<std::string> ReadSource(const QString& purpose = {}) = 0;
-  virtual void SetResult(std::string_view bytes) = 0;
+  // Writes the result pane and marks the lines that are not in the source.
+  virtual void SetResult(std::string_view bytes, ResultKind kind = ResultKind::LineKeeping) = 0;
+  // Adds to the result pane on a line of its own.
   virtual void AppendResult(std::string_view bytes) = 0;
   virtual core::ProgressStrip& Strip() = 0;
   // Shows the strip's width; paints it at once when the walk asked for it.
