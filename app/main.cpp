@@ -10,8 +10,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Станкопис"));
   stankopis::ui::QtServices services;
   stankopis::core::BlockTable blockTable;
-  stankopis::ui::MainWindow window(services, blockTable);
   QSettings settings(QStringLiteral("Stankopis"), QStringLiteral("Stankopis"));
+  stankopis::ui::MainWindow window(services, blockTable);
   window.KeepPlacementIn(&settings);
   window.show();
   return QApplication::exec();

@@ -43,9 +43,12 @@ void WindowLayout::Apply(QSize areaSize) {
   for (const Placed& placed : placed_) {
     const QRect& r = placed.first;
     const Follow& f = placed.follow;
-    placed.control->setGeometry(r.x() + ShareOf(f.left, dx), r.y() + ShareOf(f.top, dy),
-                                std::max(1, r.width() + ShareOf(f.width, dx)),
-                                std::max(1, r.height() + ShareOf(f.height, dy)));
+    // A size that follows nothing stays as the control has it: a label sized to its new text keeps that size.
+    const QSize now = placed.control->size();
+    placed.control->setGeometry(
+        r.x() + ShareOf(f.left, dx), r.y() + ShareOf(f.top, dy),
+        f.width == Share::None ? now.width() : std::max(1, r.width() + ShareOf(f.width, dx)),
+        f.height == Share::None ? now.height() : std::max(1, r.height() + ShareOf(f.height, dy)));
   }
 }
 
