@@ -2,6 +2,8 @@
 
 #include "ui/services.h"
 
+class QFont;
+
 namespace stankopis::ui {
 
 class QtServices : public Services {
@@ -14,6 +16,9 @@ class QtServices : public Services {
   double Clock() override;
   void ProcessEventsFor(double seconds) override;
 };
+
+// The width a message box needs for its title not to be cut off.
+int TitleRoomWidth(const QString& title, const QFont& font);
 
 // Line breaks of message texts (CR or CR LF) as the widgets show them.
 QString WithNewLines(const QString& text);
