@@ -15,7 +15,7 @@ using stankopis::bench::Editor;
 
 Editor& TheEditor() {
   static Editor editor(stankopis::bench::GeneratedProgram(1'000'000, stankopis::bench::Shape::Straight),
-                       QStringLiteral("/tmp/generated.nc"));
+                       QStringLiteral("generated.nc"));
   return editor;
 }
 

@@ -254,7 +254,7 @@ std::optional<std::string> MainWindow::ReadSource(const QString& purpose) {
 }
 
 void MainWindow::SetResult(std::string_view bytes, ResultKind kind) {
-  resultPane_->SetUtf8(core::Utf8From1251(bytes));
+  resultPane_->Set1251(bytes);
   ShowChangedLines(kind);
 }
 
@@ -262,7 +262,7 @@ void MainWindow::AppendResult(std::string_view bytes) {
   const std::string_view held = resultPane_->Utf8();
   if (!bytes.empty() && !held.empty() && held.back() != '\n' && held.back() != '\r')
     resultPane_->AppendUtf8("\r\n");
-  resultPane_->AppendUtf8(core::Utf8From1251(bytes));
+  resultPane_->Append1251(bytes);
   ShowChangedLines(ResultKind::Appended);
 }
 
@@ -402,7 +402,7 @@ void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   if (opened.outcome == Outcome::Kept || opened.outcome == Outcome::NotFound) return;
   sourcePane_->SetUtf8({});
   if (opened.outcome == Outcome::Failed) return;
-  sourcePane_->SetUtf8(core::Utf8From1251(opened.program.text));
+  sourcePane_->Set1251(opened.program.text);
   lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
                            QString::fromStdString(core::TrimmedNumberText(opened.program.lineCount)));
   lineCountLabel_->adjustSize();

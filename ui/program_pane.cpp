@@ -1,7 +1,10 @@
 #include "ui/program_pane.h"
 
 #include <QFontDatabase>
+#include <algorithm>
+#include <array>
 
+#include "core/code_page.h"
 #include "ui/nc_lexer.h"
 
 namespace stankopis::ui {
@@ -33,9 +36,15 @@ ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
   lexer_->setDefaultFont(font);  // before the lexer's styles are first read
   setLexer(lexer_);
   // Scrolling shows lines a jump passed over without styling them.
-  connect(this, &QsciScintillaBase::SCN_UPDATEUI, lexer_, [this](int updated) {
-    if (updated & SC_UPDATE_V_SCROLL) lexer_->StyleVisibleLines();
+  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+    if (!(updated & SC_UPDATE_V_SCROLL)) return;
+    lexer_->StyleVisibleLines();
+    MarkShownLines();
   });
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int position, int modification, const char*, int, int linesAdded) {
+            FollowLineChange(position, modification, linesAdded);
+          });
 
   setMarginType(kNumberMargin, NumberMargin);
   setMarginsFont(font);
@@ -62,9 +71,50 @@ std::string_view ProgramPane::Utf8() const {
 }
 
 void ProgramPane::SetUtf8(std::string_view utf8) {
+  changedLines_.clear();
+  // Undo would keep a second copy of the whole text only to throw it away.
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   SendScintilla(SCI_CLEARALL);
   AppendUtf8(utf8);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+void ProgramPane::Set1251(std::string_view bytes) {
+  changedLines_.clear();
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  SendScintilla(SCI_CLEARALL);
+  Append1251(bytes);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+void ProgramPane::Append1251(std::string_view bytes) {
+  if (bytes.empty()) return;
+  static const std::array<unsigned char, 256> utf8Length = [] {
+    std::array<unsigned char, 256> lengths{};
+    for (int byte = 0; byte < 256; ++byte) {
+      const char32_t point = core::CodePointOf1251(static_cast<unsigned char>(byte));
+      lengths[static_cast<std::size_t>(byte)] = point < 0x80 ? 1 : point < 0x800 ? 2 : 3;
+    }
+    return lengths;
+  }();
+  // Room for all of it at once: growing the buffer slice by slice would copy it.
+  std::size_t length = 0;
+  for (const char c : bytes) length += utf8Length[static_cast<unsigned char>(c)];
+  const auto end = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
+  SendScintilla(SCI_ALLOCATE, end + length + 1);
+  // The slices go in from the last, each in front of those already in:
+  // Scintilla takes that quickly, while a slice added at the very end costs
+  // time in proportion to all the text before it.
+  constexpr std::size_t kSlice = 1 << 20;
+  for (std::size_t stop = bytes.size(); stop > 0;) {
+    const std::size_t start = stop > kSlice ? stop - kSlice : 0;
+    const std::string utf8 = core::Utf8From1251(bytes.substr(start, stop - start));
+    SendScintilla(SCI_SETTARGETRANGE, end, static_cast<long>(end));
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.data());
+    stop = start;
+  }
 }
 
 void ProgramPane::AppendUtf8(std::string_view utf8) {
@@ -99,31 +149,45 @@ void ProgramPane::FitLineNumberMargin() {
   setMarginWidth(kNumberMargin, QString(digits + 1, QLatin1Char('9')));
 }
 
-void ProgramPane::SetChangedLines(const std::vector<long>& lines) {
+void ProgramPane::SetChangedLines(std::vector<long> lines) {
+  changedLines_ = std::move(lines);
   markerDeleteAll(kChangedMarker);
   setMarginWidth(kMarkerMargin, 6);
-  for (long line : lines) SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(line), kChangedMarker);
+  MarkShownLines();
 }
 
-std::vector<long> ProgramPane::ChangedLines() const {
-  std::vector<long> lines;
-  for (long line = SendScintilla(SCI_MARKERNEXT, 0, 1L << kChangedMarker); line >= 0;
-       line = SendScintilla(SCI_MARKERNEXT, static_cast<unsigned long>(line + 1), 1L << kChangedMarker))
-    lines.push_back(line);
-  return lines;
+void ProgramPane::MarkShownLines() {
+  if (changedLines_.empty()) return;
+  const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+  const long last = first + SendScintilla(SCI_LINESONSCREEN);
+  const long mask = 1L << kChangedMarker;
+  for (auto it = std::lower_bound(changedLines_.begin(), changedLines_.end(), first);
+       it != changedLines_.end() && *it <= last; ++it)
+    if (!(SendScintilla(SCI_MARKERGET, static_cast<unsigned long>(*it)) & mask))
+      SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(*it), kChangedMarker);
+}
+
+void ProgramPane::FollowLineChange(int position, int modification, int linesAdded) {
+  if (linesAdded == 0 || changedLines_.empty() || !(modification & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+    return;
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+  // Lines removed after the change's line are gone with their marks; those
+  // below move by the lines added or removed.
+  const auto below = std::upper_bound(changedLines_.begin(), changedLines_.end(), line);
+  const auto kept = linesAdded < 0 ? std::upper_bound(below, changedLines_.end(), line - linesAdded) : below;
+  for (auto it = kept; it != changedLines_.end(); ++it) *it += linesAdded;
+  changedLines_.erase(below, kept);
 }
 
 long ProgramPane::NextChangedLine(bool forward) const {
-  const long mask = 1L << kChangedMarker;
+  if (changedLines_.empty()) return -1;
   const long caretLine = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
-  const long last = LineCount() - 1;
   if (forward) {
-    const long next = SendScintilla(SCI_MARKERNEXT, static_cast<unsigned long>(caretLine + 1), mask);
-    return next >= 0 ? next : SendScintilla(SCI_MARKERNEXT, 0, mask);
+    const auto next = std::upper_bound(changedLines_.begin(), changedLines_.end(), caretLine);
+    return next != changedLines_.end() ? *next : changedLines_.front();
   }
-  const long previous =
-      caretLine > 0 ? SendScintilla(SCI_MARKERPREVIOUS, static_cast<unsigned long>(caretLine - 1), mask) : -1;
-  return previous >= 0 ? previous : SendScintilla(SCI_MARKERPREVIOUS, static_cast<unsigned long>(last), mask);
+  const auto previous = std::lower_bound(changedLines_.begin(), changedLines_.end(), caretLine);
+  return previous != changedLines_.begin() ? *(previous - 1) : changedLines_.back();
 }
 
 void ProgramPane::GoToLine(long line) {
@@ -133,6 +197,8 @@ void ProgramPane::GoToLine(long line) {
   // The line in the middle of the screen, not at its edge.
   const long onScreen = SendScintilla(SCI_LINESONSCREEN);
   SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, line - onScreen / 2)));
+  lexer_->StyleVisibleLines();
+  MarkShownLines();
 }
 
 }  // namespace stankopis::ui

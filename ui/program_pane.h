@@ -23,6 +23,10 @@ class ProgramPane : public QsciScintilla {
   std::string_view Utf8() const;
   void SetUtf8(std::string_view utf8);
   void AppendUtf8(std::string_view utf8);
+  // The same from code page bytes, converted slice by slice, so that the
+  // whole UTF-8 text is never held beside the pane's own copy.
+  void Set1251(std::string_view bytes);
+  void Append1251(std::string_view bytes);
   bool IsEmpty() const;
   long LineCount() const;
 
@@ -32,9 +36,12 @@ class ProgramPane : public QsciScintilla {
   QColor TextColour() const { return textColour_; }
   QColor BackgroundColour() const { return backgroundColour_; }
 
-  // Marks of changed lines (0-based), in a margin shown once marks are used.
-  void SetChangedLines(const std::vector<long>& lines);
-  std::vector<long> ChangedLines() const;
+  // Marks of changed lines (0-based, ascending), in a margin shown once marks
+  // are used. Only the lines on screen carry a mark, put there as they come
+  // into view: a million marks at once would cost more than the operation.
+  // The marked lines follow the lines that edits add or remove.
+  void SetChangedLines(std::vector<long> lines);
+  const std::vector<long>& ChangedLines() const { return changedLines_; }
   // The next (or previous) marked line after (before) the caret's, wrapping
   // round; -1 when none is marked.
   long NextChangedLine(bool forward) const;
@@ -43,11 +50,14 @@ class ProgramPane : public QsciScintilla {
 
  private:
   void FitLineNumberMargin();
+  void MarkShownLines();
+  void FollowLineChange(int position, int modification, int linesAdded);
 
   NcLexer* lexer_ = nullptr;
   QColor textColour_;
   QColor backgroundColour_;
   int numberDigits_ = 0;
+  std::vector<long> changedLines_;
 };
 
 }  // namespace stankopis::ui

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "core/code_page.h"
 #include "support/editor_fixture.h"
 #include "ui/divisor_panel.h"
 #include "ui/find_bar.h"
@@ -58,6 +59,24 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
   void initTestCase() { testing::GuardAgainstModalWindows(); }
   void init() { ShowEditor(); }
   void cleanup() { CloseAndCheck(); }
+
+  void codePageTextGoesInWhole() {
+    // Every byte value, with a CR LF cut by the slices' border and lines
+    // counted as the panes count them.
+    std::string bytes;
+    for (int i = 0; bytes.size() < (1u << 20) - 1; ++i) bytes += static_cast<char>(i % 256);
+    bytes += "\r\nN1\r\n";
+    bytes += std::string((3 << 20) - 5, '\xC6');  // the slices from the end part the CR from its LF
+    const std::string utf8 = core::Utf8From1251(bytes);
+    SourcePane()->Set1251(bytes);
+    QCOMPARE(SourcePane()->Utf8() == utf8, true);
+    ResultPane()->SetUtf8(utf8);
+    QCOMPARE(SourcePane()->LineCount(), ResultPane()->LineCount());
+    SourcePane()->Append1251("\r\nM30");
+    QCOMPARE(core::Utf8To1251(SourcePane()->Utf8()).bytes == bytes + "\r\nM30", true);
+    SourcePane()->Set1251("");
+    QVERIFY(SourcePane()->IsEmpty());
+  }
 
   void colouringStylesEveryWordKind() {
     struct Case {
@@ -166,6 +185,8 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
     QCOMPARE(ResultText(), QStringLiteral("G0\r\nN1 M0\r\nX1\r\nX1\r\nN3 M0\r\nM30"));
     QCOMPARE(ResultPane()->ChangedLines(), (std::vector<long>{1, 4}));
     QCOMPARE(ChangedLabel()->text(), QStringLiteral("Изменено строк: 2 из 6"));
+    for (int line = 0; line < 6; ++line)
+      QCOMPARE(ResultPane()->markersAtLine(line) != 0, line == 1 || line == 4);
 
     // F7 and Shift+F7 go round the marks in the result pane.
     const long expectedForward[] = {1, 4, 1};
@@ -175,6 +196,17 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
     }
     QTest::keyClick(form.get(), Qt::Key_F7, Qt::ShiftModifier);
     QCOMPARE(CaretLine(ResultPane()), 4L);
+
+    // Marks move with lines added or removed above them; a removed line takes its mark along.
+    ResultPane()->insertAt(QStringLiteral("G90\r\n"), 0, 0);
+    QCOMPARE(ResultPane()->ChangedLines(), (std::vector<long>{2, 5}));
+    ResultPane()->setSelection(1, 0, 3, 0);
+    ResultPane()->removeSelectedText();
+    QCOMPARE(ResultPane()->ChangedLines(), (std::vector<long>{3}));
+    QCOMPARE(ResultPane()->text(1), QStringLiteral("X1\r\n"));
+    ResultPane()->SetUtf8("G0\r\nN1 M0\r\nX1\r\nX1\r\nN3 M0\r\nM30");
+    QVERIFY(ResultPane()->ChangedLines().empty());
+    ResultPane()->SetChangedLines({1, 4});
 
     // The scan's listing adds no marks and leaves those there.
     services->AnswerMessage(MessageAnswer::Ok);
