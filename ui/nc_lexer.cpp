@@ -119,10 +119,13 @@ void StyleNcLine(std::string_view line, NcStyle* styles) {
       std::size_t value = i + 1;
       while (value < size && IsSpace(static_cast<unsigned char>(line[value]))) ++value;
       const std::size_t end = NumberEnd(line, value);
-      if (end == value)
-        fill(i + 1, NcStyle::NotAWord);
-      else
+      // A value given by a variable or an expression ("X#1", "X[2*#3]"):
+      // the letter still tells the word's kind.
+      const bool computed = value < size && (line[value] == '#' || line[value] == '[');
+      if (end != value)
         fill(end, StyleOfLetter(c));
+      else
+        fill(i + 1, computed ? StyleOfLetter(c) : NcStyle::NotAWord);
     } else {
       fill(i + 1, NcStyle::NotAWord);
     }

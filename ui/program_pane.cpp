@@ -139,6 +139,8 @@ void ProgramPane::SetBackgroundColour(const QColor& colour) {
   backgroundColour_ = colour;
   setPaper(colour);
   lexer_->SetPaperOfAll(colour);
+  // The room right of the lines is painted in the default style.
+  SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT), colour);
 }
 
 void ProgramPane::FitLineNumberMargin() {

@@ -94,6 +94,7 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
         {"F100 S2000 T1 M03", "ffff fffff ff mmm"},
         {"H1 D2 P3 ; end", "ww ww ww ccccc"},
         {"G1X1 #1=2 X", "ggxx !!!! !"},
+        {"X[1+#2] F#4 Y,", "x!!!!!! f!! !!"},
         {"x1 (open", "xx ccccc"},
         {"G90(A)G0", "gggcccgg"},
     };

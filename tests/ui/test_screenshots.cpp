@@ -44,6 +44,17 @@ class ScreenshotTest : public QObject, public testing::EditorFixture {
     QTest::qWait(50);
     testing::SaveScreenshot(form.get(), QStringLiteral("maximised_marks_find.png"));
   }
+
+  // The colours on the yellow of the apply flash, over a program with macro words.
+  void coloursOnTheApplyFlash() {
+    const QString path = QStringLiteral(STANKOPIS_CORPUS_DIR "/LinuxCNC__linuxcnc/systems.ngc");
+    if (!QFile::exists(path)) QSKIP("corpus absent");
+    form->OpenProgramFile(path);
+    SourcePane()->SetBackgroundColour(QColor(255, 255, 0));
+    QTest::qWait(20);
+    testing::SaveScreenshot(SourcePane(), QStringLiteral("colours_on_flash.png"));
+    SourcePane()->SetBackgroundColour(QColor(255, 255, 255));
+  }
 };
 
 // A screen as large as the one the window is maximised on in use.
