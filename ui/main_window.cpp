@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -100,7 +99,7 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
 
   // The client area holds the whole work area between the menu bar and the status line.
   const QSize client = TwipsRect(0, 0, 10770, 10410).size();
-  BuildResizeRule();
+  BuildResizeRule(client);
   resize(client.width(), client.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -113,8 +112,7 @@ void MainWindow::KeepPlacementIn(QSettings* settings) {
   if (placement_) RestorePlacement(*this, *placement_);
 }
 
-void MainWindow::BuildResizeRule() {
-  const QSize first = TwipsRect(0, 0, 10770, 10410).size();
+void MainWindow::BuildResizeRule(QSize first) {
   // The tool row and the middle column need the first width; the panes can lose height.
   centralWidget()->setMinimumSize(first.width(), TwipsToPixels(4200));
   layout_ = new WindowLayout(centralWidget(), first);

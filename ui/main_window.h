@@ -81,7 +81,8 @@ class MainWindow : public QMainWindow, private OperationHost {
   void BuildMenu();
   void BuildControls();
   void BuildToolButtons(QWidget* central);
-  void BuildResizeRule();
+  // Every control follows the client area from its place at the first size.
+  void BuildResizeRule(QSize first);
   void ShowChangedLines(ResultKind kind);
 
   void RunTool(Tool tool);

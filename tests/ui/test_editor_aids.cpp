@@ -11,6 +11,7 @@
 
 #include "core/code_page.h"
 #include "support/editor_fixture.h"
+#include "ui/changed_lines.h"
 #include "ui/divisor_panel.h"
 #include "ui/find_bar.h"
 #include "ui/insertion_panel.h"
@@ -173,6 +174,33 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
     QCOMPARE(ResultText(), QStringLiteral("G0\r\nX1\r\nY2"));
     QCOMPARE(ResultPane()->ChangedLines(), (std::vector<long>{1, 2}));
     QCOMPARE(ChangedLabel()->text(), QStringLiteral("Изменено строк: 2 из 3"));
+  }
+
+  void changedLinesCompareLinesAsThePanesCountThem() {
+    const struct {
+      const char* source;
+      const char* result;
+      ResultKind kind;
+      std::vector<long> marked;
+      long resultLines;
+    } cases[] = {
+        // Breaks of any kind part lines and are not compared; no empty last line.
+        {"A\r\nB\nC\rD", "A\nB\rC\r\nD\r\n", ResultKind::LineKeeping, {}, 4},
+        {"A\r\nB", "A\r\nB\r\nC\r\n\r\n", ResultKind::LineKeeping, {2, 3}, 4},
+        {"A\r\nB\r\nC", "A", ResultKind::LineKeeping, {}, 1},
+        {"", "", ResultKind::LineKeeping, {}, 0},
+        {"A\r\nB", "x\r\nB", ResultKind::LineKeeping, {0}, 2},
+        // Insertion: a line equal to the next source line is taken as that line.
+        {"A\r\nB", "A\r\nM0\r\nB\r\nM1", ResultKind::Insertion, {1, 3}, 4},
+        {"B\r\nB", "B\r\nB\r\nB", ResultKind::Insertion, {2}, 3},
+        {"A\r\nB", "M0\r\nA\r\nB", ResultKind::Insertion, {0}, 3},
+        {"A", "A\r\nX 1,Y 0,Z 0\r\n", ResultKind::Appended, {}, 2},
+    };
+    for (const auto& c : cases) {
+      const ChangedLines changed = FindChangedLines(c.source, c.result, c.kind);
+      QCOMPARE(changed.lines, c.marked);
+      QCOMPARE(changed.resultLines, c.resultLines);
+    }
   }
 
   void changedLinesOfInsertionAndSteppingThroughThem() {
