@@ -1,7 +1,7 @@
 // The panes with colouring, line numbers and changed-line marks on a program
-// of 1,000,000 blocks: opening beside a plain pane as it was before, marking
-// the changed lines, and resizing a large window holding the program in both
-// panes. Run with QT_QPA_PLATFORM=offscreen.
+// of 1,000,000 blocks: opening beside a plain pane as it was before, a jump
+// far down, marking the changed lines, and resizing a large window holding
+// the program in both panes. Run with QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
 
