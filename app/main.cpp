@@ -20,6 +20,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   stankopis::ui::MainWindow window(services, blockTable);
+  window.KeepPlacementIn(&services.Settings());
   window.show();
   // A file that cannot be read is reported as the open dialog reports it; the window stays.
   if (request.file) window.OpenProgramFile(*request.file);

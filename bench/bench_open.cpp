@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "bench_support.h"
-#include "core/code_page.h"
 #include "files/program_file.h"
 #include "ui/program_pane.h"
 
@@ -31,7 +30,7 @@ void BM_OpenIntoPane(benchmark::State& state) {
   const long before = PeakKilobytes();
   for (auto _ : state) {
     const auto read = stankopis::files::ReadProgramFile(path);
-    pane.SetUtf8(stankopis::core::Utf8From1251(read.program.text));
+    pane.Set1251(read.program.text);
     QCoreApplication::processEvents();  // shown
     benchmark::DoNotOptimize(pane.Utf8().size());
   }

@@ -31,7 +31,6 @@ DivisorPanel::DivisorPanel(QWidget* parent) : QGroupBox(QStringLiteral("Дели
     presetButtons_[i] = option;
   }
   presetButtons_[4]->setChecked(true);
-  FitPresetCaptions();
 
   divisorBox_ = new QLineEdit(QStringLiteral("100"), this);
   divisorBox_->setObjectName(QStringLiteral("divisorBox"));
@@ -53,6 +52,7 @@ DivisorPanel::DivisorPanel(QWidget* parent) : QGroupBox(QStringLiteral("Дели
     NormaliseDivisorBox(false);
     emit Confirmed();
   });
+  PlacePresetButtons();
 }
 
 std::string DivisorPanel::DivisorText() {
@@ -64,21 +64,30 @@ void DivisorPanel::ChoosePreset(int index) {
   divisorBox_->setText(QString::fromLatin1(kPresetTexts[static_cast<std::size_t>(index)]));
 }
 
-void DivisorPanel::FitPresetCaptions() {
-  // The twips sizes were laid out for a smaller system font; shrink the
-  // captions rather than the layout until the longest one fits.
-  const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
-                        style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 2;
-  QFont font = presetButtons_[0]->font();
-  auto longest = [&] {
-    int width = 0;
-    for (QRadioButton* option : presetButtons_)
-      width = std::max(width, QFontMetrics(font).horizontalAdvance(option->text()));
-    return width;
-  };
-  while (longest() + indicator > presetButtons_[0]->width() && font.pointSizeF() > 6.0)
-    font.setPointSizeF(font.pointSizeF() - 0.5);
-  for (QRadioButton* option : presetButtons_) option->setFont(font);
+void DivisorPanel::PlacePresetButtons() {
+  // The twips table was laid out for a smaller system font: the options get
+  // the room their captions need at the normal size, inside the frame, and
+  // the panel grows about its centre when six of them do not fit.
+  int width = 0, height = 0;
+  for (QRadioButton* option : presetButtons_) {
+    width = std::max(width, option->sizeHint().width());
+    height = std::max(height, option->sizeHint().height());
+  }
+  const int count = static_cast<int>(presetButtons_.size());
+  const int left = TwipsToPixels(165);
+  // The box gives up its left part to the captions; its right edge stays.
+  const QRect box = divisorBox_->geometry();
+  const int boxLeft = std::max(box.left(), left + width + 6);
+  divisorBox_->setGeometry(boxLeft, box.top(), box.right() + 1 - boxLeft, box.height());
+  const int room = contentsRect().height() - 2;
+  if (room < count * height) {
+    const int grow = count * height - room;
+    setGeometry(x(), y() - grow / 2, this->width(), this->height() + grow);
+  }
+  const QRect inside = contentsRect().adjusted(0, 1, 0, -1);
+  const int step = (inside.height() - height) / (count - 1);
+  for (int i = 0; i < count; ++i)
+    presetButtons_[static_cast<std::size_t>(i)]->setGeometry(left, inside.top() + i * step, width, height);
 }
 
 bool DivisorPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -33,7 +33,7 @@ class DivisorPanel : public QGroupBox {
   void ChoosePreset(int index);
   // Typing keeps "2." and "0.50"; leaving the box or reading it does not.
   void NormaliseDivisorBox(bool typing);
-  void FitPresetCaptions();
+  void PlacePresetButtons();
 
   std::array<QRadioButton*, 6> presetButtons_{};
   QLineEdit* divisorBox_ = nullptr;

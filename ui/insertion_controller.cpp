@@ -52,7 +52,8 @@ void InsertionController::Run() {
   inputs.ticked = panel_->Ticks();
   inputs.insertionLines = &lines_;
   ClosePanel();
-  host_.ShowResult(core::RunOperation(core::OperationId::InsertLines, {}, inputs, {&host_.Strip()}));
+  host_.ShowResult(core::RunOperation(core::OperationId::InsertLines, {}, inputs, {&host_.Strip()}),
+                   ResultKind::Insertion);
   host_.ShowStrip();
 }
 

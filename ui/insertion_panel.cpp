@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/code_page.h"
 #include "ui/twips.h"
@@ -72,7 +73,11 @@ InsertionPanel::InsertionPanel(QWidget* parent) : QGroupBox(QStringLiteral("Вс
 
   lineList_ = new QListView(this);
   lineList_->setObjectName(QStringLiteral("lineList"));
-  lineList_->setGeometry(TwipsRect(105, 240, 5205, 5235));
+  // Inside the frame, below the title, whatever the font: the first check box
+  // must not be clipped.
+  const QRect table = TwipsRect(105, 240, 5205, 5235);
+  const int top = std::max(table.top(), contentsRect().top() + 1);
+  lineList_->setGeometry(table.left(), top, table.width(), table.bottom() + 1 - top);
   // Without uniform sizes the view measures every row when the model resets.
   lineList_->setUniformItemSizes(true);
   lineList_->setModel(&model_);

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolButton>
 #include <utility>
 
@@ -23,6 +24,7 @@
 #include "core/operation_catalogue.h"
 #include "ui/entry_text.h"
 #include "ui/insertion_controller.h"
+#include "ui/navigation.h"
 #include "ui/pictures.h"
 #include "ui/program_pane.h"
 #include "ui/recent_files.h"
@@ -33,6 +35,7 @@
 #include "ui/shapes.h"
 #include "ui/twips.h"
 #include "ui/viewer_window.h"
+#include "ui/window_layout.h"
 
 namespace stankopis::ui {
 
@@ -127,12 +130,40 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   connect(resultPane_, &ProgramPane::textChanged, this, &MainWindow::UpdateApplyButton);
   UpdateApplyButton();
 
-  // The client area holds the whole work area below the menu bar.
+  // The client area holds the whole work area between the menu bar and the status line.
   const QSize client = TwipsRect(0, 0, 10770, 10410).size();
-  resize(client.width(), client.height() + menuBar()->sizeHint().height());
+  BuildResizeRule(client);
+  resize(client.width(), client.height() + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
   qApp->installEventFilter(this);  // key preview
+  navigation_ = new Navigation(*this, services_, sourcePane_, resultPane_);
+}
+
+void MainWindow::KeepPlacementIn(QSettings* settings) {
+  placement_ = settings;
+  if (placement_) RestorePlacement(*this, *placement_);
+}
+
+void MainWindow::BuildResizeRule(QSize first) {
+  // The tool row and the middle column need the first width; the panes can lose height.
+  centralWidget()->setMinimumSize(first.width(), TwipsToPixels(4200));
+  layout_ = new WindowLayout(centralWidget(), first);
+  const Share none = Share::None, half = Share::Half, rest = Share::Rest, whole = Share::Whole;
+  layout_->Add(workArea_, {none, none, whole, whole});
+  layout_->Add(pathLabel_, {none, none, whole, none});
+  layout_->Add(logo_, {whole, none, none, none});
+  layout_->Add(sourcePane_, {none, none, half, whole});
+  layout_->Add(resultPane_, {half, none, rest, whole});
+  layout_->Add(applyButton_, {half, none, none, none});
+  layout_->Add(progressStrip_, {half, whole, none, none});
+  layout_->Add(lineCountLabel_, {none, whole, none, none});
+  // Buttons over the result pane move with it.
+  for (QToolButton* button : toolButtons_)
+    layout_->Add(button, {button->x() >= applyButton_->x() ? half : none, none, none, none});
+  for (const char* panel : {"insertionPanel", "divisorPanel"})
+    if (auto* widget = centralWidget()->findChild<QWidget*>(QLatin1String(panel)))
+      layout_->Add(widget, {half, half, none, none});
 }
 
 MainWindow::~MainWindow() {
@@ -212,6 +243,11 @@ void MainWindow::BuildControls() {
   progressStrip_->move(TwipsToPixels(5580), TwipsToPixels(9990));
 
   lineCountLabel_ = PlaceLabel(workArea_, "lineCountLabel", QStringLiteral("Кол-во строк:"), 45, 10080);
+
+  changedLinesLabel_ = new QLabel(this);
+  changedLinesLabel_->setObjectName(QStringLiteral("changedLinesLabel"));
+  statusBar()->addWidget(changedLinesLabel_);
+  statusBar()->setSizeGripEnabled(true);
 }
 
 void MainWindow::BuildToolButtons(QWidget* central) {
@@ -258,13 +294,31 @@ std::shared_ptr<const std::string> MainWindow::ReadSource(const QString& purpose
   return sourceBytes_;
 }
 
-void MainWindow::SetResult(std::string_view bytes) { resultPane_->SetText1251(bytes); }
-void MainWindow::AppendResult(std::string_view bytes) { resultPane_->AppendText1251(bytes); }
+void MainWindow::SetResult(std::string_view bytes, ResultKind kind) {
+  resultPane_->Set1251(bytes);
+  ShowChangedLines(kind);
+}
 
-void MainWindow::ShowResult(const core::OperationResult& result) {
+void MainWindow::AppendResult(std::string_view bytes) {
+  const std::string_view held = resultPane_->Utf8();
+  if (!bytes.empty() && !held.empty() && held.back() != '\n' && held.back() != '\r')
+    resultPane_->AppendUtf8("\r\n");
+  resultPane_->Append1251(bytes);
+  ShowChangedLines(ResultKind::Appended);
+}
+
+void MainWindow::ShowChangedLines(ResultKind kind) {
+  // Appending leaves the lines above, and their marks, as they were.
+  if (kind == ResultKind::Appended) return;
+  const ChangedLines changed = FindChangedLines(sourcePane_->Utf8(), resultPane_->Utf8(), kind);
+  resultPane_->SetChangedLines(changed.lines);
+  changedLinesLabel_->setText(ChangedLinesText(changed));
+}
+
+void MainWindow::ShowResult(const core::OperationResult& result, ResultKind kind) {
   switch (result.effect) {
     case core::OperationResult::Effect::ReplaceResult:
-      SetResult(result.text);
+      SetResult(result.text, kind);
       break;
     case core::OperationResult::Effect::AppendToResult:
       AppendResult(result.text);
@@ -411,6 +465,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   // The answer was for this close only.
   exitConfirmed_ = false;
+  if (placement_) SavePlacement(*this, *placement_);
   event->accept();
 }
 
@@ -429,9 +484,10 @@ void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   if (opened.outcome == Outcome::Kept || opened.outcome == Outcome::NotFound) return;
   // The old program's result must not be applied over the new one.
   resultPane_->SetUtf8({});
+  changedLinesLabel_->clear();
   sourcePane_->SetUtf8({});
   if (opened.outcome == Outcome::Failed) return;
-  sourcePane_->SetText1251(opened.program.text);
+  sourcePane_->Set1251(opened.program.text);
   sourceBytes_ = std::make_shared<const std::string>(std::move(opened.program.text));
   ShowTitle();
   RememberFile(document_.OpenedFile());

@@ -16,6 +16,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSettings;
 class QToolButton;
 
 namespace stankopis::core {
@@ -26,6 +27,8 @@ namespace stankopis::ui {
 
 class ViewerWindow;
 class InsertionController;
+class Navigation;
+class WindowLayout;
 class ProgramPane;
 class RecentFiles;
 class ProgressStripWidget;
@@ -68,6 +71,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   const ProgramDocument& Document() const { return document_; }
   // The viewer window once it was opened, else null.
   ViewerWindow* Viewer() const;
+  // Restores the window's size, position and maximised state from the
+  // settings now, and keeps them there when the window closes.
+  void KeepPlacementIn(QSettings* settings);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +85,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   void BuildMenu();
   void BuildControls();
   void BuildToolButtons(QWidget* central);
+  // Every control follows the client area from its place at the first size.
+  void BuildResizeRule(QSize first);
+  void ShowChangedLines(ResultKind kind);
 
   void RunTool(Tool tool);
   void RunToolOperation(Tool tool);
@@ -112,9 +121,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   Services& HostServices() override { return services_; }
   QWidget& HostWindow() override { return *this; }
   std::shared_ptr<const std::string> ReadSource(const QString& purpose = {}) override;
-  void SetResult(std::string_view bytes) override;
+  void SetResult(std::string_view bytes, ResultKind kind = ResultKind::LineKeeping) override;
   void AppendResult(std::string_view bytes) override;
-  void ShowResult(const core::OperationResult& result) override;
+  void ShowResult(const core::OperationResult& result, ResultKind kind = ResultKind::LineKeeping) override;
   ProgressStrip& Strip() override { return strip_; }
   void ShowStrip() override;
   void SetWorkAreaEnabled(bool enabled) override;
@@ -125,6 +134,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   QWidget* workArea_ = nullptr;  // panes, tool buttons 0 to 7, "<<<" and the strip
   QLabel* pathLabel_ = nullptr;
   QLabel* lineCountLabel_ = nullptr;
+  QLabel* changedLinesLabel_ = nullptr;
   QLabel* logo_ = nullptr;
   std::array<QToolButton*, kToolCount> toolButtons_{};
   QPushButton* applyButton_ = nullptr;
@@ -147,6 +157,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   std::unique_ptr<InsertionController> insertion_;
   std::unique_ptr<ScalingController> scaling_;
   std::unique_ptr<ScanController> scan_;
+  WindowLayout* layout_ = nullptr;
+  Navigation* navigation_ = nullptr;
+  QSettings* placement_ = nullptr;
 };
 
 }  // namespace stankopis::ui

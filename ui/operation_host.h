@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/operation_catalogue.h"
+#include "ui/changed_lines.h"
 #include "ui/services.h"
 #include "ui/strip_progress.h"
 
@@ -24,11 +25,13 @@ class OperationHost {
   // naming the character, when it holds one the code page cannot hold. The
   // text stays valid whatever happens to the pane afterwards.
   virtual std::shared_ptr<const std::string> ReadSource(const QString& purpose = {}) = 0;
-  virtual void SetResult(std::string_view bytes) = 0;
+  // Writes the result pane and marks the lines that are not in the source.
+  virtual void SetResult(std::string_view bytes, ResultKind kind = ResultKind::LineKeeping) = 0;
+  // Adds to the result pane on a line of its own.
   virtual void AppendResult(std::string_view bytes) = 0;
   // A catalogue operation's result put where the window shows it; a run that
   // gave none leaves the result pane alone.
-  virtual void ShowResult(const core::OperationResult& result) = 0;
+  virtual void ShowResult(const core::OperationResult& result, ResultKind kind = ResultKind::LineKeeping) = 0;
   virtual ProgressStrip& Strip() = 0;
   // Shows the strip's width; paints it at once when the walk asked for it.
   virtual void ShowStrip() = 0;

@@ -2,19 +2,32 @@
 
 #include <Qsci/qscicommandset.h>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QMimeData>
+#include <algorithm>
+#include <array>
 
 #include "core/code_page.h"
+#include "ui/nc_lexer.h"
 
 namespace stankopis::ui {
+
+namespace {
+
+constexpr int kNumberMargin = 0;
+constexpr int kMarkerMargin = 1;
+constexpr int kChangedMarker = 0;
+const QColor kOrdinaryText(0, 0, 0);
+
+}  // namespace
 
 ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
   setUtf8(true);
   setWrapMode(WrapNone);
   setEolMode(EolWindows);
-  setMarginWidth(0, 0);
-  setMarginWidth(1, 0);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
@@ -27,6 +40,36 @@ ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
     redo->setAlternateKey(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z).toCombined());
   textColour_ = color();
   backgroundColour_ = paper();
+
+  lexer_ = new NcLexer(this);
+  lexer_->setDefaultFont(font);  // before the lexer's styles are first read
+  setLexer(lexer_);
+  // Scrolling shows lines a jump passed over without styling them.
+  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+    if (!(updated & SC_UPDATE_V_SCROLL)) return;
+    lexer_->StyleVisibleLines();
+    MarkShownLines();
+  });
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int position, int modification, const char*, int, int linesAdded) {
+            FollowLineChange(position, modification, linesAdded);
+          });
+
+  setMarginType(kNumberMargin, NumberMargin);
+  setMarginsFont(font);
+  setMarginsForegroundColor(QColor(140, 140, 140));
+  setMarginsBackgroundColor(QColor(244, 244, 244));
+  setMarginType(kMarkerMargin, SymbolMargin);
+  setMarginWidth(kMarkerMargin, 0);
+  setMarginMarkerMask(kMarkerMargin, 1 << kChangedMarker);
+  markerDefine(FullRectangle, kChangedMarker);
+  setMarkerBackgroundColor(QColor(230, 140, 30), kChangedMarker);
+  setMarkerForegroundColor(QColor(230, 140, 30), kChangedMarker);
+  FitLineNumberMargin();
+  connect(this, &QsciScintilla::linesChanged, this, &ProgramPane::FitLineNumberMargin);
+
+  setCaretLineVisible(true);
+  setCaretLineBackgroundColor(QColor(234, 241, 252));
 }
 
 std::string_view ProgramPane::Utf8() const {
@@ -37,7 +80,8 @@ std::string_view ProgramPane::Utf8() const {
 }
 
 void ProgramPane::SetUtf8(std::string_view utf8) {
-  // A history that is emptied at once need not hold a copy of the text first.
+  changedLines_.clear();
+  // Undo would keep a second copy of the whole text only to throw it away.
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   SendScintilla(SCI_CLEARALL);
   AppendUtf8(utf8);
@@ -45,17 +89,6 @@ void ProgramPane::SetUtf8(std::string_view utf8) {
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSAVEPOINT);
 }
-
-void ProgramPane::SetText1251(std::string_view bytes) {
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-  SendScintilla(SCI_CLEARALL);
-  AppendText1251(bytes);
-  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
-  SendScintilla(SCI_EMPTYUNDOBUFFER);
-  SendScintilla(SCI_SETSAVEPOINT);
-}
-
-void ProgramPane::AppendText1251(std::string_view bytes) { AppendUtf8(core::Utf8From1251(bytes)); }
 
 void ProgramPane::ReplaceUndoably(std::string_view utf8) {
   SendScintilla(SCI_BEGINUNDOACTION);
@@ -98,10 +131,64 @@ QMenu* ProgramPane::CreateContextMenu() {
   return menu;
 }
 
+void ProgramPane::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) {
+    event->ignore();
+    return;
+  }
+  QsciScintilla::dragEnterEvent(event);
+}
+
+void ProgramPane::dropEvent(QDropEvent* event) {
+  if (event->mimeData()->hasUrls()) {
+    event->ignore();
+    return;
+  }
+  QsciScintilla::dropEvent(event);
+}
+
 void ProgramPane::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = CreateContextMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
+}
+
+void ProgramPane::Set1251(std::string_view bytes) {
+  changedLines_.clear();
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  SendScintilla(SCI_CLEARALL);
+  Append1251(bytes);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+  SendScintilla(SCI_SETSAVEPOINT);
+}
+
+void ProgramPane::Append1251(std::string_view bytes) {
+  if (bytes.empty()) return;
+  static const std::array<unsigned char, 256> utf8Length = [] {
+    std::array<unsigned char, 256> lengths{};
+    for (int byte = 0; byte < 256; ++byte) {
+      const char32_t point = core::CodePointOf1251(static_cast<unsigned char>(byte));
+      lengths[static_cast<std::size_t>(byte)] = point < 0x80 ? 1 : point < 0x800 ? 2 : 3;
+    }
+    return lengths;
+  }();
+  // Room for all of it at once: growing the buffer slice by slice would copy it.
+  std::size_t length = 0;
+  for (const char c : bytes) length += utf8Length[static_cast<unsigned char>(c)];
+  const auto end = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
+  SendScintilla(SCI_ALLOCATE, end + length + 1);
+  // The slices go in from the last, each in front of those already in:
+  // Scintilla takes that quickly, while a slice added at the very end costs
+  // time in proportion to all the text before it.
+  constexpr std::size_t kSlice = 1 << 20;
+  for (std::size_t stop = bytes.size(); stop > 0;) {
+    const std::size_t start = stop > kSlice ? stop - kSlice : 0;
+    const std::string utf8 = core::Utf8From1251(bytes.substr(start, stop - start));
+    SendScintilla(SCI_SETTARGETRANGE, end, static_cast<long>(end));
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.data());
+    stop = start;
+  }
 }
 
 void ProgramPane::AppendUtf8(std::string_view utf8) {
@@ -111,14 +198,83 @@ void ProgramPane::AppendUtf8(std::string_view utf8) {
 
 bool ProgramPane::IsEmpty() const { return SendScintilla(SCI_GETLENGTH) == 0; }
 
+long ProgramPane::LineCount() const { return SendScintilla(SCI_GETLINECOUNT); }
+
 void ProgramPane::SetTextColour(const QColor& colour) {
   textColour_ = colour;
   setColor(colour);
+  if (colour == kOrdinaryText)
+    lexer_->RestorePalette();
+  else
+    lexer_->SetUniformColour(colour);
 }
 
 void ProgramPane::SetBackgroundColour(const QColor& colour) {
   backgroundColour_ = colour;
   setPaper(colour);
+  lexer_->SetPaperOfAll(colour);
+  // The room right of the lines is painted in the default style.
+  SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT), colour);
+}
+
+void ProgramPane::FitLineNumberMargin() {
+  int digits = 1;
+  for (long count = LineCount(); count >= 10; count /= 10) ++digits;
+  if (digits == numberDigits_) return;
+  numberDigits_ = digits;
+  setMarginWidth(kNumberMargin, QString(digits + 1, QLatin1Char('9')));
+}
+
+void ProgramPane::SetChangedLines(std::vector<long> lines) {
+  changedLines_ = std::move(lines);
+  markerDeleteAll(kChangedMarker);
+  setMarginWidth(kMarkerMargin, 6);
+  MarkShownLines();
+}
+
+void ProgramPane::MarkShownLines() {
+  if (changedLines_.empty()) return;
+  const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+  const long last = first + SendScintilla(SCI_LINESONSCREEN);
+  const long mask = 1L << kChangedMarker;
+  for (auto it = std::lower_bound(changedLines_.begin(), changedLines_.end(), first);
+       it != changedLines_.end() && *it <= last; ++it)
+    if (!(SendScintilla(SCI_MARKERGET, static_cast<unsigned long>(*it)) & mask))
+      SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(*it), kChangedMarker);
+}
+
+void ProgramPane::FollowLineChange(int position, int modification, int linesAdded) {
+  if (linesAdded == 0 || changedLines_.empty() || !(modification & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+    return;
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+  // Lines removed after the change's line are gone with their marks; those
+  // below move by the lines added or removed.
+  const auto below = std::upper_bound(changedLines_.begin(), changedLines_.end(), line);
+  const auto kept = linesAdded < 0 ? std::upper_bound(below, changedLines_.end(), line - linesAdded) : below;
+  for (auto it = kept; it != changedLines_.end(); ++it) *it += linesAdded;
+  changedLines_.erase(below, kept);
+}
+
+long ProgramPane::NextChangedLine(bool forward) const {
+  if (changedLines_.empty()) return -1;
+  const long caretLine = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
+  if (forward) {
+    const auto next = std::upper_bound(changedLines_.begin(), changedLines_.end(), caretLine);
+    return next != changedLines_.end() ? *next : changedLines_.front();
+  }
+  const auto previous = std::lower_bound(changedLines_.begin(), changedLines_.end(), caretLine);
+  return previous != changedLines_.begin() ? *(previous - 1) : changedLines_.back();
+}
+
+void ProgramPane::GoToLine(long line) {
+  line = std::clamp(line, 0L, LineCount() - 1);
+  SendScintilla(SCI_ENSUREVISIBLEENFORCEPOLICY, static_cast<unsigned long>(line));
+  SendScintilla(SCI_GOTOLINE, static_cast<unsigned long>(line));
+  // The line in the middle of the screen, not at its edge.
+  const long onScreen = SendScintilla(SCI_LINESONSCREEN);
+  SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, line - onScreen / 2)));
+  lexer_->StyleVisibleLines();
+  MarkShownLines();
 }
 
 }  // namespace stankopis::ui

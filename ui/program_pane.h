@@ -1,13 +1,17 @@
 #pragma once
 // A pane holding a program's text exactly: CR LF, lone CR or LF and NUL all
-// survive, which a plain text widget would not allow.
+// survive, which a plain text widget would not allow. It colours the words,
+// numbers its lines and can mark lines in a margin.
 
 #include <Qsci/qsciscintilla.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace stankopis::ui {
+
+class NcLexer;
 
 class ProgramPane : public QsciScintilla {
   Q_OBJECT
@@ -19,18 +23,20 @@ class ProgramPane : public QsciScintilla {
   std::string_view Utf8() const;
   // A new text with a fresh undo history, counted as unmodified.
   void SetUtf8(std::string_view utf8);
-  // The same for a text in the code page, converted piece by piece straight
-  // into the pane: no second copy of a large program is made.
-  void SetText1251(std::string_view bytes);
-  void AppendText1251(std::string_view bytes);
   // The whole text replaced as one step that can be undone.
   void ReplaceUndoably(std::string_view utf8);
   // The whole text replaced outside the undo history, leaving the modified
   // state as it was: for a notice shown over the text and taken back.
   void ReplaceUntracked(std::string_view utf8);
   void AppendUtf8(std::string_view utf8);
+  // The same from code page bytes, converted slice by slice, so that the
+  // whole UTF-8 text is never held beside the pane's own copy.
+  void Set1251(std::string_view bytes);
+  void Append1251(std::string_view bytes);
   bool IsEmpty() const;
+  long LineCount() const;
 
+  // Black is the ordinary text colour: the palette of the colouring draws it.
   void SetTextColour(const QColor& colour);
   void SetBackgroundColour(const QColor& colour);
   QColor TextColour() const { return textColour_; }
@@ -39,12 +45,34 @@ class ProgramPane : public QsciScintilla {
   // The pane's own menu, in Russian; the caller owns it.
   QMenu* CreateContextMenu();
 
+  // Marks of changed lines (0-based, ascending), in a margin shown once marks
+  // are used. Only the lines on screen carry a mark, put there as they come
+  // into view: a million marks at once would cost more than the operation.
+  // The marked lines follow the lines that edits add or remove.
+  void SetChangedLines(std::vector<long> lines);
+  const std::vector<long>& ChangedLines() const { return changedLines_; }
+  // The next (or previous) marked line after (before) the caret's, wrapping
+  // round; -1 when none is marked.
+  long NextChangedLine(bool forward) const;
+
+  void GoToLine(long line);
+
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Files dropped on a pane go to the window, which opens them.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  void FitLineNumberMargin();
+  void MarkShownLines();
+  void FollowLineChange(int position, int modification, int linesAdded);
+
+  NcLexer* lexer_ = nullptr;
   QColor textColour_;
   QColor backgroundColour_;
+  int numberDigits_ = 0;
+  std::vector<long> changedLines_;
 };
 
 }  // namespace stankopis::ui

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QSettings>
@@ -20,6 +21,14 @@ QString WithNewLines(const QString& text) {
   out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return out;
+}
+
+int TitleRoomWidth(const QString& title, const QFont& font) {
+  // The frame draws the title beside its icon and its buttons; about 160
+  // pixels go to those on the usual window managers.
+  QFont bold = font;
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(title) + 160;
 }
 
 MessageAnswer QtServices::Message(const QString& text, const QString& title, MessageIcon icon,
@@ -56,6 +65,12 @@ MessageAnswer QtServices::Message(const QString& text, const QString& title, Mes
   for (auto button : order) box.addButton(button);
   const int index = std::clamp(defaultButton, 1, static_cast<int>(order.size())) - 1;
   box.setDefaultButton(order[index]);
+  // A box narrower than its title cuts the title off (a short text under a
+  // long title). Last, since setting the text or icon lays the box out anew.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(TitleRoomWidth(box.windowTitle(), box.font()), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
   switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes:

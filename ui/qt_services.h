@@ -4,6 +4,8 @@
 
 #include "ui/services.h"
 
+class QFont;
+
 namespace stankopis::ui {
 
 class QtServices : public Services {
@@ -23,6 +25,9 @@ class QtServices : public Services {
  private:
   std::unique_ptr<QSettings> settings_;
 };
+
+// The width a message box needs for its title not to be cut off.
+int TitleRoomWidth(const QString& title, const QFont& font);
 
 // Line breaks of message texts (CR or CR LF) as the widgets show them.
 QString WithNewLines(const QString& text);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -103,10 +104,81 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QCOMPARE(Action("exitAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QVERIFY(FileMenu()->actions()[3]->isSeparator());
 
-    // Nothing moves when the window is resized.
+    // At another size the panes take the change.
     const QRect before = ResultPane()->geometry();
     form->resize(form->width() + 300, form->height() + 200);
-    QCOMPARE(ResultPane()->geometry(), before);
+    QCOMPARE(ResultPane()->geometry(), before.adjusted(150, 0, 300, 200));
+  }
+
+  void layoutFollowsTheResizeRule() {
+    QWidget* insertionPanel = testing::FindControl<QWidget>(*form, "insertionPanel");
+    QWidget* divisorPanel = testing::FindControl<QWidget>(*form, "divisorPanel");
+    struct Control {
+      QWidget* widget;
+      // Multiples of half the change: left, top, width, height (2 = the whole change).
+      int left, top, width, height;
+    };
+    const Control controls[] = {
+        {SourcePane(), 0, 0, 1, 2},
+        {ResultPane(), 1, 0, 1, 2},
+        {ApplyButton(), 1, 0, 0, 0},
+        {ToolButton(Tool::SearchReplace), 1, 0, 0, 0},
+        {ToolButton(Tool::Scaling), 1, 0, 0, 0},
+        {ToolButton(Tool::RemoveZeros), 0, 0, 0, 0},
+        {ToolButton(Tool::InsertSpaces), 0, 0, 0, 0},
+        {ToolButton(Tool::Insertion), 1, 0, 0, 0},
+        {ToolButton(Tool::Viewer), 1, 0, 0, 0},
+        {Logo(), 2, 0, 0, 0},
+        {PathLabel(), 0, 0, 2, 0},
+        {Strip(), 1, 2, 0, 0},
+        {LineCountLabel(), 0, 2, 0, 0},
+        {insertionPanel, 1, 1, 0, 0},
+        {divisorPanel, 1, 1, 0, 0},
+    };
+    std::vector<QRect> first;
+    for (const Control& c : controls) first.push_back(c.widget->geometry());
+    const QSize firstSize = form->size();
+    // Even changes, so that the halves are exact; shrinking takes height only.
+    for (const QSize change : {QSize(400, 300), QSize(0, -200), QSize(0, 0)}) {
+      form->resize(firstSize + change);
+      QCOMPARE(form->size(), firstSize + change);
+      const int dx = change.width() / 2, dy = change.height() / 2;
+      for (std::size_t i = 0; i < std::size(controls); ++i) {
+        const Control& c = controls[i];
+        QCOMPARE(c.widget->geometry(),
+                 QRect(first[i].x() + c.left * dx, first[i].y() + c.top * dy, first[i].width() + c.width * dx,
+                       first[i].height() + c.height * dy));
+      }
+      QVERIFY(SourcePane()->geometry().right() < ApplyButton()->x());
+      QVERIFY(ApplyButton()->geometry().right() < ResultPane()->x());
+    }
+    // An odd change loses no pixel between the panes.
+    form->resize(firstSize + QSize(301, 0));
+    QCOMPARE(ResultPane()->geometry().right() - first[1].right(), 301);
+    QCOMPARE(SourcePane()->width() + ResultPane()->width(), first[0].width() + first[1].width() + 301);
+  }
+
+  void placementKeptBetweenRuns() {
+    QTemporaryDir settingsDir;
+    QSettings settings(settingsDir.filePath(QStringLiteral("placement.ini")), QSettings::IniFormat);
+    form->KeepPlacementIn(&settings);
+    form->resize(form->width() + 123, form->height() + 45);
+    const QSize size = form->size();
+    CloseAndCheck();
+
+    ShowEditor();
+    form->KeepPlacementIn(&settings);
+    QCOMPARE(form->size(), size);
+    form->showMaximized();
+    QTRY_VERIFY(form->isMaximized());
+    CloseAndCheck();
+
+    CreateWindow();
+    form->KeepPlacementIn(&settings);
+    QVERIFY(form->windowState() & Qt::WindowMaximized);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->KeepPlacementIn(nullptr);  // the settings go with this test
   }
 
   void everyButtonWarnsBeforeAFileIsOpened() {

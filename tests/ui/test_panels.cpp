@@ -202,9 +202,17 @@ class PanelsTest : public QObject, public testing::EditorFixture {
       const char* name;
       int x, y, w, h;
     };
+    // The list keeps its left, width and bottom, and starts inside the frame.
+    const QRect table = TwipsRect(105, 240, 5205, 5235);
+    const QRect list = LineList()->geometry();
+    QCOMPARE(list.left(), table.left());
+    QCOMPARE(list.width(), table.width());
+    QCOMPARE(list.bottom(), table.bottom());
+    QVERIFY(list.top() > panel->contentsRect().top());
     const Case cases[] = {
-        {"lineList", 105, 240, 5205, 5235},      {"beforeBox", 5370, 660, 2355, 330},
-        {"afterBox", 5370, 1350, 2355, 330},     {"runButton", 5625, 1905, 1695, 435},
+        {"beforeBox", 5370, 660, 2355, 330},
+        {"afterBox", 5370, 1350, 2355, 330},
+        {"runButton", 5625, 1905, 1695, 435},
         {"cancelButton", 5625, 5325, 1695, 435},
     };
     for (const Case& c : cases) {
@@ -350,19 +358,35 @@ class PanelsTest : public QObject, public testing::EditorFixture {
     DivisorPanel* panel = Divisor();
     QCOMPARE(panel->objectName(), QStringLiteral("divisorPanel"));
     QCOMPARE(panel->title(), QStringLiteral("Делитель"));
-    QCOMPARE(panel->geometry(), TwipsRect(2685, 3810, 4965, 2355));
-    const int tops[] = {270, 615, 960, 1320, 1665, 2010};
+    // At the table's place, grown about its centre only when the options need it.
+    const QRect table = TwipsRect(2685, 3810, 4965, 2355);
+    QCOMPARE(panel->width(), table.width());
+    QVERIFY(panel->height() >= table.height());
+    QVERIFY(std::abs(panel->geometry().center().y() - table.center().y()) <= 1);
     const char* captions[] = {"123*1000=123000", "123*100=12300", "123*10=1230",
                               "123/10=12.3",     "123/100=1.23",  "123/1000=0.123"};
+    int below = panel->contentsRect().top();
     for (int i = 0; i < 6; ++i) {
       auto* option = panel->findChild<QRadioButton*>(QStringLiteral("presetButton_%1").arg(i));
       QVERIFY(option);
       QCOMPARE(option->text(), QString::fromLatin1(captions[i]));
-      QCOMPARE(option->geometry(), TwipsRect(165, tops[i], 1665, 240));
       QCOMPARE(option->isChecked(), i == 4);
+      // The caption at the normal size, whole, inside the frame, clear of its neighbours.
+      QCOMPARE(option->font().pointSizeF(), panel->font().pointSizeF());
+      QCOMPARE(option->x(), TwipsToPixels(165));
+      QVERIFY(option->width() >= option->sizeHint().width());
+      QVERIFY(option->height() >= option->sizeHint().height());
+      QVERIFY(option->y() >= below);
+      QVERIFY(option->geometry().right() < DivisorBox()->x());
+      below = option->geometry().bottom() + 1;
     }
-    QCOMPARE(panel->findChild<QLineEdit*>(QStringLiteral("divisorBox"))->geometry(),
-             TwipsRect(2235, 240, 2310, 300));
+    QVERIFY(below <= panel->contentsRect().bottom() + 1);
+    // The box keeps its top, height and right edge; it gives room to the captions.
+    const QRect box = TwipsRect(2235, 240, 2310, 300);
+    QCOMPARE(DivisorBox()->y(), box.y());
+    QCOMPARE(DivisorBox()->height(), box.height());
+    QCOMPARE(DivisorBox()->geometry().right(), box.right());
+    QVERIFY(DivisorBox()->width() > box.width() / 2);
     QCOMPARE(DivisorBox()->text(), QStringLiteral("100"));
     auto* cancel = panel->findChild<QPushButton*>(QStringLiteral("cancelButton"));
     auto* ok = panel->findChild<QPushButton*>(QStringLiteral("okButton"));

@@ -62,6 +62,20 @@ class QtServicesTest : public QObject {
     QCOMPARE(defaultButton, QMessageBox::Cancel);
   }
 
+  void messageBoxIsWideEnoughForItsTitle() {
+    QtServices services;
+    const QString title = QStringLiteral("Контрольная сумма по всем координатам программы");
+    int width = 0, needed = 0;
+    WhenModalOpens([&](QWidget* modal) {
+      width = modal->width();
+      needed = TitleRoomWidth(title, modal->font());
+      qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    services.Message(QStringLiteral("0"), title, MessageIcon::Information, MessageButtons::Ok, 1);
+    QVERIFY(needed > 300);
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+  }
+
   void inputReturnsTheTextOrNothingWhenCancelled() {
     QtServices services;
     WhenModalOpens([](QWidget* modal) {

@@ -1,0 +1,76 @@
+// Screenshots of the maximised window on a 1600x1200 screen: a real program
+// coloured, a tool's changed lines marked, and the find bar.
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "support/editor_fixture.h"
+#include "ui/find_bar.h"
+#include "ui/program_pane.h"
+
+using namespace stankopis;
+using namespace stankopis::ui;
+
+class ScreenshotTest : public QObject, public testing::EditorFixture {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { testing::GuardAgainstModalWindows(); }
+  void init() { ShowEditor(); }
+  void cleanup() { CloseAndCheck(); }
+
+  void maximisedWithAProgramMarksAndTheFindBar() {
+    const QString path = QStringLiteral(STANKOPIS_CORPUS_DIR "/CauldronDevelopmentLLC__CAMotics/bear.nc");
+    if (!QFile::exists(path)) QSKIP("corpus absent");
+    form->showMaximized();
+    QTRY_VERIFY(form->isMaximized());
+    form->OpenProgramFile(path);
+    QVERIFY(SourcePane()->LineCount() > 100);
+    QTRY_VERIFY(SourcePane()->width() > 600);
+    QVERIFY(LineCountLabel()->text().size() > QStringLiteral("Кол-во строк:").size());
+    QCOMPARE(LineCountLabel()->width(), LineCountLabel()->sizeHint().width());
+    ToolButton(Tool::RemoveZeros)->click();
+    QVERIFY(!ResultPane()->ChangedLines().empty());
+    ResultPane()->setFocus();
+    Action("findAction")->trigger();
+    auto* box = testing::FindControl<QLineEdit>(*ResultPane(), "findBox");
+    box->setText(QStringLiteral("z-17.3"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!ResultPane()->selectedText().isEmpty());
+    QTest::qWait(50);
+    testing::SaveScreenshot(form.get(), QStringLiteral("maximised_marks_find.png"));
+  }
+
+  // The colours on the yellow of the apply flash, over a program with macro words.
+  void coloursOnTheApplyFlash() {
+    const QString path = QStringLiteral(STANKOPIS_CORPUS_DIR "/LinuxCNC__linuxcnc/systems.ngc");
+    if (!QFile::exists(path)) QSKIP("corpus absent");
+    form->OpenProgramFile(path);
+    SourcePane()->SetBackgroundColour(QColor(255, 255, 0));
+    QTest::qWait(20);
+    testing::SaveScreenshot(SourcePane(), QStringLiteral("colours_on_flash.png"));
+    SourcePane()->SetBackgroundColour(QColor(255, 255, 255));
+  }
+};
+
+// A screen as large as the one the window is maximised on in use.
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    const QString config = QStringLiteral(STANKOPIS_SHOTS_DIR "/screen_1600x1200.json");
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly))
+      file.write(
+          R"({"screens":[{"name":"big","x":0,"y":0,"width":1600,"height":1200,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+  }
+  QApplication app(argc, argv);
+  ScreenshotTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_screenshots.moc"

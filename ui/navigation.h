@@ -1,0 +1,43 @@
+#pragma once
+// Finding text, going to a line and stepping through the changed lines: the
+// menu "Поиск" and its keys, over whichever pane has the focus.
+
+#include <QObject>
+#include <QPointer>
+#include <array>
+
+class QMainWindow;
+class QMenu;
+
+namespace stankopis::ui {
+
+class FindBar;
+class ProgramPane;
+class Services;
+
+class Navigation : public QObject {
+  Q_OBJECT
+
+ public:
+  // Create it after the window's key preview is installed: its find bars
+  // must see Esc first.
+  Navigation(QMainWindow& window, Services& services, ProgramPane* sourcePane, ProgramPane* resultPane);
+
+  void OpenFindBar();
+  void FindNext(bool forward);
+  void GoToLine();
+  void GoToChangedLine(bool forward);
+
+ private:
+  ProgramPane* FocusedPane() const;
+  FindBar* BarOf(ProgramPane* pane);
+
+  QMainWindow& window_;
+  Services& services_;
+  std::array<ProgramPane*, 2> panes_;
+  std::array<FindBar*, 2> bars_{};
+  QPointer<ProgramPane> lastFocused_;
+  QString lastText_;
+};
+
+}  // namespace stankopis::ui
