@@ -112,8 +112,9 @@ void CheckSums(std::string_view text) {
     const std::string negated = Negated(number);
     withNegations.Add(negated, core::TextValue(negated));
   }
+  FUZZ_REQUIRE(byShortReader.exact == byText.exact);
   if (byText.exact) {
-    if (byShortReader.exact) FUZZ_REQUIRE(byShortReader.Text() == byText.Text());
+    FUZZ_REQUIRE(byShortReader.Text() == byText.Text());
     if (backwards.exact) FUZZ_REQUIRE(backwards.Text() == byText.Text());
     if (withNegations.exact) FUZZ_REQUIRE(withNegations.Text() == " 0");
     // Every significant decimal, in NumberText's form.
