@@ -124,6 +124,8 @@ void DecimalSum::Add(std::string_view numberText, double value) {
 void DecimalSum::Add(std::int64_t mantissa, int decimals, double value) {
   approx = std::clamp(approx + value, -DBL_MAX, DBL_MAX);
   if (!exact || mantissa == 0) return;
+  // Trailing zeros add no decimal place, as in the reading of a text.
+  while (decimals > 0 && mantissa % 10 == 0) mantissa /= 10, --decimals;
   const int newScale = std::max(scale, decimals);
   Units sum = units;
   Units term = mantissa;

@@ -121,6 +121,9 @@ TEST(ScanCoordinates, SumsAreExactDecimals) {
       // Beyond 38 digits the sum goes on in double precision.
       {"X" + wide + " X" + wide, " 2E+38", false},
       {"X1 X.000000000000000000000000000000000000001", " 1", false},
+      // Trailing zeros add no decimal place, however many a short number has.
+      {"X1.00000000000000 X123456789012345678901234567890", " 123456789012345678901234567891", true},
+      {"X1.0000000000000000 X123456789012345678901234567890", " 123456789012345678901234567891", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 60));

@@ -1,0 +1,283 @@
+// Every operation of the catalogue, run on fuzzed source text with fuzzed
+// inputs, each held to the rule its header states: renumbering twice equals
+// once, plus removal removes exactly the plus signs, space insertion only adds
+// blanks, zero removal only shortens digit runs, and so on.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/code_page.h"
+#include "core/coordinate_scan.h"
+#include "core/line_insertion.h"
+#include "core/number_text.h"
+#include "core/operation_catalogue.h"
+#include "core/plus_spaces.h"
+#include "core/renumbering.h"
+#include "core/scaling.h"
+#include "core/zero_removal.h"
+#include "fuzz/fuzz_support.h"
+
+namespace core = stankopis::core;
+using core::OperationId;
+using core::OperationResult;
+using stankopis::fuzz::ProgressChecker;
+using stankopis::fuzz::SplitAtCrLf;
+using stankopis::fuzz::Without;
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string JoinedByCrLf(const std::vector<std::string>& lines) { return core::JoinLines(lines, "\r\n"); }
+
+void CheckZeroRemoval(std::string_view source, const std::string& result) {
+  // Non-digits stay, so the digit runs of the source and the result pair up.
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < source.size();) {
+    if (!IsDigit(source[i])) {
+      FUZZ_REQUIRE(j < result.size() && result[j] == source[i]);
+      ++i, ++j;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < source.size() && IsDigit(source[end])) ++end;
+    std::string_view run = source.substr(i, end - i);
+    const char before = i > 0 ? source[i - 1] : '\0';
+    if (before == '.') {
+      while (run.size() > 1 && run.back() == '0') run.remove_suffix(1);
+    } else if (before != 'M' && before != 'G') {
+      while (run.size() > 1 && run.front() == '0') run.remove_prefix(1);
+    }
+    FUZZ_REQUIRE(result.compare(j, run.size(), run) == 0);
+    j += run.size();
+    FUZZ_REQUIRE(j == result.size() || !IsDigit(result[j]));
+    i = end;
+  }
+  FUZZ_REQUIRE(j == result.size());
+  FUZZ_REQUIRE(core::RemoveZeros(result) == result);
+}
+
+void CheckRenumbering(std::string_view source, const std::string& result) {
+  std::vector<std::string> expected;
+  std::int64_t count = 0;
+  for (const std::string_view piece : SplitAtCrLf(source)) {
+    const std::string_view line = core::Trimmed(piece);
+    if (line.empty() || (line.front() != 'N' && line.front() != 'n')) {
+      expected.emplace_back(line);
+      continue;
+    }
+    std::size_t rest = 1;
+    while (rest < line.size() && IsDigit(line[rest])) ++rest;
+    expected.push_back("N" + std::to_string(++count) + std::string(line.substr(rest)));
+  }
+  FUZZ_REQUIRE(result == JoinedByCrLf(expected));
+  FUZZ_REQUIRE(core::RenumberBlocks(result) == result);
+}
+
+bool IsSpacedLetter(char c) {
+  return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'N' && c != 'n';
+}
+
+void CheckSpaceInsertion(std::string_view source, const std::string& result,
+                         const ProgressChecker& progress) {
+  // Every byte of the source in order; anything else is a blank put in front
+  // of a letter that needs one.
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < source.size(); ++i, ++j) {
+    FUZZ_REQUIRE(j < result.size());
+    if (result[j] != source[i]) {
+      FUZZ_REQUIRE(result[j] == ' ' && IsSpacedLetter(source[i]) && i > 0 && source[i - 1] != ' ');
+      ++j;
+      FUZZ_REQUIRE(j < result.size() && result[j] == source[i]);
+    }
+  }
+  FUZZ_REQUIRE(j == result.size());
+  for (std::size_t k = 1; k < result.size(); ++k)
+    if (IsSpacedLetter(result[k])) FUZZ_REQUIRE(result[k - 1] == ' ');
+  FUZZ_REQUIRE(core::InsertSpaces(result) == result);
+  if (result.size() > source.size())
+    FUZZ_REQUIRE(progress.Length() == static_cast<std::int64_t>(result.size()));
+}
+
+// Left to right, without overlap, the inserted text never searched again.
+std::string ReplacedOneByOne(std::string_view text, std::string_view search, std::string_view replacement) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    bool match = i + search.size() <= text.size();
+    for (std::size_t k = 0; match && k < search.size(); ++k) {
+      match = core::Lower1251(static_cast<unsigned char>(text[i + k])) ==
+              core::Lower1251(static_cast<unsigned char>(search[k]));
+    }
+    if (match) {
+      out.append(replacement);
+      i += search.size();
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
+void CheckLineInsertion(std::string_view source, const core::OperationInputs& inputs,
+                        const std::string& result) {
+  std::vector<std::string> lines;
+  for (const std::string_view piece : SplitAtCrLf(source)) lines.emplace_back(piece);
+  if (source.empty() || lines.back().empty()) lines.pop_back();
+  FUZZ_REQUIRE(core::SplitInsertionLines(source) == lines);
+
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool ticked = i < inputs.ticked.size() && inputs.ticked[i];
+    const std::string number = "N" + std::to_string(i) + " ";
+    if (ticked && !inputs.beforeText.empty()) expected.push_back(number + inputs.beforeText);
+    expected.push_back(lines[i]);
+    if (ticked && !inputs.afterText.empty()) expected.push_back(number + inputs.afterText);
+  }
+  FUZZ_REQUIRE(result == JoinedByCrLf(expected));
+
+  core::OperationInputs cut = inputs;
+  cut.insertionLines = &lines;
+  ProgressChecker progress;
+  const OperationResult again = core::RunLineInsertion(source, cut, {&progress, nullptr, nullptr});
+  FUZZ_REQUIRE(again.text == result && progress.Done());
+}
+
+bool IsScaledLetter(char c) { return std::string_view("xyzijXYZIJ").find(c) != std::string_view::npos; }
+
+bool IsNumberCharacter(char c) { return IsDigit(c) || c == '.' || c == '-' || c == '+'; }
+
+// One search per letter after another, as the operation is defined: each
+// takes the run behind its letter and resumes one past the character that
+// ended it.
+std::string ScaledLetterByLetter(std::string_view source, float divisor) {
+  std::string text(source);
+  for (const char letter : {'x', 'y', 'z', 'i', 'j'}) {
+    std::string out;
+    std::size_t resume = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      out.push_back(text[k]);
+      if (k < resume || (text[k] | 0x20) != letter) continue;
+      std::size_t end = k + 1;
+      while (end < text.size() && IsNumberCharacter(text[end])) ++end;
+      out += core::DivideNumberText(std::string_view(text).substr(k + 1, end - k - 1), divisor);
+      resume = end + 1;
+      k = end - 1;
+    }
+    text = std::move(out);
+  }
+  return text;
+}
+
+std::string WithoutNumberCharacters(std::string_view text) {
+  std::string out;
+  for (const char c : text)
+    if (!IsNumberCharacter(c) && c != 'E') out.push_back(c);
+  return out;
+}
+
+void CheckScaling(std::string_view source, const core::OperationInputs& inputs, const std::string& result) {
+  FUZZ_REQUIRE(result == ScaledLetterByLetter(source, core::DivisorValue(inputs.divisorText)));
+  FUZZ_REQUIRE(WithoutNumberCharacters(result) == WithoutNumberCharacters(source));
+  bool anyLetter = false;
+  for (const char c : source) anyLetter = anyLetter || IsScaledLetter(c);
+  if (!anyLetter) FUZZ_REQUIRE(result == source);
+}
+
+void CheckSumCheck(std::string_view source, const OperationResult& result) {
+  core::BlockTable table;
+  core::ScanSums sums;
+  const core::ScanOutput scan = core::ScanCoordinates(source, table, sums);
+  FUZZ_REQUIRE(result.effect == OperationResult::Effect::AppendToResult);
+  FUZZ_REQUIRE(result.text == scan.listing);
+  FUZZ_REQUIRE(result.reportLines == core::SumReportLines(sums));
+}
+
+void CheckResult(const core::OperationEntry& entry, std::string_view source,
+                 const core::OperationInputs& inputs, const OperationResult& result,
+                 const ProgressChecker& progress) {
+  using Effect = OperationResult::Effect;
+  if (entry.id == OperationId::SumCheck) return CheckSumCheck(source, result);
+  if (entry.id == OperationId::Renumber && source.empty()) {
+    FUZZ_REQUIRE(result.effect == Effect::NoResult && result.reason.empty());
+    return;
+  }
+  FUZZ_REQUIRE(result.effect == Effect::ReplaceResult);
+  switch (entry.id) {
+    case OperationId::RemoveZeros:
+      return CheckZeroRemoval(source, result.text);
+    case OperationId::Renumber:
+      return CheckRenumbering(source, result.text);
+    case OperationId::RemovePlus:
+      FUZZ_REQUIRE(result.text == Without(source, '+'));
+      return;
+    case OperationId::InsertSpaces:
+      return CheckSpaceInsertion(source, result.text, progress);
+    case OperationId::SearchReplace:
+      FUZZ_REQUIRE(result.text == (inputs.searchText.empty()
+                                       ? std::string(source)
+                                       : ReplacedOneByOne(source, inputs.searchText,
+                                                          core::UpperCase1251(inputs.replacementText))));
+      return;
+    case OperationId::InsertLines:
+      return CheckLineInsertion(source, inputs, result.text);
+    case OperationId::Scale:
+      return CheckScaling(source, inputs, result.text);
+    case OperationId::SumCheck:
+      return;
+  }
+}
+
+std::string Slice(std::string_view source, std::size_t at, std::size_t length) {
+  if (source.empty()) return {};
+  return std::string(source.substr(at % source.size(), length));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The whole input is the source; its last bytes also choose the inputs,
+  // whose texts are taken from the source so that searches find something.
+  const std::string source(reinterpret_cast<const char*>(data), size);
+  const auto tail = [&](std::size_t k) -> unsigned { return k < size ? data[size - 1 - k] : 0u; };
+  const auto slice = [&](std::size_t k) {
+    return Slice(source, tail(k) | tail(k + 1) << 8, tail(k + 2) % 9);
+  };
+
+  core::OperationInputs inputs;
+  inputs.searchText = slice(0);
+  inputs.replacementText = slice(3);
+  inputs.beforeText = slice(6);
+  inputs.afterText = slice(9);
+  for (std::size_t k = 0; k < tail(12); ++k) inputs.ticked.push_back((tail(13 + k % 8) >> (k / 8 % 8)) & 1);
+  if (tail(21) % 3 == 0) {
+    inputs.divisorText = slice(22);
+  } else if (tail(21) % 3 == 1) {
+    const std::uint32_t bits = tail(25) | tail(26) << 8 | tail(27) << 16 | tail(28) << 24;
+    float divisor;
+    std::memcpy(&divisor, &bits, sizeof divisor);
+    inputs.divisorText = core::TrimmedNumberText(divisor);
+  }
+
+  for (const core::OperationEntry& entry : core::kOperations) {
+    ProgressChecker progress;
+    const OperationResult result = entry.run(source, inputs, {&progress, nullptr, nullptr});
+    FUZZ_REQUIRE(progress.Done());
+    CheckResult(entry, source, inputs, result, progress);
+
+    const OperationResult checked = core::RunOperation(entry.id, source, inputs);
+    const core::InputProblem problem = entry.check ? entry.check(inputs) : core::InputProblem{};
+    if (problem) {
+      FUZZ_REQUIRE(checked.effect == OperationResult::Effect::NoResult && checked.reason == problem.message);
+    } else {
+      FUZZ_REQUIRE(checked.effect == result.effect && checked.text == result.text &&
+                   checked.reason == result.reason && checked.reportLines == result.reportLines);
+    }
+  }
+  return 0;
+}
