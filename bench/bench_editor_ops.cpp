@@ -10,6 +10,8 @@
 #include "bench_support.h"
 #include "ui/program_pane.h"
 
+#include <Qsci/qsciscintilla.h>
+
 namespace {
 
 using stankopis::bench::Editor;
@@ -33,6 +35,29 @@ void BM_ToolButton(benchmark::State& state) {
 }
 // 0 zeros, 1 renumbering, 2 plus signs, 3 spaces
 BENCHMARK(BM_ToolButton)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor for each button beside it: the same result text loaded into a bare
+// QScintilla of the result pane's size, as bytes, and shown.
+void BM_RawLoadOfTheResult(benchmark::State& state) {
+  Editor& editor = TheEditor();
+  editor.Button(static_cast<stankopis::ui::Tool>(state.range(0)))->click();
+  QCoreApplication::processEvents();
+  const std::string result(editor.Pane("resultPane")->Utf8());
+  QsciScintilla bare;
+  bare.setUtf8(true);
+  bare.resize(editor.Pane("resultPane")->size());
+  bare.show();
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    bare.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(result.size()),
+                       result.data());
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(bare.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * result.size()));
+}
+BENCHMARK(BM_RawLoadOfTheResult)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The insertion panel listing every line of the million-line program, from the
 // click until the list is shown; the panel is closed again untimed.

@@ -3,10 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <Qsci/qsciscintilla.h>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <fstream>
 
 #include "bench_support.h"
+#include "core/code_page.h"
 #include "files/program_file.h"
 #include "ui/program_pane.h"
 
@@ -40,6 +43,55 @@ void BM_OpenIntoPane(benchmark::State& state) {
   state.counters["peak_growth_MB"] = static_cast<double>(PeakKilobytes() - before) / 1024.0;
 }
 BENCHMARK(BM_OpenIntoPane)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Opening as the editor does (read, line rules, colouring, line numbers, the
+// labels) beside a bare QScintilla load of the same text, in one run.
+const QString& EditorProgramFile() {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    const QString name = dir.filePath(QStringLiteral("big.nc"));
+    const std::string bytes =
+        stankopis::bench::GeneratedProgram(1'000'000, stankopis::bench::Shape::Straight);
+    std::ofstream(name.toStdString(), std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return name;
+  }();
+  return path;
+}
+
+void BM_OpenInEditor(benchmark::State& state) {
+  const QString& path = EditorProgramFile();
+  stankopis::ui::QtServices services;
+  stankopis::core::BlockTable table;
+  stankopis::ui::MainWindow window(services, table);
+  window.show();
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    window.OpenProgramFile(path);
+    QCoreApplication::processEvents();  // shown
+  }
+  const double fileMb = static_cast<double>(QFileInfo(path).size()) / 1e6;
+  state.counters["file_MB"] = fileMb;
+  state.counters["peak_per_file"] = static_cast<double>(PeakKilobytes()) / 1024.0 / fileMb;
+}
+BENCHMARK(BM_OpenInEditor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RawLoadOfTheProgram(benchmark::State& state) {
+  const auto read = stankopis::files::ReadProgramFile(EditorProgramFile().toStdString());
+  const std::string utf8 = stankopis::core::Utf8From1251(read.program.text);
+  QsciScintilla bare;
+  bare.setUtf8(true);
+  bare.resize(320, 600);
+  bare.show();
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    bare.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
+                       utf8.data());
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_RawLoadOfTheProgram)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

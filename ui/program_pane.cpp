@@ -165,28 +165,20 @@ void ProgramPane::Set1251(std::string_view bytes) {
 
 void ProgramPane::Append1251(std::string_view bytes) {
   if (bytes.empty()) return;
-  static const std::array<unsigned char, 256> utf8Length = [] {
-    std::array<unsigned char, 256> lengths{};
-    for (int byte = 0; byte < 256; ++byte) {
-      const char32_t point = core::CodePointOf1251(static_cast<unsigned char>(byte));
-      lengths[static_cast<std::size_t>(byte)] = point < 0x80 ? 1 : point < 0x800 ? 2 : 3;
-    }
-    return lengths;
-  }();
   // Room for all of it at once: growing the buffer slice by slice would copy it.
-  std::size_t length = 0;
-  for (const char c : bytes) length += utf8Length[static_cast<unsigned char>(c)];
   const auto end = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
-  SendScintilla(SCI_ALLOCATE, end + length + 1);
+  SendScintilla(SCI_ALLOCATE, end + static_cast<unsigned long>(core::Utf8LengthOf1251(bytes)) + 1);
   // The slices go in from the last, each in front of those already in:
   // Scintilla takes that quickly, while a slice added at the very end costs
-  // time in proportion to all the text before it.
+  // time in proportion to all the text before it. One buffer serves every
+  // slice (a code-page byte takes at most 3 in UTF-8).
   constexpr std::size_t kSlice = 1 << 20;
+  std::string utf8(3 * std::min(kSlice, bytes.size()), '\0');
   for (std::size_t stop = bytes.size(); stop > 0;) {
     const std::size_t start = stop > kSlice ? stop - kSlice : 0;
-    const std::string utf8 = core::Utf8From1251(bytes.substr(start, stop - start));
+    const char* written = core::WriteUtf8From1251(bytes.substr(start, stop - start), utf8.data());
     SendScintilla(SCI_SETTARGETRANGE, end, static_cast<long>(end));
-    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.data());
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(written - utf8.data()), utf8.data());
     stop = start;
   }
 }
