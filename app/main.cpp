@@ -4,11 +4,13 @@
 #include "app/startup_options.h"
 #include "core/coordinate_scan.h"
 #include "ui/main_window.h"
+#include "ui/memory_reuse.h"
 #include "ui/qt_services.h"
 #include "ui/qt_translation.h"
 
 int main(int argc, char* argv[]) {
   if (const auto status = stankopis::app::AnswerInfoRequest(argc, argv)) return *status;
+  stankopis::ui::ReuseLargeAllocations();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Станкопис"));
   stankopis::ui::InstallQtRussianTranslation(app);

@@ -15,6 +15,7 @@
 
 #include "core/coordinate_scan.h"
 #include "ui/main_window.h"
+#include "ui/memory_reuse.h"
 #include "ui/program_pane.h"
 #include "ui/qt_services.h"
 
@@ -96,6 +97,7 @@ struct Editor {
 
 // Widgets need a QApplication around the benchmarks.
 inline int RunWithApplication(int argc, char** argv) {
+  ui::ReuseLargeAllocations();  // as the editor does
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -1,0 +1,84 @@
+// Linearity: every catalogue operation, the scan, the reader and the editor's
+// open on 1, 2, 4 and 8 times the program (1,000,000 blocks each step). Each
+// time divided by the first gives the growth; it should stay near the size
+// ratio. Run with QT_QPA_PLATFORM=offscreen.
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <map>
+
+#include "bench_support.h"
+#include "core/coordinate_scan.h"
+#include "core/operation_catalogue.h"
+#include "core/program_reader.h"
+
+namespace {
+
+namespace core = stankopis::core;
+constexpr int kStep = 1'000'000;
+
+const std::string& Program(int times) {
+  static std::map<int, std::string> programs;
+  auto& program = programs[times];
+  if (program.empty())
+    program = stankopis::bench::GeneratedProgram(kStep * times, stankopis::bench::Shape::Straight);
+  return program;
+}
+
+void BM_Operation(benchmark::State& state) {
+  const core::OperationEntry& entry = core::kOperations[state.range(0)];
+  const std::string& program = Program(static_cast<int>(state.range(1)));
+  core::OperationInputs inputs;
+  inputs.searchText = "X";
+  inputs.replacementText = "x";
+  inputs.beforeText = "M00";
+  inputs.ticked.assign(static_cast<std::size_t>(kStep * state.range(1)), false);
+  for (std::size_t line = 0; line < inputs.ticked.size(); line += 7) inputs.ticked[line] = true;
+  inputs.divisorText = "100";
+  for (auto _ : state) benchmark::DoNotOptimize(core::RunOperation(entry.id, program, inputs).text.size());
+  state.SetLabel(std::string(entry.toolName));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * program.size()));
+}
+BENCHMARK(BM_Operation)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(core::kOperations)) - 1, 1),
+                   {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_Scan(benchmark::State& state) {
+  const std::string& program = Program(static_cast<int>(state.range(0)));
+  core::BlockTable table;
+  core::ScanSums sums;
+  for (auto _ : state) benchmark::DoNotOptimize(core::ScanCoordinates(program, table, sums).listing.size());
+}
+BENCHMARK(BM_Scan)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadProgram(benchmark::State& state) {
+  const std::string& program = Program(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(core::ParseProgram(program).text.size());
+}
+BENCHMARK(BM_ReadProgram)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenInEditor(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("big.nc"));
+  const std::string& program = Program(static_cast<int>(state.range(0)));
+  std::ofstream(path.toStdString(), std::ios::binary)
+      .write(program.data(), static_cast<std::streamsize>(program.size()));
+  stankopis::ui::QtServices services;
+  core::BlockTable table;
+  stankopis::ui::MainWindow window(services, table);
+  window.show();
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    window.OpenProgramFile(path);
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_OpenInEditor)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) { return stankopis::bench::RunWithApplication(argc, argv); }
