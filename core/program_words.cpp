@@ -1,0 +1,108 @@
+#include "core/program_words.h"
+
+#include <cstring>
+
+namespace stankopis::core {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNumberCharacter(char c) { return IsDigit(c) || c == '-' || c == '.'; }
+
+// The whole value of a G word's number, or -1 when it has a fraction or none.
+int GCode(std::string_view line, std::size_t& q) {
+  while (q < line.size() && line[q] == ' ') ++q;
+  int code = 0;
+  bool digits = false;
+  for (; q < line.size() && IsDigit(line[q]); ++q) {
+    digits = true;
+    if (code < 1000) code = code * 10 + (line[q] - '0');
+  }
+  if (!digits) return -1;
+  if (q < line.size() && line[q] == '.') {
+    for (++q; q < line.size() && IsDigit(line[q]); ++q)
+      if (line[q] != '0') code = -1;
+  }
+  return code;
+}
+
+}  // namespace
+
+std::size_t LineEnd(std::string_view text, std::size_t lineStart) {
+  const std::size_t length = text.size();
+  std::size_t p = lineStart;
+  while (p < length) {
+    const void* found = std::memchr(text.data() + p, '\r', length - p);
+    if (found == nullptr) break;
+    const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (cr + 1 < length && text[cr + 1] == '\n') return cr;
+    p = cr + 1;
+  }
+  return length;
+}
+
+std::size_t CommentEnd(std::string_view text, std::size_t p, std::size_t lineEnd) {
+  if (text[p] != '(') return lineEnd;
+  const void* found = std::memchr(text.data() + p + 1, ')', lineEnd - p - 1);
+  return found == nullptr ? lineEnd
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
+}
+
+LineCodes ReadLineCodes(std::string_view line) {
+  LineCodes codes;
+  for (std::size_t p = 0; p < line.size();) {
+    const char c = line[p];
+    if (c == '(' || c == ';') {
+      p = CommentEnd(line, p, line.size());
+    } else if (c == 'G' || c == 'g') {
+      std::size_t q = p + 1;
+      switch (GCode(line, q)) {
+        case 90:
+          codes.mode = LineMode::Absolute;
+          break;
+        case 91:
+          codes.mode = LineMode::Incremental;
+          break;
+        case 28:
+        case 30:
+        case 53:
+        case 92:
+          codes.setsPositions = true;
+          break;
+        default:
+          break;
+      }
+      p = q > p + 1 ? q : p + 1;
+    } else {
+      ++p;
+    }
+  }
+  return codes;
+}
+
+AxisWord ReadAxisWord(std::string_view text, std::size_t p, std::size_t lineEnd) {
+  std::size_t q = p + 1;
+  while (q < lineEnd && text[q] == ' ') ++q;
+  if (q < lineEnd && text[q] == '+') ++q;
+  AxisWord word;
+  word.numberStart = q;
+  while (q < lineEnd && IsNumberCharacter(text[q])) ++q;
+  word.number = text.substr(word.numberStart, q - word.numberStart);
+  word.end = q;
+  return word;
+}
+
+bool HasDigit(std::string_view number) {
+  std::size_t i = 0;
+  if (i < number.size() && number[i] == '-') ++i;
+  if (i < number.size() && number[i] == '.') ++i;
+  return i < number.size() && IsDigit(number[i]);
+}
+
+Decimal ReadDecimal(std::string_view number) {
+  const ShortNumber shortNumber = ReadShortNumber(number);
+  if (shortNumber.ok) return Decimal::FromShort(shortNumber);
+  return Decimal::FromText(number, TextValue(number));
+}
+
+}  // namespace stankopis::core
