@@ -17,7 +17,7 @@ namespace {
 using Units = Decimal::Units;
 __extension__ typedef unsigned __int128 UnsignedUnits;
 
-enum CharClass : unsigned char { kOther, kX, kY, kZ, kN, kCR, kNumber, kComment };
+enum CharClass : unsigned char { kOther, kX, kY, kZ, kN, kCR, kNumber, kComment, kI, kJ, kR };
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
   std::array<unsigned char, 256> classes{};
@@ -29,6 +29,9 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
   for (int c = '0'; c <= '9'; ++c) classes[static_cast<std::size_t>(c)] = kNumber;
   classes['-'] = classes['.'] = kNumber;
   classes['('] = classes[';'] = kComment;
+  classes['I'] = classes['i'] = kI;
+  classes['J'] = classes['j'] = kJ;
+  classes['R'] = classes['r'] = kR;
   return classes;
 }
 constexpr auto kClasses = MakeClasses();
@@ -104,6 +107,12 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
   std::size_t blocks = 0;
   std::int64_t line = 0;
   std::int64_t absoluteBlocks = 0;
+  int motion = 1;
+  int plane = 17;
+  // I, J and R behind the line's last N.
+  std::array<bool, 3> lineHasArc{};
+  std::array<double, 3> arcValues{};
+  table.BlockArcs.clear();
 
   auto recordBlock = [&] {
     if (!inBlocks) return;
@@ -115,6 +124,16 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
     SetRow(table.BlockY, blocks, lineHas[1] ? -axes[1].last : 0.0f);
     SetRow(table.BlockZ, blocks, lineHas[2] ? axes[2].last : 0.0f);
     SetRow(table.BlockLine, blocks, line);
+    if ((motion == 2 || motion == 3) && plane == 17 && (lineHasArc[0] || lineHasArc[1] || lineHasArc[2])) {
+      BlockArc arc;
+      arc.row = static_cast<std::int64_t>(blocks);
+      arc.clockwise = motion == 2;
+      arc.hasCentre = lineHasArc[0] || lineHasArc[1];
+      arc.i = lineHasArc[0] ? arcValues[0] : 0.0;
+      arc.j = lineHasArc[1] ? arcValues[1] : 0.0;
+      arc.r = lineHasArc[2] ? arcValues[2] : 0.0;
+      table.BlockArcs.push_back(arc);
+    }
     if (absolute) ++absoluteBlocks;
     ++blocks;
   };
@@ -123,9 +142,10 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
   std::size_t lineStart = 0;
   for (;;) {
     const std::size_t lineEnd = LineEnd(text, lineStart);
-    if (const LineMode mode = ReadLineCodes(text.substr(lineStart, lineEnd - lineStart)).mode;
-        mode != LineMode::None)
-      absolute = mode == LineMode::Absolute;
+    const LineCodes codes = ReadLineCodes(text.substr(lineStart, lineEnd - lineStart));
+    if (codes.mode != LineMode::None) absolute = codes.mode == LineMode::Absolute;
+    if (codes.motion >= 0) motion = codes.motion;
+    if (codes.plane >= 0) plane = codes.plane;
     for (std::size_t p = lineStart; p < lineEnd; ++p) {
       const unsigned char kind = ClassOf(data[p]);
       if (kind == kOther || kind == kNumber || kind == kCR) continue;
@@ -159,13 +179,22 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
         p = word.end - 1;
       } else if (kind == kN) {
         lineHas = {};
+        lineHasArc = {};
         inBlocks = lineHasN = true;
-      } else {
+      } else if (kind == kComment) {
         p = CommentEnd(text, p, lineEnd) - 1;
+      } else {
+        const std::size_t a = kind - kI;
+        const AxisWord word = ReadAxisWord(text, p, lineEnd);
+        const ShortNumber shortNumber = ReadShortNumber(word.number);
+        arcValues[a] = shortNumber.ok ? shortNumber.value : TextValue(word.number);
+        lineHasArc[a] = true;
+        p = word.end - 1;
       }
     }
     recordBlock();
     lineHas = {};
+    lineHasArc = {};
     lineHasN = false;
     if (lineEnd >= length) break;
     lineStart = lineEnd + 2;

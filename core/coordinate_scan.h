@@ -13,6 +13,15 @@
 
 namespace stankopis::core {
 
+// A block that moves on a circular arc in the XY plane (G02/G03 under G17).
+struct BlockArc {
+  std::int64_t row = 0;  // the block's row
+  bool clockwise = false;
+  bool hasCentre = false;  // I or J given: centre = start + (I, J)
+  double i = 0.0, j = 0.0;
+  double r = 0.0;  // without a centre: the radius, negative for more than a half circle
+};
+
 // Rows are 0-based here: block b of the program is row b - 1.
 struct BlockTable {
   std::int32_t BlockCount = 0;
@@ -22,6 +31,8 @@ struct BlockTable {
   std::vector<std::string> BlockText;  // Windows-1251 bytes: every line of the program
   // The line (from 0, lines ended by CR LF) each block stands on.
   std::vector<std::int64_t> BlockLine;
+  // The arc blocks with centre data, by row; the others move on a line.
+  std::vector<BlockArc> BlockArcs;
   float PeakX = 0.0f;
   float PeakY = 0.0f;
   // Raised by every scan and split, so a viewer in the middle of a run sees

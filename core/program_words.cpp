@@ -56,12 +56,24 @@ LineCodes ReadLineCodes(std::string_view line) {
       p = CommentEnd(line, p, line.size());
     } else if (c == 'G' || c == 'g') {
       std::size_t q = p + 1;
-      switch (GCode(line, q)) {
+      const int code = GCode(line, q);
+      switch (code) {
         case 90:
           codes.mode = LineMode::Absolute;
           break;
         case 91:
           codes.mode = LineMode::Incremental;
+          break;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+          codes.motion = code;
+          break;
+        case 17:
+        case 18:
+        case 19:
+          codes.plane = code;
           break;
         case 28:
         case 30:

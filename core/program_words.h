@@ -21,6 +21,8 @@ enum class LineMode { None, Absolute, Incremental };
 struct LineCodes {
   LineMode mode = LineMode::None;  // the line's last G90 or G91
   bool setsPositions = false;      // G28, G30, G53 or G92: its words are positions
+  int motion = -1;                 // the last of G00 to G03, or -1
+  int plane = -1;                  // the last of G17 to G19, or -1
 };
 // The G words of one line outside comments. A G word's value is whole (G090,
 // G90.0); G90.1 is another code.

@@ -162,6 +162,28 @@ TEST(ScanCoordinates, EachBlockKnowsItsLine) {
   EXPECT_EQ(table.BlockText[9], "N40");
 }
 
+TEST(ScanCoordinates, ArcBlocksWithTheirCentreData) {
+  const Scanned s = Scan(
+      "G17 G02 N1 X10 I5 J0\r\nN2 G03 X-10 R-5\r\nN3 G01 X5 I1\r\nN4 G18 G02 X1 I1\r\nN5 G17 X1 J+2\r\n"
+      "N6 X1\r\nN7 G3 X1 (I1) R 2");
+  const struct {
+    std::int64_t row;
+    bool clockwise, hasCentre;
+    double i, j, r;
+  } expected[] = {{0, true, true, 5, 0, 0}, {1, false, false, 0, 0, -5}, {4, true, true, 0, 2, 0},
+                  {6, false, false, 0, 0, 2}};
+  ASSERT_EQ(s.table.BlockArcs.size(), std::size(expected));
+  for (std::size_t k = 0; k < std::size(expected); ++k) {
+    const BlockArc& arc = s.table.BlockArcs[k];
+    EXPECT_EQ(arc.row, expected[k].row);
+    EXPECT_EQ(arc.clockwise, expected[k].clockwise);
+    EXPECT_EQ(arc.hasCentre, expected[k].hasCentre);
+    EXPECT_EQ(arc.i, expected[k].i);
+    EXPECT_EQ(arc.j, expected[k].j);
+    EXPECT_EQ(arc.r, expected[k].r);
+  }
+}
+
 TEST(ScanCoordinates, ReportNamesTheAbsoluteBlocks) {
   const std::string blocks =
       "\xCA\xE0\xE4\xF0\xEE\xE2 \xE2 \xE0\xE1\xF1\xEE\xEB\xFE\xF2\xED\xFB\xF5 "
