@@ -1,7 +1,9 @@
 #include "ui/draw_surface.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
+#include <QWheelEvent>
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
@@ -58,6 +60,7 @@ QPoint DrawSurface::PixelOf(double xTwips, double yTwips) {
 }
 
 void DrawSurface::Clear() {
+  polyline_.clear();
   if (painter_) {
     painter_->fillRect(image_.rect(), background_);
   } else {
@@ -75,20 +78,39 @@ QPainter& DrawSurface::Painter() {
   return *painter_;
 }
 
+void DrawSurface::SetPen(const QColor& colour) {
+  QPainter& p = Painter();
+  if (penColour_ != colour) {
+    FlushPolyline();
+    p.setPen(QPen(colour, 0));
+    penColour_ = colour;
+  }
+}
+
+void DrawSurface::FlushPolyline() {
+  if (polyline_.size() >= 2 && painter_) painter_->drawPolyline(polyline_);
+  polyline_.clear();
+}
+
 void DrawSurface::Line(double x1, double y1, double x2, double y2, const QColor& colour) {
   const double scale = PixelsPerTwip();
   x1 = std::floor(x1 * scale);
   y1 = std::floor(y1 * scale);
   x2 = std::floor(x2 * scale);
   y2 = std::floor(y2 * scale);
-  if (!ClipSegment(x1, y1, x2, y2, -1.0, -1.0, image_.width(), image_.height())) return;
-  QPainter& p = Painter();
-  if (penColour_ != colour) {
-    p.setPen(QPen(colour, 0));
-    penColour_ = colour;
+  // Far beyond the image the raster engine loses precision: cut such lines first.
+  const double reach = 4.0 * (image_.width() + image_.height());
+  const bool near = std::fabs(x1) < reach && std::fabs(y1) < reach && std::fabs(x2) < reach && std::fabs(y2) < reach;
+  if (!near && !ClipSegment(x1, y1, x2, y2, -1.0, -1.0, image_.width(), image_.height())) return;
+  SetPen(colour);
+  const QPoint from(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
+  const QPoint to(static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2)));
+  if (!near || polyline_.isEmpty() || polyline_.back() != from) {
+    FlushPolyline();
+    polyline_.append(from);
   }
-  p.drawLine(QPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1))),
-             QPoint(static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2))));
+  if (to != polyline_.back() || polyline_.size() == 1) polyline_.append(to);
+  if (!near) FlushPolyline();
   Touched();
 }
 
@@ -96,12 +118,9 @@ void DrawSurface::Point(double x, double y, const QColor& colour) {
   const double scale = PixelsPerTwip();
   const double px = std::floor(x * scale), py = std::floor(y * scale);
   if (px < 0 || py < 0 || px >= image_.width() || py >= image_.height()) return;
-  QPainter& p = Painter();
-  if (penColour_ != colour) {
-    p.setPen(QPen(colour, 0));
-    penColour_ = colour;
-  }
-  p.drawPoint(static_cast<int>(px), static_cast<int>(py));
+  SetPen(colour);
+  FlushPolyline();
+  painter_->drawPoint(static_cast<int>(px), static_cast<int>(py));
   Touched();
 }
 
@@ -111,13 +130,10 @@ void DrawSurface::Circle(double x, double y, double radiusTwips, const QColor& c
   const double r = std::max(radiusTwips * scale, 3.0);
   const double cx = std::floor(x * scale) + 0.5, cy = std::floor(y * scale) + 0.5;
   if (cx + r < 0 || cy + r < 0 || cx - r > image_.width() || cy - r > image_.height()) return;
-  QPainter& p = Painter();
-  if (penColour_ != colour) {
-    p.setPen(QPen(colour, 0));
-    penColour_ = colour;
-  }
-  p.setBrush(Qt::NoBrush);
-  p.drawEllipse(QPointF(cx, cy), r, r);
+  SetPen(colour);
+  FlushPolyline();
+  painter_->setBrush(Qt::NoBrush);
+  painter_->drawEllipse(QPointF(cx, cy), r, r);
   Touched();
 }
 
@@ -125,12 +141,14 @@ void DrawSurface::BeginBatch() { batch_ = true; }
 
 void DrawSurface::EndBatch() {
   batch_ = false;
+  FlushPolyline();
   painter_.reset();
   update();
 }
 
 void DrawSurface::Touched() {
   if (batch_) return;
+  FlushPolyline();
   painter_.reset();
   update();
 }
@@ -138,6 +156,26 @@ void DrawSurface::Touched() {
 void DrawSurface::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.drawImage(event->rect(), image_, event->rect());
+}
+
+void DrawSurface::wheelEvent(QWheelEvent* event) {
+  const double twips = 1.0 / PixelsPerTwip();
+  emit WheelTurned(event->position() * twips, event->angleDelta().y() / 120.0);
+  event->accept();
+}
+
+void DrawSurface::mousePressEvent(QMouseEvent* event) {
+  dragFrom_ = event->position().toPoint();
+  event->accept();
+}
+
+void DrawSurface::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  const QPoint at = event->position().toPoint();
+  const double twips = 1.0 / PixelsPerTwip();
+  emit Dragged(QPointF(at - dragFrom_) * twips);
+  dragFrom_ = at;
+  event->accept();
 }
 
 }  // namespace stankopis::ui

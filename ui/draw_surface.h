@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QPolygon>
 #include <QWidget>
 #include <optional>
 
@@ -28,22 +29,36 @@ class DrawSurface : public QWidget {
   void Point(double x, double y, const QColor& colour);
   void Circle(double x, double y, double radiusTwips, const QColor& colour);
 
-  // Keeps one painter open over many calls; End shows what was drawn.
+  // Keeps one painter open over many calls; End shows what was drawn. Lines
+  // of one colour that join end to start are drawn as one polyline.
   void BeginBatch();
   void EndBatch();
 
+ signals:
+  // The wheel turned over a point (twips) by steps of one notch, up positive.
+  void WheelTurned(QPointF twips, double steps);
+  // A drag with the left button moved by this many twips.
+  void Dragged(QPointF twips);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   QPainter& Painter();
   void Touched();
+  void SetPen(const QColor& colour);
+  void FlushPolyline();
 
   QImage image_;
   QColor background_;
   std::optional<QPainter> painter_;
   bool batch_ = false;
   QColor penColour_;
+  QPolygon polyline_;  // pending, in penColour_
+  QPoint dragFrom_;
 };
 
 }  // namespace stankopis::ui
