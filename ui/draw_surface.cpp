@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QWheelEvent>
 #include <QPalette>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -100,7 +100,8 @@ void DrawSurface::Line(double x1, double y1, double x2, double y2, const QColor&
   y2 = std::floor(y2 * scale);
   // Far beyond the image the raster engine loses precision: cut such lines first.
   const double reach = 4.0 * (image_.width() + image_.height());
-  const bool near = std::fabs(x1) < reach && std::fabs(y1) < reach && std::fabs(x2) < reach && std::fabs(y2) < reach;
+  const bool near =
+      std::fabs(x1) < reach && std::fabs(y1) < reach && std::fabs(x2) < reach && std::fabs(y2) < reach;
   if (!near && !ClipSegment(x1, y1, x2, y2, -1.0, -1.0, image_.width(), image_.height())) return;
   SetPen(colour);
   const QPoint from(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));

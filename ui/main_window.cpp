@@ -175,12 +175,14 @@ void MainWindow::BuildOperationsMenu() {
   QMenu* menu = menuBar()->addMenu(QStringLiteral("Операции"));
   menu->setObjectName(QStringLiteral("operationsMenu"));
   for (const core::OperationEntry& entry : core::kOperations) {
-    QAction* action =
-        menu->addAction(QString::fromUtf8(entry.caption.data(), static_cast<qsizetype>(entry.caption.size())));
-    action->setObjectName(QStringLiteral("operation_") + QString::fromLatin1(entry.toolName.data(),
-                                                                             static_cast<qsizetype>(entry.toolName.size())));
-    const auto button = std::find_if(std::begin(kToolButtons), std::end(kToolButtons),
-                                     [&](const ToolButtonLayout& layout) { return layout.operation == entry.id; });
+    QAction* action = menu->addAction(
+        QString::fromUtf8(entry.caption.data(), static_cast<qsizetype>(entry.caption.size())));
+    action->setObjectName(
+        QStringLiteral("operation_") +
+        QString::fromLatin1(entry.toolName.data(), static_cast<qsizetype>(entry.toolName.size())));
+    const auto button =
+        std::find_if(std::begin(kToolButtons), std::end(kToolButtons),
+                     [&](const ToolButtonLayout& layout) { return layout.operation == entry.id; });
     if (button != std::end(kToolButtons)) {
       const Tool tool = button->tool;
       connect(action, &QAction::triggered, this, [this, tool] { RunTool(tool); });
@@ -312,7 +314,8 @@ void MainWindow::ShowResult(const core::OperationResult& result) {
       break;
   }
   if (!result.notice.empty())
-    services_.Message(QString::fromStdString(result.notice), {}, MessageIcon::Information, MessageButtons::Ok);
+    services_.Message(QString::fromStdString(result.notice), {}, MessageIcon::Information,
+                      MessageButtons::Ok);
 }
 
 void MainWindow::RunTool(Tool tool) {

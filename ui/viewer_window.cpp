@@ -37,8 +37,8 @@ class BlockListModel : public QAbstractListModel {
   void Refill(bool empty) {
     beginResetModel();
     rows_ = empty ? 0
-                  : static_cast<int>(std::min<std::size_t>(table_.BlockText.size(),
-                                                           static_cast<std::size_t>(std::numeric_limits<int>::max())));
+                  : static_cast<int>(std::min<std::size_t>(
+                        table_.BlockText.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
     endResetModel();
   }
 
@@ -212,7 +212,8 @@ void ViewerWindow::ConnectControls() {
   connect(drawSurface_, &DrawSurface::WheelTurned, this, &ViewerWindow::ZoomAt);
   connect(drawSurface_, &DrawSurface::Dragged, this, &ViewerWindow::Pan);
   connect(fitButton_, &QPushButton::clicked, this, &ViewerWindow::FitView);
-  connect(new QShortcut(QKeySequence(Qt::Key_Home), this), &QShortcut::activated, this, &ViewerWindow::FitView);
+  connect(new QShortcut(QKeySequence(Qt::Key_Home), this), &QShortcut::activated, this,
+          &ViewerWindow::FitView);
   connect(arcsToggle_, &QToolButton::toggled, this, [this] {
     MeasureExtents();
     ShowExtents();
@@ -289,6 +290,8 @@ void ViewerWindow::SetFittedView() {
 }
 
 void ViewerWindow::FitView() {
+  MeasureExtents();
+  ShowExtents();
   SetFittedView();
   Redraw();
 }
@@ -331,8 +334,8 @@ bool OnSweep(const core::ArcGeometry& g, double angle) {
 }  // namespace
 
 void ViewerWindow::MeasureExtents() {
-  const std::size_t rows = std::min<std::size_t>({static_cast<std::size_t>(std::max(table_.BlockCount, 0)),
-                                                  table_.BlockX.size(), table_.BlockY.size()});
+  const std::size_t rows = std::min<std::size_t>(
+      {static_cast<std::size_t>(std::max(table_.BlockCount, 0)), table_.BlockX.size(), table_.BlockY.size()});
   double x = 0.0, y = 0.0;
   minX_ = maxX_ = minY_ = maxY_ = 0.0;
   auto take = [this](double px, double py) {
@@ -378,7 +381,11 @@ void ViewerWindow::ShowBlockNumber() {
   blockNumberLabel_->adjustSize();
 }
 
-void ViewerWindow::TableChanged() { model_->Refill(!loaded_); }
+void ViewerWindow::TableChanged() {
+  model_->Refill(!loaded_);
+  MeasureExtents();
+  ShowExtents();
+}
 
 void ViewerWindow::StartRun() {
   if (!runToggle_->isChecked() || running_) return;
@@ -398,10 +405,11 @@ const core::BlockArc* ViewerWindow::ArcOfRow(std::size_t row) {
   auto rowOf = [&](std::size_t k) { return static_cast<std::size_t>(arcs[k].row); };
   if (arcCursor_ > arcs.size() || (arcCursor_ > 0 && rowOf(arcCursor_ - 1) >= row) ||
       (arcCursor_ < arcs.size() && rowOf(arcCursor_) + 64 < row)) {
-    arcCursor_ = static_cast<std::size_t>(
-        std::lower_bound(arcs.begin(), arcs.end(), row,
-                         [](const core::BlockArc& arc, std::size_t r) { return static_cast<std::size_t>(arc.row) < r; }) -
-        arcs.begin());
+    arcCursor_ = static_cast<std::size_t>(std::lower_bound(arcs.begin(), arcs.end(), row,
+                                                           [](const core::BlockArc& arc, std::size_t r) {
+                                                             return static_cast<std::size_t>(arc.row) < r;
+                                                           }) -
+                                          arcs.begin());
   }
   while (arcCursor_ < arcs.size() && rowOf(arcCursor_) < row) ++arcCursor_;
   return arcCursor_ < arcs.size() && rowOf(arcCursor_) == row ? &arcs[arcCursor_] : nullptr;
@@ -418,8 +426,8 @@ void ViewerWindow::DrawBlock(std::size_t row) {
   const core::ArcGeometry g = arc ? core::ArcOf(penX_, penY_, endX, endY, *arc) : core::ArcGeometry{};
   if (g.ok) {
     const double lengthPixels = std::fabs(g.sweep) * g.radius * viewScale_ * PixelsPerTwip();
-    const int segments =
-        static_cast<int>(std::clamp(std::ceil(lengthPixels / kPixelsPerArcSegment), 1.0, double(kMostArcSegments)));
+    const int segments = static_cast<int>(
+        std::clamp(std::ceil(lengthPixels / kPixelsPerArcSegment), 1.0, double(kMostArcSegments)));
     QPointF at = from;
     for (int k = 1; k <= segments; ++k) {
       const double angle = g.startAngle + g.sweep * k / segments;
@@ -442,9 +450,9 @@ void ViewerWindow::DrawBlock(std::size_t row) {
 }
 
 void ViewerWindow::Redraw() {
-  const std::size_t rows = std::min<std::size_t>(
-      {static_cast<std::size_t>(std::max(drawnBlocks_, 0)), table_.BlockX.size(), table_.BlockY.size(),
-       table_.BlockZ.size()});
+  const std::size_t rows =
+      std::min<std::size_t>({static_cast<std::size_t>(std::max(drawnBlocks_, 0)), table_.BlockX.size(),
+                             table_.BlockY.size(), table_.BlockZ.size()});
   drawSurface_->Clear();
   penX_ = penY_ = 0.0;
   drawnBlocks_ = 0;
@@ -472,7 +480,8 @@ void ViewerWindow::ShowDrawn(std::int32_t block) {
   blockNumberLabel_->setText(QString::fromStdString(core::PlainDecimal(block)));
   blockNumberLabel_->adjustSize();
   const std::size_t blockRow = static_cast<std::size_t>(std::max(block - 1, 0));
-  const std::int64_t line = block >= 1 && blockRow < table_.BlockLine.size() ? table_.BlockLine[blockRow] : -1;
+  const std::int64_t line =
+      block >= 1 && blockRow < table_.BlockLine.size() ? table_.BlockLine[blockRow] : -1;
   const int row = line >= 0 && line < model_->rowCount({}) ? static_cast<int>(line) : -1;
   if (row >= 0) {
     const QModelIndex index = model_->index(row);

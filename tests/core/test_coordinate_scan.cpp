@@ -170,7 +170,9 @@ TEST(ScanCoordinates, ArcBlocksWithTheirCentreData) {
     std::int64_t row;
     bool clockwise, hasCentre;
     double i, j, r;
-  } expected[] = {{0, true, true, 5, 0, 0}, {1, false, false, 0, 0, -5}, {4, true, true, 0, 2, 0},
+  } expected[] = {{0, true, true, 5, 0, 0},
+                  {1, false, false, 0, 0, -5},
+                  {4, true, true, 0, 2, 0},
                   {6, false, false, 0, 0, 2}};
   ASSERT_EQ(s.table.BlockArcs.size(), std::size(expected));
   for (std::size_t k = 0; k < std::size(expected); ++k) {

@@ -5,8 +5,8 @@
 #include <QAction>
 #include <QListView>
 #include <QMenu>
-#include <QSignalSpy>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -119,8 +119,9 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QCOMPARE(menu->title(), QStringLiteral("Операции"));
     QStringList captions;
     for (QAction* action : menu->actions()) captions << action->text();
-    QCOMPARE(captions, (QStringList{"Убираем нули", "Нумерация", "Убираем +", "Пробелы", "Поиск и замена", "Вставка",
-                                    "1/100", "Сумма", "В приращения (G91)", "В абсолютные (G90)"}));
+    QCOMPARE(captions,
+             (QStringList{"Убираем нули", "Нумерация", "Убираем +", "Пробелы", "Поиск и замена", "Вставка",
+                          "1/100", "Сумма", "В приращения (G91)", "В абсолютные (G90)"}));
 
     // An entry of a button does what the button does.
     services->AnswerMessage(MessageAnswer::Ok);
