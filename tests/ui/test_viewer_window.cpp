@@ -576,7 +576,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QVERIFY(qAbs(stays.y() - wheelAt.y() / PixelsPerTwip()) < 1e-6);
     QCOMPARE(Shown(-100, 25), kYellow);
     QCOMPARE(Shown(-50, 0), kYellow);
-    QCOMPARE(Shown(-125, 25), kYellow);
+    QCOMPARE(Shown(-100, 90), kYellow);
 
     // Dragging pans by the pixels moved.
     const QPointF before = form->SurfacePoint(0, 0);
