@@ -5,9 +5,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <QPolygon>
 #include <QWidget>
-#include <optional>
 
 namespace stankopis::ui {
 
@@ -29,8 +27,7 @@ class DrawSurface : public QWidget {
   void Point(double x, double y, const QColor& colour);
   void Circle(double x, double y, double radiusTwips, const QColor& colour);
 
-  // Keeps one painter open over many calls; End shows what was drawn. Lines
-  // of one colour that join end to start are drawn as one polyline.
+  // Shows what was drawn only at the end of a batch of calls.
   void BeginBatch();
   void EndBatch();
 
@@ -47,17 +44,15 @@ class DrawSurface : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  QPainter& Painter();
   void Touched();
-  void SetPen(const QColor& colour);
-  void FlushPolyline();
+  void Prepare();
+  void Plot(int x, int y, QRgb colour);
 
   QImage image_;
   QColor background_;
-  std::optional<QPainter> painter_;
   bool batch_ = false;
-  QColor penColour_;
-  QPolygon polyline_;  // pending, in penColour_
+  uchar* bits_ = nullptr;
+  qsizetype stride_ = 0;
   QPoint dragFrom_;
 };
 

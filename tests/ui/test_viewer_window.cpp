@@ -618,7 +618,8 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QTest::newRow("G02 by I/J, over the top")
         << "G17 G02 N1 X100 Y0 I50 J0" << QPointF(50, 50) << QPointF(50, 0);
     QTest::newRow("G03 by R, under") << "N1 G3 X100 R50" << QPointF(50, -50) << QPointF(50, 0);
-    QTest::newRow("G02 by -R, the long way") << "N1 G2 X100 Y100 R-100" << QPointF(0, 200) << QPointF(50, 50);
+    QTest::newRow("G02 by -R, the long way")
+        << "N1 G2 X100 R-60" << QPointF(50, 33.166 + 60) << QPointF(50, 0);
     QTest::newRow("full circle") << "N1 G02 X0 Y0 I10 J0" << QPointF(10, 10) << QPointF(-1e9, -1e9);
   }
 
