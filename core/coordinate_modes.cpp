@@ -1,6 +1,7 @@
 #include "core/coordinate_modes.h"
 
 #include <array>
+#include <vector>
 
 #include "core/exact_decimal.h"
 #include "core/program_words.h"
@@ -36,15 +37,12 @@ std::size_t LeadingNumberLength(std::string_view number) {
   return i;
 }
 
-LineMode FirstMode(std::string_view text) {
-  for (std::size_t start = 0;;) {
-    const std::size_t end = LineEnd(text, start);
-    const LineMode mode = ReadLineCodes(text.substr(start, end - start)).mode;
-    if (mode != LineMode::None) return mode;
-    if (end >= text.size()) return LineMode::None;
-    start = end + 2;
-  }
-}
+// An X, Y or Z word, or the last digit of a G90 or G91, in order on its line.
+struct LineEvent {
+  int axis;  // 0 to 2; -1 for a mode word
+  std::size_t letter;
+  AxisWord word;
+};
 
 class Converter {
  public:
@@ -54,21 +52,30 @@ class Converter {
 
   ModeConversion Run(ProgressObserver* progress) {
     if (progress) progress->Begin(static_cast<std::int64_t>(text_.size()));
-    LineMode mode = FirstMode(text_);
-    if (mode == LineMode::None)
-      mode = target_ == LineMode::Absolute ? LineMode::Incremental : LineMode::Absolute;
+    // Until the first mode word the program is taken to be in the other
+    // mode; a first word of the target mode has those lines done again.
+    const LineMode other = target_ == LineMode::Absolute ? LineMode::Incremental : LineMode::Absolute;
+    LineMode mode = other;
+    bool modeSeen = false;
     ModeConversion result;
     std::int64_t line = 1;
     for (std::size_t start = 0;; ++line) {
       const std::size_t end = LineEnd(text_, start);
-      const LineCodes codes = ReadLineCodes(text_.substr(start, end - start));
-      if (codes.mode != LineMode::None) mode = codes.mode;
+      LineCodes codes = Collect(start, end);
+      if (codes.mode != LineMode::None) {
+        if (!modeSeen && codes.mode != other) {
+          RedoAsTarget(start);
+          codes = Collect(start, end);
+        }
+        modeSeen = true;
+        mode = codes.mode;
+      }
       if (codes.setsPositions) {
         if (result.firstPositionLine == 0) result.firstPositionLine = line;
-        FollowLine(start, end, LineMode::Absolute);
+        FollowLine(LineMode::Absolute);
         Copy(start, end);
       } else if (mode == target_) {
-        FollowLine(start, end, mode);
+        FollowLine(mode);
         Copy(start, end);
       } else {
         RewriteLine(start, end, mode);
@@ -86,57 +93,84 @@ class Converter {
  private:
   void Copy(std::size_t from, std::size_t to) { out_.append(text_.data() + from, to - from); }
 
-  // The positions after a line that is copied as it stands.
-  void FollowLine(std::size_t start, std::size_t end, LineMode mode) {
+  // The lines before `until`, which stand in the target mode: copied, and their positions followed.
+  void RedoAsTarget(std::size_t until) {
+    out_.assign(text_.data(), until);
+    positions_ = {};
+    for (std::size_t start = 0; start < until;) {
+      const std::size_t end = LineEnd(text_, start);
+      const LineCodes codes = Collect(start, end);
+      FollowLine(codes.setsPositions ? LineMode::Absolute : target_);
+      start = end + 2;
+    }
+  }
+
+  // The line's words and codes, outside comments.
+  LineCodes Collect(std::size_t start, std::size_t end) {
+    events_.clear();
+    LineCodes codes;
+    const std::string_view line = text_.substr(0, end);
     for (std::size_t p = start; p < end; ++p) {
       const char c = text_[p];
       if (c == '(' || c == ';') {
         p = CommentEnd(text_, p, end) - 1;
-        continue;
+      } else if (c == 'G' || c == 'g') {
+        std::size_t q = p + 1;
+        const int code = ReadGCode(line, q);
+        ApplyGCode(code, codes);
+        if (code == 90 || code == 91) {
+          std::size_t digit = p + 1;
+          while (text_[digit] == ' ') ++digit;
+          while (digit + 1 < end && IsDigit(text_[digit + 1])) ++digit;
+          events_.push_back({-1, digit, {}});
+        }
+        p = q - 1;
+      } else if (const int axis = AxisOf(c); axis >= 0) {
+        const AxisWord word = ReadAxisWord(text_, p, end);
+        events_.push_back({axis, p, word});
+        p = word.end - 1;
       }
-      const int axis = AxisOf(c);
-      if (axis < 0) continue;
-      const AxisWord word = ReadAxisWord(text_, p, end);
-      if (HasDigit(word.number)) {
-        const Decimal value = ReadDecimal(word.number);
-        positions_[axis] = mode == LineMode::Absolute ? value : Sum(positions_[axis], value);
-      }
-      p = word.end - 1;
+    }
+    return codes;
+  }
+
+  // The positions after a line that is copied as it stands.
+  void FollowLine(LineMode mode) {
+    for (const LineEvent& event : events_) {
+      if (event.axis < 0 || !HasDigit(event.word.number)) continue;
+      const Decimal value = ReadDecimal(event.word.number);
+      Decimal& position = positions_[static_cast<std::size_t>(event.axis)];
+      position = mode == LineMode::Absolute ? value : Sum(position, value);
     }
   }
 
   void RewriteLine(std::size_t start, std::size_t end, LineMode mode) {
     std::size_t copied = start;
-    for (std::size_t p = start; p < end; ++p) {
-      const char c = text_[p];
-      if (c == '(' || c == ';') {
-        p = CommentEnd(text_, p, end) - 1;
+    for (const LineEvent& event : events_) {
+      if (event.axis < 0) {
+        // A G90 or G91 takes the target's last digit.
+        Copy(copied, event.letter);
+        out_ += target_ == LineMode::Absolute ? '0' : '1';
+        copied = event.letter + 1;
         continue;
       }
-      if (c == 'G' || c == 'g') {
-        p = RewriteModeWord(p, end, copied) - 1;
-        continue;
-      }
-      const int axis = AxisOf(c);
-      if (axis < 0) continue;
-      const std::size_t letter = p;
-      const AxisWord word = ReadAxisWord(text_, p, end);
-      p = word.end - 1;
+      const AxisWord& word = event.word;
       if (!HasDigit(word.number)) continue;
       const Decimal value = ReadDecimal(word.number);
-      const std::size_t numberLength = LeadingNumberLength(word.number);
+      Decimal& position = positions_[static_cast<std::size_t>(event.axis)];
       Decimal written;
       if (mode == LineMode::Absolute) {
-        written = Difference(value, positions_[axis]);
-        positions_[axis] = value;
+        written = Difference(value, position);
+        position = value;
       } else {
-        positions_[axis] = Sum(positions_[axis], value);
-        written = positions_[axis];
+        position = Sum(position, value);
+        written = position;
       }
       // The letter and the blanks behind it stay; a "+" goes with the number.
       std::size_t replaced = word.numberStart;
-      if (replaced > letter + 1 && text_[replaced - 1] == '+') --replaced;
+      if (replaced > event.letter + 1 && text_[replaced - 1] == '+') --replaced;
       Copy(copied, replaced);
+      const std::size_t numberLength = LeadingNumberLength(word.number);
       const std::string_view number = word.number.substr(0, numberLength);
       AppendPlainDecimal(out_, written, number.find('.') != std::string_view::npos);
       copied = word.numberStart + numberLength;
@@ -144,33 +178,10 @@ class Converter {
     Copy(copied, end);
   }
 
-  // A G90 or G91 word gets the target's last digit; one past the word.
-  std::size_t RewriteModeWord(std::size_t p, std::size_t end, std::size_t& copied) {
-    std::size_t q = p + 1;
-    while (q < end && text_[q] == ' ') ++q;
-    const std::size_t digitsStart = q;
-    int code = 0;
-    while (q < end && IsDigit(text_[q])) {
-      if (code < 1000) code = code * 10 + (text_[q] - '0');
-      ++q;
-    }
-    const std::size_t digitsEnd = q;
-    bool whole = true;
-    if (q < end && text_[q] == '.') {
-      for (++q; q < end && IsDigit(text_[q]); ++q)
-        if (text_[q] != '0') whole = false;
-    }
-    if (digitsEnd > digitsStart && whole && (code == 90 || code == 91)) {
-      Copy(copied, digitsEnd - 1);
-      out_ += target_ == LineMode::Absolute ? '0' : '1';
-      copied = digitsEnd;
-    }
-    return q > p + 1 ? q : p + 1;
-  }
-
   std::string_view text_;
   LineMode target_;
   std::string out_;
+  std::vector<LineEvent> events_;
   std::array<Decimal, 3> positions_{};
 };
 

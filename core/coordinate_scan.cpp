@@ -17,7 +17,7 @@ namespace {
 using Units = Decimal::Units;
 __extension__ typedef unsigned __int128 UnsignedUnits;
 
-enum CharClass : unsigned char { kOther, kX, kY, kZ, kN, kCR, kNumber, kComment, kI, kJ, kR };
+enum CharClass : unsigned char { kOther, kX, kY, kZ, kI, kJ, kR, kN, kCR, kNumber, kComment, kG };
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
   std::array<unsigned char, 256> classes{};
@@ -32,11 +32,19 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
   classes['I'] = classes['i'] = kI;
   classes['J'] = classes['j'] = kJ;
   classes['R'] = classes['r'] = kR;
+  classes['G'] = classes['g'] = kG;
   return classes;
 }
 constexpr auto kClasses = MakeClasses();
 
 unsigned char ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+
+// A word of a line as read, before the line's mode is known: X to R with
+// its number run, or an N.
+struct LineWord {
+  unsigned char kind;
+  std::string_view number;
+};
 
 struct Axis {
   std::int64_t count = 0;
@@ -139,20 +147,40 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
   };
 
   const char* const data = text.data();
+  std::vector<LineWord> words;
   std::size_t lineStart = 0;
   for (;;) {
     const std::size_t lineEnd = LineEnd(text, lineStart);
-    const LineCodes codes = ReadLineCodes(text.substr(lineStart, lineEnd - lineStart));
-    if (codes.mode != LineMode::None) absolute = codes.mode == LineMode::Absolute;
-    if (codes.motion >= 0) motion = codes.motion;
-    if (codes.plane >= 0) plane = codes.plane;
+    // One walk over the line's bytes collects its words and codes; a G90
+    // behind the words still makes the whole line absolute.
+    words.clear();
+    LineCodes codes;
     for (std::size_t p = lineStart; p < lineEnd; ++p) {
       const unsigned char kind = ClassOf(data[p]);
       if (kind == kOther || kind == kNumber || kind == kCR) continue;
+      if (kind <= kR) {
+        const AxisWord word = ReadAxisWord(text, p, lineEnd);
+        words.push_back({kind, word.number});
+        p = word.end - 1;
+      } else if (kind == kN) {
+        words.push_back({kN, {}});
+      } else if (kind == kComment) {
+        p = CommentEnd(text, p, lineEnd) - 1;
+      } else {
+        std::size_t q = p + 1;
+        ApplyGCode(ReadGCode(text.substr(0, lineEnd), q), codes);
+        p = q - 1;
+      }
+    }
+    if (codes.mode != LineMode::None) absolute = codes.mode == LineMode::Absolute;
+    if (codes.motion >= 0) motion = codes.motion;
+    if (codes.plane >= 0) plane = codes.plane;
+
+    for (const LineWord& word : words) {
+      const unsigned char kind = word.kind;
+      const std::string_view numberText = word.number;
       if (kind <= kZ) {
         const std::size_t a = kind - kX;
-        const AxisWord word = ReadAxisWord(text, p, lineEnd);
-        const std::string_view numberText = word.number;
         Axis& axis = axes[a];
         DecimalSum& sum = *axisSums[a];
         float value;
@@ -176,20 +204,15 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
         ++axis.count;
         axis.last = value;
         lineHas[a] = true;
-        p = word.end - 1;
       } else if (kind == kN) {
         lineHas = {};
         lineHasArc = {};
         inBlocks = lineHasN = true;
-      } else if (kind == kComment) {
-        p = CommentEnd(text, p, lineEnd) - 1;
       } else {
         const std::size_t a = kind - kI;
-        const AxisWord word = ReadAxisWord(text, p, lineEnd);
-        const ShortNumber shortNumber = ReadShortNumber(word.number);
-        arcValues[a] = shortNumber.ok ? shortNumber.value : TextValue(word.number);
+        const ShortNumber shortNumber = ReadShortNumber(numberText);
+        arcValues[a] = shortNumber.ok ? shortNumber.value : TextValue(numberText);
         lineHasArc[a] = true;
-        p = word.end - 1;
       }
     }
     recordBlock();

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace stankopis::core {
@@ -34,28 +35,42 @@ Decimal Inexact(double approx) {
   return d;
 }
 
+bool ScaleUp(Units units, int by, Units& out) {
+  if (by == 0) {
+    out = units;
+    return true;
+  }
+  const Units power = kPowers[static_cast<std::size_t>(by)];
+  // Below 2^63 times below 2^60 cannot overflow; the checked multiply is a library call.
+  if (by <= 18 && units > INT64_MIN && units < INT64_MAX) {
+    out = units * power;
+    return true;
+  }
+  return !__builtin_mul_overflow(units, power, &out);
+}
+
 // a and b brought to one scale; false when that leaves the range.
 bool Align(const Decimal& a, const Decimal& b, Units& ua, Units& ub, int& scale) {
   scale = std::max(a.scale, b.scale);
-  return !__builtin_mul_overflow(a.units, kPowers[static_cast<std::size_t>(scale - a.scale)], &ua) &&
-         !__builtin_mul_overflow(b.units, kPowers[static_cast<std::size_t>(scale - b.scale)], &ub);
+  return ScaleUp(a.units, scale - a.scale, ua) && ScaleUp(b.units, scale - b.scale, ub);
 }
 
-std::string Digits(Units units) {
+// The decimal digits of |units| into buffer (at least 40 long); their count.
+std::size_t Digits(Units units, char* buffer) {
   UnsignedUnits magnitude =
       units < 0 ? UnsignedUnits(0) - static_cast<UnsignedUnits>(units) : static_cast<UnsignedUnits>(units);
-  char buffer[48];
   if (magnitude <= UINT64_MAX) {
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(magnitude));
-    return std::string(buffer, result.ptr);
+    const auto result = std::to_chars(buffer, buffer + 40, static_cast<std::uint64_t>(magnitude));
+    return static_cast<std::size_t>(result.ptr - buffer);
   }
-  char* end = buffer + sizeof buffer;
-  char* p = end;
+  char reversed[40];
+  std::size_t n = 0;
   do {
-    *--p = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+    reversed[n++] = static_cast<char>('0' + static_cast<int>(magnitude % 10));
     magnitude /= 10;
   } while (magnitude != 0);
-  return std::string(p, end);
+  for (std::size_t i = 0; i < n; ++i) buffer[i] = reversed[n - 1 - i];
+  return n;
 }
 
 }  // namespace
@@ -115,7 +130,12 @@ Decimal Sum(const Decimal& a, const Decimal& b) {
   if (!a.exact || !b.exact) return Inexact(approx);
   if (b.units == 0) return Decimal{a.units, a.scale, true, approx};
   if (a.units == 0) return Decimal{b.units, b.scale, true, approx};
-  Units ua, ub, sum;
+  Units sum;
+  if (a.scale == b.scale) {
+    if (__builtin_add_overflow(a.units, b.units, &sum)) return Inexact(approx);
+    return Decimal{sum, a.scale, true, approx};
+  }
+  Units ua, ub;
   int scale;
   if (!Align(a, b, ua, ub, scale) || __builtin_add_overflow(ua, ub, &sum)) return Inexact(approx);
   return Decimal{sum, scale, true, approx};
@@ -125,7 +145,12 @@ Decimal Difference(const Decimal& a, const Decimal& b) {
   const double approx = std::clamp(a.approx - b.approx, -DBL_MAX, DBL_MAX);
   if (!a.exact || !b.exact) return Inexact(approx);
   if (b.units == 0) return Decimal{a.units, a.scale, true, approx};
-  Units ua, ub, difference;
+  Units difference;
+  if (a.scale == b.scale) {
+    if (__builtin_sub_overflow(a.units, b.units, &difference)) return Inexact(approx);
+    return Decimal{difference, a.scale, true, approx};
+  }
+  Units ua, ub;
   int scale;
   if (!Align(a, b, ua, ub, scale) || __builtin_sub_overflow(ua, ub, &difference)) return Inexact(approx);
   return Decimal{difference, scale, true, approx};
@@ -146,19 +171,26 @@ void AppendPlainDecimal(std::string& out, const Decimal& value, bool keepPoint) 
     return;
   }
   if (value.units < 0) out += '-';
-  const std::string digits = value.units == 0 ? std::string("0") : Digits(value.units);
+  char digits[40];
+  const std::size_t n = Digits(value.units, digits);
   const std::size_t fractionDigits = static_cast<std::size_t>(value.scale);
-  std::string fraction;
-  if (digits.size() > fractionDigits) {
-    out.append(digits, 0, digits.size() - fractionDigits);
-    fraction = digits.substr(digits.size() - fractionDigits);
+  // Digits of the fraction, with the zeros in front that the units lack.
+  char fraction[80];
+  std::size_t f = 0;
+  if (n > fractionDigits) {
+    out.append(digits, n - fractionDigits);
+    std::copy(digits + (n - fractionDigits), digits + n, fraction);
+    f = fractionDigits;
   } else {
     out += '0';
-    fraction = std::string(fractionDigits - digits.size(), '0') + digits;
+    std::fill(fraction, fraction + (fractionDigits - n), '0');
+    std::copy(digits, digits + n, fraction + (fractionDigits - n));
+    f = fractionDigits;
   }
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (!fraction.empty()) {
-    out.append(".").append(fraction);
+  while (f > 0 && fraction[f - 1] == '0') --f;
+  if (f > 0) {
+    out += '.';
+    out.append(fraction, f);
   } else if (keepPoint) {
     out += ".0";
   }

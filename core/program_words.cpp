@@ -9,8 +9,9 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNumberCharacter(char c) { return IsDigit(c) || c == '-' || c == '.'; }
 
-// The whole value of a G word's number, or -1 when it has a fraction or none.
-int GCode(std::string_view line, std::size_t& q) {
+}  // namespace
+
+int ReadGCode(std::string_view line, std::size_t& q) {
   while (q < line.size() && line[q] == ' ') ++q;
   int code = 0;
   bool digits = false;
@@ -26,7 +27,35 @@ int GCode(std::string_view line, std::size_t& q) {
   return code;
 }
 
-}  // namespace
+void ApplyGCode(int code, LineCodes& codes) {
+  switch (code) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      codes.motion = code;
+      break;
+    case 17:
+    case 18:
+    case 19:
+      codes.plane = code;
+      break;
+    case 28:
+    case 30:
+    case 53:
+    case 92:
+      codes.setsPositions = true;
+      break;
+    case 90:
+      codes.mode = LineMode::Absolute;
+      break;
+    case 91:
+      codes.mode = LineMode::Incremental;
+      break;
+    default:
+      break;
+  }
+}
 
 std::size_t LineEnd(std::string_view text, std::size_t lineStart) {
   const std::size_t length = text.size();
@@ -56,34 +85,7 @@ LineCodes ReadLineCodes(std::string_view line) {
       p = CommentEnd(line, p, line.size());
     } else if (c == 'G' || c == 'g') {
       std::size_t q = p + 1;
-      const int code = GCode(line, q);
-      switch (code) {
-        case 90:
-          codes.mode = LineMode::Absolute;
-          break;
-        case 91:
-          codes.mode = LineMode::Incremental;
-          break;
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-          codes.motion = code;
-          break;
-        case 17:
-        case 18:
-        case 19:
-          codes.plane = code;
-          break;
-        case 28:
-        case 30:
-        case 53:
-        case 92:
-          codes.setsPositions = true;
-          break;
-        default:
-          break;
-      }
+      ApplyGCode(ReadGCode(line, q), codes);
       p = q > p + 1 ? q : p + 1;
     } else {
       ++p;

@@ -27,6 +27,11 @@ struct LineCodes {
 // The G words of one line outside comments. A G word's value is whole (G090,
 // G90.0); G90.1 is another code.
 LineCodes ReadLineCodes(std::string_view line);
+// The whole value of a G word whose number starts at q (blanks may stand
+// before it), or -1 when it has a fraction or no digit; q ends one past it.
+int ReadGCode(std::string_view text, std::size_t& q);
+// What one G code says about its line.
+void ApplyGCode(int code, LineCodes& codes);
 
 // An X, Y or Z word whose letter is at p: blanks skipped, an optional "+",
 // then the run of "0123456789-.".
