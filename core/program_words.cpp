@@ -1,5 +1,6 @@
 #include "core/program_words.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace stankopis::core {
@@ -114,9 +115,34 @@ bool HasDigit(std::string_view number) {
 }
 
 Decimal ReadDecimal(std::string_view number) {
-  const ShortNumber shortNumber = ReadShortNumber(number);
-  if (shortNumber.ok) return Decimal::FromShort(shortNumber);
-  return Decimal::FromText(number, TextValue(number));
+  // The common short number without a division; the double is only kept for
+  // a sum that leaves the exact range.
+  static constexpr double kTenths[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8, 1e-9,
+                                       1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
+  std::size_t i = 0;
+  const bool negative = i < number.size() && number[i] == '-';
+  if (negative) ++i;
+  std::int64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < number.size(); ++i) {
+    const char c = number[i];
+    if (IsDigit(c)) {
+      if (++digits > 18) return Decimal::FromText(number, TextValue(number));
+      mantissa = mantissa * 10 + (c - '0');
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (negative) mantissa = -mantissa;
+  Decimal d;
+  d.units = mantissa;
+  d.scale = decimals;
+  d.approx = static_cast<double>(mantissa) * kTenths[decimals];
+  return d;
 }
 
 }  // namespace stankopis::core
