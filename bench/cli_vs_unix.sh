@@ -52,7 +52,8 @@ row() {
   local cli_time peer_time
   cli_time=$(best "$cli" --raw "$operation")
   peer_time=$(best "$@")
-  printf '%-11s %9s %-44s %9s %9sx %8sx\n' "$operation" "$(seconds "$cli_time")" "$*" \
+  local shown=${label:-$*}
+  printf '%-11s %9s %-44s %9s %9sx %8sx\n' "$operation" "$(seconds "$cli_time")" "$shown" \
     "$(seconds "$peer_time")" "$(ratio "$peer_time" "$cli_time")" "$(ratio "$cli_time" "$floor")"
 }
 
@@ -61,10 +62,10 @@ row spaces sed -E 's/([^ ])([A-MO-Za-mo-z])/\1 \2/g'
 row zeros sed -E 's/(^|[^0-9.MG])0+([0-9])/\1\2/g'
 row renumber perl -pe 's/^[Nn]\d*/"N".++$n/e'
 # Running sums (increments to positions) and differences, word by word.
-row absolute awk '{ o = ""; s = $0; while (match(s, /[XYZ][-+]?[0-9.]+/)) { a = substr(s, RSTART, 1);
+label="awk: running sums of X, Y, Z" row absolute awk '{ o = ""; s = $0; while (match(s, /[XYZ][-+]?[0-9.]+/)) { a = substr(s, RSTART, 1);
   p[a] += substr(s, RSTART + 1, RLENGTH - 1); o = o substr(s, 1, RSTART) sprintf("%.3f", p[a]);
   s = substr(s, RSTART + RLENGTH) } print o s }'
-row incremental awk '{ o = ""; s = $0; while (match(s, /[XYZ][-+]?[0-9.]+/)) { a = substr(s, RSTART, 1);
+label="awk: differences of X, Y, Z" row incremental awk '{ o = ""; s = $0; while (match(s, /[XYZ][-+]?[0-9.]+/)) { a = substr(s, RSTART, 1);
   v = substr(s, RSTART + 1, RLENGTH - 1); o = o substr(s, 1, RSTART) sprintf("%.3f", v - p[a]); p[a] = v;
   s = substr(s, RSTART + RLENGTH) } print o s }'
 
