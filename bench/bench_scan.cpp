@@ -196,7 +196,8 @@ const std::string& ArcProgram() {
 
 // Draw the rest on the arc program, with "Дуги" down (arcs) and up (chords).
 void BM_DrawRestArcProgram(benchmark::State& state) {
-  static Editor editor(ArcProgram(), QStringLiteral("arcs.nc"));
+  // Left to the end of the process, like the application it needs.
+  static Editor& editor = *new Editor(ArcProgram(), QStringLiteral("arcs.nc"));
   if (!editor.form.Viewer()) editor.Button(ui::Tool::Viewer)->click();
   ui::ViewerWindow* viewer = editor.form.Viewer();
   auto* arcs = viewer->findChild<QToolButton*>(QStringLiteral("arcsToggle"));

@@ -9,17 +9,21 @@ namespace {
 
 constexpr double kTolerance = 0.005;
 
+// std::hypot guards against overflow at many times the cost; program
+// coordinates are nowhere near that range.
+double Length(double x, double y) { return std::sqrt(x * x + y * y); }
+
 }  // namespace
 
 ArcGeometry ArcOf(double startX, double startY, double endX, double endY, const BlockArc& arc) {
   ArcGeometry g;
   const double dx = endX - startX, dy = endY - startY;
-  const double chord = std::hypot(dx, dy);
+  const double chord = Length(dx, dy);
   if (arc.hasCentre) {
     g.centreX = startX + arc.i;
     g.centreY = startY + arc.j;
-    const double r0 = std::hypot(startX - g.centreX, startY - g.centreY);
-    const double r1 = std::hypot(endX - g.centreX, endY - g.centreY);
+    const double r0 = Length(startX - g.centreX, startY - g.centreY);
+    const double r1 = Length(endX - g.centreX, endY - g.centreY);
     if (!(r0 > 0.0) || !std::isfinite(r0) || std::fabs(r0 - r1) > kTolerance * r0) return g;
     g.radius = r0;
   } else {

@@ -47,7 +47,8 @@ struct LineEvent {
 class Converter {
  public:
   Converter(std::string_view text, LineMode target) : text_(text), target_(target) {
-    out_.reserve(text.size() + text.size() / 16);
+    // Positions are often longer than the increments they replace.
+    out_.reserve(text.size() + text.size() / 4);
   }
 
   ModeConversion Run(ProgressObserver* progress) {

@@ -423,17 +423,27 @@ void ViewerWindow::DrawBlock(std::size_t row) {
   const QPointF from = SurfacePoint(penX_, penY_);
   const QPointF to = SurfacePoint(endX, endY);
   const core::BlockArc* arc = DrawsArcs() ? ArcOfRow(row) : nullptr;
+  if (arc != nullptr) {
+    // An arc that spans less than two pixels looks the same as its chord.
+    const double span = std::max({std::fabs(static_cast<double>(x)), std::fabs(static_cast<double>(y)),
+                                  2.0 * std::fabs(arc->i), 2.0 * std::fabs(arc->j), 2.0 * std::fabs(arc->r)});
+    if (span * viewScale_ * PixelsPerTwip() < 2.0) arc = nullptr;
+  }
   const core::ArcGeometry g = arc ? core::ArcOf(penX_, penY_, endX, endY, *arc) : core::ArcGeometry{};
   if (g.ok) {
     const double lengthPixels = std::fabs(g.sweep) * g.radius * viewScale_ * PixelsPerTwip();
     const int segments = static_cast<int>(
         std::clamp(std::ceil(lengthPixels / kPixelsPerArcSegment), 1.0, double(kMostArcSegments)));
+    // The radius turned step by step: one sine and cosine an arc, not a segment.
+    const double step = g.sweep / segments;
+    const double turnCos = std::cos(step), turnSin = std::sin(step);
+    double rx = g.radius * std::cos(g.startAngle), ry = g.radius * std::sin(g.startAngle);
     QPointF at = from;
     for (int k = 1; k <= segments; ++k) {
-      const double angle = g.startAngle + g.sweep * k / segments;
-      const QPointF next = k == segments ? to
-                                         : SurfacePoint(g.centreX + g.radius * std::cos(angle),
-                                                        g.centreY + g.radius * std::sin(angle));
+      const double nx = rx * turnCos - ry * turnSin;
+      ry = rx * turnSin + ry * turnCos;
+      rx = nx;
+      const QPointF next = k == segments ? to : SurfacePoint(g.centreX + rx, g.centreY + ry);
       drawSurface_->Line(at.x(), at.y(), next.x(), next.y(), colour);
       at = next;
     }
