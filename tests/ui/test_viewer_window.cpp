@@ -623,19 +623,30 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QTest::newRow("full circle") << "N1 G02 X0 Y0 I10 J0" << QPointF(10, 10) << QPointF(-1e9, -1e9);
   }
 
+  // Whether the pixel of a point or one of its eight neighbours has the colour:
+  // a point exactly between pixels may land on either.
+  bool ShownNear(QPointF point, const QColor& colour) const {
+    const QPointF at = form->SurfacePoint(point.x(), point.y());
+    const QPoint pixel = DrawSurface::PixelOf(at.x(), at.y());
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        if (Surface()->Image().pixelColor(pixel + QPoint(dx, dy)) == colour) return true;
+    return false;
+  }
+
   void arcsAreDrawnAsArcs() {
     QFETCH(QString, program);
     QFETCH(QPointF, onArc);
     QFETCH(QPointF, onChord);
     Open(program.toStdString());
     RefreshButton()->click();
-    QCOMPARE(Shown(onArc.x(), onArc.y()), kYellow);
+    QVERIFY(ShownNear(onArc, kYellow));
     if (onChord.x() > -1e8) {
-      QCOMPARE(Shown(onChord.x(), onChord.y()), QColor(0, 0, 0));
+      QVERIFY(!ShownNear(onChord, kYellow));
       // "Дуги" up: chords, as the control would not draw them.
       FindControl<QToolButton>(*form, "arcsToggle")->click();
-      QCOMPARE(Shown(onChord.x(), onChord.y()), kYellow);
-      QCOMPARE(Shown(onArc.x(), onArc.y()), QColor(0, 0, 0));
+      QVERIFY(ShownNear(onChord, kYellow));
+      QVERIFY(!ShownNear(onArc, kYellow));
       FindControl<QToolButton>(*form, "arcsToggle")->click();
     }
   }
