@@ -170,30 +170,33 @@ void AppendPlainDecimal(std::string& out, const Decimal& value, bool keepPoint) 
     if (keepPoint && body.find('.') == std::string_view::npos) out += ".0";
     return;
   }
-  if (value.units < 0) out += '-';
+  // Built in place and appended once: this runs for every rewritten word.
+  char text[96];
+  char* p = text;
+  if (value.units < 0) *p++ = '-';
   char digits[40];
   const std::size_t n = Digits(value.units, digits);
   const std::size_t fractionDigits = static_cast<std::size_t>(value.scale);
-  // Digits of the fraction, with the zeros in front that the units lack.
-  char fraction[80];
-  std::size_t f = 0;
+  const char* fraction = digits;  // its digits, after fractionZeros zeros
+  std::size_t fractionZeros = 0, fractionLength = n;
   if (n > fractionDigits) {
-    out.append(digits, n - fractionDigits);
-    std::copy(digits + (n - fractionDigits), digits + n, fraction);
-    f = fractionDigits;
+    p = std::copy(digits, digits + (n - fractionDigits), p);
+    fraction = digits + (n - fractionDigits);
+    fractionLength = fractionDigits;
   } else {
-    out += '0';
-    std::fill(fraction, fraction + (fractionDigits - n), '0');
-    std::copy(digits, digits + n, fraction + (fractionDigits - n));
-    f = fractionDigits;
+    *p++ = '0';
+    fractionZeros = fractionDigits - n;
   }
-  while (f > 0 && fraction[f - 1] == '0') --f;
-  if (f > 0) {
-    out += '.';
-    out.append(fraction, f);
+  while (fractionLength > 0 && fraction[fractionLength - 1] == '0') --fractionLength;
+  if (fractionLength > 0) {
+    *p++ = '.';
+    p = std::fill_n(p, fractionZeros, '0');
+    p = std::copy(fraction, fraction + fractionLength, p);
   } else if (keepPoint) {
-    out += ".0";
+    *p++ = '.';
+    *p++ = '0';
   }
+  out.append(text, static_cast<std::size_t>(p - text));
 }
 
 void AppendPlainDouble(std::string& out, double value, int significant) {
