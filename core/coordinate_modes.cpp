@@ -10,20 +10,21 @@ namespace stankopis::core {
 
 namespace {
 
-int AxisOf(char c) {
-  switch (c | 0x20) {
-    case 'x':
-      return 0;
-    case 'y':
-      return 1;
-    case 'z':
-      return 2;
-    default:
-      return -1;
-  }
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What a byte starts on a line: nothing, a comment, a G word, or an X, Y or Z word.
+enum ByteClass : unsigned char { kPlain, kComment, kGWord, kAxisX, kAxisY, kAxisZ };
+
+constexpr std::array<unsigned char, 256> MakeByteClasses() {
+  std::array<unsigned char, 256> classes{};
+  classes['('] = classes[';'] = kComment;
+  classes['G'] = classes['g'] = kGWord;
+  classes['X'] = classes['x'] = kAxisX;
+  classes['Y'] = classes['y'] = kAxisY;
+  classes['Z'] = classes['z'] = kAxisZ;
+  return classes;
+}
+constexpr auto kByteClasses = MakeByteClasses();
 
 // Length of a run's leading number: sign, digits, one point, digits.
 std::size_t LeadingNumberLength(std::string_view number) {
@@ -112,10 +113,11 @@ class Converter {
     LineCodes codes;
     const std::string_view line = text_.substr(0, end);
     for (std::size_t p = start; p < end; ++p) {
-      const char c = text_[p];
-      if (c == '(' || c == ';') {
+      const unsigned char kind = kByteClasses[static_cast<unsigned char>(text_[p])];
+      if (kind == kPlain) continue;
+      if (kind == kComment) {
         p = CommentEnd(text_, p, end) - 1;
-      } else if (c == 'G' || c == 'g') {
+      } else if (kind == kGWord) {
         std::size_t q = p + 1;
         const int code = ReadGCode(line, q);
         ApplyGCode(code, codes);
@@ -126,9 +128,9 @@ class Converter {
           events_.push_back({-1, digit, {}});
         }
         p = q - 1;
-      } else if (const int axis = AxisOf(c); axis >= 0) {
+      } else {
         const AxisWord word = ReadAxisWord(text_, p, end);
-        events_.push_back({axis, p, word});
+        events_.push_back({kind - kAxisX, p, word});
         p = word.end - 1;
       }
     }
