@@ -63,7 +63,7 @@ void BM_InsertLinesEveryTenth(benchmark::State& state) {
 
 void BM_ScaleCoordinates(benchmark::State& state, const char* divisorText) {
   const std::string& text = Program(state.range(0));
-  const float divisor = DivisorValue(divisorText);
+  const double divisor = DivisorValue(divisorText);
   for (auto _ : state) {
     Finish(state, ScaleCoordinates(text, divisor));
   }

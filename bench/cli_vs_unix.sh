@@ -45,14 +45,15 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 
 floor=$(best cat)
 printf 'program: %d blocks, %d bytes; cat: %s s\n\n' "$blocks" "$size" "$(seconds "$floor")"
-printf '%-9s %9s %-44s %9s %10s %9s\n' operation cli,s peer peer,s peer/cli cli/cat
+printf '%-11s %9s %-44s %9s %10s %9s\n' operation cli,s peer peer,s peer/cli cli/cat
 
 row() {
   local operation=$1; shift
   local cli_time peer_time
   cli_time=$(best "$cli" --raw "$operation")
   peer_time=$(best "$@")
-  printf '%-9s %9s %-44s %9s %9sx %8sx\n' "$operation" "$(seconds "$cli_time")" "$*" \
+  local shown=${label:-$*}
+  printf '%-11s %9s %-44s %9s %9sx %8sx\n' "$operation" "$(seconds "$cli_time")" "$shown" \
     "$(seconds "$peer_time")" "$(ratio "$peer_time" "$cli_time")" "$(ratio "$cli_time" "$floor")"
 }
 
@@ -60,6 +61,13 @@ row plus tr -d +
 row spaces sed -E 's/([^ ])([A-MO-Za-mo-z])/\1 \2/g'
 row zeros sed -E 's/(^|[^0-9.MG])0+([0-9])/\1\2/g'
 row renumber perl -pe 's/^[Nn]\d*/"N".++$n/e'
+# Running sums (increments to positions) and differences, word by word.
+label="awk: running sums of X, Y, Z" row absolute awk '{ o = ""; s = $0; while (match(s, /[XYZ][-+]?[0-9.]+/)) { a = substr(s, RSTART, 1);
+  p[a] += substr(s, RSTART + 1, RLENGTH - 1); o = o substr(s, 1, RSTART) sprintf("%.3f", p[a]);
+  s = substr(s, RSTART + RLENGTH) } print o s }'
+label="awk: differences of X, Y, Z" row incremental awk '{ o = ""; s = $0; while (match(s, /[XYZ][-+]?[0-9.]+/)) { a = substr(s, RSTART, 1);
+  v = substr(s, RSTART + 1, RLENGTH - 1); o = o substr(s, 1, RSTART) sprintf("%.3f", v - p[a]); p[a] = v;
+  s = substr(s, RSTART + RLENGTH) } print o s }'
 
 echo
-echo "goals: peer/cli >= 2 for sed and perl; for tr, peer/cli >= 0.5 (within 2x)"
+echo "goals: peer/cli >= 2 for sed and perl, >= 3 for awk; for tr, peer/cli >= 0.5 (within 2x)"

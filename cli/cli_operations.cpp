@@ -171,11 +171,12 @@ std::string CheckOperationArgs(const Operation& operation, const OperationArgs& 
 }
 
 std::string RunOperations(std::span<const Operation* const> chain, std::string_view text,
-                          const OperationArgs& args) {
+                          const OperationArgs& args, std::vector<std::string>* notices) {
   std::string resultPane;
   for (const Operation* operation : chain) {
     core::OperationResult result =
         core::RunOperation(operation->entry->id, text, Inputs(args, Bytes, text.size()));
+    if (notices != nullptr && !result.notice.empty()) notices->push_back(std::move(result.notice));
     // The old result is let go only after the operation has read it.
     if (result.effect != core::OperationResult::Effect::NoResult) {
       if (result.reportLines.empty()) {

@@ -53,7 +53,8 @@ std::string CheckOperationArgs(const Operation& operation, const OperationArgs& 
 
 // Each operation as its button followed by "<<<": from the source pane to the
 // result pane (empty at the start) and back.
+// The operations' notices (UTF-8) are added to notices when it is given.
 std::string RunOperations(std::span<const Operation* const> chain, std::string_view text,
-                          const OperationArgs& args);
+                          const OperationArgs& args, std::vector<std::string>* notices = nullptr);
 
 }  // namespace stankopis::cli

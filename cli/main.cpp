@@ -48,13 +48,16 @@ bool Transform(const cli::Invocation& invocation, const std::string& file, std::
     Complain(standardInput ? kStandardInput : std::string_view(file), FailureText(failure));
     return false;
   }
+  std::vector<std::string> notices;
   if (invocation.raw) {
-    result = cli::RunOperations(invocation.chain, bytes, invocation.args);
+    result = cli::RunOperations(invocation.chain, bytes, invocation.args, &notices);
   } else {
     const std::string text = core::ParseProgram(bytes).text;
     std::string().swap(bytes);
-    result = core::ProgramFileBytes(cli::RunOperations(invocation.chain, text, invocation.args));
+    result = core::ProgramFileBytes(cli::RunOperations(invocation.chain, text, invocation.args, &notices));
   }
+  for (const std::string& notice : notices)
+    Complain(standardInput ? kStandardInput : std::string_view(file), notice);
   return true;
 }
 

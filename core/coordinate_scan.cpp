@@ -8,28 +8,16 @@
 #include <limits>
 
 #include "core/number_text.h"
+#include "core/program_words.h"
 
 namespace stankopis::core {
 
 namespace {
 
-using Units = DecimalSum::Units;
+using Units = Decimal::Units;
 __extension__ typedef unsigned __int128 UnsignedUnits;
 
-constexpr int kMaxDigits = 38;  // 10^38 < 2^127
-
-constexpr std::array<Units, kMaxDigits + 1> MakePowers() {
-  std::array<Units, kMaxDigits + 1> powers{};
-  Units p = 1;
-  for (int i = 0; i <= kMaxDigits; ++i) {
-    powers[static_cast<std::size_t>(i)] = p;
-    if (i < kMaxDigits) p *= 10;
-  }
-  return powers;
-}
-constexpr auto kPowers = MakePowers();
-
-enum CharClass : unsigned char { kOther, kX, kY, kZ, kN, kCR, kNumber };
+enum CharClass : unsigned char { kOther, kX, kY, kZ, kI, kJ, kR, kN, kCR, kNumber, kComment, kG };
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
   std::array<unsigned char, 256> classes{};
@@ -40,11 +28,23 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
   classes['\r'] = kCR;
   for (int c = '0'; c <= '9'; ++c) classes[static_cast<std::size_t>(c)] = kNumber;
   classes['-'] = classes['.'] = kNumber;
+  classes['('] = classes[';'] = kComment;
+  classes['I'] = classes['i'] = kI;
+  classes['J'] = classes['j'] = kJ;
+  classes['R'] = classes['r'] = kR;
+  classes['G'] = classes['g'] = kG;
   return classes;
 }
 constexpr auto kClasses = MakeClasses();
 
 unsigned char ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+
+// A word of a line as read, before the line's mode is known: X to R with
+// its number run, or an N.
+struct LineWord {
+  unsigned char kind;
+  std::string_view number;
+};
 
 struct Axis {
   std::int64_t count = 0;
@@ -66,78 +66,17 @@ void SetRow(std::vector<T>& rows, std::size_t row, T value) {
 
 }  // namespace
 
-void DecimalSum::Add(std::string_view numberText, double value) {
-  approx = std::clamp(approx + value, -DBL_MAX, DBL_MAX);
-  if (!exact) return;
-
-  // The same reading as TextValue: optional sign, digits with one point.
-  std::size_t i = 0;
-  const std::size_t n = numberText.size();
-  bool negative = false;
-  if (i < n && (numberText[i] == '-' || numberText[i] == '+')) negative = numberText[i++] == '-';
-  const std::size_t intStart = i;
-  while (i < n && numberText[i] >= '0' && numberText[i] <= '9') ++i;
-  const std::string_view whole = numberText.substr(intStart, i - intStart);
-  std::string_view fraction;
-  if (i < n && numberText[i] == '.') {
-    const std::size_t fracStart = ++i;
-    while (i < n && numberText[i] >= '0' && numberText[i] <= '9') ++i;
-    fraction = numberText.substr(fracStart, i - fracStart);
-  }
-  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-  std::size_t lead = 0;
-  while (lead < whole.size() && whole[lead] == '0') ++lead;
-  const std::string_view wholeDigits = whole.substr(lead);
-
-  Units mantissa = 0;
-  const int valueScale = static_cast<int>(std::min<std::size_t>(fraction.size(), kMaxDigits + 1));
-  std::size_t significant = 0;
-  auto take = [&](std::string_view digits) {
-    for (char c : digits) {
-      if (significant == 0 && c == '0') continue;
-      if (++significant > kMaxDigits) return;
-      mantissa = mantissa * 10 + (c - '0');
-    }
-  };
-  take(wholeDigits);
-  take(fraction);
-  if (significant > kMaxDigits || valueScale > kMaxDigits) {
-    exact = false;
-    return;
-  }
-  if (mantissa == 0) return;
-  if (negative) mantissa = -mantissa;
-
-  const int newScale = std::max(scale, valueScale);
-  Units sum = units;
-  Units term = mantissa;
-  if (__builtin_mul_overflow(sum, kPowers[static_cast<std::size_t>(newScale - scale)], &sum) ||
-      __builtin_mul_overflow(term, kPowers[static_cast<std::size_t>(newScale - valueScale)], &term) ||
-      __builtin_add_overflow(sum, term, &sum)) {
-    exact = false;
-    return;
-  }
-  units = sum;
-  scale = newScale;
-}
+void DecimalSum::Add(std::string_view numberText, double value) { Add(Decimal::FromText(numberText, value)); }
 
 void DecimalSum::Add(std::int64_t mantissa, int decimals, double value) {
-  approx = std::clamp(approx + value, -DBL_MAX, DBL_MAX);
-  if (!exact || mantissa == 0) return;
-  // Trailing zeros add no decimal place, as in the reading of a text.
-  while (decimals > 0 && mantissa % 10 == 0) mantissa /= 10, --decimals;
-  const int newScale = std::max(scale, decimals);
-  Units sum = units;
-  Units term = mantissa;
-  if (__builtin_mul_overflow(sum, kPowers[static_cast<std::size_t>(newScale - scale)], &sum) ||
-      __builtin_mul_overflow(term, kPowers[static_cast<std::size_t>(newScale - decimals)], &term) ||
-      __builtin_add_overflow(sum, term, &sum)) {
-    exact = false;
-    return;
-  }
-  units = sum;
-  scale = newScale;
+  ShortNumber number;
+  number.mantissa = mantissa;
+  number.decimals = decimals;
+  number.value = value;
+  Add(Decimal::FromShort(number));
 }
+
+void DecimalSum::Add(const Decimal& term) { static_cast<Decimal&>(*this) = Sum(*this, term); }
 
 std::string DecimalSum::Text() const {
   if (!exact) return NumberText(approx);
@@ -176,7 +115,16 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
   std::array<bool, 3> lineHas{};
   bool lineHasN = false;
   bool inBlocks = false;
+  bool absolute = false;
   std::size_t blocks = 0;
+  std::int64_t line = 0;
+  std::int64_t absoluteBlocks = 0;
+  int motion = 1;
+  int plane = 17;
+  // I, J and R behind the line's last N.
+  std::array<bool, 3> lineHasArc{};
+  std::array<double, 3> arcValues{};
+  table.BlockArcs.clear();
 
   auto recordBlock = [&] {
     if (!inBlocks) return;
@@ -187,40 +135,98 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
     SetRow(table.BlockX, blocks, lineHas[0] ? axes[0].last : 0.0f);
     SetRow(table.BlockY, blocks, lineHas[1] ? -axes[1].last : 0.0f);
     SetRow(table.BlockZ, blocks, lineHas[2] ? axes[2].last : 0.0f);
+    SetRow(table.BlockLine, blocks, line);
+    if ((motion == 2 || motion == 3) && plane == 17 && (lineHasArc[0] || lineHasArc[1] || lineHasArc[2])) {
+      BlockArc arc;
+      arc.row = static_cast<std::int64_t>(blocks);
+      arc.clockwise = motion == 2;
+      arc.hasCentre = lineHasArc[0] || lineHasArc[1];
+      arc.i = lineHasArc[0] ? arcValues[0] : 0.0;
+      arc.j = lineHasArc[1] ? arcValues[1] : 0.0;
+      arc.r = lineHasArc[2] ? arcValues[2] : 0.0;
+      table.BlockArcs.push_back(arc);
+    }
+    if (absolute) ++absoluteBlocks;
     ++blocks;
   };
 
-  for (std::size_t p = 0; p < length; ++p) {
-    const unsigned char kind = ClassOf(text[p]);
-    if (kind == kOther || kind == kNumber) continue;
-    if (kind <= kZ) {
-      const std::size_t a = kind - kX;
-      std::size_t q = p + 1;
-      while (q < length && ClassOf(text[q]) == kNumber) ++q;
-      const std::string_view numberText = text.substr(p + 1, q - p - 1);
-      const ShortNumber shortNumber = ReadShortNumber(numberText);
-      const double exactValue = shortNumber.ok ? shortNumber.value : TextValue(numberText);
-      const float value = ToSingle(exactValue);
-      Axis& axis = axes[a];
-      if (axis.count == 0 || axis.peak < value) axis.peak = value;
-      ++axis.count;
-      axis.last = value;
-      if (shortNumber.ok)
-        axisSums[a]->Add(shortNumber.mantissa, shortNumber.decimals, exactValue);
-      else
-        axisSums[a]->Add(numberText, exactValue);
-      lineHas[a] = true;
-      p = q - 1;
-    } else if (kind == kN) {
-      lineHas = {};
-      inBlocks = lineHasN = true;
-    } else if (p + 1 < length && text[p + 1] == '\n') {
-      recordBlock();
-      lineHas = {};
-      lineHasN = false;
+  const char* const data = text.data();
+  std::vector<LineWord> words;
+  std::size_t lineStart = 0;
+  for (;;) {
+    const std::size_t lineEnd = LineEnd(text, lineStart);
+    // One walk over the line's bytes collects its words and codes; a G90
+    // behind the words still makes the whole line absolute.
+    words.clear();
+    LineCodes codes;
+    for (std::size_t p = lineStart; p < lineEnd; ++p) {
+      const unsigned char kind = ClassOf(data[p]);
+      if (kind == kOther || kind == kNumber || kind == kCR) continue;
+      if (kind <= kR) {
+        const AxisWord word = ReadAxisWord(text, p, lineEnd);
+        words.push_back({kind, word.number});
+        p = word.end - 1;
+      } else if (kind == kN) {
+        words.push_back({kN, {}});
+      } else if (kind == kComment) {
+        p = CommentEnd(text, p, lineEnd) - 1;
+      } else {
+        std::size_t q = p + 1;
+        ApplyGCode(ReadGCode(text.substr(0, lineEnd), q), codes);
+        p = q - 1;
+      }
     }
+    if (codes.mode != LineMode::None) absolute = codes.mode == LineMode::Absolute;
+    if (codes.motion >= 0) motion = codes.motion;
+    if (codes.plane >= 0) plane = codes.plane;
+
+    for (const LineWord& word : words) {
+      const unsigned char kind = word.kind;
+      const std::string_view numberText = word.number;
+      if (kind <= kZ) {
+        const std::size_t a = kind - kX;
+        Axis& axis = axes[a];
+        DecimalSum& sum = *axisSums[a];
+        float value;
+        if (!absolute) {
+          const ShortNumber shortNumber = ReadShortNumber(numberText);
+          const double exactValue = shortNumber.ok ? shortNumber.value : TextValue(numberText);
+          value = ToSingle(exactValue);
+          if (shortNumber.ok)
+            sum.Add(shortNumber.mantissa, shortNumber.decimals, exactValue);
+          else
+            sum.Add(numberText, exactValue);
+        } else if (!HasDigit(numberText)) {
+          value = 0.0f;  // the position stays
+        } else {
+          const Decimal target = ReadDecimal(numberText);
+          const Decimal increment = Difference(target, sum);
+          value = ToSingle(increment.Value());
+          static_cast<Decimal&>(sum) = target;
+        }
+        if (axis.count == 0 || axis.peak < value) axis.peak = value;
+        ++axis.count;
+        axis.last = value;
+        lineHas[a] = true;
+      } else if (kind == kN) {
+        lineHas = {};
+        lineHasArc = {};
+        inBlocks = lineHasN = true;
+      } else {
+        const std::size_t a = kind - kI;
+        const ShortNumber shortNumber = ReadShortNumber(numberText);
+        arcValues[a] = shortNumber.ok ? shortNumber.value : TextValue(numberText);
+        lineHasArc[a] = true;
+      }
+    }
+    recordBlock();
+    lineHas = {};
+    lineHasArc = {};
+    lineHasN = false;
+    if (lineEnd >= length) break;
+    lineStart = lineEnd + 2;
+    ++line;
   }
-  recordBlock();
   if (progress && length > 0) progress->At(static_cast<std::int64_t>(length));
 
   table.PeakX = axes[0].peak;
@@ -228,6 +234,7 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
   sums.CountX = SaturatedCount(axes[0].count);
   sums.CountY = SaturatedCount(axes[1].count);
   sums.CountZ = SaturatedCount(axes[2].count);
+  sums.AbsoluteBlocks = absoluteBlocks;
   if (progress) progress->Finish(false);
 
   ScanOutput out;
@@ -235,7 +242,7 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
     table.BlockX.resize(blocks);
     table.BlockY.resize(blocks);
     table.BlockZ.resize(blocks);
-    table.BlockText.resize(blocks);
+    table.BlockLine.resize(blocks);
     out.listing.reserve(blocks * 28);
     for (std::size_t b = 0; b < blocks; ++b) {
       out.listing += 'X';
@@ -257,9 +264,17 @@ std::vector<std::string> SumReportLines(const ScanSums& sums) {
   // "Сумма " and "Всего " in Windows-1251.
   const std::string total = "\xD1\xF3\xEC\xEC\xE0 ";
   const std::string count = "\xC2\xF1\xE5\xE3\xEE ";
-  return {total + "X=" + sums.SumX.Text(),        total + "Y=" + sums.SumY.Text(),
-          total + "Z=" + sums.SumZ.Text(),        count + "X-" + NumberText(sums.CountX),
-          count + "Y-" + NumberText(sums.CountY), count + "Z-" + NumberText(sums.CountZ)};
+  std::vector<std::string> lines{
+      total + "X=" + sums.SumX.Text(),        total + "Y=" + sums.SumY.Text(),
+      total + "Z=" + sums.SumZ.Text(),        count + "X-" + NumberText(sums.CountX),
+      count + "Y-" + NumberText(sums.CountY), count + "Z-" + NumberText(sums.CountZ)};
+  if (sums.AbsoluteBlocks > 0)
+    // "Кадров в абсолютных координатах (G90): "
+    lines.push_back(
+        "\xCA\xE0\xE4\xF0\xEE\xE2 \xE2 \xE0\xE1\xF1\xEE\xEB\xFE\xF2\xED\xFB\xF5 "
+        "\xEA\xEE\xEE\xF0\xE4\xE8\xED\xE0\xF2\xE0\xF5 (G90): " +
+        PlainDecimal(sums.AbsoluteBlocks));
+  return lines;
 }
 
 std::string SumReport(const ScanSums& sums, std::string_view separator) {
@@ -280,8 +295,7 @@ void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver*
     if (found == nullptr) break;
     const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
     if (cr + 1 < length && text[cr + 1] == '\n') {
-      if (cr == lineStart || text[lineStart] != '%')
-        entries.emplace_back(text.substr(lineStart, cr - lineStart));
+      entries.emplace_back(text.substr(lineStart, cr - lineStart));
       lineStart = p = cr + 2;
     } else {
       p = cr + 1;  // a lone CR stays in the line

@@ -8,9 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "core/exact_decimal.h"
 #include "core/progress_observer.h"
 
 namespace stankopis::core {
+
+// A block that moves on a circular arc in the XY plane (G02/G03 under G17).
+struct BlockArc {
+  std::int64_t row = 0;  // the block's row
+  bool clockwise = false;
+  bool hasCentre = false;  // I or J given: centre = start + (I, J)
+  double i = 0.0, j = 0.0;
+  double r = 0.0;  // without a centre: the radius, negative for more than a half circle
+};
 
 // Rows are 0-based here: block b of the program is row b - 1.
 struct BlockTable {
@@ -18,7 +28,11 @@ struct BlockTable {
   std::vector<float> BlockX;
   std::vector<float> BlockY;  // the Y increment times -1 (surface y grows downward)
   std::vector<float> BlockZ;
-  std::vector<std::string> BlockText;  // Windows-1251 bytes
+  std::vector<std::string> BlockText;  // Windows-1251 bytes: every line of the program
+  // The line (from 0, lines ended by CR LF) each block stands on.
+  std::vector<std::int64_t> BlockLine;
+  // The arc blocks with centre data, by row; the others move on a line.
+  std::vector<BlockArc> BlockArcs;
   float PeakX = 0.0f;
   float PeakY = 0.0f;
   // Raised by every scan and split, so a viewer in the middle of a run sees
@@ -27,19 +41,14 @@ struct BlockTable {
 };
 
 // A sum of decimal texts, added exactly in units of the smallest decimal place
-// met. A sum that would leave 38 significant digits (or a word with more) goes
-// on in double precision from then on; exact is then false.
-struct DecimalSum {
-  __extension__ typedef __int128 Units;
-  Units units = 0;
-  int scale = 0;  // units are 10^-scale
-  bool exact = true;
-  double approx = 0.0;  // the same sum in double precision, kept all along
-
+// met; in double precision once it leaves Decimal's range. Since the
+// increments of an axis add up to its position, the sum is that position too.
+struct DecimalSum : Decimal {
   // Adds the value of a number text as TextValue reads it.
   void Add(std::string_view numberText, double value);
   // Adds mantissa x 10^-decimals (mantissa below 10^18, decimals at most 38).
   void Add(std::int64_t mantissa, int decimals, double value);
+  void Add(const Decimal& term);
   // NumberText's form with every significant decimal: " .012", "-3", " 0".
   std::string Text() const;
 };
@@ -51,6 +60,8 @@ struct ScanSums {
   std::int32_t CountX = 0;
   std::int32_t CountY = 0;
   std::int32_t CountZ = 0;
+  // Blocks whose line is absolute (G90).
+  std::int64_t AbsoluteBlocks = 0;
 };
 
 struct ScanOutput {
@@ -59,21 +70,24 @@ struct ScanOutput {
 };
 
 // Replaces the table's rows, peaks and count and the sums; reports the walk over
-// the text's bytes.
+// the text's bytes. After X, Y or Z blanks are skipped and a "+" is a sign;
+// comments ("(...)" and ";..." to the line's end) are not read. G90 makes its
+// own line and those after it absolute, G91 incremental (the start): an
+// absolute word stands for the increment from the axis's last position.
 // Counts beyond 2^31 - 1 stay at that figure.
 ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
                            ProgressObserver* progress = nullptr);
 
 // The six lines of the sums' report, Windows-1251: "Сумма X=...", Y, Z, then
-// "Всего X-<count>", Y, Z.
+// "Всего X-<count>", Y, Z; a seventh with the absolute blocks when there are any.
 std::vector<std::string> SumReportLines(const ScanSums& sums);
 // The lines joined by separator: a lone CR breaks a message box's lines, a
 // file needs CR LF.
 std::string SumReport(const ScanSums& sums, std::string_view separator = "\r");
 
-// Cuts the text into the lines the viewer lists: every CR LF-ended line that
-// does not begin with "%", and a non-empty last line. When none is taken the
-// table's texts stay as they were.
+// Cuts the text into the lines the viewer lists: every CR LF-ended line and a
+// non-empty last line, so that entry k is line k of BlockLine. When none is
+// taken the table's texts stay as they were.
 void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver* progress = nullptr);
 
 }  // namespace stankopis::core

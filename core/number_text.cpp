@@ -1,5 +1,7 @@
 #include "core/number_text.h"
 
+#include "core/exact_decimal.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
@@ -236,6 +238,14 @@ void AppendNumberText(std::string& out, float value, bool trimmed) {
   } else if (!AppendShortSingle(out, value, trimmed)) {
     const std::string text = NumberText(value);
     out.append(trimmed ? Trimmed(text) : std::string_view(text));
+  }
+}
+
+void AppendPlainNumberText(std::string& out, float value) {
+  if (value == 0.0f) {
+    out += '0';
+  } else if (!AppendShortSingle(out, value, /*trimmed=*/true)) {
+    AppendPlainDouble(out, static_cast<double>(value), 7);
   }
 }
 

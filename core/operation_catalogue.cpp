@@ -1,8 +1,10 @@
 #include "core/operation_catalogue.h"
 
 #include "core/code_page.h"
+#include "core/coordinate_modes.h"
 #include "core/coordinate_scan.h"
 #include "core/line_insertion.h"
+#include "core/number_text.h"
 #include "core/plus_spaces.h"
 #include "core/renumbering.h"
 #include "core/scaling.h"
@@ -14,11 +16,11 @@ namespace stankopis::core {
 namespace {
 
 OperationResult Replacing(std::string text) {
-  return {OperationResult::Effect::ReplaceResult, std::move(text), {}, {}};
+  return {OperationResult::Effect::ReplaceResult, std::move(text), {}, {}, {}};
 }
 
 OperationResult Nothing(std::string reason) {
-  return {OperationResult::Effect::NoResult, {}, std::move(reason), {}};
+  return {OperationResult::Effect::NoResult, {}, std::move(reason), {}, {}};
 }
 
 }  // namespace
@@ -82,7 +84,30 @@ OperationResult RunSumCheck(std::string_view source, const OperationInputs&,
   BlockTable& table = context.table != nullptr ? *context.table : ownTable;
   ScanSums& sums = context.sums != nullptr ? *context.sums : ownSums;
   ScanOutput out = ScanCoordinates(source, table, sums, context.progress);
-  return {OperationResult::Effect::AppendToResult, std::move(out.listing), {}, SumReportLines(sums)};
+  return {OperationResult::Effect::AppendToResult, std::move(out.listing), {}, SumReportLines(sums), {}};
+}
+
+namespace {
+
+OperationResult Converted(ModeConversion conversion) {
+  OperationResult result = Replacing(std::move(conversion.text));
+  if (conversion.firstPositionLine > 0)
+    result.notice = "Строки с G28, G30, G53 или G92 (первая — строка " +
+                    PlainDecimal(conversion.firstPositionLine) +
+                    ") переписаны без изменений; положения осей после них взяты из их координат.";
+  return result;
+}
+
+}  // namespace
+
+OperationResult RunToIncremental(std::string_view source, const OperationInputs&,
+                                 const OperationContext& context) {
+  return Converted(ConvertToIncremental(source, context.progress));
+}
+
+OperationResult RunToAbsolute(std::string_view source, const OperationInputs&,
+                              const OperationContext& context) {
+  return Converted(ConvertToAbsolute(source, context.progress));
 }
 
 const OperationEntry& Operation(OperationId id) {

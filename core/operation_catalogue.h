@@ -11,6 +11,8 @@
 //   InsertLines    "Вставка"        insert      ticked lines, before text, after text
 //   Scale          "1/100"          scale       divisor text
 //   SumCheck       "Сумма"          sum         - (fills a block table and sums)
+//   ToIncremental  "В приращения (G91)"  incremental  -
+//   ToAbsolute     "В абсолютные (G90)"  absolute     -
 //
 // The viewer ("Визуально") draws the block table the sum check fills; it is a
 // window of its own, not a text operation, and is not listed here.
@@ -39,7 +41,9 @@ enum class OperationId {
   SearchReplace,
   InsertLines,
   Scale,
-  SumCheck
+  SumCheck,
+  ToIncremental,
+  ToAbsolute
 };
 
 // What an operation reads besides the source text; one bit each.
@@ -86,6 +90,9 @@ struct OperationResult {
   // The sum check's report (SumReportLines), which the window shows in a
   // message box and the batch tool writes before the listing.
   std::vector<std::string> reportLines;
+  // Something the user should know about a result that was made, UTF-8: the
+  // window shows it in a message, the batch tool on stderr.
+  std::string notice;
 };
 
 // Why the inputs cannot work; an empty message when they can.
@@ -114,6 +121,8 @@ OperationResult RunSearchReplace(std::string_view, const OperationInputs&, const
 OperationResult RunLineInsertion(std::string_view, const OperationInputs&, const OperationContext&);
 OperationResult RunScaling(std::string_view, const OperationInputs&, const OperationContext&);
 OperationResult RunSumCheck(std::string_view, const OperationInputs&, const OperationContext&);
+OperationResult RunToIncremental(std::string_view, const OperationInputs&, const OperationContext&);
+OperationResult RunToAbsolute(std::string_view, const OperationInputs&, const OperationContext&);
 InputProblem CheckSearchReplace(const OperationInputs&);
 InputProblem CheckLineInsertion(const OperationInputs&);
 
@@ -138,6 +147,11 @@ inline constexpr OperationEntry kOperations[] = {
      kDivisorText, RunScaling, nullptr},
     {OperationId::SumCheck, "Сумма", "sum", "суммы и количество X, Y, Z и приращения каждого кадра («Сумма»)",
      kNoInputs, RunSumCheck, nullptr},
+    {OperationId::ToIncremental, "В приращения (G91)", "incremental",
+     "переписать абсолютные координаты X, Y, Z (G90) в приращения (G91)", kNoInputs, RunToIncremental,
+     nullptr},
+    {OperationId::ToAbsolute, "В абсолютные (G90)", "absolute",
+     "переписать приращения X, Y, Z (G91) в абсолютные координаты (G90)", kNoInputs, RunToAbsolute, nullptr},
 };
 
 const OperationEntry& Operation(OperationId id);

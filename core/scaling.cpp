@@ -32,9 +32,9 @@ inline int ScaledLetter(unsigned char c) {
   }
 }
 
-void AppendDivided(std::string_view numberText, float& divisor, std::string& out) {
+void AppendDivided(std::string_view numberText, double& divisor, std::string& out) {
   if (numberText.empty()) return;
-  if (divisor == 0.0f) divisor = 100.0f;
+  if (divisor == 0.0) divisor = 100.0;
   std::string_view rest = numberText;
   if (rest.front() == '-' || rest.front() == '+') {
     out.push_back(rest.front());
@@ -42,9 +42,9 @@ void AppendDivided(std::string_view numberText, float& divisor, std::string& out
   }
   const ShortNumber run = ReadShortNumber(rest);
   const double value = run.ok ? run.value : TextValue(rest);
-  const float q = ToSingle(value / static_cast<double>(divisor));
+  const float q = ToSingle(value / divisor);
   if (q < 1.0f) out.push_back('0');
-  AppendNumberText(out, q, /*trimmed=*/true);
+  AppendPlainNumberText(out, q);
 }
 
 }  // namespace
@@ -58,15 +58,15 @@ std::string NormaliseTypedDivisorText(std::string_view text) {
   return NormaliseDivisorText(text);
 }
 
-float DivisorValue(std::string_view divisorText) { return ToSingle(TextValue(divisorText)); }
+double DivisorValue(std::string_view divisorText) { return TextValue(divisorText); }
 
-std::string DivideNumberText(std::string_view numberText, float& divisor) {
+std::string DivideNumberText(std::string_view numberText, double& divisor) {
   std::string out;
   AppendDivided(numberText, divisor, out);
   return out;
 }
 
-std::string ScaleCoordinates(std::string_view text, float divisor, ProgressObserver* progress) {
+std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObserver* progress) {
   const std::size_t n = text.size();
   if (progress) progress->Begin(static_cast<std::int64_t>(n));
   std::string out;

@@ -18,20 +18,23 @@ std::string NormaliseDivisorText(std::string_view text);
 // once, as above.
 std::string NormaliseTypedDivisorText(std::string_view text);
 
-// The divisor box's value in single precision; the caller takes 0 as 100.
-float DivisorValue(std::string_view divisorText);
+// The divisor box's value in double precision, so that ".001" multiplies by
+// 1000 exactly enough; the caller takes 0 as 100.
+double DivisorValue(std::string_view divisorText);
 
 // One number run rewritten: a leading "-" or "+" is kept as its head, the
 // value of the rest divided by divisor (0 becomes 100 in the caller's
-// variable) in single precision, with "0" in front when the quotient is below
-// 1. Quotients beyond the single range are written as +-FLT_MAX.
-std::string DivideNumberText(std::string_view numberText, float& divisor);
+// variable) in single precision, written in plain decimal with up to 7
+// significant digits (never the exponent form, which no control reads), with
+// "0" in front when the quotient is below 1. Quotients beyond the single range
+// are written as +-FLT_MAX.
+std::string DivideNumberText(std::string_view numberText, double& divisor);
 
 // The scaled letters xyzij in either case, each followed by its run of
 // "+-0123456789."; the search for a letter resumes one past the character that
 // ended its last run, so "XX5" and the second X of "X5X7" are left alone.
 // One walk over the text; its end is at position 0 (every search ends
 // by finding nothing), finished with a redraw.
-std::string ScaleCoordinates(std::string_view text, float divisor, ProgressObserver* progress = nullptr);
+std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObserver* progress = nullptr);
 
 }  // namespace stankopis::core

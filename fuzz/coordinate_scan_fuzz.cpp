@@ -40,19 +40,23 @@ bool SameRows(const core::BlockTable& a, const core::BlockTable& b) {
 core::ScanOutput CheckedScan(std::string_view text, core::BlockTable& table, core::ScanSums& sums) {
   ProgressChecker progress;
   const std::uint64_t generation = table.Generation;
+  const std::vector<std::string> textsBefore = table.BlockText;
   core::ScanOutput out = core::ScanCoordinates(text, table, sums, &progress);
+  // The texts are the split's; the scan leaves them alone.
+  FUZZ_REQUIRE(table.BlockText == textsBefore);
   FUZZ_REQUIRE(progress.Done() && progress.Walks() == 1);
   FUZZ_REQUIRE(table.Generation == generation + 1);
   FUZZ_REQUIRE(table.BlockCount >= 0);
   if (table.BlockCount > 0) {
     const auto rows = static_cast<std::size_t>(table.BlockCount);
     FUZZ_REQUIRE(table.BlockX.size() == rows && table.BlockY.size() == rows && table.BlockZ.size() == rows);
-    FUZZ_REQUIRE(table.BlockText.size() == rows);
+    FUZZ_REQUIRE(table.BlockLine.size() == rows);
+    for (std::size_t r = 1; r < rows; ++r) FUZZ_REQUIRE(table.BlockLine[r - 1] <= table.BlockLine[r]);
   }
   FUZZ_REQUIRE(out.listing == ListingOf(table));
   FUZZ_REQUIRE(out.report == core::SumReport(sums));
   const std::vector<std::string> lines = core::SumReportLines(sums);
-  FUZZ_REQUIRE(lines.size() == 6);
+  FUZZ_REQUIRE(lines.size() == (sums.AbsoluteBlocks > 0 ? 7u : 6u));
   std::string joined = lines[0];
   for (std::size_t k = 1; k < lines.size(); ++k) joined += "\r\n" + lines[k];
   FUZZ_REQUIRE(core::SumReport(sums, "\r\n") == joined);
@@ -60,12 +64,11 @@ core::ScanOutput CheckedScan(std::string_view text, core::BlockTable& table, cor
   return out;
 }
 
-// Every CR LF-ended line not beginning with "%", then a non-empty last line.
+// Every CR LF-ended line, then a non-empty last line.
 std::vector<std::string> ExpectedBlockTexts(std::string_view text) {
   std::vector<std::string> entries;
   const auto pieces = SplitAtCrLf(text);
-  for (std::size_t k = 0; k + 1 < pieces.size(); ++k)
-    if (pieces[k].empty() || pieces[k].front() != '%') entries.emplace_back(pieces[k]);
+  for (std::size_t k = 0; k + 1 < pieces.size(); ++k) entries.emplace_back(pieces[k]);
   if (!pieces.back().empty()) entries.emplace_back(pieces.back());
   return entries;
 }

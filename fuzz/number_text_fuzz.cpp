@@ -158,7 +158,7 @@ void CheckDivisorBox(std::string_view text) {
     FUZZ_REQUIRE(core::NormaliseDivisorText(normal) == normal);
     FUZZ_REQUIRE(core::NormaliseTypedDivisorText(typed) == typed);
   }
-  FUZZ_REQUIRE(core::DivisorValue(text) == core::ToSingle(core::TextValue(text)));
+  FUZZ_REQUIRE(core::DivisorValue(text) == core::TextValue(text));
   if (core::IsNumberBeingTyped(text)) {
     FUZZ_REQUIRE(std::count(text.begin(), text.end(), '.') == 1);
     for (const char c : text) FUZZ_REQUIRE(c == '.' || IsDigit(c));

@@ -3,6 +3,7 @@
 // once, plus removal removes exactly the plus signs, space insertion only adds
 // blanks, zero removal only shortens digit runs, and so on.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -155,7 +156,7 @@ bool IsNumberCharacter(char c) { return IsDigit(c) || c == '.' || c == '-' || c 
 // One search per letter after another, as the operation is defined: each
 // takes the run behind its letter and resumes one past the character that
 // ended it.
-std::string ScaledLetterByLetter(std::string_view source, float divisor) {
+std::string ScaledLetterByLetter(std::string_view source, double divisor) {
   std::string text(source);
   for (const char letter : {'x', 'y', 'z', 'i', 'j'}) {
     std::string out;
@@ -228,6 +229,12 @@ void CheckResult(const core::OperationEntry& entry, std::string_view source,
       return CheckLineInsertion(source, inputs, result.text);
     case OperationId::Scale:
       return CheckScaling(source, inputs, result.text);
+    case OperationId::ToIncremental:
+    case OperationId::ToAbsolute:
+      // Words are rewritten within their lines; no line is added or lost.
+      FUZZ_REQUIRE(std::count(result.text.begin(), result.text.end(), '\n') ==
+                   std::count(source.begin(), source.end(), '\n'));
+      return;
     case OperationId::SumCheck:
       return;
   }

@@ -1,8 +1,10 @@
 #include "ui/draw_surface.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPalette>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -58,21 +60,15 @@ QPoint DrawSurface::PixelOf(double xTwips, double yTwips) {
 }
 
 void DrawSurface::Clear() {
-  if (painter_) {
-    painter_->fillRect(image_.rect(), background_);
-  } else {
-    image_.fill(background_);
-  }
+  image_.fill(background_);
   Touched();
 }
 
-QPainter& DrawSurface::Painter() {
-  if (!painter_) {
-    painter_.emplace(&image_);
-    painter_->setRenderHint(QPainter::Antialiasing, false);
-    penColour_ = QColor();
-  }
-  return *painter_;
+// Pixels are written straight into the image: a million short segments cost
+// far less than through a painter, and a one-pixel line needs nothing more.
+void DrawSurface::Plot(int x, int y, QRgb colour) {
+  if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
+  reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_)[x] = colour;
 }
 
 void DrawSurface::Line(double x1, double y1, double x2, double y2, const QColor& colour) {
@@ -82,26 +78,33 @@ void DrawSurface::Line(double x1, double y1, double x2, double y2, const QColor&
   x2 = std::floor(x2 * scale);
   y2 = std::floor(y2 * scale);
   if (!ClipSegment(x1, y1, x2, y2, -1.0, -1.0, image_.width(), image_.height())) return;
-  QPainter& p = Painter();
-  if (penColour_ != colour) {
-    p.setPen(QPen(colour, 0));
-    penColour_ = colour;
+  Prepare();
+  const QRgb rgb = colour.rgb();
+  int ax = static_cast<int>(std::lround(x1)), ay = static_cast<int>(std::lround(y1));
+  const int bx = static_cast<int>(std::lround(x2)), by = static_cast<int>(std::lround(y2));
+  const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
+  const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
+  int error = dx + dy;
+  for (;;) {
+    Plot(ax, ay, rgb);
+    if (ax == bx && ay == by) break;
+    const int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      ax += sx;
+    }
+    if (twice <= dx) {
+      error += dx;
+      ay += sy;
+    }
   }
-  p.drawLine(QPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1))),
-             QPoint(static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2))));
   Touched();
 }
 
 void DrawSurface::Point(double x, double y, const QColor& colour) {
   const double scale = PixelsPerTwip();
-  const double px = std::floor(x * scale), py = std::floor(y * scale);
-  if (px < 0 || py < 0 || px >= image_.width() || py >= image_.height()) return;
-  QPainter& p = Painter();
-  if (penColour_ != colour) {
-    p.setPen(QPen(colour, 0));
-    penColour_ = colour;
-  }
-  p.drawPoint(static_cast<int>(px), static_cast<int>(py));
+  Prepare();
+  Plot(static_cast<int>(std::floor(x * scale)), static_cast<int>(std::floor(y * scale)), colour.rgb());
   Touched();
 }
 
@@ -109,35 +112,68 @@ void DrawSurface::Circle(double x, double y, double radiusTwips, const QColor& c
   const double scale = PixelsPerTwip();
   // Ten twips are less than a pixel on a screen; a mark must stay visible.
   const double r = std::max(radiusTwips * scale, 3.0);
-  const double cx = std::floor(x * scale) + 0.5, cy = std::floor(y * scale) + 0.5;
-  if (cx + r < 0 || cy + r < 0 || cx - r > image_.width() || cy - r > image_.height()) return;
-  QPainter& p = Painter();
-  if (penColour_ != colour) {
-    p.setPen(QPen(colour, 0));
-    penColour_ = colour;
+  const double cxf = std::floor(x * scale), cyf = std::floor(y * scale);
+  if (cxf + r < 0 || cyf + r < 0 || cxf - r > image_.width() || cyf - r > image_.height()) return;
+  Prepare();
+  const QRgb rgb = colour.rgb();
+  const int cx = static_cast<int>(cxf), cy = static_cast<int>(cyf);
+  // Midpoint circle: eight octants at once.
+  int px = static_cast<int>(std::lround(r)), py = 0, error = 1 - px;
+  while (px >= py) {
+    for (const auto& [ox, oy] :
+         {std::pair{px, py}, {py, px}, {-py, px}, {-px, py}, {-px, -py}, {-py, -px}, {py, -px}, {px, -py}})
+      Plot(cx + ox, cy + oy, rgb);
+    ++py;
+    if (error < 0) {
+      error += 2 * py + 1;
+    } else {
+      --px;
+      error += 2 * (py - px) + 1;
+    }
   }
-  p.setBrush(Qt::NoBrush);
-  p.drawEllipse(QPointF(cx, cy), r, r);
   Touched();
+}
+
+void DrawSurface::Prepare() {
+  // bits() detaches a shared image, so copies taken of it keep what they showed.
+  bits_ = image_.bits();
+  stride_ = image_.bytesPerLine();
 }
 
 void DrawSurface::BeginBatch() { batch_ = true; }
 
 void DrawSurface::EndBatch() {
   batch_ = false;
-  painter_.reset();
   update();
 }
 
 void DrawSurface::Touched() {
-  if (batch_) return;
-  painter_.reset();
-  update();
+  if (!batch_) update();
 }
 
 void DrawSurface::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.drawImage(event->rect(), image_, event->rect());
+}
+
+void DrawSurface::wheelEvent(QWheelEvent* event) {
+  const double twips = 1.0 / PixelsPerTwip();
+  emit WheelTurned(event->position() * twips, event->angleDelta().y() / 120.0);
+  event->accept();
+}
+
+void DrawSurface::mousePressEvent(QMouseEvent* event) {
+  dragFrom_ = event->position().toPoint();
+  event->accept();
+}
+
+void DrawSurface::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  const QPoint at = event->position().toPoint();
+  const double twips = 1.0 / PixelsPerTwip();
+  emit Dragged(QPointF(at - dragFrom_) * twips);
+  dragFrom_ = at;
+  event->accept();
 }
 
 }  // namespace stankopis::ui

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-#include <optional>
 
 namespace stankopis::ui {
 
@@ -28,22 +27,33 @@ class DrawSurface : public QWidget {
   void Point(double x, double y, const QColor& colour);
   void Circle(double x, double y, double radiusTwips, const QColor& colour);
 
-  // Keeps one painter open over many calls; End shows what was drawn.
+  // Shows what was drawn only at the end of a batch of calls.
   void BeginBatch();
   void EndBatch();
 
+ signals:
+  // The wheel turned over a point (twips) by steps of one notch, up positive.
+  void WheelTurned(QPointF twips, double steps);
+  // A drag with the left button moved by this many twips.
+  void Dragged(QPointF twips);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  QPainter& Painter();
   void Touched();
+  void Prepare();
+  void Plot(int x, int y, QRgb colour);
 
   QImage image_;
   QColor background_;
-  std::optional<QPainter> painter_;
   bool batch_ = false;
-  QColor penColour_;
+  uchar* bits_ = nullptr;
+  qsizetype stride_ = 0;
+  QPoint dragFrom_;
 };
 
 }  // namespace stankopis::ui

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "core/code_page.h"
@@ -198,6 +200,48 @@ void MainWindow::BuildMenu() {
   add("aboutAction", QStringLiteral("О программе..."), QKeySequence(Qt::Key_F1), &MainWindow::ShowAbout);
   fileMenu->addSeparator();
   add("exitAction", QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_Q), &MainWindow::ConfirmExit);
+  BuildOperationsMenu();
+}
+
+void MainWindow::BuildOperationsMenu() {
+  QMenu* menu = menuBar()->addMenu(QStringLiteral("Операции"));
+  menu->setObjectName(QStringLiteral("operationsMenu"));
+  for (const core::OperationEntry& entry : core::kOperations) {
+    QAction* action = menu->addAction(
+        QString::fromUtf8(entry.caption.data(), static_cast<qsizetype>(entry.caption.size())));
+    action->setObjectName(
+        QStringLiteral("operation_") +
+        QString::fromLatin1(entry.toolName.data(), static_cast<qsizetype>(entry.toolName.size())));
+    const auto button =
+        std::find_if(std::begin(kToolButtons), std::end(kToolButtons),
+                     [&](const ToolButtonLayout& layout) { return layout.operation == entry.id; });
+    if (button != std::end(kToolButtons)) {
+      const Tool tool = button->tool;
+      connect(action, &QAction::triggered, this, [this, tool] { RunTool(tool); });
+    } else {
+      const OperationId id = entry.id;
+      connect(action, &QAction::triggered, this, [this, id] { RunMenuOperation(id); });
+    }
+  }
+}
+
+void MainWindow::RunMenuOperation(core::OperationId id) {
+  if (!document_.IsOpened()) {
+    WarnNoFile();
+    return;
+  }
+  ToggleToolButtons();
+  RunOnSource(id);
+  ToggleToolButtons();
+}
+
+void MainWindow::SelectSourceLine(std::int64_t line) {
+  if (line < 0 || line >= sourcePane_->lines()) return;
+  const auto l = static_cast<unsigned long>(line);
+  const long start = sourcePane_->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, l);
+  const long end = sourcePane_->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, l);
+  sourcePane_->SendScintilla(QsciScintilla::SCI_SETSEL, start, end);
+  sourcePane_->ensureLineVisible(static_cast<int>(line));
 }
 
 void MainWindow::BuildControls() {
@@ -326,6 +370,9 @@ void MainWindow::ShowResult(const core::OperationResult& result, ResultKind kind
     case core::OperationResult::Effect::NoResult:
       break;
   }
+  if (!result.notice.empty())
+    services_.Message(QString::fromStdString(result.notice), {}, MessageIcon::Information,
+                      MessageButtons::Ok);
 }
 
 void MainWindow::RunTool(Tool tool) {

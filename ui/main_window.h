@@ -83,6 +83,9 @@ class MainWindow : public QMainWindow, private OperationHost {
 
  private:
   void BuildMenu();
+  // "Операции": every catalogue operation, as its button or on its own.
+  void BuildOperationsMenu();
+  void RunMenuOperation(core::OperationId id);
   void BuildControls();
   void BuildToolButtons(QWidget* central);
   // Every control follows the client area from its place at the first size.
@@ -127,6 +130,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   ProgressStrip& Strip() override { return strip_; }
   void ShowStrip() override;
   void SetWorkAreaEnabled(bool enabled) override;
+  void SelectSourceLine(std::int64_t line) override;
 
   Services& services_;
   ProgramDocument document_;

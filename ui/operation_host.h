@@ -3,6 +3,7 @@
 // progress strip, the work area and the services.
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ class OperationHost {
   virtual void ShowStrip() = 0;
   // The panes, tool buttons 0 to 7 and "<<<", disabled while a panel is shown.
   virtual void SetWorkAreaEnabled(bool enabled) = 0;
+  // Selects a line of the source pane (from 0, as CR LF counts lines) and
+  // scrolls it into view; a line beyond the text does nothing.
+  virtual void SelectSourceLine(std::int64_t line) = 0;
 
  protected:
   ~OperationHost() = default;

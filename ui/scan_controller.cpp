@@ -36,7 +36,11 @@ void ScanController::RunSumCheck() {
 void ScanController::ShowViewer() {
   if (!Scan()) return;
   SplitBlockTexts();
-  if (!viewer_) viewer_ = new ViewerWindow(host_.HostServices(), table_);
+  if (!viewer_) {
+    viewer_ = new ViewerWindow(host_.HostServices(), table_);
+    QObject::connect(viewer_, &ViewerWindow::LineActivated, viewer_,
+                     [this](std::int64_t line) { host_.SelectSourceLine(line); });
+  }
   viewer_->ShowWindow();
 }
 

@@ -9,10 +9,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
 
+#include "core/arc_geometry.h"
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
 #include "core/number_text.h"
@@ -23,7 +28,7 @@
 namespace stankopis::ui {
 
 // The list over BlockText, so a million entries cost no more than the rows
-// on screen. Rows: the first BlockCount texts, as far as there are texts.
+// on screen. Rows: every line of the program.
 class BlockListModel : public QAbstractListModel {
  public:
   explicit BlockListModel(const core::BlockTable& table, QObject* parent)
@@ -33,7 +38,7 @@ class BlockListModel : public QAbstractListModel {
     beginResetModel();
     rows_ = empty ? 0
                   : static_cast<int>(std::min<std::size_t>(
-                        static_cast<std::size_t>(std::max(table_.BlockCount, 0)), table_.BlockText.size()));
+                        table_.BlockText.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
     endResetModel();
   }
 
@@ -53,6 +58,8 @@ class BlockListModel : public QAbstractListModel {
 namespace {
 
 constexpr double kWaitSlice = 0.01;  // the delay is read again this often during a wait
+constexpr double kPixelsPerArcSegment = 4.0;
+constexpr int kMostArcSegments = 256;
 const QColor kRed(255, 0, 0);
 const QColor kYellow(255, 255, 0);
 
@@ -168,6 +175,23 @@ void ViewerWindow::BuildControls() {
   drawSurface_ = new DrawSurface(kSurfaceWidth, kSurfaceHeight, this);
   drawSurface_->setObjectName(QStringLiteral("drawSurface"));
   drawSurface_->move(TwipsToPixels(3480), TwipsToPixels(90));
+
+  arcsToggle_ = new QToolButton(this);
+  arcsToggle_->setObjectName(QStringLiteral("arcsToggle"));
+  arcsToggle_->setText(QStringLiteral("Дуги"));
+  arcsToggle_->setToolTip(QStringLiteral("G02/G03 дугами, а не хордами"));
+  arcsToggle_->setCheckable(true);
+  arcsToggle_->setChecked(true);
+  arcsToggle_->setGeometry(TwipsRect(180, 14520, 900, 375));
+  fitButton_ = new QPushButton(QStringLiteral("Вписать"), this);
+  fitButton_->setObjectName(QStringLiteral("fitButton"));
+  fitButton_->setToolTip(QStringLiteral("Весь путь в окне (Home)"));
+  fitButton_->setGeometry(TwipsRect(1140, 14520, 900, 375));
+  savePictureButton_ = new QPushButton(QStringLiteral("Сохранить"), this);
+  savePictureButton_->setObjectName(QStringLiteral("savePictureButton"));
+  savePictureButton_->setToolTip(QStringLiteral("Сохранить рисунок в PNG (Ctrl+S)"));
+  savePictureButton_->setGeometry(TwipsRect(2100, 14520, 1200, 375));
+  extentsLabel_ = PlaceLabel(this, "extentsLabel", QString(), 180, 14985);
 }
 
 void ViewerWindow::ConnectControls() {
@@ -183,6 +207,21 @@ void ViewerWindow::ConnectControls() {
   connect(refreshButton_, &QPushButton::clicked, this, [this] { DrawPath(); });
   connect(exitButton_, &QPushButton::clicked, this, [this] { close(); });
   connect(delayScrollBar_, &QScrollBar::valueChanged, this, &ViewerWindow::SetBlockDelay);
+  connect(blockList_, &QListView::doubleClicked, this,
+          [this](const QModelIndex& index) { emit LineActivated(index.row()); });
+  connect(drawSurface_, &DrawSurface::WheelTurned, this, &ViewerWindow::ZoomAt);
+  connect(drawSurface_, &DrawSurface::Dragged, this, &ViewerWindow::Pan);
+  connect(fitButton_, &QPushButton::clicked, this, &ViewerWindow::FitView);
+  connect(new QShortcut(QKeySequence(Qt::Key_Home), this), &QShortcut::activated, this,
+          &ViewerWindow::FitView);
+  connect(arcsToggle_, &QToolButton::toggled, this, [this] {
+    MeasureExtents();
+    ShowExtents();
+    Redraw();
+  });
+  connect(savePictureButton_, &QPushButton::clicked, this, &ViewerWindow::SavePicture);
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
+          &ViewerWindow::SavePicture);
 }
 
 void ViewerWindow::ShowWindow() {
@@ -224,13 +263,117 @@ void ViewerWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ViewerWindow::ResetView() {
-  const double divisor = 2.0 * static_cast<double>(table_.PeakX) + 500.0;
-  viewScale_ = divisor == 0.0 ? 1.0f : core::ToSingle(kSurfaceHeight / divisor);
-  penX_ = core::WholeNumber(table_.PeakX);
-  penY_ = core::WholeNumber(table_.PeakY);
+  MeasureExtents();
+  SetFittedView();
+  penX_ = penY_ = 0.0;
+  drawnBlocks_ = 0;
   nextBlock_ = 1;
   ShowBlockNumber();
+  ShowExtents();
   model_->Refill(false);
+}
+
+void ViewerWindow::SetFittedView() {
+  const double width = maxX_ - minX_, height = maxY_ - minY_;
+  const double roomX = kSurfaceWidth - 2.0 * kFitMargin, roomY = kSurfaceHeight - 2.0 * kFitMargin;
+  double scale = kSurfaceHeight / 500.0;  // a path without extent: a point
+  if (width > 0.0 && height > 0.0)
+    scale = std::min(roomX / width, roomY / height);
+  else if (width > 0.0)
+    scale = roomX / width;
+  else if (height > 0.0)
+    scale = roomY / height;
+  if (!std::isfinite(scale) || !(scale > 0.0)) scale = 1.0;
+  viewScale_ = scale;
+  originX_ = kSurfaceWidth / 2.0 - scale * (minX_ / 2.0 + maxX_ / 2.0);
+  originY_ = kSurfaceHeight / 2.0 + scale * (minY_ / 2.0 + maxY_ / 2.0);
+}
+
+void ViewerWindow::FitView() {
+  MeasureExtents();
+  ShowExtents();
+  SetFittedView();
+  Redraw();
+}
+
+QPointF ViewerWindow::SurfacePoint(double x, double y) const {
+  return {originX_ + offsetX_ + viewScale_ * x, originY_ + offsetY_ - viewScale_ * y};
+}
+
+void ViewerWindow::ZoomAt(QPointF twips, double steps) {
+  const double factor = std::pow(kZoomStep, steps);
+  const double scale = std::clamp(viewScale_ * factor, 1e-9, 1e12);
+  if (!std::isfinite(factor) || scale == viewScale_) return;
+  const double x = (twips.x() - originX_ - offsetX_) / viewScale_;
+  const double y = (originY_ + offsetY_ - twips.y()) / viewScale_;
+  viewScale_ = scale;
+  originX_ = twips.x() - offsetX_ - scale * x;
+  originY_ = twips.y() - offsetY_ + scale * y;
+  Redraw();
+}
+
+void ViewerWindow::Pan(QPointF twips) {
+  originX_ += twips.x();
+  originY_ += twips.y();
+  Redraw();
+}
+
+bool ViewerWindow::DrawsArcs() const { return arcsToggle_->isChecked(); }
+
+namespace {
+
+// Whether the angle lies on the arc's sweep.
+bool OnSweep(const core::ArcGeometry& g, double angle) {
+  constexpr double kTurn = 2.0 * std::numbers::pi;
+  double from = g.sweep >= 0.0 ? angle - g.startAngle : g.startAngle - angle;
+  from = std::fmod(from, kTurn);
+  if (from < 0.0) from += kTurn;
+  return from <= std::fabs(g.sweep);
+}
+
+}  // namespace
+
+void ViewerWindow::MeasureExtents() {
+  const std::size_t rows = std::min<std::size_t>(
+      {static_cast<std::size_t>(std::max(table_.BlockCount, 0)), table_.BlockX.size(), table_.BlockY.size()});
+  double x = 0.0, y = 0.0;
+  minX_ = maxX_ = minY_ = maxY_ = 0.0;
+  auto take = [this](double px, double py) {
+    if (!std::isfinite(px) || !std::isfinite(py)) return;
+    minX_ = std::min(minX_, px);
+    maxX_ = std::max(maxX_, px);
+    minY_ = std::min(minY_, py);
+    maxY_ = std::max(maxY_, py);
+  };
+  const bool arcs = DrawsArcs();
+  std::size_t arc = 0;
+  const auto& tableArcs = table_.BlockArcs;
+  for (std::size_t row = 0; row < rows; ++row) {
+    const double endX = x + table_.BlockX[row], endY = y - table_.BlockY[row];
+    while (arcs && arc < tableArcs.size() && static_cast<std::size_t>(tableArcs[arc].row) < row) ++arc;
+    if (arcs && arc < tableArcs.size() && static_cast<std::size_t>(tableArcs[arc].row) == row) {
+      const core::ArcGeometry g = core::ArcOf(x, y, endX, endY, tableArcs[arc]);
+      if (g.ok) {
+        for (int quarter = 0; quarter < 4; ++quarter) {
+          const double angle = quarter * std::numbers::pi / 2.0;
+          if (OnSweep(g, angle))
+            take(g.centreX + g.radius * std::cos(angle), g.centreY + g.radius * std::sin(angle));
+        }
+      }
+    }
+    take(endX, endY);
+    x = endX;
+    y = endY;
+  }
+}
+
+void ViewerWindow::ShowExtents() {
+  auto number = [](double v) {
+    return QString::fromStdString(core::TrimmedNumberText(core::RoundDecimals(v, 4)));
+  };
+  extentsLabel_->setText(QStringLiteral("X: %1 … %2\nY: %3 … %4")
+                             .arg(number(minX_), number(maxX_), number(minY_), number(maxY_)));
+  extentsLabel_->adjustSize();
 }
 
 void ViewerWindow::ShowBlockNumber() {
@@ -238,7 +381,11 @@ void ViewerWindow::ShowBlockNumber() {
   blockNumberLabel_->adjustSize();
 }
 
-void ViewerWindow::TableChanged() { model_->Refill(!loaded_); }
+void ViewerWindow::TableChanged() {
+  model_->Refill(!loaded_);
+  MeasureExtents();
+  ShowExtents();
+}
 
 void ViewerWindow::StartRun() {
   if (!runToggle_->isChecked() || running_) return;
@@ -253,27 +400,100 @@ void ViewerWindow::NormaliseOffsets() {
   NormaliseOffset(offsetYBox_);
 }
 
+const core::BlockArc* ViewerWindow::ArcOfRow(std::size_t row) {
+  const auto& arcs = table_.BlockArcs;
+  auto rowOf = [&](std::size_t k) { return static_cast<std::size_t>(arcs[k].row); };
+  if (arcCursor_ > arcs.size() || (arcCursor_ > 0 && rowOf(arcCursor_ - 1) >= row) ||
+      (arcCursor_ < arcs.size() && rowOf(arcCursor_) + 64 < row)) {
+    arcCursor_ = static_cast<std::size_t>(std::lower_bound(arcs.begin(), arcs.end(), row,
+                                                           [](const core::BlockArc& arc, std::size_t r) {
+                                                             return static_cast<std::size_t>(arc.row) < r;
+                                                           }) -
+                                          arcs.begin());
+  }
+  while (arcCursor_ < arcs.size() && rowOf(arcCursor_) < row) ++arcCursor_;
+  return arcCursor_ < arcs.size() && rowOf(arcCursor_) == row ? &arcs[arcCursor_] : nullptr;
+}
+
 void ViewerWindow::DrawBlock(std::size_t row) {
   const float x = table_.BlockX[row], y = table_.BlockY[row], z = table_.BlockZ[row];
-  const double penX = penX_, penY = penY_;
-  const float endX = core::ToSingle(penX + static_cast<double>(x) * viewScale_);
-  const float endY = core::ToSingle(penY + static_cast<double>(y) * viewScale_);
-  if (z != 0.0f) {
-    if (x != 0.0f || y != 0.0f) drawSurface_->Line(penX, penY, endX, endY, kRed);
-    drawSurface_->Point(penX, penY, kRed);
-    drawSurface_->Circle(penX, penY, 10.0, kRed);
-  } else {
-    drawSurface_->Line(penX, penY, endX, endY, kYellow);
+  // BlockY holds the Y increment times -1.
+  const double endX = penX_ + static_cast<double>(x), endY = penY_ - static_cast<double>(y);
+  const QColor& colour = z != 0.0f ? kRed : kYellow;
+  const QPointF from = SurfacePoint(penX_, penY_);
+  const QPointF to = SurfacePoint(endX, endY);
+  const core::BlockArc* arc = DrawsArcs() ? ArcOfRow(row) : nullptr;
+  if (arc != nullptr) {
+    // An arc that spans less than two pixels looks the same as its chord.
+    const double span = std::max({std::fabs(static_cast<double>(x)), std::fabs(static_cast<double>(y)),
+                                  2.0 * std::fabs(arc->i), 2.0 * std::fabs(arc->j), 2.0 * std::fabs(arc->r)});
+    if (span * viewScale_ * PixelsPerTwip() < 2.0) arc = nullptr;
   }
-  penX_ = core::WholeNumber(static_cast<double>(x) * viewScale_ + penX);
-  penY_ = core::WholeNumber(static_cast<double>(y) * viewScale_ + penY);
+  const core::ArcGeometry g = arc ? core::ArcOf(penX_, penY_, endX, endY, *arc) : core::ArcGeometry{};
+  if (g.ok) {
+    const double lengthPixels = std::fabs(g.sweep) * g.radius * viewScale_ * PixelsPerTwip();
+    const int segments = static_cast<int>(
+        std::clamp(std::ceil(lengthPixels / kPixelsPerArcSegment), 1.0, double(kMostArcSegments)));
+    // The radius turned step by step: one sine and cosine an arc, not a segment.
+    const double step = g.sweep / segments;
+    const double turnCos = std::cos(step), turnSin = std::sin(step);
+    double rx = g.radius * std::cos(g.startAngle), ry = g.radius * std::sin(g.startAngle);
+    QPointF at = from;
+    for (int k = 1; k <= segments; ++k) {
+      const double nx = rx * turnCos - ry * turnSin;
+      ry = rx * turnSin + ry * turnCos;
+      rx = nx;
+      const QPointF next = k == segments ? to : SurfacePoint(g.centreX + rx, g.centreY + ry);
+      drawSurface_->Line(at.x(), at.y(), next.x(), next.y(), colour);
+      at = next;
+    }
+  } else if (z == 0.0f || x != 0.0f || y != 0.0f) {
+    drawSurface_->Line(from.x(), from.y(), to.x(), to.y(), colour);
+  }
+  if (z != 0.0f) {
+    drawSurface_->Point(from.x(), from.y(), kRed);
+    drawSurface_->Circle(from.x(), from.y(), 10.0, kRed);
+  }
+  penX_ = endX;
+  penY_ = endY;
+  ++drawnBlocks_;
+}
+
+void ViewerWindow::Redraw() {
+  const std::size_t rows =
+      std::min<std::size_t>({static_cast<std::size_t>(std::max(drawnBlocks_, 0)), table_.BlockX.size(),
+                             table_.BlockY.size(), table_.BlockZ.size()});
+  drawSurface_->Clear();
+  penX_ = penY_ = 0.0;
+  drawnBlocks_ = 0;
+  drawSurface_->BeginBatch();
+  for (std::size_t row = 0; row < rows; ++row) DrawBlock(row);
+  drawSurface_->EndBatch();
+}
+
+void ViewerWindow::SavePicture() {
+  FileDialogState dialog;
+  const QString name = QStringLiteral("рисунок.png");
+  dialog.fileName = pictureFolder_.isEmpty() ? name : pictureFolder_ + QLatin1Char('/') + name;
+  dialog.filter = QStringLiteral("*.png|*.png");
+  dialog.cancelError = true;
+  if (services_.ShowFileDialog(dialog, FileDialogKind::Save) != files::FailureNumber::None) return;
+  QString file = dialog.fileName;
+  if (!file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) file += QLatin1String(".png");
+  pictureFolder_ = file.left(file.lastIndexOf(QLatin1Char('/')));
+  if (!drawSurface_->Image().save(file, "PNG"))
+    services_.Message(QStringLiteral("Рисунок не сохранён: ") + file, QStringLiteral("Проектор"),
+                      MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void ViewerWindow::ShowDrawn(std::int32_t block) {
   blockNumberLabel_->setText(QString::fromStdString(core::PlainDecimal(block)));
   blockNumberLabel_->adjustSize();
-  const int row = block - 1;
-  if (row >= 0 && row < model_->rowCount({})) {
+  const std::size_t blockRow = static_cast<std::size_t>(std::max(block - 1, 0));
+  const std::int64_t line =
+      block >= 1 && blockRow < table_.BlockLine.size() ? table_.BlockLine[blockRow] : -1;
+  const int row = line >= 0 && line < model_->rowCount({}) ? static_cast<int>(line) : -1;
+  if (row >= 0) {
     const QModelIndex index = model_->index(row);
     blockList_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     blockList_->scrollTo(index);
@@ -314,10 +534,11 @@ void ViewerWindow::DrawPath() {
   }
   if (nextBlock_ <= 1) {
     nextBlock_ = 1;
-    penX_ = core::WholeNumber(static_cast<double>(table_.PeakX) * viewScale_ +
-                              core::TextValue(offsetXBox_->text().toStdString()));
-    penY_ = core::WholeNumber(static_cast<double>(table_.PeakY) * viewScale_ +
-                              core::TextValue(offsetYBox_->text().toStdString()));
+    // The boxes move the picture from the fitted place by what they differ from their first 1000.
+    offsetX_ = core::TextValue(offsetXBox_->text().toStdString()) - 1000.0;
+    offsetY_ = core::TextValue(offsetYBox_->text().toStdString()) - 1000.0;
+    penX_ = penY_ = 0.0;
+    drawnBlocks_ = 0;
     drawSurface_->Clear();
   }
   blockDelay_ = stepToggle_->isChecked() ? 0.0f : core::ToSingle(delayScrollBar_->value() / 100.0);

@@ -2,6 +2,7 @@
 // The toolpath viewer "Проектор": replays the block table as a chain of
 // segments, animated, stepped or at once. Modeless; the main window shows it.
 
+#include <QPointF>
 #include <QWidget>
 #include <cstdint>
 
@@ -15,8 +16,9 @@ class QScrollBar;
 class QToolButton;
 
 namespace stankopis::core {
+struct BlockArc;
 struct BlockTable;
-}
+}  // namespace stankopis::core
 
 namespace stankopis::ui {
 
@@ -26,14 +28,22 @@ class DrawSurface;
 // Controls by objectName: "resetButton", "runToggle", "drawRestButton",
 // "stepToggle", "delayScrollBar", "offsetLabel", "offsetXLabel", "offsetYLabel",
 // "offsetXBox", "offsetYBox", "blockCaptionLabel", "blockNumberLabel",
-// "blockList", "refreshButton", "exitButton", "drawSurface".
+// "blockList", "refreshButton", "exitButton", "drawSurface", "arcsToggle",
+// "fitButton", "savePictureButton", "extentsLabel".
+//
+// The pen moves in program units (Y upward) in double precision; the view
+// maps them to the surface's twips only when drawing, so that zooming,
+// panning and fitting redraw what has been drawn.
 class ViewerWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Layout height of the surface, in twips; the scale fits the path to it.
+  // Layout size of the surface, in twips; the first view fits the path to it.
   static constexpr int kSurfaceHeight = 14385;
   static constexpr int kSurfaceWidth = 15360;
+  static constexpr int kFitMargin = 600;
+  // The wheel zooms by this factor a notch.
+  static constexpr double kZoomStep = 1.25;
 
   ViewerWindow(Services& services, core::BlockTable& table, QWidget* parent = nullptr);
   ~ViewerWindow() override;
@@ -48,9 +58,24 @@ class ViewerWindow : public QWidget {
 
   // The replay's state; it outlives closing and reopening the window.
   std::int32_t NextBlock() const { return nextBlock_; }
-  std::int32_t PenX() const { return penX_; }
-  std::int32_t PenY() const { return penY_; }
-  float ViewScale() const { return viewScale_; }
+  double PenX() const { return penX_; }
+  double PenY() const { return penY_; }
+  // Twips per program unit.
+  double ViewScale() const { return viewScale_; }
+  // Where a point of the program (units, Y upward, from the start point) is
+  // drawn, in twips of the surface.
+  QPointF SurfacePoint(double x, double y) const;
+  // The view that fits the whole path.
+  void FitView();
+  void ZoomAt(QPointF twips, double steps);
+  void Pan(QPointF twips);
+  bool DrawsArcs() const;
+
+ signals:
+  // A list entry was double-clicked: the program line it shows, from 0.
+  void LineActivated(std::int64_t line);
+
+ public:
   float BlockDelay() const { return blockDelay_; }
   bool WaitsBetweenBlocks() const { return waitBetweenBlocks_; }
   bool StopsAfterBlock() const { return stopAfterBlock_; }
@@ -78,6 +103,13 @@ class ViewerWindow : public QWidget {
 
   void Release(QToolButton* toggle);
   void DrawBlock(std::size_t row);
+  // The blocks drawn since the start, again, in the current view.
+  void Redraw();
+  void MeasureExtents();
+  void SetFittedView();
+  void ShowExtents();
+  void SavePicture();
+  const core::BlockArc* ArcOfRow(std::size_t row);
   void ShowDrawn(std::int32_t block);
   void Pause(std::int32_t block);
   // False when the run has to end: the viewer was reset, closed or destroyed,
@@ -100,12 +132,27 @@ class ViewerWindow : public QWidget {
   QListView* blockList_ = nullptr;
   QPushButton* refreshButton_ = nullptr;
   QPushButton* exitButton_ = nullptr;
+  QToolButton* arcsToggle_ = nullptr;
+  QPushButton* fitButton_ = nullptr;
+  QPushButton* savePictureButton_ = nullptr;
+  QLabel* extentsLabel_ = nullptr;
   DrawSurface* drawSurface_ = nullptr;
 
   std::int32_t nextBlock_ = 0;
-  std::int32_t penX_ = 0;
-  std::int32_t penY_ = 0;
-  float viewScale_ = 0.0f;
+  double penX_ = 0.0;
+  double penY_ = 0.0;
+  double viewScale_ = 0.0;
+  // Twips of the start point, before the offset boxes' shift.
+  double originX_ = 0.0;
+  double originY_ = 0.0;
+  // The offset boxes' shift from their first values, read when a run starts
+  // from block 1.
+  double offsetX_ = 0.0;
+  double offsetY_ = 0.0;
+  std::int32_t drawnBlocks_ = 0;  // drawn since the start, in order
+  std::size_t arcCursor_ = 0;     // into the table's arcs, near the row drawn last
+  double minX_ = 0.0, maxX_ = 0.0, minY_ = 0.0, maxY_ = 0.0;
+  QString pictureFolder_;
   float blockDelay_ = 0.0f;
   bool waitBetweenBlocks_ = false;
   bool stopAfterBlock_ = false;

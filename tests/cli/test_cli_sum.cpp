@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,6 +48,55 @@ TEST(CliSum, ProgramFileReadAsTheEditorOpensIt) {
                                                      "Z= 0\r\n" + kCount + "X- 0\r\n" + kCount + "Y- 0\r\n" +
                                                      kCount + "Z- 0\r\n");
   fs::remove(empty);
+}
+
+}  // namespace
+
+namespace {
+
+// "Кадров в абсолютных координатах (G90): " in Windows-1251.
+const std::string kAbsoluteBlocks =
+    "\xCA\xE0\xE4\xF0\xEE\xE2 \xE2 \xE0\xE1\xF1\xEE\xEB\xFE\xF2\xED\xFB\xF5 "
+    "\xEA\xEE\xEE\xF0\xE4\xE8\xED\xE0\xF2\xE0\xF5 (G90): ";
+
+TEST(CliSum, AbsoluteProgramEndsWhereItStarted) {
+  const fs::path file = Program("stankopis-sum-abs.nc",
+                                "%\r\nO0001\r\nN10 G90 X+050.00 Y -0.25\r\nN20 X0 Y0 (X 99)\r\nM30\r\n");
+  EXPECT_EQ(RunCli({"sum", "--raw", file}).out, kTotal + "X= 0\r\n" + kTotal + "Y= 0\r\n" + kTotal +
+                                                    "Z= 0\r\n" + kCount + "X- 2\r\n" + kCount + "Y- 2\r\n" +
+                                                    kCount + "Z- 0\r\n" + kAbsoluteBlocks + "2\r\n" +
+                                                    "X 50,Y .25,Z 0\r\nX-50,Y-.25,Z 0\r\n");
+  fs::remove(file);
+}
+
+TEST(CliModes, IncrementalAndAbsolute) {
+  const struct {
+    const char* operation;
+    std::string program, result, notice;
+  } cases[] = {
+      {"incremental", "G90 X10. Y+5.500\nX12.25 Y5.5 (X0)\n", "G91 X10.0 Y5.5\r\nX2.25 Y0.0 (X0)\r\n", ""},
+      {"absolute", "G91 X10\nX-2.5\n", "G90 X10\r\nX7.5\r\n", ""},
+      {"incremental", "G90 X10\nG28 X0\nX5\n", "G91 X10\r\nG28 X0\r\nX5\r\n", "G28"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const fs::path file = Program("stankopis-modes.nc", c.program);
+    const auto outcome = RunCli({c.operation, file});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, c.result);
+    if (c.notice.empty()) {
+      EXPECT_EQ(outcome.err, "");
+    } else {
+      EXPECT_NE(outcome.err.find(c.notice), std::string::npos) << outcome.err;
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
+    }
+    fs::remove(file);
+  }
+  // There and back again.
+  const fs::path file = Program("stankopis-modes-chain.nc", "G90 X1.5 Y2\nX-3 Y2.25\n");
+  EXPECT_EQ(RunCli({"incremental,absolute", file}).out,
+            "G90 X1.5 Y2\r\nX-3.0 Y2.25\r\n");  // the point came with
+  fs::remove(file);
 }
 
 }  // namespace

@@ -59,13 +59,13 @@ TEST(ScanCoordinates, BlocksCountsPeaksAndExactSums) {
        {" 0", " 0", " 0"},
        {2, 2, 2},
        {10, 5}},
-      {"G90 X5\r\nN10 x1 X2\r\nY3\r\n\r\nZ4\r\nN20",
+      {"G91 X5\r\nN10 x1 X2\r\nY3\r\n\r\nZ4\r\nN20",
        {{2, 0, 0}, {0, -3, 0}, {0, 0, 0}},
        {" 8", " 3", " 4"},
        {3, 1, 1},
        {5, 3}},
       {"N1 G01 X10.5 Y-3", {{10.5f, 3, 0}}, {" 10.5", "-3", " 0"}, {1, 1, 0}, {10.5f, -3}},
-      {"N1 X+5 Z1.2.3", {{0, 0, 1.2f}}, {" 0", " 0", " 1.2"}, {1, 0, 1}, {0, 0}},
+      {"N1 X+5 Z1.2.3", {{5, 0, 1.2f}}, {" 5", " 0", " 1.2"}, {1, 0, 1}, {5, 0}},
       {"N1 X1 n2 Y2\r\nN3 Y4 N4 X5", {{1, -2, 0}, {5, 0, 0}}, {" 6", " 6", " 0"}, {2, 2, 0}, {5, 4}},
       {"N1 X10\rN2 Y5", {{0, -5, 0}}, {" 10", " 5", " 0"}, {1, 1, 0}, {10, 5}},
       // Rounding each partial sum to two decimals would give .02 here.
@@ -98,6 +98,105 @@ TEST(ScanCoordinates, BlocksCountsPeaksAndExactSums) {
     EXPECT_EQ(s.table.PeakX, c.peaks[0]);
     EXPECT_EQ(s.table.PeakY, c.peaks[1]);
   }
+}
+
+// Signs, blanks, comments and absolute lines, with the absolute blocks counted.
+TEST(ScanCoordinates, SignsBlanksCommentsAndModes) {
+  const struct {
+    const char* text;
+    std::vector<Row> blocks;
+    std::array<const char*, 3> sums;
+    std::array<std::int32_t, 3> counts;
+    std::int64_t absoluteBlocks;
+  } cases[] = {
+      // A program that returns to zero in absolute words.
+      {"%\r\nO0001\r\nN10 G90 X+050.00 Y -0.25\r\nN20 X50.5 Z-1\r\nN30 X0 Y0 Z0",
+       {{50, 0.25f, 0}, {0.5f, 0, -1}, {-50.5f, -0.25f, 1}},
+       {" 0", " 0", " 0"},
+       {3, 2, 2},
+       3},
+      {"N1 X +5 Y  -2 Z", {{5, 2, 0}}, {" 5", "-2", " 0"}, {1, 1, 1}, 0},
+      {"N1 X+ Y+-3", {{0, 3, 0}}, {" 0", "-3", " 0"}, {1, 1, 0}, 0},
+      // Comments hold neither words nor blocks nor mode words.
+      {"(MACHINE: X 100)\r\nN1 X1 (N2 X5 G90) Y2 ; Z7 G90\r\nN3 X2 (open X9",
+       {{1, -2, 0}, {2, 0, 0}},
+       {" 3", " 2", " 0"},
+       {2, 1, 0},
+       0},
+      // The line with G90 is absolute as a whole; later lines follow it. A
+      // block takes its last word's increment.
+      {"N1 X5 G90 X7\r\nN2 X10\r\nN3 G91 X1\r\nN4 X1",
+       {{2, 0, 0}, {3, 0, 0}, {1, 0, 0}, {1, 0, 0}},
+       {" 12", " 0", " 0"},
+       {5, 0, 0},
+       2},
+      {"G90\r\nN1 X10 Y\r\nN2 X Y5\r\nN3 X-.5",
+       {{10, 0, 0}, {0, -5, 0}, {-10.5f, 0, 0}},
+       {"-.5", " 5", " 0"},
+       {3, 2, 0},
+       3},
+      // G090 and g90 are G90; G90.1 and G9 are other codes.
+      {"g090 N1 X4\r\nN2 G90.1 G91.1 X5", {{4, 0, 0}, {1, 0, 0}}, {" 5", " 0", " 0"}, {2, 0, 0}, 2},
+      {"G90.0 N1 X4\r\nG9 N2 X4", {{4, 0, 0}, {0, 0, 0}}, {" 4", " 0", " 0"}, {2, 0, 0}, 2},
+      {"G 91 G90 N1 X0.1\r\nN2 X0.3", {{0.1f, 0, 0}, {0.2f, 0, 0}}, {" .3", " 0", " 0"}, {2, 0, 0}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Scanned s = Scan(c.text);
+    EXPECT_EQ(Rows(s.table), c.blocks);
+    EXPECT_EQ(s.sums.SumX.Text(), c.sums[0]);
+    EXPECT_EQ(s.sums.SumY.Text(), c.sums[1]);
+    EXPECT_EQ(s.sums.SumZ.Text(), c.sums[2]);
+    EXPECT_EQ((std::array<std::int32_t, 3>{s.sums.CountX, s.sums.CountY, s.sums.CountZ}), c.counts);
+    EXPECT_EQ(s.sums.AbsoluteBlocks, c.absoluteBlocks);
+  }
+}
+
+TEST(ScanCoordinates, EachBlockKnowsItsLine) {
+  const Scanned s = Scan("%\r\nO0001\r\n(comment)\r\n\r\nN10 X1\r\nN20 Y1\r\n\r\nX5\r\nN30 Z1\r\nN40");
+  EXPECT_EQ(s.table.BlockLine, (std::vector<std::int64_t>{4, 5, 8, 9}));
+  BlockTable table;
+  SplitBlockTexts("%\r\nO0001\r\n(comment)\r\n\r\nN10 X1\r\nN20 Y1\r\n\r\nX5\r\nN30 Z1\r\nN40", table);
+  ASSERT_EQ(table.BlockText.size(), 10u);
+  EXPECT_EQ(table.BlockText[4], "N10 X1");
+  EXPECT_EQ(table.BlockText[9], "N40");
+}
+
+TEST(ScanCoordinates, ArcBlocksWithTheirCentreData) {
+  const Scanned s = Scan(
+      "G17 G02 N1 X10 I5 J0\r\nN2 G03 X-10 R-5\r\nN3 G01 X5 I1\r\nN4 G18 G02 X1 I1\r\nN5 G17 X1 J+2\r\n"
+      "N6 X1\r\nN7 G3 X1 (I1) R 2");
+  const struct {
+    std::int64_t row;
+    bool clockwise, hasCentre;
+    double i, j, r;
+  } expected[] = {{0, true, true, 5, 0, 0},
+                  {1, false, false, 0, 0, -5},
+                  {4, true, true, 0, 2, 0},
+                  {6, false, false, 0, 0, 2}};
+  ASSERT_EQ(s.table.BlockArcs.size(), std::size(expected));
+  for (std::size_t k = 0; k < std::size(expected); ++k) {
+    const BlockArc& arc = s.table.BlockArcs[k];
+    EXPECT_EQ(arc.row, expected[k].row);
+    EXPECT_EQ(arc.clockwise, expected[k].clockwise);
+    EXPECT_EQ(arc.hasCentre, expected[k].hasCentre);
+    EXPECT_EQ(arc.i, expected[k].i);
+    EXPECT_EQ(arc.j, expected[k].j);
+    EXPECT_EQ(arc.r, expected[k].r);
+  }
+}
+
+TEST(ScanCoordinates, ReportNamesTheAbsoluteBlocks) {
+  const std::string blocks =
+      "\xCA\xE0\xE4\xF0\xEE\xE2 \xE2 \xE0\xE1\xF1\xEE\xEB\xFE\xF2\xED\xFB\xF5 "
+      "\xEA\xEE\xEE\xF0\xE4\xE8\xED\xE0\xF2\xE0\xF5 (G90): ";
+  const Scanned absolute = Scan("G90\r\nN1 X1\r\nN2 X2\r\nG91 N3 X1");
+  const std::vector<std::string> lines = SumReportLines(absolute.sums);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[6], blocks + "2");
+  EXPECT_EQ(SumReport(absolute.sums, "\r\n").substr(SumReport(absolute.sums, "\r\n").rfind("\r\n")),
+            "\r\n" + blocks + "2");
+  EXPECT_EQ(SumReportLines(Scan("N1 X1\r\n\r\nG90 X2").sums).size(), 6u);  // no absolute block
 }
 
 TEST(ScanCoordinates, SumsAreExactDecimals) {
@@ -183,14 +282,15 @@ TEST(ScanCoordinates, TableRowsAreResizedOrKept) {
 
   ScanCoordinates("N1 Y1\r\nN2 Y2\r\nN3\r\nN4 Z4", table, sums);
   EXPECT_EQ(table.BlockCount, 4);
-  EXPECT_EQ(table.BlockText, (std::vector<std::string>{"a", "b", "c", ""}));
+  // The texts are the lines, which only the split sets.
+  EXPECT_EQ(table.BlockText, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(table.BlockX, (std::vector<float>{0, 0, 0, 0}));
   EXPECT_GT(table.Generation, generation);
 
   ScanCoordinates("N1 X7", table, sums);
   EXPECT_EQ(table.BlockCount, 1);
   EXPECT_EQ(table.BlockX, (std::vector<float>{7}));
-  EXPECT_EQ(table.BlockText, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(table.BlockText, (std::vector<std::string>{"a", "b", "c"}));
 
   // No block: the rows stay, the count and peaks do not.
   ScanCoordinates("X-3 Y-9", table, sums);
@@ -222,13 +322,13 @@ TEST(ScanCoordinates, BothWalksReportTheWholeTextAndFinishWithoutRedraw) {
   }
 }
 
-TEST(SplitBlockTexts, TakesLinesNotBeginningWithPercent) {
+TEST(SplitBlockTexts, TakesEveryLine) {
   const struct {
     std::string text;
     std::vector<std::string> entries;
   } cases[] = {
-      {"%\r\nO0001\r\nN1 X10\r\nN2 Y10\r\n%", {"O0001", "N1 X10", "N2 Y10", "%"}},
-      {"N1\r\n\r\n%x\r\nN2\r\n", {"N1", "", "N2"}},
+      {"%\r\nO0001\r\nN1 X10\r\nN2 Y10\r\n%", {"%", "O0001", "N1 X10", "N2 Y10", "%"}},
+      {"N1\r\n\r\n%x\r\nN2\r\n", {"N1", "", "%x", "N2"}},
       {"N1\rX\nY\r\n%\r", {"N1\rX\nY", "%\r"}},
       {"a\r\n\r\n", {"a", ""}},
       {std::string("N1\0\xFF\r\nN2", 8), {std::string("N1\0\xFF", 4), "N2"}},
@@ -241,7 +341,7 @@ TEST(SplitBlockTexts, TakesLinesNotBeginningWithPercent) {
   }
 
   // Nothing taken: the texts the scan left stay.
-  for (const char* text : {"", "%\r\n%1\r\n"}) {
+  for (const char* text : {""}) {
     BlockTable table;
     table.BlockText = {"kept", ""};
     SplitBlockTexts(text, table);
@@ -249,18 +349,47 @@ TEST(SplitBlockTexts, TakesLinesNotBeginningWithPercent) {
   }
 }
 
-// A plain reference scan, one position at a time with value lists, to hold
-// the one-pass ScanCoordinates against on arbitrary text.
+// A plain reference scan, one position at a time with value lists and
+// positions in double precision, to hold the one-pass ScanCoordinates against
+// on arbitrary text.
 struct Reference {
   std::vector<Row> blocks;
   std::array<std::int32_t, 3> counts{};
   std::array<float, 2> peaks{};
+  std::int64_t absoluteBlocks = 0;
 };
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// The line's mode from its G words outside comments: 'a', 'i' or 0.
+char ReferenceMode(const std::string& line) {
+  char mode = 0;
+  for (std::size_t p = 0; p < line.size(); ++p) {
+    if (line[p] == '(') {
+      while (p < line.size() && line[p] != ')') ++p;
+    } else if (line[p] == ';') {
+      break;
+    } else if (line[p] == 'G' || line[p] == 'g') {
+      std::size_t q = p + 1;
+      while (q < line.size() && line[q] == ' ') ++q;
+      std::string digits;
+      while (q < line.size() && IsDigitChar(line[q])) digits += line[q++];
+      bool fraction = false;
+      if (q < line.size() && line[q] == '.')
+        for (++q; q < line.size() && IsDigitChar(line[q]); ++q) fraction |= line[q] != '0';
+      while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
+      if (!fraction && digits == "90") mode = 'a';
+      if (!fraction && digits == "91") mode = 'i';
+    }
+  }
+  return mode;
+}
 
 Reference ReferenceScan(const std::string& t) {
   Reference r;
   std::array<std::vector<float>, 3> values;
-  bool has[3] = {}, hasN = false, inBlocks = false;
+  std::array<double, 3> position{};
+  bool has[3] = {}, hasN = false, inBlocks = false, absolute = false;
   auto axisOf = [](char c) {
     switch (c) {
       case 'X':
@@ -276,7 +405,7 @@ Reference ReferenceScan(const std::string& t) {
         return -1;
     }
   };
-  auto isNumber = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+  auto isNumber = [](char c) { return IsDigitChar(c) || c == '-' || c == '.'; };
   auto record = [&] {
     if (!inBlocks) return;
     if (!has[0] && !has[1] && !has[2] && !hasN) {
@@ -285,25 +414,54 @@ Reference ReferenceScan(const std::string& t) {
     }
     r.blocks.push_back({has[0] ? values[0].back() : 0.0f, has[1] ? values[1].back() * -1 : 0.0f,
                         has[2] ? values[2].back() : 0.0f});
+    if (absolute) ++r.absoluteBlocks;
   };
-  const std::size_t n = t.size();
-  for (std::size_t p = 1; p <= n; ++p) {
-    const char c = t[p - 1];
-    if (const int a = axisOf(c); a >= 0) {
-      has[a] = true;
-      std::size_t q = p + 1;
-      while (q <= n && isNumber(t[q - 1])) ++q;
-      values[static_cast<std::size_t>(a)].push_back(ToSingle(TextValue(t.substr(p, q - 1 - p))));
-      p = q - 1;
-    } else if (c == 'N') {
-      has[0] = has[1] = has[2] = false;
-      inBlocks = hasN = true;
-    } else if (c == '\r' && p < n && t[p] == '\n') {
-      record();
-      has[0] = has[1] = has[2] = hasN = false;
-    }
+  std::vector<std::string> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = t.find("\r\n", start);
+    lines.push_back(t.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 2;
   }
-  record();
+  for (const std::string& line : lines) {
+    if (const char mode = ReferenceMode(line)) absolute = mode == 'a';
+    const std::size_t n = line.size();
+    for (std::size_t p = 0; p < n; ++p) {
+      const char c = line[p];
+      if (c == '(') {
+        while (p < n && line[p] != ')') ++p;
+      } else if (c == ';') {
+        break;
+      } else if (const int a = axisOf(c); a >= 0) {
+        has[a] = true;
+        std::size_t q = p + 1;
+        while (q < n && line[q] == ' ') ++q;
+        if (q < n && line[q] == '+') ++q;
+        const std::size_t begin = q;
+        while (q < n && isNumber(line[q])) ++q;
+        const std::string number = line.substr(begin, q - begin);
+        const double value = TextValue(number);
+        double& at = position[static_cast<std::size_t>(a)];
+        std::size_t lead = number.rfind('-', 0) == 0 ? 1 : 0;
+        if (lead < number.size() && number[lead] == '.') ++lead;
+        const bool digit = lead < number.size() && IsDigitChar(number[lead]);
+        double increment = value;
+        if (absolute) {
+          increment = digit ? value - at : 0.0;
+          if (digit) at = value;
+        } else {
+          at += value;
+        }
+        values[static_cast<std::size_t>(a)].push_back(ToSingle(increment));
+        p = q - 1;
+      } else if (c == 'N') {
+        has[0] = has[1] = has[2] = false;
+        inBlocks = hasN = true;
+      }
+    }
+    record();
+    has[0] = has[1] = has[2] = hasN = false;
+  }
   for (std::size_t a = 0; a < 3; ++a) {
     r.counts[a] = static_cast<std::int32_t>(values[a].size());
     if (a < 2 && !values[a].empty()) {
@@ -316,18 +474,30 @@ Reference ReferenceScan(const std::string& t) {
   return r;
 }
 
+// Rows equal but for the last place of single precision, where the exact
+// decimal difference and the double one round apart.
+void ExpectNearRows(const std::vector<Row>& actual, const std::vector<Row>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < actual.size(); ++i)
+    for (std::size_t a = 0; a < 3; ++a)
+      ASSERT_NEAR(actual[i][a], expected[i][a], 1e-6 * (1 + std::abs(expected[i][a])))
+          << "block " << i + 1 << " axis " << a;
+}
+
 TEST(ScanCoordinates, AgreesWithThePositionWalkOnRandomText) {
-  const std::string alphabet = "NNXYZxyzn0123456789-..+ %\r\n\r\n\r\n";
+  const std::string alphabet = "NNXYZxyzn0123456789-..+  %\r\n\r\n\r\nG9G9();";
   std::mt19937 random(4);
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 3000; ++round) {
     std::string text(random() % 60, ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     SCOPED_TRACE(text);
     const Scanned s = Scan(text);
     const Reference r = ReferenceScan(text);
-    ASSERT_EQ(Rows(s.table), r.blocks);
+    ExpectNearRows(Rows(s.table), r.blocks);
     ASSERT_EQ((std::array<std::int32_t, 3>{s.sums.CountX, s.sums.CountY, s.sums.CountZ}), r.counts);
-    ASSERT_EQ((std::array<float, 2>{s.table.PeakX, s.table.PeakY}), r.peaks);
+    ASSERT_NEAR(s.table.PeakX, r.peaks[0], 1e-6 * (1 + std::abs(r.peaks[0])));
+    ASSERT_NEAR(s.table.PeakY, r.peaks[1], 1e-6 * (1 + std::abs(r.peaks[1])));
+    ASSERT_EQ(s.sums.AbsoluteBlocks, r.absoluteBlocks);
   }
 }
 
@@ -344,16 +514,6 @@ TEST(ScanCoordinates, CorpusPrograms) {
     const Scanned s = Scan(text);
     ++files;
 
-    std::array<std::int64_t, 3> letters{};
-    for (char c : text) {
-      if (c == 'X' || c == 'x') ++letters[0];
-      if (c == 'Y' || c == 'y') ++letters[1];
-      if (c == 'Z' || c == 'z') ++letters[2];
-    }
-    EXPECT_EQ(s.sums.CountX, letters[0]);
-    EXPECT_EQ(s.sums.CountY, letters[1]);
-    EXPECT_EQ(s.sums.CountZ, letters[2]);
-
     std::size_t listed = 0;
     for (std::size_t at = s.out.listing.find("\r\n"); at != std::string::npos;
          at = s.out.listing.find("\r\n", at + 2))
@@ -364,7 +524,9 @@ TEST(ScanCoordinates, CorpusPrograms) {
 
     if (text.size() < 300'000) {
       const Reference r = ReferenceScan(text);
-      EXPECT_EQ(Rows(s.table), r.blocks);
+      ExpectNearRows(Rows(s.table), r.blocks);
+      EXPECT_EQ((std::array<std::int32_t, 3>{s.sums.CountX, s.sums.CountY, s.sums.CountZ}), r.counts);
+      EXPECT_EQ(s.sums.AbsoluteBlocks, r.absoluteBlocks);
     }
   }
   EXPECT_GT(files, 0);

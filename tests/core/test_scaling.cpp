@@ -23,15 +23,34 @@ std::string Scale(std::string_view text, std::string_view divisorText) {
   return ScaleCoordinates(text, DivisorValue(divisorText));
 }
 
+// "1.5E+20" as "150000000000000000000", "-2E-07" as "-.0000002".
+std::string WithoutExponent(const std::string& text) {
+  const std::size_t e = text.find('E');
+  if (e == std::string::npos) return text;
+  std::string mantissa = text.substr(0, e);
+  const int exponent = std::stoi(text.substr(e + 1));
+  std::string sign;
+  if (mantissa[0] == '-') sign = "-", mantissa.erase(0, 1);
+  const std::size_t point = mantissa.find('.');
+  const int whole = static_cast<int>(point == std::string::npos ? mantissa.size() : point);
+  if (point != std::string::npos) mantissa.erase(point, 1);
+  const int pointAt = whole + exponent;
+  if (pointAt <= 0) return sign + "." + std::string(static_cast<std::size_t>(-pointAt), '0') + mantissa;
+  if (pointAt >= static_cast<int>(mantissa.size()))
+    return sign + mantissa + std::string(static_cast<std::size_t>(pointAt) - mantissa.size(), '0');
+  return sign + mantissa.substr(0, static_cast<std::size_t>(pointAt)) + "." +
+         mantissa.substr(static_cast<std::size_t>(pointAt));
+}
+
 // The rules of one number written out with the general conversions.
-std::string ReferenceDivide(std::string_view number, float& divisor) {
+std::string ReferenceDivide(std::string_view number, double& divisor) {
   if (number.empty()) return {};
-  if (divisor == 0.0f) divisor = 100.0f;
+  if (divisor == 0.0) divisor = 100.0;
   std::string head;
   if (number[0] == '-' || number[0] == '+') head = number.substr(0, 1), number.remove_prefix(1);
-  const float q = ToSingle(TextValue(number) / static_cast<double>(divisor));
+  const float q = ToSingle(TextValue(number) / divisor);
   if (q < 1.0f) head += '0';
-  return head + TrimmedNumberText(q);
+  return head + WithoutExponent(TrimmedNumberText(q));
 }
 
 // The five passes as written for the window: each occurrence rebuilds the
@@ -48,7 +67,7 @@ std::string FivePasses(std::string t, std::string_view divisorText) {
       if (p == 0) break;
       std::size_t e = p + 1;
       while (e <= t.size() && isNumberCharacter(t[e - 1])) ++e;
-      float d = DivisorValue(divisorText);
+      double d = DivisorValue(divisorText);
       const std::string r = ReferenceDivide(t.substr(p, e - 1 - p), d);
       t = t.substr(0, p) + r + t.substr(e - 1);
       s = p + r.size() + 2;
@@ -70,6 +89,7 @@ TEST(ScaleCoordinates, Table) {
       {"X123", "100", "X1.23"},
       {"X123", "1000", "X0.123"},
       {"X1.5 I-0.25", ".001", "X1500 I-250"},
+      {"G01 Z1. Y82.494", ".001", "G01 Z1000 Y82494"},
       {"x10", "100", "x0.1"},
       {"X0 Y-0", "100", "X00 Y-00"},
       {"X100", "100", "X1"},
@@ -99,7 +119,7 @@ TEST(ScaleCoordinates, Table) {
 TEST(DivideNumberText, Rules) {
   struct Case {
     std::string number;
-    float divisor;
+    double divisor;
     std::string result;
   };
   const Case cases[] = {
@@ -116,14 +136,22 @@ TEST(DivideNumberText, Rules) {
       {"--5", 10.0f, "-0-.5"},  // the second sign belongs to the number read
       {"1234567.8", 1.0f, "1234568"},
       {"1", 3.0f, "0.3333333"},
-      {"1", 1e7f, "01E-07"},  // exponent form below 1 still gets its "0"
-      {"12345678", 0.0001f, "1.234568E+11"},
+      // Plain decimal, never the exponent form a control cannot read.
+      {"1", 1e7, "0.0000001"},
+      {"1", 1e6, "0.000001"},
+      {"-3", 1e9, "-0.000000003"},
+      {"12345678", 0.0001, "123456800000"},
+      // The divisor is held in double precision: ".001" multiplies by 1000.
+      {"1.", 0.001, "1000"},
+      {"82.494", 0.001, "82494"},
+      {"-0.25", 0.001, "-250"},
+      {"1", 0.001, "1000"},
       // Beyond the single range the quotient is held at the largest single.
-      {std::string(60, '9'), 0.001f, "3.402823E+38"},
-      {"-" + std::string(60, '9'), 1e-30f, "-3.402823E+38"},
+      {std::string(60, '9'), 0.001, "340282300000000000000000000000000000000"},
+      {"-" + std::string(60, '9'), 1e-30, "-340282300000000000000000000000000000000"},
   };
   for (const auto& c : cases) {
-    float divisor = c.divisor;
+    double divisor = c.divisor;
     EXPECT_EQ(DivideNumberText(c.number, divisor), c.result) << c.number << " / " << c.divisor;
   }
 }
@@ -131,25 +159,25 @@ TEST(DivideNumberText, Rules) {
 TEST(DivideNumberText, MatchesGeneralConversionsOnRandomRuns) {
   std::mt19937 random(11);
   const std::string characters = "0123456789.-+";
-  const float divisors[] = {100.0f, 0.001f, 10.0f, 3.0f, 0.7f, 1e-30f, 1e30f, 7e-6f};
+  const double divisors[] = {100.0, 0.001, 10.0, 3.0, 0.7, 1e-30, 1e30, 7e-6};
   for (int round = 0; round < 200000; ++round) {
     std::string run;
     const std::size_t length = random() % 26;
     for (std::size_t k = 0; k < length; ++k)
       run += random() % 8 == 0 ? characters[10 + random() % 3] : characters[random() % 10];
-    float divisor = divisors[random() % std::size(divisors)];
-    float reference = divisor;
+    double divisor = divisors[random() % std::size(divisors)];
+    double reference = divisor;
     ASSERT_EQ(DivideNumberText(run, divisor), ReferenceDivide(run, reference)) << run << " / " << divisor;
   }
 }
 
 TEST(DivideNumberText, ZeroDivisorBecomes100InCallersVariable) {
-  float divisor = 0.0f;
+  double divisor = 0.0;
   EXPECT_EQ(DivideNumberText("250", divisor), "2.5");
-  EXPECT_EQ(divisor, 100.0f);
-  float untouched = 0.0f;
+  EXPECT_EQ(divisor, 100.0);
+  double untouched = 0.0;
   EXPECT_EQ(DivideNumberText("", untouched), "");
-  EXPECT_EQ(untouched, 0.0f);  // an empty number text does nothing at all
+  EXPECT_EQ(untouched, 0.0);  // an empty number text does nothing at all
 }
 
 TEST(DivisorBox, Normalising) {
@@ -194,7 +222,7 @@ TEST(DivisorBox, FractionalDivisorTypedKeyByKey) {
     std::string box;  // the user has selected all and types over it
     for (const char key : keys) box = NormaliseTypedDivisorText(box + key);
     EXPECT_EQ(NormaliseDivisorText(box), NormaliseDivisorText(keys)) << keys;
-    EXPECT_EQ(DivisorValue(NormaliseDivisorText(box)), ToSingle(TextValue(keys))) << keys;
+    EXPECT_EQ(DivisorValue(NormaliseDivisorText(box)), TextValue(keys)) << keys;
   }
 }
 

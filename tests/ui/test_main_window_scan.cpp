@@ -2,8 +2,11 @@
 // the listing and reports, "Визуально" fills the shared table and opens the
 // viewer once, reopening it after "Выход".
 
+#include <QAction>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -71,9 +74,10 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QVERIFY(viewer->isVisible());
     QVERIFY(viewer->isWindow());
     QVERIFY(viewer->windowState() & Qt::WindowMaximized);
-    QCOMPARE(blockList->model()->rowCount(), 3);
-    QCOMPARE(blockList->model()->index(0, 0).data().toString(), QStringLiteral("N1 X10 Y5"));
-    QCOMPARE(table->BlockText.size(), std::size_t{4});
+    // Every line of the program, "%" lines too.
+    QCOMPARE(blockList->model()->rowCount(), 5);
+    QCOMPARE(blockList->model()->index(1, 0).data().toString(), QStringLiteral("N1 X10 Y5"));
+    QCOMPARE(table->BlockText.size(), std::size_t{5});
 
     refreshButton->click();
     QCOMPARE(viewer->NextBlock(), 4);
@@ -92,6 +96,53 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QCOMPARE(form->Viewer(), viewer);
     QVERIFY(viewer->isVisible());
     QCOMPARE(viewer->NextBlock(), 1);
+  }
+
+  void doubleClickInTheListSelectsTheSourceLine() {
+    ToolButton(Tool::Viewer)->click();
+    auto* blockList = testing::FindControl<QListView>(*form->Viewer(), "blockList");
+    const QModelIndex entry = blockList->model()->index(2, 0);
+    QSignalSpy activated(form->Viewer(), &ViewerWindow::LineActivated);
+    emit blockList->doubleClicked(entry);
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(activated.front().front().value<std::int64_t>(), std::int64_t{2});
+    QCOMPARE(SourcePane()->selectedText(), QStringLiteral("N2 Z-2"));
+    int lineFrom = -1, indexFrom = -1, lineTo = -1, indexTo = -1;
+    SourcePane()->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+    QCOMPARE(lineFrom, 2);
+    QCOMPARE(indexFrom, 0);
+  }
+
+  void operationsMenuListsTheCatalogue() {
+    auto* menu = form->findChild<QMenu*>(QStringLiteral("operationsMenu"));
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), QStringLiteral("Операции"));
+    QStringList captions;
+    for (QAction* action : menu->actions()) captions << action->text();
+    QCOMPARE(captions,
+             (QStringList{"Убираем нули", "Нумерация", "Убираем +", "Пробелы", "Поиск и замена", "Вставка",
+                          "1/100", "Сумма", "В приращения (G91)", "В абсолютные (G90)"}));
+
+    // An entry of a button does what the button does.
+    services->AnswerMessage(MessageAnswer::Ok);
+    form->findChild<QAction*>(QStringLiteral("operation_sum"))->trigger();
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    QCOMPARE(services->messages.front().title, QStringLiteral("Контрольная сумма"));
+  }
+
+  void conversionsWriteTheResultPaneAndSayOnceAboutSetPositions() {
+    OpenProgramWith("G90 X10.5\r\nX12\r\nG92 X0\r\nX5\r\nG28 X1");
+    services->AnswerMessage(MessageAnswer::Ok);
+    form->findChild<QAction*>(QStringLiteral("operation_incremental"))->trigger();
+    QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())),
+             QByteArray("G91 X10.5\r\nX1.5\r\nG92 X0\r\nX5\r\nG28 X1"));
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    QVERIFY(services->messages.front().text.contains(QStringLiteral("G92")));
+
+    OpenProgramWith("G91 X1\r\nX2");
+    form->findChild<QAction*>(QStringLiteral("operation_absolute"))->trigger();
+    QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), QByteArray("G90 X1\r\nX3"));
+    QCOMPARE(services->messages.size(), std::size_t{1});  // nothing to say
   }
 };
 

@@ -4,14 +4,19 @@
 // surface, all on the scripted clock.
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <functional>
 
 #include "core/coordinate_scan.h"
@@ -26,11 +31,9 @@ using namespace stankopis::ui;
 
 namespace {
 
-// PeakX = PeakY = 100, so the scale is 14385 / 700 and the path starts at
-// (3055, 3055): right, up, a Z mark alone, left with Z, down.
+// Right, up, a Z mark alone, left with Z, down: fitted into the surface's
+// height with its margin. Block k stands on line k.
 const char* const kSquare = "%\r\nN1 X100\r\nN2 Y100\r\nN3 Z-5\r\nN4 X-100 Z5\r\nN5 Y-100";
-constexpr int kStart = 3055;
-constexpr int kSide = 2055;
 
 const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
@@ -70,6 +73,18 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
   QPushButton* RefreshButton() const { return FindControl<QPushButton>(*form, "refreshButton"); }
   QPushButton* ExitButton() const { return FindControl<QPushButton>(*form, "exitButton"); }
   DrawSurface* Surface() const { return FindControl<DrawSurface>(*form, "drawSurface"); }
+
+  QShortcut* Shortcut(const QKeySequence& keys) const {
+    for (QShortcut* shortcut : form->findChildren<QShortcut*>())
+      if (shortcut->key() == keys) return shortcut;
+    qFatal("no shortcut");
+  }
+
+  // The pixel where a point of the program (units, Y upward) is drawn.
+  QColor Shown(double x, double y) const {
+    const QPointF at = form->SurfacePoint(x, y);
+    return PixelAt(*form, at.x(), at.y());
+  }
 
   void Open(std::string_view text) {
     Fill(*table, text);
@@ -151,10 +166,13 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QVERIFY(!RunToggle()->icon().isNull());
 
     // Lines of the program but those beginning with "%", as far as blocks go.
-    QCOMPARE(BlockList()->model()->rowCount(), 5);
-    QCOMPARE(BlockList()->model()->index(0, 0).data().toString(), QStringLiteral("N1 X100"));
+    // Every line of the program.
+    QCOMPARE(BlockList()->model()->rowCount(), 6);
+    QCOMPARE(BlockList()->model()->index(1, 0).data().toString(), QStringLiteral("N1 X100"));
     QCOMPARE(form->NextBlock(), 1);
-    QCOMPARE(form->ViewScale(), 14385.0f / 700.0f);
+    QCOMPARE(form->ViewScale(), (14385.0 - 2 * ViewerWindow::kFitMargin) / 100.0);
+    QVERIFY(FindControl<QToolButton>(*form, "arcsToggle")->isChecked());
+    QCOMPARE(FindControl<QLabel>(*form, "extentsLabel")->text(), QStringLiteral("X: 0 … 100\nY: 0 … 100"));
     QCOMPARE(PixelAt(*form, 5000, 5000), Surface()->Background());
     QCOMPARE(Surface()->Background(), QColor(0, 0, 0));
   }
@@ -165,24 +183,24 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(services->waitedTotal, 0.0);
     QCOMPARE(form->NextBlock(), 6);
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("5"));
-    QCOMPARE(SelectedRow(*form), 4);
+    QCOMPARE(SelectedRow(*form), 5);
     QVERIFY(form->WaitsBetweenBlocks());
-    QCOMPARE(form->PenX(), kStart);
-    QCOMPARE(form->PenY(), kStart);
+    QCOMPARE(form->PenX(), 0.0);
+    QCOMPARE(form->PenY(), 0.0);
 
     const struct {
       double x, y;
       QColor colour;
     } pixels[] = {
-        {kStart + kSide / 2, kStart, kYellow},          // X+ goes right
-        {kStart + kSide, kStart - kSide / 2, kYellow},  // Y+ goes up
-        {kStart + kSide, kStart - kSide, kRed},         // the Z mark where block 3 begins
-        {kStart + kSide / 2, kStart - kSide, kRed},     // X- with Z: drawn, no gap
-        {kStart, kStart - kSide / 2, kYellow},          // Y- goes down
-        {kStart + kSide / 2, kStart - kSide / 2, QColor(0, 0, 0)},
+        {50, 0, kYellow},    // X+ goes right
+        {100, 50, kYellow},  // Y+ goes up
+        {100, 100, kRed},    // the Z mark where block 3 begins
+        {50, 100, kRed},     // X- with Z: drawn, no gap
+        {0, 50, kYellow},    // Y- goes down
+        {50, 50, QColor(0, 0, 0)},
     };
     for (const auto& p : pixels) {
-      QCOMPARE(PixelAt(*form, p.x, p.y), p.colour);
+      QCOMPARE(Shown(p.x, p.y), p.colour);
     }
 
     // Complete: every request releases the run toggle and draws nothing.
@@ -191,7 +209,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QVERIFY(!RunToggle()->isChecked());
     DrawRestButton()->click();
     QCOMPARE(form->NextBlock(), 6);
-    QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart), kYellow);
+    QCOMPARE(Shown(50, 0), kYellow);
   }
 
   void stepToggleDrawsOneBlockPerRun() {
@@ -203,12 +221,12 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
       QVERIFY(!RunToggle()->isChecked());
       QCOMPARE(form->NextBlock(), block + 1);
       QCOMPARE(BlockNumberLabel()->text(), QString::number(block));
-      QCOMPARE(SelectedRow(*form), block - 1);
+      QCOMPARE(SelectedRow(*form), block);
       QVERIFY(form->StopsAfterBlock());
     }
     QCOMPARE(services->waitedTotal, 0.0);
-    QCOMPARE(PixelAt(*form, kStart, kStart - kSide / 2), kYellow);
-    QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart - kSide), kRed);
+    QCOMPARE(Shown(0, 50), kYellow);
+    QCOMPARE(Shown(50, 100), kRed);
     Press(RunToggle());  // complete: nothing more
     QCOMPARE(form->NextBlock(), 6);
   }
@@ -220,23 +238,23 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(form->NextBlock(), 1);
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
     QVERIFY(form->StopsAfterBlock());
-    QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart), QColor(0, 0, 0));
+    QCOMPARE(Shown(50, 0), QColor(0, 0, 0));
 
     Press(RunToggle());
     QCOMPARE(form->NextBlock(), 2);
     QVERIFY(!form->StopsAfterBlock());
     QVERIFY(!RunToggle()->isChecked());
     QCOMPARE(services->waitedTotal, 0.0);
-    QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart), kYellow);
-    QCOMPARE(PixelAt(*form, kStart + kSide, kStart - kSide / 2), QColor(0, 0, 0));
+    QCOMPARE(Shown(50, 0), kYellow);
+    QCOMPARE(Shown(100, 50), QColor(0, 0, 0));
 
     // During the wait after block 2 its segment is on screen and selected.
     bool seen = false;
     AtWaitOfBlock(2, [&] {
       seen = true;
-      QCOMPARE(SelectedRow(*form), 1);
-      QCOMPARE(PixelAt(*form, kStart + kSide, kStart - kSide / 2), kYellow);
-      QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart - kSide), QColor(0, 0, 0));
+      QCOMPARE(SelectedRow(*form), 2);
+      QCOMPARE(Shown(100, 50), kYellow);
+      QCOMPARE(Shown(50, 100), QColor(0, 0, 0));
     });
     Press(RunToggle());
     QVERIFY(seen);
@@ -266,7 +284,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QVERIFY(qAbs(services->waitedTotal - 2.0) < 0.02);  // blocks 1 and 2 only
     QVERIFY(form->WaitsBetweenBlocks());
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("5"));
-    QCOMPARE(PixelAt(*form, kStart, kStart - kSide / 2), kYellow);
+    QCOMPARE(Shown(0, 50), kYellow);
 
     // From the start it draws everything at once and releases the step toggle.
     ResetButton()->click();
@@ -328,7 +346,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QVERIFY(form->StopsAfterBlock());
     QVERIFY(!RunToggle()->isChecked());
     QVERIFY(!form->IsRunning());
-    QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart), QColor(0, 0, 0));
+    QCOMPARE(Shown(50, 0), QColor(0, 0, 0));
     QVERIFY(services->waitedTotal < 0.5 + 0.5 + 0.02);
   }
 
@@ -350,7 +368,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(DelayScrollBar()->value(), 50);
     QCOMPARE(OffsetXBox()->text(), QStringLiteral("1000"));
     QVERIFY(!RunToggle()->isChecked());
-    QCOMPARE(PixelAt(*form, kStart + kSide / 2, kStart), QColor(0, 0, 0));
+    QCOMPARE(Shown(50, 0), QColor(0, 0, 0));
     // The variables outlive the window: delay and flags are kept.
     QCOMPARE(form->BlockDelay(), 0.2f);
     QVERIFY(form->WaitsBetweenBlocks());
@@ -449,31 +467,40 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     RefreshButton()->click();
     QCOMPARE(OffsetXBox()->text(), QStringLiteral("0"));
     QCOMPARE(OffsetYBox()->text(), QStringLiteral("250"));
-    // A Z move alone leaves the pen where the offsets put it.
-    QCOMPARE(form->PenX(), 0);
-    QCOMPARE(form->PenY(), 250);
-    QCOMPARE(PixelAt(*form, 0, 250), kRed);
+    // A Z move alone leaves the pen at the start, which the offsets moved
+    // from the middle of the surface by what they differ from 1000.
+    QCOMPARE(form->PenX(), 0.0);
+    QCOMPARE(form->PenY(), 0.0);
+    QCOMPARE(form->SurfacePoint(0, 0),
+             QPointF(ViewerWindow::kSurfaceWidth / 2.0 - 1000, ViewerWindow::kSurfaceHeight / 2.0 - 750));
+    QCOMPARE(Shown(0, 0), kRed);
   }
 
   void limitsOfTheTable() {
-    // PeakX of -250: no scale can be derived, 1 is used.
+    // A path to the left and up fits as well as any.
     Open("N1 X-250 Y10");
-    QCOMPARE(form->ViewScale(), 1.0f);
+    QCOMPARE(form->ViewScale(), (15360.0 - 2 * ViewerWindow::kFitMargin) / 250.0);
     RefreshButton()->click();
-    QCOMPARE(form->PenX(), 500);  // -250 + 1000, then X-250
+    QCOMPARE(form->PenX(), -250.0);
+    QCOMPARE(form->PenY(), 10.0);
 
-    // "%" lines are blocks without list entries: missing ones are not selected.
+    // Lines before and between the blocks: the list stays aligned with them.
     ResetButton()->click();
-    Fill(*table, "%\r\nO0001\r\nN1 X10\r\nN2 Y10\r\n%");
+    Fill(*table, "%\r\nO0001\r\n(comment)\r\n\r\nN1 X10\r\nN2 Y10\r\n%");
     ResetButton()->click();
     QCOMPARE(table->BlockCount, 2);
-    QCOMPARE(BlockList()->model()->rowCount(), 2);
-    QCOMPARE(BlockList()->model()->index(0, 0).data().toString(), QStringLiteral("O0001"));
+    QCOMPARE(BlockList()->model()->rowCount(), 7);
+    QCOMPARE(BlockList()->model()->index(1, 0).data().toString(), QStringLiteral("O0001"));
     Press(StepToggle());
     Press(RunToggle());
-    QCOMPARE(SelectedRow(*form), 0);
+    QCOMPARE(SelectedRow(*form), 4);
+    QCOMPARE(BlockList()->model()->index(SelectedRow(*form), 0).data().toString(), QStringLiteral("N1 X10"));
+    Press(RunToggle());
+    QCOMPARE(SelectedRow(*form), 5);
 
-    Fill(*table, "N1\r\n% X1\r\nN2");  // three blocks, two texts
+    // A table with more blocks than texts: no entry to select.
+    Fill(*table, "N1\r\nN2\r\nN3");
+    table->BlockText.resize(1);
     ResetButton()->click();
     Press(RunToggle());
     Press(RunToggle());
@@ -510,19 +537,155 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     RefreshButton()->click();
     QCOMPARE(form->NextBlock(), 11);
     testing::SaveScreenshot(form.get(), QStringLiteral("viewer_window.png"));
-    const double scale = form->ViewScale();
-    const double startX = 200 * scale + 1000, startY = 150 * scale + 1000;
     const struct {
       double x, y;
       QColor colour;
     } pixels[] = {
-        {startX + 50 * scale, startY, kYellow},                // N1 right
-        {startX + 200 * scale, startY + 50 * scale, kYellow},  // N2 Y- down
-        {startX + 150 * scale, startY - 50 * scale, kRed},     // N9 mark
-        {startX, startY + 50 * scale, kYellow},                // N6 Y+ up
-        {startX + 100 * scale, startY - 50 * scale, kRed},     // N8 right with Z
+        {50, 0, kYellow},     // N1 right
+        {200, -50, kYellow},  // N2 Y- down
+        {150, 50, kRed},      // N9 mark
+        {0, -50, kYellow},    // N6 Y+ up
+        {100, 50, kRed},      // N8 right with Z
     };
-    for (const auto& p : pixels) QCOMPARE(PixelAt(*form, p.x, p.y), p.colour);
+    for (const auto& p : pixels) QCOMPARE(Shown(p.x, p.y), p.colour);
+  }
+
+  void firstViewFitsThePathAndTheViewMoves() {
+    // Left and up from the start, where a fixed start point would run off.
+    Open("N1 X-100\r\nN2 Y100\r\nN3 X-50 Y-150");
+    RefreshButton()->click();
+    QCOMPARE(FindControl<QLabel>(*form, "extentsLabel")->text(), QStringLiteral("X: -150 … 0\nY: -50 … 100"));
+    for (const QPointF corner : {form->SurfacePoint(-150, -50), form->SurfacePoint(0, 100)}) {
+      QVERIFY(corner.x() >= ViewerWindow::kFitMargin - 1 && corner.y() >= ViewerWindow::kFitMargin - 1);
+      QVERIFY(corner.x() <= ViewerWindow::kSurfaceWidth - ViewerWindow::kFitMargin + 1);
+      QVERIFY(corner.y() <= ViewerWindow::kSurfaceHeight - ViewerWindow::kFitMargin + 1);
+    }
+    QCOMPARE(Shown(-50, 0), kYellow);
+    const QPointF fitted = form->SurfacePoint(0, 0);
+    const double fittedScale = form->ViewScale();
+
+    // The wheel zooms at the pointer: the point under it stays, the rest is redrawn.
+    const QPointF pointer = form->SurfacePoint(-100, 50);
+    const QPointF wheelAt = pointer * PixelsPerTwip();
+    QWheelEvent wheel(wheelAt, Surface()->mapToGlobal(wheelAt), {}, QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Surface(), &wheel);
+    QCOMPARE(form->ViewScale(), fittedScale * ViewerWindow::kZoomStep);
+    const QPointF stays = form->SurfacePoint(-100, 50);
+    QVERIFY(qAbs(stays.x() - wheelAt.x() / PixelsPerTwip()) < 1e-6);
+    QVERIFY(qAbs(stays.y() - wheelAt.y() / PixelsPerTwip()) < 1e-6);
+    QCOMPARE(Shown(-100, 25), kYellow);
+    QCOMPARE(Shown(-50, 0), kYellow);
+    QCOMPARE(Shown(-100, 90), kYellow);
+
+    // Dragging pans by the pixels moved.
+    const QPointF before = form->SurfacePoint(0, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), Surface()->mapToGlobal(QPointF(100, 100)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Surface(), &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(130, 90), Surface()->mapToGlobal(QPointF(130, 90)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Surface(), &move);
+    const QPointF after = form->SurfacePoint(0, 0);
+    QVERIFY(qAbs(after.x() - before.x() - 30 / PixelsPerTwip()) < 1e-6);
+    QVERIFY(qAbs(after.y() - before.y() + 10 / PixelsPerTwip()) < 1e-6);
+    QCOMPARE(Shown(-50, 0), kYellow);
+
+    // "Вписать" and the Home key return to the fitted view.
+    FindControl<QPushButton>(*form, "fitButton")->click();
+    QCOMPARE(form->SurfacePoint(0, 0), fitted);
+    QCOMPARE(form->ViewScale(), fittedScale);
+    form->ZoomAt(QPointF(100, 100), 3);
+    Shortcut(QKeySequence(Qt::Key_Home))->activated();
+    QCOMPARE(form->SurfacePoint(0, 0), fitted);
+    QCOMPARE(Shown(-50, 0), kYellow);
+  }
+
+  void penPositionsAreKeptExactly() {
+    // Ten thousand moves of a hundredth: each far less than a twip.
+    std::string text = "N1 X1000\r\n";
+    for (int i = 0; i < 10'000; ++i) text += "N X0.01\r\n";
+    Open(text);
+    DrawRestButton()->click();
+    QVERIFY(qAbs(form->PenX() - 1100.0) < 1e-3);
+    QCOMPARE(Shown(1090, 0), kYellow);
+  }
+
+  void arcsAreDrawnAsArcs_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QPointF>("onArc");
+    QTest::addColumn<QPointF>("onChord");
+    QTest::newRow("G02 by I/J, over the top")
+        << "G17 G02 N1 X100 Y0 I50 J0" << QPointF(50, 50) << QPointF(50, 0);
+    QTest::newRow("G03 by R, under") << "N1 G3 X100 R50" << QPointF(50, -50) << QPointF(50, 0);
+    QTest::newRow("G02 by -R, the long way")
+        << "N1 G2 X100 R-60" << QPointF(50, 33.166 + 60) << QPointF(50, 0);
+    QTest::newRow("full circle") << "N1 G02 X0 Y0 I10 J0" << QPointF(10, 10) << QPointF(-1e9, -1e9);
+  }
+
+  // Whether the pixel of a point or one of its eight neighbours has the colour:
+  // a point exactly between pixels may land on either.
+  bool ShownNear(QPointF point, const QColor& colour) const {
+    const QPointF at = form->SurfacePoint(point.x(), point.y());
+    const QPoint pixel = DrawSurface::PixelOf(at.x(), at.y());
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        if (Surface()->Image().pixelColor(pixel + QPoint(dx, dy)) == colour) return true;
+    return false;
+  }
+
+  void arcsAreDrawnAsArcs() {
+    QFETCH(QString, program);
+    QFETCH(QPointF, onArc);
+    QFETCH(QPointF, onChord);
+    Open(program.toStdString());
+    RefreshButton()->click();
+    QVERIFY(ShownNear(onArc, kYellow));
+    if (onChord.x() > -1e8) {
+      QVERIFY(!ShownNear(onChord, kYellow));
+      // "Дуги" up: chords, as the control would not draw them.
+      FindControl<QToolButton>(*form, "arcsToggle")->click();
+      QVERIFY(ShownNear(onChord, kYellow));
+      QVERIFY(!ShownNear(onArc, kYellow));
+      FindControl<QToolButton>(*form, "arcsToggle")->click();
+    }
+  }
+
+  void arcsWithoutFittingDataAreChords() {
+    for (const char* program : {"N1 G02 X100 I49", "N1 G18 G02 X100 I50", "N1 G02 X100", "N1 G02 X100 R10"}) {
+      Open(program);
+      ResetButton()->click();
+      DrawRestButton()->click();
+      QVERIFY2(Shown(50, 0) == kYellow, program);
+    }
+    // An animated run draws an arc block as one step.
+    Open("N1 G02 X100 I50\r\nN2 G01 X50");
+    ResetButton()->click();
+    Press(StepToggle());
+    Press(RunToggle());
+    QCOMPARE(form->NextBlock(), 2);
+    QCOMPARE(Shown(50, 50), kYellow);
+    QCOMPARE(Shown(125, 0), QColor(0, 0, 0));
+  }
+
+  void pictureSavedAsPng() {
+    Open(kSquare);
+    RefreshButton()->click();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("square"));
+    services->ChooseFile(path);
+    FindControl<QPushButton>(*form, "savePictureButton")->click();
+    QCOMPARE(services->dialogs.size(), std::size_t{1});
+    QCOMPARE(services->dialogs.front().kind, FileDialogKind::Save);
+    QImage saved(path + QStringLiteral(".png"));
+    QCOMPARE(saved.size(), Surface()->Image().size());
+    const QPoint pixel = DrawSurface::PixelOf(form->SurfacePoint(50, 0).x(), form->SurfacePoint(50, 0).y());
+    QCOMPARE(saved.pixelColor(pixel), kYellow);
+
+    // Ctrl+S does the same; a cancel writes nothing.
+    services->CancelDialog();
+    Shortcut(QKeySequence(Qt::CTRL | Qt::Key_S))->activated();
+    QCOMPARE(services->dialogs.size(), std::size_t{2});
   }
 };
 

@@ -1,0 +1,133 @@
+#include "core/coordinate_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../common/same_lines.h"
+#include "cleanup_test_support.h"
+#include "core/exact_decimal.h"
+#include "core/program_words.h"
+
+namespace stankopis::core {
+namespace {
+
+using testing::CorpusTexts;
+using testing::Lines;
+
+enum class To { Incremental, Absolute };
+
+ModeConversion Convert(To to, std::string_view text) {
+  return to == To::Incremental ? ConvertToIncremental(text) : ConvertToAbsolute(text);
+}
+
+TEST(ModeConversion, Rules) {
+  const struct {
+    To to;
+    const char* text;
+    const char* result;
+  } cases[] = {
+      // Trailing zeros and "+" go, a point stays where the word had one.
+      {To::Incremental, "G90 X10. Y+5.500|X12.25 Y5.5|X-0.5 Y0", "G91 X10.0 Y5.5|X2.25 Y0.0|X-12.75 Y-5.5"},
+      {To::Incremental, "G90 X10.000|X5", "G91 X10.0|X-5"},
+      {To::Incremental, "G90 X5|X5|X5.|X0.4", "G91 X5|X0|X0.0|X-4.6"},
+      {To::Incremental, "G90 X0.1|X0.3", "G91 X0.1|X0.2"},
+      // The letter and the blanks behind it stay; a lone letter is copied and moves nothing.
+      {To::Incremental, "G90 X 10 Y  +3|X Y2 Z|X15", "G91 X 10 Y  3|X Y-1 Z|X5"},
+      {To::Incremental, "G90 x10|x4", "G91 x10|x-6"},
+      // Comments, I, J, K, R, F and every other word are copied.
+      {To::Incremental, "G90 X10 (X20 G90) ; X30 G90|X15", "G91 X10 (X20 G90) ; X30 G90|X5"},
+      {To::Incremental, "G90 G02 X10 Y0 I5 J-5 K1 R5 F100 N7 M3", "G91 G02 X10 Y0 I5 J-5 K1 R5 F100 N7 M3"},
+      {To::Incremental, "G90 X1-2|X3", "G91 X1-2|X2"},
+      // Mode words take the target's last digit, also alone on their line.
+      {To::Incremental, "g090 X1|G90.0 X3", "g091 X1|G91.0 X2"},
+      {To::Incremental, "G90|X5|X7", "G91|X5|X2"},
+      {To::Absolute, "G91|X5|X7", "G90|X5|X12"},
+      // Lines already in the target mode are copied byte for byte, and followed.
+      {To::Incremental, "G91 X+5.00|G90 X10|X12", "G91 X+5.00|G91 X5|X2"},
+      {To::Absolute, "X1|G90 X5|X6", "X1|G90 X5|X6"},
+      // Without a mode word the program is taken to be in the other mode.
+      {To::Incremental, "X10|X15", "X10|X5"},
+      {To::Absolute, "X10|X15", "X10|X25"},
+      {To::Absolute, "G91 X10. Y-0.5|X-10.5 Y.5", "G90 X10.0 Y-0.5|X-0.5 Y0.0"},
+      // The first mode word decides the lines before it.
+      {To::Incremental, "X10|G91 X1", "X10|G91 X1"},
+      // A line that sets positions is copied; its words are positions.
+      {To::Incremental, "G90 X10 Y4|G92 X0 Y0|X5 Y5", "G91 X10 Y4|G92 X0 Y0|X5 Y5"},
+      {To::Absolute, "G91 X10|G28 G91 X2|X5", "G90 X10|G28 G91 X2|X7"},
+      {To::Incremental, "", ""},
+      {To::Incremental, "G90 X1|", "G91 X1|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_TRUE(testing_common::SameLines(Lines(c.result), Convert(c.to, Lines(c.text)).text));
+  }
+}
+
+TEST(ModeConversion, SaysOnceWherePositionsWereTakenFromWords) {
+  EXPECT_EQ(ConvertToIncremental(Lines("G90 X1|X2|G92 X0|G53 X1|X3")).firstPositionLine, 3);
+  EXPECT_EQ(ConvertToAbsolute(Lines("G91 X1|G30.0 X2")).firstPositionLine, 2);
+  // G92.1 is another code, and a comment holds no code.
+  EXPECT_EQ(ConvertToIncremental(Lines("G90 X1|G92.1 X2|(G28) X3")).firstPositionLine, 0);
+}
+
+TEST(ModeConversion, OddBytesAndHugeNumbersDoNotFail) {
+  const std::string huge =
+      "G90 X" + std::string(100'000, '9') + " Y1\r\nX1 Y." + std::string(100'000, '0') + "1";
+  const ModeConversion converted = ConvertToIncremental(huge);
+  EXPECT_EQ(converted.text.substr(converted.text.find("\r\n") + 2, 1), "X");
+  EXPECT_EQ(converted.text.find('E'), std::string::npos);
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) & 0xFF);
+  EXPECT_FALSE(ConvertToAbsolute("G91" + binary).text.empty());
+  EXPECT_FALSE(ConvertToIncremental("G90" + binary).text.empty());
+}
+
+// The line with each X, Y and Z number replaced by its exact value.
+std::string Values(std::string_view text) {
+  std::string out;
+  for (std::size_t p = 0; p < text.size(); ++p) {
+    const char c = text[p];
+    if (c == '(' || c == ';') {
+      const std::size_t end = CommentEnd(text, p, LineEnd(text, p));
+      out.append(text.substr(p, end - p));
+      p = end - 1;
+    } else if ((c | 0x20) >= 'x' && (c | 0x20) <= 'z') {
+      const AxisWord word = ReadAxisWord(text, p, LineEnd(text, p));
+      out += static_cast<char>(c | 0x20);
+      if (HasDigit(word.number)) AppendPlainDecimal(out, ReadDecimal(word.number), false);
+      out += ' ';
+      p = word.end - 1;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(ModeConversion, CorpusRoundTripGivesTheOriginalValues) {
+  const auto texts = CorpusTexts();
+  if (texts.empty()) GTEST_SKIP() << "no corpus";
+  int tried = 0;
+  for (const auto& [name, text] : texts) {
+    bool absolute = false, incremental = false;
+    for (std::size_t start = 0;;) {
+      const std::size_t end = LineEnd(text, start);
+      const LineMode mode = ReadLineCodes(std::string_view(text).substr(start, end - start)).mode;
+      absolute |= mode == LineMode::Absolute;
+      incremental |= mode == LineMode::Incremental;
+      if (end >= text.size()) break;
+      start = end + 2;
+    }
+    if (absolute && incremental) continue;  // not in one mode throughout
+    SCOPED_TRACE(name);
+    ++tried;
+    const std::string there = incremental ? ConvertToAbsolute(text).text : ConvertToIncremental(text).text;
+    const std::string back = incremental ? ConvertToIncremental(there).text : ConvertToAbsolute(there).text;
+    EXPECT_TRUE(testing_common::SameLines(Values(text), Values(back)));
+  }
+  EXPECT_GT(tried, 0);
+}
+
+}  // namespace
+}  // namespace stankopis::core
