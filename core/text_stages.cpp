@@ -1,0 +1,554 @@
+#include "core/text_stages.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "core/code_page.h"
+#include "core/number_text.h"
+#include "core/renumbering.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace stankopis::core {
+
+namespace {
+
+inline bool IsDigit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// Room for n more bytes at the end of out; the caller writes them and then
+// cuts out back to what it wrote.
+char* Grow(std::string& out, std::size_t n) {
+  const std::size_t old = out.size();
+  out.resize(old + n);
+  return out.data() + old;
+}
+
+void Cut(std::string& out, const char* end) { out.resize(static_cast<std::size_t>(end - out.data())); }
+
+class PlusRemoval final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override {
+    const char* in = piece.data();
+    const std::size_t n = piece.size();
+    char* const to = Grow(out, n);
+    std::size_t i = 0, j = 0;
+#if defined(__SSE2__)
+    // Most blocks of 16 hold no plus sign and are stored whole; j never
+    // passes i, so a whole store stays inside the room.
+    const __m128i plus = _mm_set1_epi8('+');
+    for (; i + 16 <= n; i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, plus)) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), block);
+        j += 16;
+        continue;
+      }
+      for (std::size_t k = i; k < i + 16; ++k) {
+        to[j] = in[k];
+        j += static_cast<std::size_t>(in[k] != '+');
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      to[j] = in[i];
+      j += static_cast<std::size_t>(in[i] != '+');
+    }
+    Cut(out, to + j);
+  }
+  void Finish(std::string&) override {}
+};
+
+constexpr std::array<unsigned char, 256> MakeSpacedLetters() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = 1;
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = 1;
+  table['N'] = 0;
+  table['n'] = 0;
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> kSpacedLetter = MakeSpacedLetters();
+
+class SpaceInsertion final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override {
+    const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t n = piece.size();
+    if (n == 0) return;
+    char* const to = Grow(out, 2 * n);
+    std::size_t j = 0;
+    auto one = [&](unsigned char c, unsigned char before) {
+      to[j] = ' ';
+      j += static_cast<std::size_t>(kSpacedLetter[c] & (before != ' '));
+      to[j++] = static_cast<char>(c);
+    };
+    one(in[0], previous_);
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    // A block where no letter follows a non-blank is stored whole; real
+    // programs mostly have their blanks already.
+    const __m128i a = _mm_set1_epi8('a'), bias = _mm_set1_epi8(static_cast<char>(0x80));
+    // Unsigned "below 26" through a signed compare, both sides shifted by 128.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(0x80 + 26)), caseBit = _mm_set1_epi8(0x20);
+    const __m128i n_ = _mm_set1_epi8('n'), blank = _mm_set1_epi8(' ');
+    for (; i + 16 <= n; i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i - 1));
+      const __m128i lower = _mm_or_si128(block, caseBit);
+      const __m128i letter =
+          _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(lower, a), bias), limit);
+      const __m128i spaced = _mm_andnot_si128(_mm_cmpeq_epi8(lower, n_), letter);
+      const __m128i wanted = _mm_andnot_si128(_mm_cmpeq_epi8(before, blank), spaced);
+      if (_mm_movemask_epi8(wanted) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), block);
+        j += 16;
+        continue;
+      }
+      for (std::size_t k = i; k < i + 16; ++k) one(in[k], in[k - 1]);
+    }
+#endif
+    for (; i < n; ++i) one(in[i], in[i - 1]);
+    previous_ = in[n - 1];
+    Cut(out, to + j);
+  }
+  void Finish(std::string&) override {}
+
+ private:
+  // The first character of the text never gets a blank: it "follows" one.
+  unsigned char previous_ = ' ';
+};
+
+class ZeroRemoval final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& text) override {
+    if (piece.empty()) return;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(piece.data());
+    const auto* const end = begin + piece.size();
+    const auto* p = begin;
+    if (run_ == Run::Fraction && heldZeros_ > 0) {
+      // Fraction zeros held from earlier pieces come out before the walk, which
+      // then never writes more than its piece and a "0" left by a cut run.
+      while (p < end && *p == '0') ++p;
+      if (p == end) {
+        heldZeros_ += piece.size();
+        return;
+      }
+      if (IsDigit(*p)) text.append(heldZeros_ + static_cast<std::size_t>(p - begin), '0');
+      heldZeros_ = 0;
+    }
+    char* const to = Grow(text, static_cast<std::size_t>(end - p) + 1);
+    char* out = to;
+    while (p < end) {
+      switch (run_) {
+        case Run::None: {
+          while (p < end && !IsDigit(*p)) *out++ = static_cast<char>(*p++);
+          if (p == end) break;
+          const unsigned char before = p > begin ? p[-1] : previous_;
+          if (before == '.') {
+            // Fraction digits: only trailing zeros are insignificant; one digit stays.
+            *out++ = static_cast<char>(*p++);
+            run_ = Run::Fraction;
+          } else if (before == 'M' || before == 'G') {
+            run_ = Run::Copied;
+          } else {
+            run_ = Run::Leading;
+            sawZero_ = false;
+          }
+          break;
+        }
+        case Run::Fraction:
+          for (; p < end && IsDigit(*p); ++p) {
+            if (*p == '0') {
+              ++heldZeros_;
+              continue;
+            }
+            out = std::fill_n(out, heldZeros_, '0');
+            heldZeros_ = 0;
+            *out++ = static_cast<char>(*p);
+          }
+          if (p < end) EndRun(out);
+          break;
+        case Run::Leading:
+          for (; p < end && *p == '0'; ++p) sawZero_ = true;
+          if (p == end) break;
+          if (IsDigit(*p)) {
+            run_ = Run::Copied;
+          } else {
+            EndRun(out);
+          }
+          break;
+        case Run::Copied:
+          while (p < end && IsDigit(*p)) *out++ = static_cast<char>(*p++);
+          if (p < end) run_ = Run::None;
+          break;
+      }
+    }
+    previous_ = end[-1];
+    Cut(text, out);
+  }
+  void Finish(std::string& text) override {
+    char zero[1];
+    char* out = zero;
+    EndRun(out);
+    text.append(zero, out);
+  }
+
+ private:
+  // The digit run the last piece ended in, if any.
+  enum class Run { None, Fraction, Leading, Copied };
+
+  // A run of nothing but zeros keeps one; held fraction zeros go.
+  void EndRun(char*& out) {
+    if (run_ == Run::Leading && sawZero_) *out++ = '0';
+    run_ = Run::None;
+    heldZeros_ = 0;
+  }
+
+  Run run_ = Run::None;
+  unsigned char previous_ = 0;  // the byte before the piece; none at the start
+  std::size_t heldZeros_ = 0;   // fraction zeros not yet known to be followed by a digit
+  bool sawZero_ = false;        // a leading run has had a zero
+};
+
+// Finds the next CR LF at or after from; the end of text when there is none.
+std::size_t NextCrLf(std::string_view text, std::size_t from) {
+  const char* const data = text.data();
+  const std::size_t n = text.size();
+  while (from + 1 < n) {
+    const void* cr = std::memchr(data + from, '\r', n - 1 - from);
+    if (cr == nullptr) break;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    if (data[at + 1] == '\n') return at;
+    from = at + 1;
+  }
+  return n;
+}
+
+class Renumbering final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override {
+    std::size_t start = 0;
+    if (!line_.empty() && line_.back() == '\r' && !piece.empty() && piece.front() == '\n') {
+      line_.pop_back();
+      EndLine({}, out);
+      start = 1;
+    }
+    for (;;) {
+      const std::size_t at = NextCrLf(piece, start);
+      if (at == piece.size()) break;
+      EndLine(piece.substr(start, at - start), out);
+      start = at + 2;
+    }
+    line_.append(piece.substr(start));
+  }
+  void Finish(std::string& out) override {
+    RenumberLine(line_, blockCount_, out);
+    line_.clear();
+  }
+
+ private:
+  // The line held from earlier pieces, then rest, and the CR LF that ended it.
+  void EndLine(std::string_view rest, std::string& out) {
+    if (line_.empty()) {
+      RenumberLine(rest, blockCount_, out);
+    } else {
+      line_.append(rest);
+      RenumberLine(line_, blockCount_, out);
+      line_.clear();
+    }
+    out.append("\r\n");
+  }
+
+  std::string line_;  // begun in an earlier piece, CR LF not yet seen
+  std::int64_t blockCount_ = 0;
+};
+
+class Replacement final : public TextStage {
+ public:
+  Replacement(std::string_view search, std::string_view replacement) : replacement_(replacement) {
+    const std::size_t m = search.size();
+    for (int b = 0; b < 256; ++b) lower_[static_cast<std::size_t>(b)] = Lower1251(static_cast<unsigned char>(b));
+    pattern_.resize(m);
+    for (std::size_t k = 0; k < m; ++k) pattern_[k] = lower_[static_cast<unsigned char>(search[k])];
+    border_.assign(m + 1, 0);
+    for (std::size_t k = 1, b = 0; k < m; ++k) {
+      while (b > 0 && pattern_[k] != pattern_[b]) b = border_[b];
+      if (pattern_[k] == pattern_[b]) ++b;
+      border_[k + 1] = b;
+    }
+  }
+
+  // Positions count from the start of the held bytes, which go before the
+  // piece: the walk is ReplaceAll's over held + piece.
+  void Feed(std::string_view piece, std::string& out) override {
+    const std::size_t m = pattern_.size(), h = held_.size(), n = piece.size();
+    const char* const data = piece.data();
+    auto copy = [&](std::size_t from, std::size_t to) {
+      if (from < h) {
+        out.append(held_, from, std::min(to, h) - from);
+        from = h;
+      }
+      if (to > from) out.append(data + (from - h), to - from);
+    };
+    const unsigned char first = pattern_[0];
+    std::size_t copied = 0;  // [copied, position - matched) is not yet written out
+    std::size_t matched = held_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned char c = lower_[static_cast<unsigned char>(data[i])];
+      if (matched == 0) {
+        if (c != first) continue;
+      } else {
+        while (matched > 0 && c != pattern_[matched]) matched = border_[matched];
+        if (c != pattern_[matched]) continue;
+      }
+      if (++matched == m) {
+        copy(copied, h + i + 1 - m);
+        out.append(replacement_);
+        copied = h + i + 1;
+        matched = 0;
+      }
+    }
+    // What may still begin an occurrence is held for the next piece.
+    const std::size_t heldFrom = h + n - matched;
+    copy(copied, heldFrom);
+    std::string held;
+    if (heldFrom < h) held.assign(held_, heldFrom);
+    held.append(data + (std::max(heldFrom, h) - h), h + n - std::max(heldFrom, h));
+    held_ = std::move(held);
+  }
+  void Finish(std::string& out) override {
+    out.append(held_);
+    held_.clear();
+  }
+
+ private:
+  std::array<unsigned char, 256> lower_{};
+  std::vector<unsigned char> pattern_;
+  std::vector<std::size_t> border_;
+  std::string replacement_;
+  std::string held_;  // the start of an occurrence, as many bytes as are matched
+};
+
+class LineInsertion final : public TextStage {
+ public:
+  LineInsertion(std::vector<std::size_t> ticked, std::string_view before, std::string_view after)
+      : ticked_(std::move(ticked)), before_(before), after_(after) {
+    std::sort(ticked_.begin(), ticked_.end());
+    ticked_.erase(std::unique(ticked_.begin(), ticked_.end()), ticked_.end());
+  }
+
+  void Feed(std::string_view piece, std::string& out) override {
+    const std::size_t n = piece.size();
+    if (n == 0) return;
+    std::size_t i = 0;
+    if (heldCr_) {
+      heldCr_ = false;
+      if (piece.front() == '\n') {
+        EndLine(out);
+        i = 1;
+      } else {
+        out.push_back('\r');
+      }
+    }
+    while (i < n) {
+      if (!lineOpen_) BeginLine(out);
+      const std::size_t at = NextCrLf(piece, i);
+      if (at == n) {
+        // A CR at the end of the piece may begin a line end.
+        heldCr_ = piece.back() == '\r';
+        out.append(piece.substr(i, n - i - static_cast<std::size_t>(heldCr_)));
+        break;
+      }
+      out.append(piece.substr(i, at - i));
+      EndLine(out);
+      i = at + 2;
+    }
+  }
+  void Finish(std::string& out) override {
+    if (heldCr_) out.push_back('\r');
+    heldCr_ = false;
+    if (lineOpen_) EndLine(out);
+  }
+
+ private:
+  bool IsTicked() const { return next_ < ticked_.size() && ticked_[next_] == line_; }
+
+  void Separate(std::string& out) {
+    if (!first_) out.append("\r\n");
+    first_ = false;
+  }
+
+  // "N<number> " as the trimmed NumberText of a whole number writes it, then the text.
+  void PutInserted(std::string_view inserted, std::string& out) {
+    Separate(out);
+    char prefix[24];
+    prefix[0] = 'N';
+    const auto written = std::to_chars(prefix + 1, prefix + sizeof prefix - 1, line_);
+    *written.ptr = ' ';
+    out.append(prefix, written.ptr + 1);
+    out.append(inserted);
+  }
+
+  void BeginLine(std::string& out) {
+    if (IsTicked() && !before_.empty()) PutInserted(before_, out);
+    Separate(out);
+    lineOpen_ = true;
+  }
+
+  void EndLine(std::string& out) {
+    if (IsTicked()) {
+      if (!after_.empty()) PutInserted(after_, out);
+      ++next_;
+    }
+    ++line_;
+    lineOpen_ = false;
+  }
+
+  std::vector<std::size_t> ticked_;  // sorted, each once
+  std::string before_, after_;
+  std::size_t next_ = 0;  // the first tick not behind the current line
+  std::size_t line_ = 0;  // 0-based number of the current or next line
+  bool lineOpen_ = false;
+  bool first_ = true;    // no line written yet
+  bool heldCr_ = false;  // the open line's last byte so far, a CR, not yet written
+};
+
+class ProgramReading final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override {
+    const char* const data = piece.data();
+    const std::size_t n = piece.size();
+    std::size_t i = 0;
+    if (heldCrs_ > 0) {
+      while (i < n && data[i] == '\r') ++heldCrs_, ++i;
+      if (i == n) return;
+      EndLine({}, out);
+      if (data[i] == '\n') {
+        ++i;
+      } else {
+        for (std::size_t k = 1; k < heldCrs_; ++k) Put({}, out);
+      }
+      heldCrs_ = 0;
+    }
+    std::size_t start = i;
+    while (i < n) {
+      const char c = data[i];
+      if (c != '\r' && c != '\n') {
+        ++i;
+        continue;
+      }
+      if (c == '\n') {
+        EndLine(piece.substr(start, i - start), out);
+        start = ++i;
+        continue;
+      }
+      // Some CAM systems end lines with CR CR LF: a run of CRs and its LF is
+      // one line end; without the LF each CR ends a line.
+      std::size_t run = i;
+      while (run < n && data[run] == '\r') ++run;
+      if (run == n) {
+        line_.append(piece.substr(start, i - start));
+        heldCrs_ = run - i;
+        return;
+      }
+      EndLine(piece.substr(start, i - start), out);
+      if (data[run] == '\n') {
+        ++run;
+      } else {
+        for (std::size_t k = i + 1; k < run; ++k) Put({}, out);
+      }
+      start = i = run;
+    }
+    line_.append(piece.substr(start));
+  }
+  void Finish(std::string& out) override {
+    // A line end at the very end gives no further line.
+    if (heldCrs_ > 0 || !line_.empty()) EndLine({}, out);
+    for (std::size_t k = 1; k < heldCrs_; ++k) Put({}, out);
+    heldCrs_ = 0;
+  }
+
+ private:
+  // Empty lines before the first non-empty one leave no line.
+  void Put(std::string_view line, std::string& out) {
+    const std::string_view trimmed = Trimmed(line);
+    if (textBegun_) out.append("\r\n");
+    out.append(trimmed);
+    textBegun_ = textBegun_ || !trimmed.empty();
+  }
+  void EndLine(std::string_view rest, std::string& out) {
+    if (line_.empty()) {
+      Put(rest, out);
+    } else {
+      line_.append(rest);
+      Put(line_, out);
+      line_.clear();
+    }
+  }
+
+  std::string line_;         // begun in an earlier piece
+  std::size_t heldCrs_ = 0;  // CRs at the end of the pieces so far, not yet known to end in LF
+  bool textBegun_ = false;
+};
+
+class ProgramFileEnd final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override { out.append(piece); }
+  void Finish(std::string& out) override { out.append("\r\n"); }
+};
+
+}  // namespace
+
+std::unique_ptr<TextStage> PlusRemovalStage() { return std::make_unique<PlusRemoval>(); }
+std::unique_ptr<TextStage> SpaceInsertionStage() { return std::make_unique<SpaceInsertion>(); }
+std::unique_ptr<TextStage> ZeroRemovalStage() { return std::make_unique<ZeroRemoval>(); }
+std::unique_ptr<TextStage> RenumberingStage() { return std::make_unique<Renumbering>(); }
+std::unique_ptr<TextStage> ReplacementStage(std::string_view search, std::string_view replacement) {
+  return std::make_unique<Replacement>(search, replacement);
+}
+std::unique_ptr<TextStage> LineInsertionStage(std::vector<std::size_t> ticked, std::string_view before,
+                                              std::string_view after) {
+  return std::make_unique<LineInsertion>(std::move(ticked), before, after);
+}
+std::unique_ptr<TextStage> ProgramReaderStage() { return std::make_unique<ProgramReading>(); }
+std::unique_ptr<TextStage> ProgramFileEndStage() { return std::make_unique<ProgramFileEnd>(); }
+
+StageChain::StageChain(std::vector<std::unique_ptr<TextStage>> stages)
+    : stages_(std::move(stages)), between_(stages_.empty() ? 0 : stages_.size() - 1) {}
+
+void StageChain::Feed(std::string_view piece, std::string& out) {
+  for (std::size_t k = 0; k < stages_.size(); ++k) {
+    std::string& into = k + 1 == stages_.size() ? out : between_[k];
+    if (k + 1 < stages_.size()) into.clear();
+    stages_[k]->Feed(piece, into);
+    piece = into;
+  }
+  if (stages_.empty()) out.append(piece);
+}
+
+void StageChain::Finish(std::string& out) {
+  // What a stage settles at the end is the last piece of the next one.
+  std::string carried;
+  for (std::size_t k = 0; k < stages_.size(); ++k) {
+    std::string produced;
+    stages_[k]->Feed(carried, produced);
+    stages_[k]->Finish(produced);
+    carried = std::move(produced);
+  }
+  out.append(carried);
+}
+
+std::string RunInPieces(TextStage& stage, std::string_view source, std::size_t pieceSize) {
+  std::string out;
+  pieceSize = std::max<std::size_t>(pieceSize, 1);
+  for (std::size_t at = 0; at < source.size(); at += pieceSize)
+    stage.Feed(source.substr(at, pieceSize), out);
+  stage.Finish(out);
+  return out;
+}
+
+}  // namespace stankopis::core
