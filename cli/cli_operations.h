@@ -3,6 +3,7 @@
 // with the options their inputs take on the command line.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/operation_catalogue.h"
+#include "core/text_stages.h"
 
 namespace stankopis::cli {
 
@@ -55,5 +57,10 @@ std::string CheckOperationArgs(const Operation& operation, const OperationArgs& 
 // result pane (empty at the start) and back.
 std::string RunOperations(std::span<const Operation* const> chain, std::string_view text,
                           const OperationArgs& args);
+
+// The chain as stages that take the source in pieces, giving what
+// RunOperations gives; empty when an operation of it needs the whole text.
+std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operation* const> chain,
+                                                          const OperationArgs& args);
 
 }  // namespace stankopis::cli
