@@ -99,7 +99,7 @@ class Destination {
 // Bytes read at a time; a test may make it tiny to cut every line end and
 // digit run between two pieces.
 std::size_t PieceSize() {
-  constexpr std::size_t kPiece = std::size_t{128} << 10;
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
   const char* given = std::getenv("STANKOPIS_CLI_PIECE_BYTES");
   const long value = given != nullptr ? std::atol(given) : 0;
   return value > 0 && static_cast<std::size_t>(value) < kPiece ? static_cast<std::size_t>(value) : kPiece;
