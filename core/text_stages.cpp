@@ -99,8 +99,7 @@ class SpaceInsertion final : public TextStage {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
       const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i - 1));
       const __m128i lower = _mm_or_si128(block, caseBit);
-      const __m128i letter =
-          _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(lower, a), bias), limit);
+      const __m128i letter = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(lower, a), bias), limit);
       const __m128i spaced = _mm_andnot_si128(_mm_cmpeq_epi8(lower, n_), letter);
       const __m128i wanted = _mm_andnot_si128(_mm_cmpeq_epi8(before, blank), spaced);
       if (_mm_movemask_epi8(wanted) == 0) {
@@ -271,7 +270,8 @@ class Replacement final : public TextStage {
  public:
   Replacement(std::string_view search, std::string_view replacement) : replacement_(replacement) {
     const std::size_t m = search.size();
-    for (int b = 0; b < 256; ++b) lower_[static_cast<std::size_t>(b)] = Lower1251(static_cast<unsigned char>(b));
+    for (int b = 0; b < 256; ++b)
+      lower_[static_cast<std::size_t>(b)] = Lower1251(static_cast<unsigned char>(b));
     pattern_.resize(m);
     for (std::size_t k = 0; k < m; ++k) pattern_[k] = lower_[static_cast<unsigned char>(search[k])];
     border_.assign(m + 1, 0);
@@ -545,8 +545,7 @@ void StageChain::Finish(std::string& out) {
 std::string RunInPieces(TextStage& stage, std::string_view source, std::size_t pieceSize) {
   std::string out;
   pieceSize = std::max<std::size_t>(pieceSize, 1);
-  for (std::size_t at = 0; at < source.size(); at += pieceSize)
-    stage.Feed(source.substr(at, pieceSize), out);
+  for (std::size_t at = 0; at < source.size(); at += pieceSize) stage.Feed(source.substr(at, pieceSize), out);
   stage.Finish(out);
   return out;
 }

@@ -23,7 +23,7 @@ class TextStage {
 };
 
 // Each gives what its whole-text function gives for the concatenated pieces.
-std::unique_ptr<TextStage> PlusRemovalStage();    // RemovePlusSigns
+std::unique_ptr<TextStage> PlusRemovalStage();     // RemovePlusSigns
 std::unique_ptr<TextStage> SpaceInsertionStage();  // InsertSpaces
 std::unique_ptr<TextStage> ZeroRemovalStage();     // RemoveZeros
 std::unique_ptr<TextStage> RenumberingStage();     // RenumberBlocks

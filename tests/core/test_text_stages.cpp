@@ -57,7 +57,9 @@ std::vector<StagedOperation> Operations() {
   const std::vector<std::size_t> ticks = {0, 2, 3, 40, 1000000};
   for (const auto& [before, after] : {std::pair{"BEFORE", "AFTER"}, {"", "AFTER"}, {"BEFORE", ""}}) {
     operations.push_back({std::string("insert ") + before + "/" + after,
-                          [=] { return LineInsertionStage({40, 3, 0, 2, 3, 1000000}, before, after); },
+                          [=] {
+                            return LineInsertionStage({40, 3, 0, 2, 3, 1000000}, before, after);
+                          },
                           [=](std::string_view t) { return Inserted(t, ticks, before, after); }});
   }
   // A batch run without --raw: read, two operations, and the file's last line end.
