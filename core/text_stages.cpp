@@ -128,7 +128,12 @@ class ZeroRemoval final : public TextStage {
     const auto* const begin = reinterpret_cast<const unsigned char*>(piece.data());
     const auto* const end = begin + piece.size();
     const auto* p = begin;
-    if (run_ == Run::Fraction && heldZeros_ > 0) {
+    // The state in locals: stores through the output's char pointer could
+    // alias members and make every byte reload them.
+    Run run = run_;
+    std::size_t heldZeros = heldZeros_;
+    bool sawZero = sawZero_;
+    if (run == Run::Fraction && heldZeros > 0) {
       // Fraction zeros held from earlier pieces come out before the walk, which
       // then never writes more than its piece and a "0" left by a cut run.
       while (p < end && *p == '0') ++p;
@@ -136,13 +141,13 @@ class ZeroRemoval final : public TextStage {
         heldZeros_ += piece.size();
         return;
       }
-      if (IsDigit(*p)) text.append(heldZeros_ + static_cast<std::size_t>(p - begin), '0');
-      heldZeros_ = 0;
+      if (IsDigit(*p)) text.append(heldZeros + static_cast<std::size_t>(p - begin), '0');
+      heldZeros = 0;
     }
     char* const to = Grow(text, static_cast<std::size_t>(end - p) + 1);
     char* out = to;
     while (p < end) {
-      switch (run_) {
+      switch (run) {
         case Run::None: {
           while (p < end && !IsDigit(*p)) *out++ = static_cast<char>(*p++);
           if (p == end) break;
@@ -150,62 +155,61 @@ class ZeroRemoval final : public TextStage {
           if (before == '.') {
             // Fraction digits: only trailing zeros are insignificant; one digit stays.
             *out++ = static_cast<char>(*p++);
-            run_ = Run::Fraction;
+            run = Run::Fraction;
+            heldZeros = 0;
           } else if (before == 'M' || before == 'G') {
-            run_ = Run::Copied;
+            run = Run::Copied;
           } else {
-            run_ = Run::Leading;
-            sawZero_ = false;
+            run = Run::Leading;
+            sawZero = false;
           }
           break;
         }
         case Run::Fraction:
           for (; p < end && IsDigit(*p); ++p) {
             if (*p == '0') {
-              ++heldZeros_;
+              ++heldZeros;
               continue;
             }
-            out = std::fill_n(out, heldZeros_, '0');
-            heldZeros_ = 0;
+            out = std::fill_n(out, heldZeros, '0');
+            heldZeros = 0;
             *out++ = static_cast<char>(*p);
           }
-          if (p < end) EndRun(out);
+          if (p < end) run = Run::None;
           break;
         case Run::Leading:
-          for (; p < end && *p == '0'; ++p) sawZero_ = true;
+          for (; p < end && *p == '0'; ++p) sawZero = true;
           if (p == end) break;
           if (IsDigit(*p)) {
-            run_ = Run::Copied;
+            run = Run::Copied;
           } else {
-            EndRun(out);
+            // A run of nothing but zeros keeps one.
+            if (sawZero) *out++ = '0';
+            run = Run::None;
           }
           break;
         case Run::Copied:
           while (p < end && IsDigit(*p)) *out++ = static_cast<char>(*p++);
-          if (p < end) run_ = Run::None;
+          if (p < end) run = Run::None;
           break;
       }
     }
+    run_ = run;
+    heldZeros_ = run == Run::Fraction ? heldZeros : 0;
+    sawZero_ = sawZero;
     previous_ = end[-1];
     Cut(text, out);
   }
   void Finish(std::string& text) override {
-    char zero[1];
-    char* out = zero;
-    EndRun(out);
-    text.append(zero, out);
+    // Held fraction zeros go.
+    if (run_ == Run::Leading && sawZero_) text.push_back('0');
+    run_ = Run::None;
+    heldZeros_ = 0;
   }
 
  private:
   // The digit run the last piece ended in, if any.
   enum class Run { None, Fraction, Leading, Copied };
-
-  // A run of nothing but zeros keeps one; held fraction zeros go.
-  void EndRun(char*& out) {
-    if (run_ == Run::Leading && sawZero_) *out++ = '0';
-    run_ = Run::None;
-    heldZeros_ = 0;
-  }
 
   Run run_ = Run::None;
   unsigned char previous_ = 0;  // the byte before the piece; none at the start
@@ -417,6 +421,22 @@ class LineInsertion final : public TextStage {
   bool heldCr_ = false;  // the open line's last byte so far, a CR, not yet written
 };
 
+// The first CR or LF at or after i; n when there is none.
+std::size_t FindLineEnd(const char* data, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] == '\r' || data[i] == '\n') return i;
+  }
+  return n;
+}
+
 class ProgramReading final : public TextStage {
  public:
   void Feed(std::string_view piece, std::string& out) override {
@@ -435,12 +455,28 @@ class ProgramReading final : public TextStage {
       heldCrs_ = 0;
     }
     std::size_t start = i;
+    // Lines that are already as the text holds them (no blank at either end,
+    // CR LF after them, the text begun) come out as they stand: "\r\n" and
+    // the stretch up to the last one's CR LF, in one copy.
+    std::size_t sameFrom = 0, sameTo = 0;
+    auto putSame = [&] {
+      if (sameTo == 0) return;
+      out.append("\r\n");
+      out.append(data + sameFrom, sameTo - sameFrom);
+      sameTo = 0;
+    };
     while (i < n) {
+      i = FindLineEnd(data, i, n);
+      if (i == n) break;
       const char c = data[i];
-      if (c != '\r' && c != '\n') {
-        ++i;
+      if (c == '\r' && i + 1 < n && data[i + 1] == '\n' && textBegun_ && line_.empty() && i > start &&
+          data[start] != ' ' && data[i - 1] != ' ') {
+        if (sameTo == 0) sameFrom = start;
+        sameTo = i;
+        start = i = i + 2;
         continue;
       }
+      putSame();
       if (c == '\n') {
         EndLine(piece.substr(start, i - start), out);
         start = ++i;
@@ -463,6 +499,7 @@ class ProgramReading final : public TextStage {
       }
       start = i = run;
     }
+    putSame();
     line_.append(piece.substr(start));
   }
   void Finish(std::string& out) override {
