@@ -270,6 +270,23 @@ class Renumbering final : public TextStage {
   std::int64_t blockCount_ = 0;
 };
 
+// The first of the two bytes at or after i; n when neither is there.
+std::size_t FindEither(const char* data, std::size_t i, std::size_t n, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] == a || data[i] == b) return i;
+  }
+  return n;
+}
+
 class Replacement final : public TextStage {
  public:
   Replacement(std::string_view search, std::string_view replacement) : replacement_(replacement) {
@@ -278,6 +295,12 @@ class Replacement final : public TextStage {
       lower_[static_cast<std::size_t>(b)] = Lower1251(static_cast<unsigned char>(b));
     pattern_.resize(m);
     for (std::size_t k = 0; k < m; ++k) pattern_[k] = lower_[static_cast<unsigned char>(search[k])];
+    // The bytes an occurrence can begin with: a letter and its other case.
+    for (int b = 0; b < 256; ++b) {
+      if (lower_[static_cast<std::size_t>(b)] != pattern_[0]) continue;
+      if (firstCount_ < 2) firstBytes_[firstCount_] = static_cast<char>(b);
+      ++firstCount_;
+    }
     border_.assign(m + 1, 0);
     for (std::size_t k = 1, b = 0; k < m; ++k) {
       while (b > 0 && pattern_[k] != pattern_[b]) b = border_[b];
@@ -302,6 +325,10 @@ class Replacement final : public TextStage {
     std::size_t copied = 0;  // [copied, position - matched) is not yet written out
     std::size_t matched = held_.size();
     for (std::size_t i = 0; i < n; ++i) {
+      if (matched == 0 && firstCount_ <= 2) {
+        i = FindEither(data, i, n, firstBytes_[0], firstBytes_[firstCount_ - 1]);
+        if (i == n) break;
+      }
       const unsigned char c = lower_[static_cast<unsigned char>(data[i])];
       if (matched == 0) {
         if (c != first) continue;
@@ -331,6 +358,8 @@ class Replacement final : public TextStage {
 
  private:
   std::array<unsigned char, 256> lower_{};
+  std::array<char, 2> firstBytes_{};
+  std::size_t firstCount_ = 0;  // more than 2: no scan ahead
   std::vector<unsigned char> pattern_;
   std::vector<std::size_t> border_;
   std::string replacement_;
