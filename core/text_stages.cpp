@@ -372,11 +372,13 @@ class LineInsertion final : public TextStage {
       : ticked_(std::move(ticked)), before_(before), after_(after) {
     std::sort(ticked_.begin(), ticked_.end());
     ticked_.erase(std::unique(ticked_.begin(), ticked_.end()), ticked_.end());
+    passing_ = ticked_.empty();
   }
 
   void Feed(std::string_view piece, std::string& out) override {
     const std::size_t n = piece.size();
     if (n == 0) return;
+    if (passing_) return PassOn(piece, out);
     std::size_t i = 0;
     if (heldCr_) {
       heldCr_ = false;
@@ -399,15 +401,45 @@ class LineInsertion final : public TextStage {
       out.append(piece.substr(i, at - i));
       EndLine(out);
       i = at + 2;
+      if (next_ == ticked_.size()) {
+        // The CR LF just read goes in front of the next line, if there is one.
+        passing_ = true;
+        owed_ = "\r\n";
+        return PassOn(piece.substr(i), out);
+      }
     }
   }
   void Finish(std::string& out) override {
+    if (passing_) {
+      // A CR LF at the very end gives no further line; a lone CR is a character.
+      if (owed_ == "\r") out.push_back('\r');
+      owed_.clear();
+      return;
+    }
     if (heldCr_) out.push_back('\r');
     heldCr_ = false;
     if (lineOpen_) EndLine(out);
   }
 
  private:
+  // With no tick ahead, the rest of the text is the result as it stands but
+  // for a CR LF at its very end, which is held back until more follows.
+  void PassOn(std::string_view piece, std::string& out) {
+    if (piece.empty()) return;
+    std::string joined;
+    if (piece.size() < 2) {
+      joined = owed_;
+      joined.append(piece);
+      owed_.clear();
+      piece = joined;
+    }
+    const std::size_t n = piece.size();
+    const std::size_t held = piece.ends_with("\r\n") ? 2 : piece.back() == '\r' ? 1 : 0;
+    out.append(owed_);
+    out.append(piece.substr(0, n - held));
+    owed_.assign(piece.substr(n - held));
+  }
+
   bool IsTicked() const { return next_ < ticked_.size() && ticked_[next_] == line_; }
 
   void Separate(std::string& out) {
@@ -448,6 +480,8 @@ class LineInsertion final : public TextStage {
   bool lineOpen_ = false;
   bool first_ = true;    // no line written yet
   bool heldCr_ = false;  // the open line's last byte so far, a CR, not yet written
+  bool passing_ = false;  // no tick ahead: bytes pass as they are
+  std::string owed_;      // passing: the end of the bytes so far, which may be the text's last CR LF
 };
 
 // The first CR or LF at or after i; n when there is none.

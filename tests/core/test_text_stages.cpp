@@ -54,13 +54,15 @@ std::vector<StagedOperation> Operations() {
                           [search] { return ReplacementStage(search, "Q\r\n"); },
                           [search](std::string_view t) { return ReplaceAll(t, search, "Q\r\n"); }});
   }
-  const std::vector<std::size_t> ticks = {0, 2, 3, 40, 1000000};
-  for (const auto& [before, after] : {std::pair{"BEFORE", "AFTER"}, {"", "AFTER"}, {"BEFORE", ""}}) {
-    operations.push_back({std::string("insert ") + before + "/" + after,
-                          [=] {
-                            return LineInsertionStage({40, 3, 0, 2, 3, 1000000}, before, after);
-                          },
-                          [=](std::string_view t) { return Inserted(t, ticks, before, after); }});
+  // Ticks given twice and out of order; one far beyond any line; the last
+  // tick early, after which the rest passes as it is; none at all.
+  const std::vector<std::vector<std::size_t>> tickLists = {{40, 3, 0, 2, 3, 1000000}, {1}, {}};
+  for (const auto& ticks : tickLists) {
+    for (const auto& [before, after] : {std::pair{"BEFORE", "AFTER"}, {"", "AFTER"}, {"BEFORE", ""}}) {
+      operations.push_back({"insert " + std::to_string(ticks.size()) + " ticks " + before + "/" + after,
+                            [=] { return LineInsertionStage(ticks, before, after); },
+                            [=](std::string_view t) { return Inserted(t, ticks, before, after); }});
+    }
   }
   // A batch run without --raw: read, two operations, and the file's last line end.
   operations.push_back({"chain",
