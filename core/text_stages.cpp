@@ -478,8 +478,8 @@ class LineInsertion final : public TextStage {
   std::size_t next_ = 0;  // the first tick not behind the current line
   std::size_t line_ = 0;  // 0-based number of the current or next line
   bool lineOpen_ = false;
-  bool first_ = true;    // no line written yet
-  bool heldCr_ = false;  // the open line's last byte so far, a CR, not yet written
+  bool first_ = true;     // no line written yet
+  bool heldCr_ = false;   // the open line's last byte so far, a CR, not yet written
   bool passing_ = false;  // no tick ahead: bytes pass as they are
   std::string owed_;      // passing: the end of the bytes so far, which may be the text's last CR LF
 };

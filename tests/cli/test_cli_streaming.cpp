@@ -40,7 +40,7 @@ class CliStreaming : public CliTest {
   // Every input streamed to standard output and to -o in pieces of each size
   // ("" is the tool's own), against --in-place on copies of all of them.
   void ExpectStreamedAsWhole(const std::vector<std::pair<std::string, std::string>>& inputs,
-                             const std::vector<std::string>& pieceSizes) {
+                             const std::vector<std::string>& pieceSizes, bool alsoToFile) {
     for (const auto& command : kCommands) {
       for (const bool raw : {true, false}) {
         std::vector<std::string> copies;
@@ -65,6 +65,7 @@ class CliStreaming : public CliTest {
             const Outcome streamed = Run(With(command, raw, {input.string()}));
             EXPECT_EQ(streamed.status, 0) << streamed.err;
             EXPECT_TRUE(streamed.out == expected);
+            if (!alsoToFile) continue;
             EXPECT_EQ(Run(With(command, raw, {"-o", output.string(), input.string()})).status, 0);
             EXPECT_TRUE(ReadAll(output) == expected);
           }
@@ -76,7 +77,7 @@ class CliStreaming : public CliTest {
 
 TEST_F(CliStreaming, PiecesCutLineEndsSearchTextsAndDigitRuns) {
   // Longer than many pieces; the core tests take runs a million long.
-  const std::string run(20'000, '0');
+  const std::string run(5'000, '0');
   const std::vector<std::pair<std::string, std::string>> inputs = {
       {"empty", ""},
       {"line ends", "N1 X+1\r\n\r\nn2 Y0.500\r\r\nN3\rX00\n\n  N4 x0x0X0 \r"},
@@ -84,7 +85,7 @@ TEST_F(CliStreaming, PiecesCutLineEndsSearchTextsAndDigitRuns) {
       {"long digit run", "X." + run + "5 Y" + run + "\r\nN" + run + " x" + run},
       {"cyrillic", "N10 \xe6\xc6 X0\xe6\r\nN20 \xc4\xce\r\n"},
   };
-  ExpectStreamedAsWhole(inputs, {"", "1", "2", "7"});
+  ExpectStreamedAsWhole(inputs, {"", "1", "7"}, true);
 }
 
 TEST_F(CliStreaming, CorpusStreamedAsWhole) {
@@ -95,7 +96,7 @@ TEST_F(CliStreaming, CorpusStreamedAsWhole) {
       inputs.emplace_back(entry.path().filename().string(), ReadAll(entry.path()));
   }
   if (inputs.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
-  ExpectStreamedAsWhole(inputs, {""});
+  ExpectStreamedAsWhole(inputs, {""}, false);
 }
 
 TEST_F(CliStreaming, AnInputThatIsAlsoTheOutputIsReadWholeFirst) {

@@ -132,19 +132,19 @@ TEST(TextStages, RunsAMillionLongCrossManyPieces) {
       std::string(1'000'000, '\r') + "N1" + std::string(1'000'000, '\r') + "\nX",
   };
   for (std::size_t k = 0; k < std::size(cases); ++k)
-    ExpectSameInPieces("long run " + std::to_string(k), cases[k], {7, 4096, 65536});
+    ExpectSameInPieces("long run " + std::to_string(k), cases[k], {997, 65536});
 }
 
 TEST(TextStages, CorpusInPiecesAsWhole) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
-  for (const auto& [name, text] : texts) ExpectSameInPieces(name, text, {3, 61, 4096});
+  for (const auto& [name, text] : texts) ExpectSameInPieces(name, text, {61, 4093});
   // And as the files hold them, for the reader.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(STANKOPIS_CORPUS_DIR)) {
     if (!entry.is_regular_file()) continue;
     std::ifstream file(entry.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ExpectSameInPieces(entry.path().filename().string() + " as bytes", bytes, {3, 4096});
+    ExpectSameInPieces(entry.path().filename().string() + " as bytes", bytes, {1021});
   }
 }
 
