@@ -234,18 +234,51 @@ std::size_t NextCrLf(std::string_view text, std::size_t from) {
 class Renumbering final : public TextStage {
  public:
   void Feed(std::string_view piece, std::string& out) override {
+    const std::size_t n = piece.size();
     std::size_t start = 0;
-    if (!line_.empty() && line_.back() == '\r' && !piece.empty() && piece.front() == '\n') {
+    if (!line_.empty() && line_.back() == '\r' && n > 0 && piece.front() == '\n') {
       line_.pop_back();
       EndLine({}, out);
       start = 1;
     }
-    for (;;) {
+    if (!line_.empty()) {
       const std::size_t at = NextCrLf(piece, start);
-      if (at == piece.size()) break;
+      if (at == n) {
+        line_.append(piece.substr(start));
+        return;
+      }
       EndLine(piece.substr(start, at - start), out);
       start = at + 2;
     }
+    // Lines wholly inside the piece are written straight into room made for
+    // them, with the counter's digits kept as text.
+    std::size_t used = out.size();
+    Grow(out, n + kSlack);
+    for (;;) {
+      const std::size_t at = NextCrLf(piece, start);
+      if (at == n) break;
+      const std::string_view line = Trimmed(piece.substr(start, at - start));
+      if (out.size() - used < line.size() + kSlack) {
+        out.resize(used);
+        Grow(out, n + line.size() + kSlack);
+      }
+      char* o = out.data() + used;
+      std::size_t rest = 0;
+      if (!line.empty() && (line.front() == 'N' || line.front() == 'n')) {
+        ++blockCount_;
+        CountOn();
+        *o++ = 'N';
+        o = std::copy_n(digits_.data(), digitCount_, o);
+        rest = 1;
+        while (rest < line.size() && IsDigit(static_cast<unsigned char>(line[rest]))) ++rest;
+      }
+      o = std::copy_n(line.data() + rest, line.size() - rest, o);
+      *o++ = '\r';
+      *o++ = '\n';
+      used = static_cast<std::size_t>(o - out.data());
+      start = at + 2;
+    }
+    out.resize(used);
     line_.append(piece.substr(start));
   }
   void Finish(std::string& out) override {
@@ -254,20 +287,36 @@ class Renumbering final : public TextStage {
   }
 
  private:
+  // "N", the counter and CR LF.
+  static constexpr std::size_t kSlack = 24;
+
   // The line held from earlier pieces, then rest, and the CR LF that ended it.
   void EndLine(std::string_view rest, std::string& out) {
-    if (line_.empty()) {
-      RenumberLine(rest, blockCount_, out);
-    } else {
-      line_.append(rest);
-      RenumberLine(line_, blockCount_, out);
-      line_.clear();
-    }
+    line_.append(rest);
+    RenumberLine(line_, blockCount_, out);
+    line_.clear();
     out.append("\r\n");
+    const auto written = std::to_chars(digits_.data(), digits_.data() + digits_.size(), blockCount_);
+    digitCount_ = static_cast<std::size_t>(written.ptr - digits_.data());
+  }
+
+  // The digits of blockCount_ after it went up by one.
+  void CountOn() {
+    std::size_t k = digitCount_;
+    while (k > 0 && digits_[k - 1] == '9') digits_[--k] = '0';
+    if (k > 0) {
+      ++digits_[k - 1];
+      return;
+    }
+    std::copy_backward(digits_.data(), digits_.data() + digitCount_, digits_.data() + digitCount_ + 1);
+    digits_[0] = '1';
+    ++digitCount_;
   }
 
   std::string line_;  // begun in an earlier piece, CR LF not yet seen
   std::int64_t blockCount_ = 0;
+  std::array<char, 24> digits_{'0'};
+  std::size_t digitCount_ = 1;
 };
 
 // The first of the two bytes at or after i; n when neither is there.
