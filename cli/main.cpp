@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,6 @@
 #include "cli/cli_operations.h"
 #include "cli/cli_options.h"
 #include "core/code_page.h"
-#include "core/program_reader.h"
 #include "core/text_stages.h"
 #include "files/program_file.h"
 #include "stankopis/version.h"
@@ -41,12 +41,28 @@ std::string FailureText(const files::FileFailure& failure) {
   return text.append(std::to_string(failure.Code())).append(")");
 }
 
-// The result of one input's bytes.
+// The result of one input's bytes, but for Tail.
 std::string Transform(const cli::Invocation& invocation, std::string bytes) {
   if (invocation.raw) return cli::RunOperations(invocation.chain, bytes, invocation.args);
-  const std::string text = core::ParseProgram(bytes).text;
+  // The reader's stage gives ParseProgram's text, in one copy where lines are as the text holds them.
+  const std::string text = core::RunInPieces(*core::ProgramReaderStage(), bytes, bytes.size());
   std::string().swap(bytes);
-  return core::ProgramFileBytes(cli::RunOperations(invocation.chain, text, invocation.args));
+  return cli::RunOperations(invocation.chain, text, invocation.args);
+}
+
+// What follows each result: the CR LF a saved program ends with, written
+// apart rather than copying the whole result to add it.
+std::string_view Tail(const cli::Invocation& invocation) { return invocation.raw ? "" : "\r\n"; }
+
+files::FileFailure WriteResults(const std::string& path, std::span<const std::string> results,
+                                std::string_view tail, files::SpecialTarget special) {
+  files::FileWriter writer;
+  if (auto failure = writer.Open(path, special)) return failure;
+  for (const std::string& result : results) {
+    if (auto failure = writer.Write(result)) return failure;
+    if (auto failure = writer.Write(tail)) return failure;
+  }
+  return writer.Commit();
 }
 
 std::string_view InputName(const std::string& file) {
@@ -135,7 +151,7 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
   }
 }
 
-int Deliver(const cli::Invocation& invocation, std::vector<std::string>& results);
+int Deliver(const cli::Invocation& invocation, const std::vector<std::string>& results);
 
 // A single regular input whose every operation is line-local is streamed;
 // anything else (a pipe, whose reading is limited, or an input that is also
@@ -182,7 +198,8 @@ int WriteInPlace(const cli::Invocation& invocation, const std::vector<std::strin
   std::vector<std::string_view> written;
   bool failed = false;
   for (std::size_t i = 0; i < results.size(); ++i) {
-    if (const auto failure = files::WriteFileBytes(invocation.files[i], results[i])) {
+    if (const auto failure = WriteResults(invocation.files[i], std::span(results).subspan(i, 1),
+                                          Tail(invocation), files::SpecialTarget::Refuse)) {
       Complain(invocation.files[i], FailureText(failure) + ", файл оставлен как был");
       failed = true;
     } else {
@@ -217,23 +234,20 @@ int Run(const cli::Invocation& invocation) {
   return Deliver(invocation, results);
 }
 
-int Deliver(const cli::Invocation& invocation, std::vector<std::string>& results) {
+int Deliver(const cli::Invocation& invocation, const std::vector<std::string>& results) {
   if (invocation.inPlace) return WriteInPlace(invocation, results);
   if (!invocation.output.empty()) {
-    std::string all;
-    if (results.size() == 1) {
-      all = std::move(results.front());
-    } else {
-      for (const auto& result : results) all += result;
-    }
-    if (const auto failure = files::WriteFileBytes(invocation.output, all, files::SpecialTarget::WriteInto)) {
+    if (const auto failure =
+            WriteResults(invocation.output, results, Tail(invocation), files::SpecialTarget::WriteInto)) {
       Complain(invocation.output, FailureText(failure));
       return 1;
     }
     return 0;
   }
   for (const auto& result : results) {
-    if (const int error = cli::WriteAll(STDOUT_FILENO, result)) {
+    int error = cli::WriteAll(STDOUT_FILENO, result);
+    if (error == 0) error = cli::WriteAll(STDOUT_FILENO, Tail(invocation));
+    if (error != 0) {
       Complain(kStandardOutput, cli::StandardOutputError(error));
       return 1;
     }
