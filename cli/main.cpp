@@ -125,10 +125,7 @@ std::size_t PieceSize() {
 // program, not the whole of it, and its bytes are those of Transform.
 int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::TextStage>> stages,
            files::PieceReader& reader) {
-  if (!invocation.raw) {
-    stages.insert(stages.begin(), core::ProgramReaderStage());
-    stages.push_back(core::ProgramFileEndStage());
-  }
+  if (!invocation.raw) stages.insert(stages.begin(), core::ProgramReaderStage());
   core::StageChain chain(std::move(stages));
   Destination destination(invocation);
   if (!destination.Open()) return 1;
@@ -144,6 +141,7 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
     out.clear();
     if (got == 0) {
       chain.Finish(out);
+      out.append(Tail(invocation));
       return destination.Write(out) && destination.Commit() ? 0 : 1;
     }
     chain.Feed(std::string_view(piece.get(), got), out);

@@ -644,12 +644,6 @@ class ProgramReading final : public TextStage {
   bool textBegun_ = false;
 };
 
-class ProgramFileEnd final : public TextStage {
- public:
-  void Feed(std::string_view piece, std::string& out) override { out.append(piece); }
-  void Finish(std::string& out) override { out.append("\r\n"); }
-};
-
 }  // namespace
 
 std::unique_ptr<TextStage> PlusRemovalStage() { return std::make_unique<PlusRemoval>(); }
@@ -664,7 +658,6 @@ std::unique_ptr<TextStage> LineInsertionStage(std::vector<std::size_t> ticked, s
   return std::make_unique<LineInsertion>(std::move(ticked), before, after);
 }
 std::unique_ptr<TextStage> ProgramReaderStage() { return std::make_unique<ProgramReading>(); }
-std::unique_ptr<TextStage> ProgramFileEndStage() { return std::make_unique<ProgramFileEnd>(); }
 
 StageChain::StageChain(std::vector<std::unique_ptr<TextStage>> stages)
     : stages_(std::move(stages)), between_(stages_.empty() ? 0 : stages_.size() - 1) {}

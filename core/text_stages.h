@@ -33,8 +33,7 @@ std::unique_ptr<TextStage> ReplacementStage(std::string_view search, std::string
 // any order, those beyond the last line tick nothing.
 std::unique_ptr<TextStage> LineInsertionStage(std::vector<std::size_t> ticked, std::string_view before,
                                               std::string_view after);
-std::unique_ptr<TextStage> ProgramReaderStage();   // ParseProgram(bytes).text
-std::unique_ptr<TextStage> ProgramFileEndStage();  // ProgramFileBytes
+std::unique_ptr<TextStage> ProgramReaderStage();  // ParseProgram(bytes).text
 
 // Stages one behind the other, each fed what the one before it gives.
 class StageChain final : public TextStage {

@@ -45,7 +45,6 @@ std::vector<StagedOperation> Operations() {
       {"zeros", ZeroRemovalStage, [](std::string_view t) { return RemoveZeros(t); }},
       {"renumber", RenumberingStage, [](std::string_view t) { return RenumberBlocks(t); }},
       {"reader", ProgramReaderStage, [](std::string_view t) { return ParseProgram(t).text; }},
-      {"file end", ProgramFileEndStage, [](std::string_view t) { return ProgramFileBytes(t); }},
   };
   // Case pairs of the code page ("ж" and "Ж"), self-overlapping texts, line ends.
   for (const std::string& search :
@@ -64,7 +63,7 @@ std::vector<StagedOperation> Operations() {
                             [=](std::string_view t) { return Inserted(t, ticks, before, after); }});
     }
   }
-  // A batch run without --raw: read, two operations, and the file's last line end.
+  // A batch run without --raw: read, then operations.
   operations.push_back({"chain",
                         [] {
                           std::vector<std::unique_ptr<TextStage>> stages;
@@ -72,12 +71,10 @@ std::vector<StagedOperation> Operations() {
                           stages.push_back(ZeroRemovalStage());
                           stages.push_back(ReplacementStage("n", "Z"));
                           stages.push_back(RenumberingStage());
-                          stages.push_back(ProgramFileEndStage());
                           return std::make_unique<StageChain>(std::move(stages));
                         },
                         [](std::string_view t) {
-                          return ProgramFileBytes(
-                              RenumberBlocks(ReplaceAll(RemoveZeros(ParseProgram(t).text), "n", "Z")));
+                          return RenumberBlocks(ReplaceAll(RemoveZeros(ParseProgram(t).text), "n", "Z"));
                         }});
   return operations;
 }
