@@ -40,9 +40,10 @@ class CliStreaming : public CliTest {
   // Every input streamed to standard output and to -o in pieces of each size
   // ("" is the tool's own), against --in-place on copies of all of them.
   void ExpectStreamedAsWhole(const std::vector<std::pair<std::string, std::string>>& inputs,
-                             const std::vector<std::string>& pieceSizes, bool alsoToFile) {
+                             const std::vector<std::string>& pieceSizes, const std::vector<bool>& rawModes,
+                             bool alsoToFile) {
     for (const auto& command : kCommands) {
-      for (const bool raw : {true, false}) {
+      for (const bool raw : rawModes) {
         std::vector<std::string> copies;
         for (std::size_t k = 0; k < inputs.size(); ++k)
           copies.push_back(File("whole" + std::to_string(k), inputs[k].second).string());
@@ -85,7 +86,7 @@ TEST_F(CliStreaming, PiecesCutLineEndsSearchTextsAndDigitRuns) {
       {"long digit run", "X." + run + "5 Y" + run + "\r\nN" + run + " x" + run},
       {"cyrillic", "N10 \xe6\xc6 X0\xe6\r\nN20 \xc4\xce\r\n"},
   };
-  ExpectStreamedAsWhole(inputs, {"", "1", "7"}, true);
+  ExpectStreamedAsWhole(inputs, {"", "1", "7"}, {true, false}, true);
 }
 
 TEST_F(CliStreaming, CorpusStreamedAsWhole) {
@@ -96,7 +97,8 @@ TEST_F(CliStreaming, CorpusStreamedAsWhole) {
       inputs.emplace_back(entry.path().filename().string(), ReadAll(entry.path()));
   }
   if (inputs.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
-  ExpectStreamedAsWhole(inputs, {""}, false);
+  // As files are read for the editor; --raw is the line-local stages alone, above.
+  ExpectStreamedAsWhole(inputs, {""}, {false}, false);
 }
 
 TEST_F(CliStreaming, AnInputThatIsAlsoTheOutputIsReadWholeFirst) {
