@@ -144,55 +144,64 @@ class ZeroRemoval final : public TextStage {
       if (IsDigit(*p)) text.append(heldZeros + static_cast<std::size_t>(p - begin), '0');
       heldZeros = 0;
     }
-    char* const to = Grow(text, static_cast<std::size_t>(end - p) + 1);
-    char* out = to;
-    while (p < end) {
-      switch (run) {
-        case Run::None: {
-          while (p < end && !IsDigit(*p)) *out++ = static_cast<char>(*p++);
-          if (p == end) break;
-          const unsigned char before = p > begin ? p[-1] : previous_;
-          if (before == '.') {
-            // Fraction digits: only trailing zeros are insignificant; one digit stays.
-            *out++ = static_cast<char>(*p++);
-            run = Run::Fraction;
-            heldZeros = 0;
-          } else if (before == 'M' || before == 'G') {
-            run = Run::Copied;
-          } else {
-            run = Run::Leading;
-            sawZero = false;
-          }
+    char* out = Grow(text, static_cast<std::size_t>(end - p) + 1);
+    // Fraction digits: only trailing zeros are insignificant. True when the
+    // run ends inside the piece.
+    auto fraction = [&] {
+      for (; p < end && IsDigit(*p); ++p) {
+        if (*p == '0') {
+          ++heldZeros;
+          continue;
+        }
+        out = std::fill_n(out, heldZeros, '0');
+        heldZeros = 0;
+        *out++ = static_cast<char>(*p);
+      }
+      heldZeros = p < end ? 0 : heldZeros;
+      return p < end;
+    };
+    // Leading zeros go; a run of nothing but zeros keeps one.
+    auto leading = [&] {
+      for (; p < end && *p == '0'; ++p) sawZero = true;
+      if (p == end) return false;
+      if (!IsDigit(*p) && sawZero) *out++ = '0';
+      return true;
+    };
+    auto copied = [&] {
+      while (p < end && IsDigit(*p)) *out++ = static_cast<char>(*p++);
+      return p < end;
+    };
+    // First the run the last piece ended in, then runs from their start, in
+    // one loop: a dispatch per run would cost a mispredicted jump each.
+    bool ended = true;
+    if (run == Run::Fraction) ended = fraction();
+    if (run == Run::Leading) {
+      ended = leading();
+      if (ended && IsDigit(*p)) run = Run::Copied;
+    }
+    if (run == Run::Copied) ended = copied();
+    if (ended) run = Run::None;
+    while (ended) {
+      while (p < end && !IsDigit(*p)) *out++ = static_cast<char>(*p++);
+      if (p == end) break;
+      const unsigned char before = p > begin ? p[-1] : previous_;
+      if (before == '.') {
+        // One digit stays.
+        *out++ = static_cast<char>(*p++);
+        heldZeros = 0;
+        if (!(ended = fraction())) run = Run::Fraction;
+        continue;
+      }
+      if (before != 'M' && before != 'G') {
+        sawZero = false;
+        if (!(ended = leading())) {
+          run = Run::Leading;
           break;
         }
-        case Run::Fraction:
-          for (; p < end && IsDigit(*p); ++p) {
-            if (*p == '0') {
-              ++heldZeros;
-              continue;
-            }
-            out = std::fill_n(out, heldZeros, '0');
-            heldZeros = 0;
-            *out++ = static_cast<char>(*p);
-          }
-          if (p < end) run = Run::None;
-          break;
-        case Run::Leading:
-          for (; p < end && *p == '0'; ++p) sawZero = true;
-          if (p == end) break;
-          if (IsDigit(*p)) {
-            run = Run::Copied;
-          } else {
-            // A run of nothing but zeros keeps one.
-            if (sawZero) *out++ = '0';
-            run = Run::None;
-          }
-          break;
-        case Run::Copied:
-          while (p < end && IsDigit(*p)) *out++ = static_cast<char>(*p++);
-          if (p < end) run = Run::None;
-          break;
+        if (!IsDigit(*p)) continue;
       }
+      // Behind M or G the code is copied as it stands, so G107 keeps its value.
+      if (!(ended = copied())) run = Run::Copied;
     }
     run_ = run;
     heldZeros_ = run == Run::Fraction ? heldZeros : 0;
