@@ -561,6 +561,29 @@ std::size_t FindLineEnd(const char* data, std::size_t i, std::size_t n) {
 class ProgramReading final : public TextStage {
  public:
   void Feed(std::string_view piece, std::string& out) override {
+    Walk(piece, out, [&](std::string_view same) { out.append(same); });
+  }
+  // Stretches of the piece that come out as they stand go to next as they
+  // are, without a copy in between.
+  void FeedOn(std::string_view piece, TextStage& next, std::string& between, std::string& out) override {
+    between.clear();
+    Walk(piece, between, [&](std::string_view same) {
+      next.Feed(between, out);
+      between.clear();
+      next.Feed(same, out);
+    });
+    next.Feed(between, out);
+  }
+  void Finish(std::string& out) override {
+    // A line end at the very end gives no further line.
+    if (heldCrs_ > 0 || !line_.empty()) EndLine({}, out);
+    for (std::size_t k = 1; k < heldCrs_; ++k) Put({}, out);
+    heldCrs_ = 0;
+  }
+
+ private:
+  template <class Same>
+  void Walk(std::string_view piece, std::string& out, Same&& putStretch) {
     const char* const data = piece.data();
     const std::size_t n = piece.size();
     std::size_t i = 0;
@@ -583,7 +606,7 @@ class ProgramReading final : public TextStage {
     auto putSame = [&] {
       if (sameTo == 0) return;
       out.append("\r\n");
-      out.append(data + sameFrom, sameTo - sameFrom);
+      putStretch(std::string_view(data + sameFrom, sameTo - sameFrom));
       sameTo = 0;
     };
     while (i < n) {
@@ -623,14 +646,7 @@ class ProgramReading final : public TextStage {
     putSame();
     line_.append(piece.substr(start));
   }
-  void Finish(std::string& out) override {
-    // A line end at the very end gives no further line.
-    if (heldCrs_ > 0 || !line_.empty()) EndLine({}, out);
-    for (std::size_t k = 1; k < heldCrs_; ++k) Put({}, out);
-    heldCrs_ = 0;
-  }
 
- private:
   // Empty lines before the first non-empty one leave no line.
   void Put(std::string_view line, std::string& out) {
     const std::string_view trimmed = Trimmed(line);
@@ -671,8 +687,22 @@ std::unique_ptr<TextStage> ProgramReaderStage() { return std::make_unique<Progra
 StageChain::StageChain(std::vector<std::unique_ptr<TextStage>> stages)
     : stages_(std::move(stages)), between_(stages_.empty() ? 0 : stages_.size() - 1) {}
 
+void TextStage::FeedOn(std::string_view piece, TextStage& next, std::string& between, std::string& out) {
+  between.clear();
+  Feed(piece, between);
+  next.Feed(between, out);
+}
+
 void StageChain::Feed(std::string_view piece, std::string& out) {
-  for (std::size_t k = 0; k < stages_.size(); ++k) {
+  std::size_t k = 0;
+  if (stages_.size() >= 2) {
+    std::string& into = stages_.size() == 2 ? out : between_[1];
+    if (stages_.size() > 2) into.clear();
+    stages_[0]->FeedOn(piece, *stages_[1], between_[0], into);
+    piece = into;
+    k = 2;
+  }
+  for (; k < stages_.size(); ++k) {
     std::string& into = k + 1 == stages_.size() ? out : between_[k];
     if (k + 1 < stages_.size()) into.clear();
     stages_[k]->Feed(piece, into);

@@ -20,6 +20,9 @@ class TextStage {
   virtual void Feed(std::string_view piece, std::string& out) = 0;
   // What the end of the source settles, appended to out.
   virtual void Finish(std::string& out) = 0;
+  // Feed with the result fed on to next, whose result is appended to out;
+  // between is room for what passes from one to the other.
+  virtual void FeedOn(std::string_view piece, TextStage& next, std::string& between, std::string& out);
 };
 
 // Each gives what its whole-text function gives for the concatenated pieces.

@@ -76,6 +76,14 @@ std::vector<StagedOperation> Operations() {
                         [](std::string_view t) {
                           return RenumberBlocks(ReplaceAll(RemoveZeros(ParseProgram(t).text), "n", "Z"));
                         }});
+  operations.push_back({"reader and one",
+                        [] {
+                          std::vector<std::unique_ptr<TextStage>> stages;
+                          stages.push_back(ProgramReaderStage());
+                          stages.push_back(PlusRemovalStage());
+                          return std::make_unique<StageChain>(std::move(stages));
+                        },
+                        [](std::string_view t) { return RemovePlusSigns(ParseProgram(t).text); }});
   return operations;
 }
 
