@@ -195,4 +195,43 @@ std::string RunOperations(std::span<const Operation* const> chain, std::string_v
   return resultPane;
 }
 
+std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operation* const> chain,
+                                                          const OperationArgs& args) {
+  std::vector<std::unique_ptr<core::TextStage>> stages;
+  for (const Operation* operation : chain) {
+    switch (operation->entry->id) {
+      case core::OperationId::RemoveZeros:
+        stages.push_back(core::ZeroRemovalStage());
+        break;
+      case core::OperationId::Renumber:
+        // An empty text leaves the pane as it was, which after "<<<" is empty too.
+        stages.push_back(core::RenumberingStage());
+        break;
+      case core::OperationId::RemovePlus:
+        stages.push_back(core::PlusRemovalStage());
+        break;
+      case core::OperationId::InsertSpaces:
+        stages.push_back(core::SpaceInsertionStage());
+        break;
+      case core::OperationId::SearchReplace:
+        // The command line's check has made sure the search text is not empty.
+        stages.push_back(
+            core::ReplacementStage(Bytes(args, "--find"), core::UpperCase1251(Bytes(args, "--with"))));
+        break;
+      case core::OperationId::InsertLines: {
+        std::vector<std::size_t> ticked;
+        for (const std::size_t line : TickList(args.Value("--tick")).value_or(std::vector<std::size_t>{}))
+          ticked.push_back(line - 1);
+        stages.push_back(
+            core::LineInsertionStage(std::move(ticked), Bytes(args, "--before"), Bytes(args, "--after")));
+        break;
+      }
+      default:
+        // Scaling and the sum read numbers across the whole text.
+        return {};
+    }
+  }
+  return stages;
+}
+
 }  // namespace stankopis::cli

@@ -3,6 +3,7 @@
 // with the options their inputs take on the command line.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/operation_catalogue.h"
+#include "core/text_stages.h"
 
 namespace stankopis::cli {
 
@@ -56,5 +58,10 @@ std::string CheckOperationArgs(const Operation& operation, const OperationArgs& 
 // The operations' notices (UTF-8) are added to notices when it is given.
 std::string RunOperations(std::span<const Operation* const> chain, std::string_view text,
                           const OperationArgs& args, std::vector<std::string>* notices = nullptr);
+
+// The chain as stages that take the source in pieces, giving what
+// RunOperations gives; empty when an operation of it needs the whole text.
+std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operation* const> chain,
+                                                          const OperationArgs& args);
 
 }  // namespace stankopis::cli

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +15,7 @@
 #include "cli/cli_operations.h"
 #include "cli/cli_options.h"
 #include "core/code_page.h"
-#include "core/program_reader.h"
+#include "core/text_stages.h"
 #include "files/program_file.h"
 #include "stankopis/version.h"
 
@@ -38,27 +41,162 @@ std::string FailureText(const files::FileFailure& failure) {
   return text.append(std::to_string(failure.Code())).append(")");
 }
 
-// The result of one input, or false after complaining.
-bool Transform(const cli::Invocation& invocation, const std::string& file, std::string& result) {
-  std::string bytes;
-  const bool standardInput = file == "-";
-  const files::FileFailure failure =
-      standardInput ? files::ReadDescriptor(STDIN_FILENO, bytes) : files::ReadFileBytes(file, bytes);
-  if (failure) {
-    Complain(standardInput ? kStandardInput : std::string_view(file), FailureText(failure));
-    return false;
-  }
+std::string_view InputName(const std::string& file);
+
+// The result of one input's bytes, but for Tail; the operations' notices are
+// said on stderr under the input's name.
+std::string Transform(const cli::Invocation& invocation, std::string bytes, const std::string& file) {
   std::vector<std::string> notices;
+  std::string result;
   if (invocation.raw) {
     result = cli::RunOperations(invocation.chain, bytes, invocation.args, &notices);
   } else {
-    const std::string text = core::ParseProgram(bytes).text;
+    // The reader's stage gives ParseProgram's text, in one copy where lines are as the text holds them.
+    const std::string text = core::RunInPieces(*core::ProgramReaderStage(), bytes, bytes.size());
     std::string().swap(bytes);
-    result = core::ProgramFileBytes(cli::RunOperations(invocation.chain, text, invocation.args, &notices));
+    result = cli::RunOperations(invocation.chain, text, invocation.args, &notices);
   }
-  for (const std::string& notice : notices)
-    Complain(standardInput ? kStandardInput : std::string_view(file), notice);
+  for (const std::string& notice : notices) Complain(InputName(file), notice);
+  return result;
+}
+
+// What follows each result: the CR LF a saved program ends with, written
+// apart rather than copying the whole result to add it.
+std::string_view Tail(const cli::Invocation& invocation) { return invocation.raw ? "" : "\r\n"; }
+
+files::FileFailure WriteResults(const std::string& path, std::span<const std::string> results,
+                                std::string_view tail, files::SpecialTarget special) {
+  files::FileWriter writer;
+  if (auto failure = writer.Open(path, special)) return failure;
+  for (const std::string& result : results) {
+    if (auto failure = writer.Write(result)) return failure;
+    if (auto failure = writer.Write(tail)) return failure;
+  }
+  return writer.Commit();
+}
+
+std::string_view InputName(const std::string& file) {
+  return file == "-" ? kStandardInput : std::string_view(file);
+}
+
+// The result of one input, or false after complaining.
+bool ReadAndTransform(const cli::Invocation& invocation, const std::string& file, std::string& result) {
+  std::string bytes;
+  const files::FileFailure failure =
+      file == "-" ? files::ReadDescriptor(STDIN_FILENO, bytes) : files::ReadFileBytes(file, bytes);
+  if (failure) {
+    Complain(InputName(file), FailureText(failure));
+    return false;
+  }
+  result = Transform(invocation, std::move(bytes), file);
   return true;
+}
+
+// Where a streamed result goes: standard output as it comes, or -o through
+// its temporary file.
+class Destination {
+ public:
+  explicit Destination(const cli::Invocation& invocation) : output_(invocation.output) {}
+  bool Open() {
+    if (output_.empty()) return true;
+    return Check(writer_.Open(output_, files::SpecialTarget::WriteInto));
+  }
+  bool Write(std::string_view bytes) {
+    if (output_.empty()) {
+      if (const int error = cli::WriteAll(STDOUT_FILENO, bytes)) {
+        Complain(kStandardOutput, cli::StandardOutputError(error));
+        return false;
+      }
+      return true;
+    }
+    return Check(writer_.Write(bytes));
+  }
+  bool Commit() { return output_.empty() || Check(writer_.Commit()); }
+
+ private:
+  bool Check(const files::FileFailure& failure) {
+    if (failure) Complain(output_, FailureText(failure));
+    return !failure;
+  }
+  const std::string& output_;
+  files::FileWriter writer_;
+};
+
+// Bytes read at a time; a test may make it tiny to cut every line end and
+// digit run between two pieces.
+std::size_t PieceSize() {
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  const char* given = std::getenv("STANKOPIS_CLI_PIECE_BYTES");
+  const long value = given != nullptr ? std::atol(given) : 0;
+  return value > 0 && static_cast<std::size_t>(value) < kPiece ? static_cast<std::size_t>(value) : kPiece;
+}
+
+// One input through stages, a piece at a time: the run holds a piece of the
+// program, not the whole of it, and its bytes are those of Transform.
+int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::TextStage>> stages,
+           files::PieceReader& reader) {
+  if (!invocation.raw) stages.insert(stages.begin(), core::ProgramReaderStage());
+  core::StageChain chain(std::move(stages));
+  Destination destination(invocation);
+  if (!destination.Open()) return 1;
+  const std::size_t pieceSize = PieceSize();
+  const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
+  std::string out;
+  for (;;) {
+    std::size_t got = 0;
+    if (const auto failure = reader.Read(piece.get(), pieceSize, got)) {
+      Complain(InputName(invocation.files.front()), FailureText(failure));
+      return 1;
+    }
+    out.clear();
+    if (got == 0) {
+      chain.Finish(out);
+      out.append(Tail(invocation));
+      return destination.Write(out) && destination.Commit() ? 0 : 1;
+    }
+    chain.Feed(std::string_view(piece.get(), got), out);
+    if (!destination.Write(out)) return 1;
+  }
+}
+
+int Deliver(const cli::Invocation& invocation, const std::vector<std::string>& results);
+
+// A single regular input whose every operation is line-local is streamed;
+// anything else (a pipe, whose reading is limited, or an input that is also
+// standard output) is read whole first. -1 when an operation needs the whole
+// text and the caller is to read it.
+int RunSingle(const cli::Invocation& invocation) {
+  std::vector<std::unique_ptr<core::TextStage>> stages = cli::PieceStages(invocation.chain, invocation.args);
+  if (stages.empty()) return -1;
+  const std::string& file = invocation.files.front();
+  int fd = STDIN_FILENO;
+  if (file != "-") {
+    if (const auto failure = files::OpenForReading(file, fd)) {
+      Complain(file, FailureText(failure));
+      return 1;
+    }
+  }
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd != STDIN_FILENO) ::close(fd);
+    }
+  } closer{fd};
+  files::PieceReader reader(fd);
+  files::FileFailure failure = reader.Start();
+  if (!failure) {
+    if (reader.IsRegular() && (!invocation.output.empty() || !reader.IsSameFile(STDOUT_FILENO)))
+      return Stream(invocation, std::move(stages), reader);
+    std::string bytes;
+    failure = files::ReadDescriptor(fd, bytes);
+    if (!failure) {
+      std::vector<std::string> results;
+      results.push_back(Transform(invocation, std::move(bytes), file));
+      return Deliver(invocation, results);
+    }
+  }
+  Complain(InputName(file), FailureText(failure));
+  return 1;
 }
 
 // Every file is worked out before any is written, so a bad input leaves all
@@ -68,7 +206,8 @@ int WriteInPlace(const cli::Invocation& invocation, const std::vector<std::strin
   std::vector<std::string_view> written;
   bool failed = false;
   for (std::size_t i = 0; i < results.size(); ++i) {
-    if (const auto failure = files::WriteFileBytes(invocation.files[i], results[i])) {
+    if (const auto failure = WriteResults(invocation.files[i], std::span(results).subspan(i, 1),
+                                          Tail(invocation), files::SpecialTarget::Refuse)) {
       Complain(invocation.files[i], FailureText(failure) + ", файл оставлен как был");
       failed = true;
     } else {
@@ -93,27 +232,30 @@ int Run(const cli::Invocation& invocation) {
       }
     }
   }
+  if (!invocation.inPlace && invocation.files.size() == 1) {
+    if (const int status = RunSingle(invocation); status >= 0) return status;
+  }
   std::vector<std::string> results(invocation.files.size());
   for (std::size_t i = 0; i < results.size(); ++i) {
-    if (!Transform(invocation, invocation.files[i], results[i])) return 1;
+    if (!ReadAndTransform(invocation, invocation.files[i], results[i])) return 1;
   }
+  return Deliver(invocation, results);
+}
 
+int Deliver(const cli::Invocation& invocation, const std::vector<std::string>& results) {
   if (invocation.inPlace) return WriteInPlace(invocation, results);
   if (!invocation.output.empty()) {
-    std::string all;
-    if (results.size() == 1) {
-      all = std::move(results.front());
-    } else {
-      for (const auto& result : results) all += result;
-    }
-    if (const auto failure = files::WriteFileBytes(invocation.output, all, files::SpecialTarget::WriteInto)) {
+    if (const auto failure =
+            WriteResults(invocation.output, results, Tail(invocation), files::SpecialTarget::WriteInto)) {
       Complain(invocation.output, FailureText(failure));
       return 1;
     }
     return 0;
   }
   for (const auto& result : results) {
-    if (const int error = cli::WriteAll(STDOUT_FILENO, result)) {
+    int error = cli::WriteAll(STDOUT_FILENO, result);
+    if (error == 0) error = cli::WriteAll(STDOUT_FILENO, Tail(invocation));
+    if (error != 0) {
       Complain(kStandardOutput, cli::StandardOutputError(error));
       return 1;
     }

@@ -157,6 +157,18 @@ FileFailure MissingFailure(const std::string& path) {
   return Failure(FailureNumber::FileNotFound);
 }
 
+FileFailure ReadFailure(int error) {
+  if (error == EBADF) return Failure(FailureNumber::DeviceIo, "закрыт, читать нечего");
+  return SystemFailure(error == EISDIR ? EISDIR : EIO);
+}
+
+FileFailure LimitFailure(bool regular) {
+  return Failure(FailureNumber::Overflow, regular ? "файл вырос во время чтения больше чем на 2 ГиБ"
+                                                  : "вход не обычный файл и длиннее 2 ГиБ");
+}
+
+FileFailure FolderFailure() { return Failure(FailureNumber::PathFileAccess, "это папка, а не файл"); }
+
 // Reads into bytes as sized, then into blocks of its own joined at the end:
 // no block is ever copied twice, and past the limit nothing more is kept.
 FileFailure ReadOpen(int fd, bool regular, std::uint64_t limit, std::string& bytes) {
@@ -180,18 +192,15 @@ FileFailure ReadOpen(int fd, bool regular, std::uint64_t limit, std::string& byt
     }
     const ssize_t got = ReadSome(fd, into, room);
     if (got < 0) {
-      const int error = errno;
       bytes.clear();
-      if (error == EBADF) return Failure(FailureNumber::DeviceIo, "закрыт, читать нечего");
-      return SystemFailure(error == EISDIR ? EISDIR : EIO);
+      return ReadFailure(errno);
     }
     if (got == 0) break;
     (used < bytes.size() ? used : lastBlockUsed) += static_cast<std::size_t>(got);
     total += static_cast<std::uint64_t>(got);
     if (total > limit) {
       bytes.clear();
-      return Failure(FailureNumber::Overflow, regular ? "файл вырос во время чтения больше чем на 2 ГиБ"
-                                                      : "вход не обычный файл и длиннее 2 ГиБ");
+      return LimitFailure(regular);
     }
   }
   bytes.resize(static_cast<std::size_t>(total));
@@ -207,7 +216,7 @@ FileFailure ReadOpen(int fd, bool regular, std::uint64_t limit, std::string& byt
 FileFailure ReadAll(int fd, std::string& bytes) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return SystemFailure(errno);
-  if (S_ISDIR(info.st_mode)) return Failure(FailureNumber::PathFileAccess, "это папка, а не файл");
+  if (S_ISDIR(info.st_mode)) return FolderFailure();
   const bool regular = S_ISREG(info.st_mode);
   // The size is only a hint: /proc files say 0, and a file may change while read.
   std::uint64_t limit = testing::streamLimit;
@@ -232,22 +241,6 @@ FileFailure CopyOwnership(int fd, const struct stat& old) {
     if (Chown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISGID);
   }
   if (Chmod(fd, mode) != 0) return SystemFailure(errno);
-  return {};
-}
-
-FileFailure WriteInto(const std::string& path, std::string_view bytes) {
-  const int fd = OpenFile(path.c_str(), O_WRONLY);
-  if (fd < 0) return SystemFailure(errno);
-  while (!bytes.empty()) {
-    const ssize_t wrote = WriteSome(fd, bytes.data(), bytes.size());
-    if (wrote <= 0) {
-      const int error = wrote < 0 ? errno : EIO;
-      ::close(fd);
-      return SystemFailure(error);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  if (Close(fd) != 0) return SystemFailure(errno);
   return {};
 }
 
@@ -365,17 +358,48 @@ FileFailure ReadDescriptor(int fd, std::string& bytes) {
   }
 }
 
+FileFailure OpenForReading(const std::string& path, int& fd) {
+  fd = OpenFile(path.c_str(), O_RDONLY);
+  if (fd >= 0) return {};
+  const int error = errno;
+  if (error == ENOENT || error == ENOTDIR) return MissingFailure(path);
+  return SystemFailure(error);
+}
+
 FileFailure ReadFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
-  const int fd = OpenFile(path.c_str(), O_RDONLY);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return MissingFailure(path);
-    return SystemFailure(error);
-  }
+  int fd = -1;
+  if (FileFailure failure = OpenForReading(path, fd)) return failure;
   FileFailure failure = ReadDescriptor(fd, bytes);
   ::close(fd);
   return failure;
+}
+
+FileFailure PieceReader::Start() {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return SystemFailure(errno);
+  if (S_ISDIR(info.st_mode)) return FolderFailure();
+  regular_ = S_ISREG(info.st_mode);
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  limit_ = testing::streamLimit;
+  if (regular_ && info.st_size > 0) limit_ += static_cast<std::uint64_t>(info.st_size);
+  return {};
+}
+
+bool PieceReader::IsSameFile(int otherFd) const {
+  struct stat info {};
+  return ::fstat(otherFd, &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
+}
+
+FileFailure PieceReader::Read(char* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  const ssize_t read = ReadSome(fd_, buffer, size);
+  if (read < 0) return ReadFailure(errno);
+  got = static_cast<std::size_t>(read);
+  total_ += got;
+  if (total_ > limit_) return LimitFailure(regular_);
+  return {};
 }
 
 ReadResult ReadProgramFile(const std::string& path) {
@@ -402,33 +426,75 @@ FileFailure ReplaceFailure(const std::string& path) {
   return {};
 }
 
-FileFailure WriteFileBytes(const std::string& path, std::string_view bytes, SpecialTarget special) {
-  const std::string target = FollowLinks(path);
+struct FileWriter::State {
+  std::string target;
   struct stat old {};
-  const bool exists = !path.empty() && ::stat(target.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode) && special == SpecialTarget::WriteInto)
-    return WriteInto(target, bytes);
-  if (FileFailure failure = ReplaceFailure(path)) return failure;
+  bool exists = false;
+  int intoFd = -1;  // the device or FIFO written into; the temporary file otherwise
+  std::unique_ptr<TemporaryFile> temporary;
+  int fd = -1;
+};
 
-  TemporaryFile temporary(target);
-  const int fd = temporary.Create();
-  if (fd < 0) return SystemFailure(errno == ENOENT ? ENOTDIR : errno);
+FileWriter::FileWriter() : state_(std::make_unique<State>()) {}
+
+FileWriter::~FileWriter() {
+  if (state_->intoFd >= 0) ::close(state_->intoFd);
+}
+
+FileFailure FileWriter::Open(const std::string& path, SpecialTarget special) {
+  State& state = *state_;
+  state.target = FollowLinks(path);
+  state.exists = !path.empty() && ::stat(state.target.c_str(), &state.old) == 0;
+  if (state.exists && !S_ISREG(state.old.st_mode) && !S_ISDIR(state.old.st_mode) &&
+      special == SpecialTarget::WriteInto) {
+    // As cp does: the bytes go to the device or FIFO itself.
+    state.intoFd = state.fd = OpenFile(state.target.c_str(), O_WRONLY);
+    return state.fd < 0 ? SystemFailure(errno) : FileFailure{};
+  }
+  if (FileFailure failure = ReplaceFailure(path)) return failure;
+  state.temporary = std::make_unique<TemporaryFile>(state.target);
+  state.fd = state.temporary->Create();
+  if (state.fd < 0) return SystemFailure(errno == ENOENT ? ENOTDIR : errno);
+  return {};
+}
+
+FileFailure FileWriter::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t wrote = WriteSome(fd, bytes.data(), bytes.size());
-    if (wrote <= 0) return SystemFailure(wrote < 0 ? errno : ENOSPC);
+    const ssize_t wrote = WriteSome(state_->fd, bytes.data(), bytes.size());
+    if (wrote <= 0) {
+      const bool into = state_->intoFd >= 0;
+      return SystemFailure(wrote < 0 ? errno : into ? EIO : ENOSPC);
+    }
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
-  if (FileFailure failure = exists ? CopyOwnership(fd, old) : FileFailure{}) return failure;
-  if (Sync(fd) != 0) return SystemFailure(errno);
-  if (temporary.CloseIt() != 0) return SystemFailure(errno);
-  if (Rename(temporary.Path().c_str(), target.c_str()) != 0) return SystemFailure(errno);
-  temporary.Kept();
+  return {};
+}
+
+FileFailure FileWriter::Commit() {
+  State& state = *state_;
+  if (state.intoFd >= 0) {
+    state.intoFd = -1;
+    return Close(state.fd) != 0 ? SystemFailure(errno) : FileFailure{};
+  }
+  if (FileFailure failure = state.exists ? CopyOwnership(state.fd, state.old) : FileFailure{}) return failure;
+  if (Sync(state.fd) != 0) return SystemFailure(errno);
+  if (state.temporary->CloseIt() != 0) return SystemFailure(errno);
+  if (Rename(state.temporary->Path().c_str(), state.target.c_str()) != 0) return SystemFailure(errno);
+  state.temporary->Kept();
   // The new name on disk too; a failure here cannot lose either file.
-  if (const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+  if (const int folder = ::open(FolderOf(state.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      folder >= 0) {
     ::fsync(folder);
     ::close(folder);
   }
   return {};
+}
+
+FileFailure WriteFileBytes(const std::string& path, std::string_view bytes, SpecialTarget special) {
+  FileWriter writer;
+  if (FileFailure failure = writer.Open(path, special)) return failure;
+  if (FileFailure failure = writer.Write(bytes)) return failure;
+  return writer.Commit();
 }
 
 FileFailure WriteProgramFile(const std::string& path, std::string_view text) {

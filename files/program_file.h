@@ -4,6 +4,7 @@
 // name that is not valid UTF-8 is found and written under its own name.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,29 @@ FileFailure ReadFileBytes(const std::string& path, std::string& bytes);
 // Reads an open descriptor (standard input) to its end, from where it stands.
 FileFailure ReadDescriptor(int fd, std::string& bytes);
 
+// Opens a file for reading, with ReadFileBytes' failures for a missing one.
+FileFailure OpenForReading(const std::string& path, int& fd);
+
+// An open descriptor read piece by piece with ReadDescriptor's checks and
+// limits: a folder is refused, and past the limit reading fails.
+class PieceReader {
+ public:
+  explicit PieceReader(int fd) : fd_(fd) {}
+  // Looks at what the descriptor is; call once before reading.
+  FileFailure Start();
+  bool IsRegular() const { return regular_; }
+  // Whether the other descriptor is open on this same file.
+  bool IsSameFile(int otherFd) const;
+  // Up to size bytes into buffer, whatever size the file reports; got is 0 at the end.
+  FileFailure Read(char* buffer, std::size_t size, std::size_t& got);
+
+ private:
+  int fd_;
+  bool regular_ = false;
+  std::uint64_t limit_ = 0, total_ = 0;
+  std::uint64_t device_ = 0, inode_ = 0;
+};
+
 // What a write does when the path names something that is not a regular
 // file (a device, a FIFO, a socket).
 enum class SpecialTarget {
@@ -69,6 +93,23 @@ enum class SpecialTarget {
 // and mode; a symbolic link keeps pointing at the file it named.
 FileFailure WriteFileBytes(const std::string& path, std::string_view bytes,
                            SpecialTarget special = SpecialTarget::Refuse);
+// WriteFileBytes in pieces: Open, any number of Write, then Commit. Until the
+// commit the old file stays as it was; a writer let go without a commit, or
+// after any failure, leaves it so and removes its temporary file.
+class FileWriter {
+ public:
+  FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  ~FileWriter();
+  FileFailure Open(const std::string& path, SpecialTarget special = SpecialTarget::Refuse);
+  FileFailure Write(std::string_view bytes);
+  FileFailure Commit();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 // The failure WriteFileBytes would give before writing anything because of
 // what path names (a folder, a special file, a missing folder), or none.
 FileFailure ReplaceFailure(const std::string& path);

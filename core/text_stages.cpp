@@ -1,0 +1,734 @@
+#include "core/text_stages.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "core/code_page.h"
+#include "core/number_text.h"
+#include "core/renumbering.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace stankopis::core {
+
+namespace {
+
+inline bool IsDigit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// Room for n more bytes at the end of out; the caller writes them and then
+// cuts out back to what it wrote.
+char* Grow(std::string& out, std::size_t n) {
+  const std::size_t old = out.size();
+  out.resize(old + n);
+  return out.data() + old;
+}
+
+void Cut(std::string& out, const char* end) { out.resize(static_cast<std::size_t>(end - out.data())); }
+
+class PlusRemoval final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override {
+    const char* in = piece.data();
+    const std::size_t n = piece.size();
+    char* const to = Grow(out, n);
+    std::size_t i = 0, j = 0;
+#if defined(__SSE2__)
+    // Most blocks of 16 hold no plus sign and are stored whole; j never
+    // passes i, so a whole store stays inside the room.
+    const __m128i plus = _mm_set1_epi8('+');
+    for (; i + 16 <= n; i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, plus)) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), block);
+        j += 16;
+        continue;
+      }
+      for (std::size_t k = i; k < i + 16; ++k) {
+        to[j] = in[k];
+        j += static_cast<std::size_t>(in[k] != '+');
+      }
+    }
+#endif
+    for (; i < n; ++i) {
+      to[j] = in[i];
+      j += static_cast<std::size_t>(in[i] != '+');
+    }
+    Cut(out, to + j);
+  }
+  void Finish(std::string&) override {}
+};
+
+constexpr std::array<unsigned char, 256> MakeSpacedLetters() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = 1;
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = 1;
+  table['N'] = 0;
+  table['n'] = 0;
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> kSpacedLetter = MakeSpacedLetters();
+
+class SpaceInsertion final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override {
+    const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t n = piece.size();
+    if (n == 0) return;
+    char* const to = Grow(out, 2 * n);
+    std::size_t j = 0;
+    auto one = [&](unsigned char c, unsigned char before) {
+      to[j] = ' ';
+      j += static_cast<std::size_t>(kSpacedLetter[c] & (before != ' '));
+      to[j++] = static_cast<char>(c);
+    };
+    one(in[0], previous_);
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    // A block where no letter follows a non-blank is stored whole; real
+    // programs mostly have their blanks already.
+    const __m128i a = _mm_set1_epi8('a'), bias = _mm_set1_epi8(static_cast<char>(0x80));
+    // Unsigned "below 26" through a signed compare, both sides shifted by 128.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(0x80 + 26)), caseBit = _mm_set1_epi8(0x20);
+    const __m128i n_ = _mm_set1_epi8('n'), blank = _mm_set1_epi8(' ');
+    for (; i + 16 <= n; i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i - 1));
+      const __m128i lower = _mm_or_si128(block, caseBit);
+      const __m128i letter = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(lower, a), bias), limit);
+      const __m128i spaced = _mm_andnot_si128(_mm_cmpeq_epi8(lower, n_), letter);
+      const __m128i wanted = _mm_andnot_si128(_mm_cmpeq_epi8(before, blank), spaced);
+      if (_mm_movemask_epi8(wanted) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), block);
+        j += 16;
+        continue;
+      }
+      for (std::size_t k = i; k < i + 16; ++k) one(in[k], in[k - 1]);
+    }
+#endif
+    for (; i < n; ++i) one(in[i], in[i - 1]);
+    previous_ = in[n - 1];
+    Cut(out, to + j);
+  }
+  void Finish(std::string&) override {}
+
+ private:
+  // The first character of the text never gets a blank: it "follows" one.
+  unsigned char previous_ = ' ';
+};
+
+class ZeroRemoval final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& text) override {
+    if (piece.empty()) return;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(piece.data());
+    const auto* const end = begin + piece.size();
+    const auto* p = begin;
+    // The state in locals: stores through the output's char pointer could
+    // alias members and make every byte reload them.
+    Run run = run_;
+    std::size_t heldZeros = heldZeros_;
+    bool sawZero = sawZero_;
+    if (run == Run::Fraction && heldZeros > 0) {
+      // Fraction zeros held from earlier pieces come out before the walk, which
+      // then never writes more than its piece and a "0" left by a cut run.
+      while (p < end && *p == '0') ++p;
+      if (p == end) {
+        heldZeros_ += piece.size();
+        return;
+      }
+      if (IsDigit(*p)) text.append(heldZeros + static_cast<std::size_t>(p - begin), '0');
+      heldZeros = 0;
+    }
+    char* out = Grow(text, static_cast<std::size_t>(end - p) + 1);
+    // Fraction digits: only trailing zeros are insignificant. True when the
+    // run ends inside the piece.
+    auto fraction = [&] {
+      for (; p < end && IsDigit(*p); ++p) {
+        if (*p == '0') {
+          ++heldZeros;
+          continue;
+        }
+        out = std::fill_n(out, heldZeros, '0');
+        heldZeros = 0;
+        *out++ = static_cast<char>(*p);
+      }
+      heldZeros = p < end ? 0 : heldZeros;
+      return p < end;
+    };
+    // Leading zeros go; a run of nothing but zeros keeps one.
+    auto leading = [&] {
+      for (; p < end && *p == '0'; ++p) sawZero = true;
+      if (p == end) return false;
+      if (!IsDigit(*p) && sawZero) *out++ = '0';
+      return true;
+    };
+    auto copied = [&] {
+      while (p < end && IsDigit(*p)) *out++ = static_cast<char>(*p++);
+      return p < end;
+    };
+    // First the run the last piece ended in, then runs from their start, in
+    // one loop: a dispatch per run would cost a mispredicted jump each.
+    bool ended = true;
+    if (run == Run::Fraction) ended = fraction();
+    if (run == Run::Leading) {
+      ended = leading();
+      if (ended && IsDigit(*p)) run = Run::Copied;
+    }
+    if (run == Run::Copied) ended = copied();
+    if (ended) run = Run::None;
+    while (ended) {
+      while (p < end && !IsDigit(*p)) *out++ = static_cast<char>(*p++);
+      if (p == end) break;
+      const unsigned char before = p > begin ? p[-1] : previous_;
+      if (before == '.') {
+        // One digit stays.
+        *out++ = static_cast<char>(*p++);
+        heldZeros = 0;
+        if (!(ended = fraction())) run = Run::Fraction;
+        continue;
+      }
+      if (before != 'M' && before != 'G') {
+        sawZero = false;
+        if (!(ended = leading())) {
+          run = Run::Leading;
+          break;
+        }
+        if (!IsDigit(*p)) continue;
+      }
+      // Behind M or G the code is copied as it stands, so G107 keeps its value.
+      if (!(ended = copied())) run = Run::Copied;
+    }
+    run_ = run;
+    heldZeros_ = run == Run::Fraction ? heldZeros : 0;
+    sawZero_ = sawZero;
+    previous_ = end[-1];
+    Cut(text, out);
+  }
+  void Finish(std::string& text) override {
+    // Held fraction zeros go.
+    if (run_ == Run::Leading && sawZero_) text.push_back('0');
+    run_ = Run::None;
+    heldZeros_ = 0;
+  }
+
+ private:
+  // The digit run the last piece ended in, if any.
+  enum class Run { None, Fraction, Leading, Copied };
+
+  Run run_ = Run::None;
+  unsigned char previous_ = 0;  // the byte before the piece; none at the start
+  std::size_t heldZeros_ = 0;   // fraction zeros not yet known to be followed by a digit
+  bool sawZero_ = false;        // a leading run has had a zero
+};
+
+// Finds the next CR LF at or after from; the end of text when there is none.
+std::size_t NextCrLf(std::string_view text, std::size_t from) {
+  const char* const data = text.data();
+  const std::size_t n = text.size();
+  while (from + 1 < n) {
+    const void* cr = std::memchr(data + from, '\r', n - 1 - from);
+    if (cr == nullptr) break;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    if (data[at + 1] == '\n') return at;
+    from = at + 1;
+  }
+  return n;
+}
+
+class Renumbering final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override {
+    const std::size_t n = piece.size();
+    std::size_t start = 0;
+    if (!line_.empty() && line_.back() == '\r' && n > 0 && piece.front() == '\n') {
+      line_.pop_back();
+      EndLine({}, out);
+      start = 1;
+    }
+    if (!line_.empty()) {
+      const std::size_t at = NextCrLf(piece, start);
+      if (at == n) {
+        line_.append(piece.substr(start));
+        return;
+      }
+      EndLine(piece.substr(start, at - start), out);
+      start = at + 2;
+    }
+    // Lines wholly inside the piece are written straight into room made for
+    // them, with the counter's digits kept as text.
+    std::size_t used = out.size();
+    Grow(out, n + kSlack);
+    for (;;) {
+      const std::size_t at = NextCrLf(piece, start);
+      if (at == n) break;
+      const std::string_view line = Trimmed(piece.substr(start, at - start));
+      if (out.size() - used < line.size() + kSlack) {
+        out.resize(used);
+        Grow(out, n + line.size() + kSlack);
+      }
+      char* o = out.data() + used;
+      std::size_t rest = 0;
+      if (!line.empty() && (line.front() == 'N' || line.front() == 'n')) {
+        ++blockCount_;
+        CountOn();
+        *o++ = 'N';
+        o = std::copy_n(digits_.data(), digitCount_, o);
+        rest = 1;
+        while (rest < line.size() && IsDigit(static_cast<unsigned char>(line[rest]))) ++rest;
+      }
+      o = std::copy_n(line.data() + rest, line.size() - rest, o);
+      *o++ = '\r';
+      *o++ = '\n';
+      used = static_cast<std::size_t>(o - out.data());
+      start = at + 2;
+    }
+    out.resize(used);
+    line_.append(piece.substr(start));
+  }
+  void Finish(std::string& out) override {
+    RenumberLine(line_, blockCount_, out);
+    line_.clear();
+  }
+
+ private:
+  // "N", the counter and CR LF.
+  static constexpr std::size_t kSlack = 24;
+
+  // The line held from earlier pieces, then rest, and the CR LF that ended it.
+  void EndLine(std::string_view rest, std::string& out) {
+    line_.append(rest);
+    RenumberLine(line_, blockCount_, out);
+    line_.clear();
+    out.append("\r\n");
+    const auto written = std::to_chars(digits_.data(), digits_.data() + digits_.size(), blockCount_);
+    digitCount_ = static_cast<std::size_t>(written.ptr - digits_.data());
+  }
+
+  // The digits of blockCount_ after it went up by one.
+  void CountOn() {
+    std::size_t k = digitCount_;
+    while (k > 0 && digits_[k - 1] == '9') digits_[--k] = '0';
+    if (k > 0) {
+      ++digits_[k - 1];
+      return;
+    }
+    std::copy_backward(digits_.data(), digits_.data() + digitCount_, digits_.data() + digitCount_ + 1);
+    digits_[0] = '1';
+    ++digitCount_;
+  }
+
+  std::string line_;  // begun in an earlier piece, CR LF not yet seen
+  std::int64_t blockCount_ = 0;
+  std::array<char, 24> digits_{'0'};
+  std::size_t digitCount_ = 1;
+};
+
+// The first of the two bytes at or after i; n when neither is there.
+std::size_t FindEither(const char* data, std::size_t i, std::size_t n, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] == a || data[i] == b) return i;
+  }
+  return n;
+}
+
+class Replacement final : public TextStage {
+ public:
+  Replacement(std::string_view search, std::string_view replacement) : replacement_(replacement) {
+    const std::size_t m = search.size();
+    for (int b = 0; b < 256; ++b)
+      lower_[static_cast<std::size_t>(b)] = Lower1251(static_cast<unsigned char>(b));
+    pattern_.resize(m);
+    for (std::size_t k = 0; k < m; ++k) pattern_[k] = lower_[static_cast<unsigned char>(search[k])];
+    // The bytes an occurrence can begin with: a letter and its other case.
+    for (int b = 0; b < 256; ++b) {
+      if (lower_[static_cast<std::size_t>(b)] != pattern_[0]) continue;
+      if (firstCount_ < 2) firstBytes_[firstCount_] = static_cast<char>(b);
+      ++firstCount_;
+    }
+    border_.assign(m + 1, 0);
+    for (std::size_t k = 1, b = 0; k < m; ++k) {
+      while (b > 0 && pattern_[k] != pattern_[b]) b = border_[b];
+      if (pattern_[k] == pattern_[b]) ++b;
+      border_[k + 1] = b;
+    }
+  }
+
+  // Positions count from the start of the held bytes, which go before the
+  // piece: the walk is ReplaceAll's over held + piece.
+  void Feed(std::string_view piece, std::string& out) override {
+    const std::size_t m = pattern_.size(), h = held_.size(), n = piece.size();
+    const char* const data = piece.data();
+    auto copy = [&](std::size_t from, std::size_t to) {
+      if (from < h) {
+        out.append(held_, from, std::min(to, h) - from);
+        from = h;
+      }
+      if (to > from) out.append(data + (from - h), to - from);
+    };
+    const unsigned char first = pattern_[0];
+    std::size_t copied = 0;  // [copied, position - matched) is not yet written out
+    std::size_t matched = held_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (matched == 0 && firstCount_ <= 2) {
+        i = FindEither(data, i, n, firstBytes_[0], firstBytes_[firstCount_ - 1]);
+        if (i == n) break;
+      }
+      const unsigned char c = lower_[static_cast<unsigned char>(data[i])];
+      if (matched == 0) {
+        if (c != first) continue;
+      } else {
+        while (matched > 0 && c != pattern_[matched]) matched = border_[matched];
+        if (c != pattern_[matched]) continue;
+      }
+      if (++matched == m) {
+        copy(copied, h + i + 1 - m);
+        out.append(replacement_);
+        copied = h + i + 1;
+        matched = 0;
+      }
+    }
+    // What may still begin an occurrence is held for the next piece.
+    const std::size_t heldFrom = h + n - matched;
+    copy(copied, heldFrom);
+    std::string held;
+    if (heldFrom < h) held.assign(held_, heldFrom);
+    held.append(data + (std::max(heldFrom, h) - h), h + n - std::max(heldFrom, h));
+    held_ = std::move(held);
+  }
+  void Finish(std::string& out) override {
+    out.append(held_);
+    held_.clear();
+  }
+
+ private:
+  std::array<unsigned char, 256> lower_{};
+  std::array<char, 2> firstBytes_{};
+  std::size_t firstCount_ = 0;  // more than 2: no scan ahead
+  std::vector<unsigned char> pattern_;
+  std::vector<std::size_t> border_;
+  std::string replacement_;
+  std::string held_;  // the start of an occurrence, as many bytes as are matched
+};
+
+class LineInsertion final : public TextStage {
+ public:
+  LineInsertion(std::vector<std::size_t> ticked, std::string_view before, std::string_view after)
+      : ticked_(std::move(ticked)), before_(before), after_(after) {
+    std::sort(ticked_.begin(), ticked_.end());
+    ticked_.erase(std::unique(ticked_.begin(), ticked_.end()), ticked_.end());
+    passing_ = ticked_.empty();
+  }
+
+  void Feed(std::string_view piece, std::string& out) override {
+    const std::size_t n = piece.size();
+    if (n == 0) return;
+    if (passing_) return PassOn(piece, out);
+    std::size_t i = 0;
+    if (heldCr_) {
+      heldCr_ = false;
+      if (piece.front() == '\n') {
+        EndLine(out);
+        i = 1;
+      } else {
+        out.push_back('\r');
+      }
+    }
+    while (i < n) {
+      if (!lineOpen_) BeginLine(out);
+      const std::size_t at = NextCrLf(piece, i);
+      if (at == n) {
+        // A CR at the end of the piece may begin a line end.
+        heldCr_ = piece.back() == '\r';
+        out.append(piece.substr(i, n - i - static_cast<std::size_t>(heldCr_)));
+        break;
+      }
+      out.append(piece.substr(i, at - i));
+      EndLine(out);
+      i = at + 2;
+      if (next_ == ticked_.size()) {
+        // The CR LF just read goes in front of the next line, if there is one.
+        passing_ = true;
+        owed_ = "\r\n";
+        return PassOn(piece.substr(i), out);
+      }
+    }
+  }
+  void Finish(std::string& out) override {
+    if (passing_) {
+      // A CR LF at the very end gives no further line; a lone CR is a character.
+      if (owed_ == "\r") out.push_back('\r');
+      owed_.clear();
+      return;
+    }
+    if (heldCr_) out.push_back('\r');
+    heldCr_ = false;
+    if (lineOpen_) EndLine(out);
+  }
+
+ private:
+  // With no tick ahead, the rest of the text is the result as it stands but
+  // for a CR LF at its very end, which is held back until more follows.
+  void PassOn(std::string_view piece, std::string& out) {
+    if (piece.empty()) return;
+    std::string joined;
+    if (piece.size() < 2) {
+      joined = owed_;
+      joined.append(piece);
+      owed_.clear();
+      piece = joined;
+    }
+    const std::size_t n = piece.size();
+    const std::size_t held = piece.ends_with("\r\n") ? 2 : piece.back() == '\r' ? 1 : 0;
+    out.append(owed_);
+    out.append(piece.substr(0, n - held));
+    owed_.assign(piece.substr(n - held));
+  }
+
+  bool IsTicked() const { return next_ < ticked_.size() && ticked_[next_] == line_; }
+
+  void Separate(std::string& out) {
+    if (!first_) out.append("\r\n");
+    first_ = false;
+  }
+
+  // "N<number> " as the trimmed NumberText of a whole number writes it, then the text.
+  void PutInserted(std::string_view inserted, std::string& out) {
+    Separate(out);
+    char prefix[24];
+    prefix[0] = 'N';
+    const auto written = std::to_chars(prefix + 1, prefix + sizeof prefix - 1, line_);
+    *written.ptr = ' ';
+    out.append(prefix, written.ptr + 1);
+    out.append(inserted);
+  }
+
+  void BeginLine(std::string& out) {
+    if (IsTicked() && !before_.empty()) PutInserted(before_, out);
+    Separate(out);
+    lineOpen_ = true;
+  }
+
+  void EndLine(std::string& out) {
+    if (IsTicked()) {
+      if (!after_.empty()) PutInserted(after_, out);
+      ++next_;
+    }
+    ++line_;
+    lineOpen_ = false;
+  }
+
+  std::vector<std::size_t> ticked_;  // sorted, each once
+  std::string before_, after_;
+  std::size_t next_ = 0;  // the first tick not behind the current line
+  std::size_t line_ = 0;  // 0-based number of the current or next line
+  bool lineOpen_ = false;
+  bool first_ = true;     // no line written yet
+  bool heldCr_ = false;   // the open line's last byte so far, a CR, not yet written
+  bool passing_ = false;  // no tick ahead: bytes pass as they are
+  std::string owed_;      // passing: the end of the bytes so far, which may be the text's last CR LF
+};
+
+// The first CR or LF at or after i; n when there is none.
+std::size_t FindLineEnd(const char* data, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] == '\r' || data[i] == '\n') return i;
+  }
+  return n;
+}
+
+class ProgramReading final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override {
+    Walk(piece, out, [&](std::string_view same) { out.append(same); });
+  }
+  // Stretches of the piece that come out as they stand go to next as they
+  // are, without a copy in between.
+  void FeedOn(std::string_view piece, TextStage& next, std::string& between, std::string& out) override {
+    between.clear();
+    Walk(piece, between, [&](std::string_view same) {
+      next.Feed(between, out);
+      between.clear();
+      next.Feed(same, out);
+    });
+    next.Feed(between, out);
+  }
+  void Finish(std::string& out) override {
+    // A line end at the very end gives no further line.
+    if (heldCrs_ > 0 || !line_.empty()) EndLine({}, out);
+    for (std::size_t k = 1; k < heldCrs_; ++k) Put({}, out);
+    heldCrs_ = 0;
+  }
+
+ private:
+  template <class Same>
+  void Walk(std::string_view piece, std::string& out, Same&& putStretch) {
+    const char* const data = piece.data();
+    const std::size_t n = piece.size();
+    std::size_t i = 0;
+    if (heldCrs_ > 0) {
+      while (i < n && data[i] == '\r') ++heldCrs_, ++i;
+      if (i == n) return;
+      EndLine({}, out);
+      if (data[i] == '\n') {
+        ++i;
+      } else {
+        for (std::size_t k = 1; k < heldCrs_; ++k) Put({}, out);
+      }
+      heldCrs_ = 0;
+    }
+    std::size_t start = i;
+    // Lines that are already as the text holds them (no blank at either end,
+    // CR LF after them, the text begun) come out as they stand: "\r\n" and
+    // the stretch up to the last one's CR LF, in one copy.
+    std::size_t sameFrom = 0, sameTo = 0;
+    auto putSame = [&] {
+      if (sameTo == 0) return;
+      out.append("\r\n");
+      putStretch(std::string_view(data + sameFrom, sameTo - sameFrom));
+      sameTo = 0;
+    };
+    while (i < n) {
+      i = FindLineEnd(data, i, n);
+      if (i == n) break;
+      const char c = data[i];
+      if (c == '\r' && i + 1 < n && data[i + 1] == '\n' && textBegun_ && line_.empty() && i > start &&
+          data[start] != ' ' && data[i - 1] != ' ') {
+        if (sameTo == 0) sameFrom = start;
+        sameTo = i;
+        start = i = i + 2;
+        continue;
+      }
+      putSame();
+      if (c == '\n') {
+        EndLine(piece.substr(start, i - start), out);
+        start = ++i;
+        continue;
+      }
+      // Some CAM systems end lines with CR CR LF: a run of CRs and its LF is
+      // one line end; without the LF each CR ends a line.
+      std::size_t run = i;
+      while (run < n && data[run] == '\r') ++run;
+      if (run == n) {
+        line_.append(piece.substr(start, i - start));
+        heldCrs_ = run - i;
+        return;
+      }
+      EndLine(piece.substr(start, i - start), out);
+      if (data[run] == '\n') {
+        ++run;
+      } else {
+        for (std::size_t k = i + 1; k < run; ++k) Put({}, out);
+      }
+      start = i = run;
+    }
+    putSame();
+    line_.append(piece.substr(start));
+  }
+
+  // Empty lines before the first non-empty one leave no line.
+  void Put(std::string_view line, std::string& out) {
+    const std::string_view trimmed = Trimmed(line);
+    if (textBegun_) out.append("\r\n");
+    out.append(trimmed);
+    textBegun_ = textBegun_ || !trimmed.empty();
+  }
+  void EndLine(std::string_view rest, std::string& out) {
+    if (line_.empty()) {
+      Put(rest, out);
+    } else {
+      line_.append(rest);
+      Put(line_, out);
+      line_.clear();
+    }
+  }
+
+  std::string line_;         // begun in an earlier piece
+  std::size_t heldCrs_ = 0;  // CRs at the end of the pieces so far, not yet known to end in LF
+  bool textBegun_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TextStage> PlusRemovalStage() { return std::make_unique<PlusRemoval>(); }
+std::unique_ptr<TextStage> SpaceInsertionStage() { return std::make_unique<SpaceInsertion>(); }
+std::unique_ptr<TextStage> ZeroRemovalStage() { return std::make_unique<ZeroRemoval>(); }
+std::unique_ptr<TextStage> RenumberingStage() { return std::make_unique<Renumbering>(); }
+std::unique_ptr<TextStage> ReplacementStage(std::string_view search, std::string_view replacement) {
+  return std::make_unique<Replacement>(search, replacement);
+}
+std::unique_ptr<TextStage> LineInsertionStage(std::vector<std::size_t> ticked, std::string_view before,
+                                              std::string_view after) {
+  return std::make_unique<LineInsertion>(std::move(ticked), before, after);
+}
+std::unique_ptr<TextStage> ProgramReaderStage() { return std::make_unique<ProgramReading>(); }
+
+StageChain::StageChain(std::vector<std::unique_ptr<TextStage>> stages)
+    : stages_(std::move(stages)), between_(stages_.empty() ? 0 : stages_.size() - 1) {}
+
+void TextStage::FeedOn(std::string_view piece, TextStage& next, std::string& between, std::string& out) {
+  between.clear();
+  Feed(piece, between);
+  next.Feed(between, out);
+}
+
+void StageChain::Feed(std::string_view piece, std::string& out) {
+  std::size_t k = 0;
+  if (stages_.size() >= 2) {
+    std::string& into = stages_.size() == 2 ? out : between_[1];
+    if (stages_.size() > 2) into.clear();
+    stages_[0]->FeedOn(piece, *stages_[1], between_[0], into);
+    piece = into;
+    k = 2;
+  }
+  for (; k < stages_.size(); ++k) {
+    std::string& into = k + 1 == stages_.size() ? out : between_[k];
+    if (k + 1 < stages_.size()) into.clear();
+    stages_[k]->Feed(piece, into);
+    piece = into;
+  }
+  if (stages_.empty()) out.append(piece);
+}
+
+void StageChain::Finish(std::string& out) {
+  // What a stage settles at the end is the last piece of the next one.
+  std::string carried;
+  for (std::size_t k = 0; k < stages_.size(); ++k) {
+    std::string produced;
+    stages_[k]->Feed(carried, produced);
+    stages_[k]->Finish(produced);
+    carried = std::move(produced);
+  }
+  out.append(carried);
+}
+
+std::string RunInPieces(TextStage& stage, std::string_view source, std::size_t pieceSize) {
+  std::string out;
+  pieceSize = std::max<std::size_t>(pieceSize, 1);
+  for (std::size_t at = 0; at < source.size(); at += pieceSize) stage.Feed(source.substr(at, pieceSize), out);
+  stage.Finish(out);
+  return out;
+}
+
+}  // namespace stankopis::core

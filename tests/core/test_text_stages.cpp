@@ -1,0 +1,157 @@
+// Each stage, fed its source in pieces of any size, gives the bytes of its
+// whole-text function: on real programs and on texts made to cut a line end,
+// a search text or a digit run between two pieces.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "cleanup_test_support.h"
+#include "core/code_page.h"
+#include "core/line_insertion.h"
+#include "core/plus_spaces.h"
+#include "core/program_reader.h"
+#include "core/renumbering.h"
+#include "core/search_replace.h"
+#include "core/text_stages.h"
+#include "core/zero_removal.h"
+
+namespace stankopis::core {
+namespace {
+
+using testing::CorpusTexts;
+
+struct StagedOperation {
+  std::string name;
+  std::function<std::unique_ptr<TextStage>()> stage;
+  std::function<std::string(std::string_view)> whole;
+};
+
+std::string Inserted(std::string_view text, const std::vector<std::size_t>& ticks, std::string_view before,
+                     std::string_view after) {
+  std::vector<bool> ticked;
+  for (const std::size_t line : ticks) {
+    if (ticked.size() <= line) ticked.resize(line + 1);
+    ticked[line] = true;
+  }
+  return InsertLines(SplitInsertionLines(text), ticked, before, after);
+}
+
+std::vector<StagedOperation> Operations() {
+  std::vector<StagedOperation> operations = {
+      {"plus", PlusRemovalStage, [](std::string_view t) { return RemovePlusSigns(t); }},
+      {"spaces", SpaceInsertionStage, [](std::string_view t) { return InsertSpaces(t); }},
+      {"zeros", ZeroRemovalStage, [](std::string_view t) { return RemoveZeros(t); }},
+      {"renumber", RenumberingStage, [](std::string_view t) { return RenumberBlocks(t); }},
+      {"reader", ProgramReaderStage, [](std::string_view t) { return ParseProgram(t).text; }},
+  };
+  // Case pairs of the code page ("ж" and "Ж"), self-overlapping texts, line ends.
+  for (const std::string& search :
+       std::vector<std::string>{"x", "aab", "AAAB", "\r\n", "0.0", "\xe6\xc6", std::string("\0+", 2)}) {
+    operations.push_back({"replace " + EscapedUtf8(search),
+                          [search] { return ReplacementStage(search, "Q\r\n"); },
+                          [search](std::string_view t) { return ReplaceAll(t, search, "Q\r\n"); }});
+  }
+  // Ticks given twice and out of order; one far beyond any line; the last
+  // tick early, after which the rest passes as it is; none at all.
+  const std::vector<std::vector<std::size_t>> tickLists = {{40, 3, 0, 2, 3, 1000000}, {1}, {}};
+  for (const auto& ticks : tickLists) {
+    for (const auto& [before, after] : {std::pair{"BEFORE", "AFTER"}, {"", "AFTER"}, {"BEFORE", ""}}) {
+      operations.push_back({"insert " + std::to_string(ticks.size()) + " ticks " + before + "/" + after,
+                            [=] { return LineInsertionStage(ticks, before, after); },
+                            [=](std::string_view t) { return Inserted(t, ticks, before, after); }});
+    }
+  }
+  // A batch run without --raw: read, then operations.
+  operations.push_back({"chain",
+                        [] {
+                          std::vector<std::unique_ptr<TextStage>> stages;
+                          stages.push_back(ProgramReaderStage());
+                          stages.push_back(ZeroRemovalStage());
+                          stages.push_back(ReplacementStage("n", "Z"));
+                          stages.push_back(RenumberingStage());
+                          return std::make_unique<StageChain>(std::move(stages));
+                        },
+                        [](std::string_view t) {
+                          return RenumberBlocks(ReplaceAll(RemoveZeros(ParseProgram(t).text), "n", "Z"));
+                        }});
+  operations.push_back({"reader and one",
+                        [] {
+                          std::vector<std::unique_ptr<TextStage>> stages;
+                          stages.push_back(ProgramReaderStage());
+                          stages.push_back(PlusRemovalStage());
+                          return std::make_unique<StageChain>(std::move(stages));
+                        },
+                        [](std::string_view t) { return RemovePlusSigns(ParseProgram(t).text); }});
+  return operations;
+}
+
+void ExpectSameInPieces(const std::string& label, std::string_view source,
+                        std::initializer_list<std::size_t> pieceSizes) {
+  for (const StagedOperation& operation : Operations()) {
+    const std::string expected = operation.whole(source);
+    for (const std::size_t size : pieceSizes) {
+      const auto stage = operation.stage();
+      const std::string got = RunInPieces(*stage, source, size);
+      ASSERT_EQ(got.size(), expected.size()) << operation.name << " on " << label << " in pieces of " << size;
+      EXPECT_TRUE(got == expected) << operation.name << " on " << label << " in pieces of " << size;
+    }
+  }
+}
+
+TEST(TextStages, PiecesOfAnySizeGiveTheWholeTextResult) {
+  const std::string cases[] = {
+      "",
+      "\r",
+      "\n",
+      "\r\n",
+      "\r\r\r\n\r\rX\r",
+      "N10 X+1.500\r\nN20 Y-02.0\r\n\r\n  n3  \r\nN 4\r",
+      "\r\n\r\n  \r\nX1\n\nY2\r\r\r",
+      "N0010 G01 X+001.500 Y-0.000 M03 G007 Z000 .000 0.0 00 0 1.0100 .5 M0100 N00 \r\n",
+      "aaaabaaaabAAAABaaAAB xXx \xe6\xc6\xe6\xe6 0.00.00.0",
+      std::string("A\0+B\0\r\0\n0\0.0\0N\0\r\n\0", 19),
+      "X1Y2Z3 abc DEF nN gG mM +++ ++",
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    ExpectSameInPieces("case " + std::to_string(k), cases[k], {1, 2, 3, 5, 16, 17, 33, 1u << 20});
+}
+
+TEST(TextStages, RandomBytesOfTheTroublesomeKinds) {
+  std::mt19937 random(13);
+  const std::string alphabet("0001+.NnXxGMaAB \r\r\n\n\0\xe6\xc6", 23);
+  for (int round = 0; round < 20; ++round) {
+    std::string text(2000, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    ExpectSameInPieces("round " + std::to_string(round), text, {1, 2, 7, 16, 100});
+  }
+}
+
+TEST(TextStages, RunsAMillionLongCrossManyPieces) {
+  const std::string million(1'000'000, '0');
+  const std::string cases[] = {
+      "X." + million + "5 Y." + million,
+      "X" + million + "7 Y" + million + " Z" + million,
+      "N" + std::string(1'000'000, '9') + " X1\r\nN1",
+      std::string(1'000'000, '\r') + "N1" + std::string(1'000'000, '\r') + "\nX",
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    ExpectSameInPieces("long run " + std::to_string(k), cases[k], {997, 65536});
+}
+
+TEST(TextStages, CorpusInPiecesAsWhole) {
+  const auto texts = CorpusTexts();
+  if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
+  for (const auto& [name, text] : texts) ExpectSameInPieces(name, text, {61, 4093});
+  // And as the files hold them, for the reader.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(STANKOPIS_CORPUS_DIR)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ExpectSameInPieces(entry.path().filename().string() + " as bytes", bytes, {1021});
+  }
+}
+
+}  // namespace
+}  // namespace stankopis::core
