@@ -48,8 +48,9 @@ struct LineEvent {
 class Converter {
  public:
   Converter(std::string_view text, LineMode target) : text_(text), target_(target) {
-    // Positions are often longer than the increments they replace.
-    out_.reserve(text.size() + text.size() / 4);
+    // Positions are often longer than the increments they replace; growing
+    // the result on the way would copy it.
+    out_.reserve(text.size() + text.size() / 2);
   }
 
   ModeConversion Run(ProgressObserver* progress) {
