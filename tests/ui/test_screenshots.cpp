@@ -11,6 +11,7 @@
 #include "support/editor_fixture.h"
 #include "ui/find_bar.h"
 #include "ui/program_pane.h"
+#include "ui/viewer_window.h"
 
 using namespace stankopis;
 using namespace stankopis::ui;
@@ -43,6 +44,23 @@ class ScreenshotTest : public QObject, public testing::EditorFixture {
     QVERIFY(!ResultPane()->selectedText().isEmpty());
     QTest::qWait(50);
     testing::SaveScreenshot(form.get(), QStringLiteral("maximised_marks_find.png"));
+  }
+
+  // The viewer maximised on a real program of numbered blocks, drawn whole
+  // in its fitted view.
+  void viewerWithARealProgram() {
+    const QString path =
+        QStringLiteral(STANKOPIS_CORPUS_DIR "/cncjs__cncjs/Circle_Diamond_Square_Calibration.gcode");
+    if (!QFile::exists(path)) QSKIP("corpus absent");
+    form->OpenProgramFile(path);
+    ToolButton(Tool::Viewer)->click();
+    ViewerWindow* viewer = form->Viewer();
+    QVERIFY(viewer);
+    QTRY_VERIFY(viewer->isVisible());
+    testing::FindControl<QToolButton>(*viewer, "drawRestButton")->click();
+    QTest::qWait(50);
+    testing::SaveScreenshot(viewer, QStringLiteral("viewer_real_program.png"));
+    viewer->close();
   }
 
   // The colours on the yellow of the apply flash, over a program with macro words.
