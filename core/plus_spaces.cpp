@@ -5,23 +5,9 @@
 #include <cstring>
 
 #include "core/number_text.h"
+#include "core/spaced_letters.h"
 
 namespace stankopis::core {
-
-namespace {
-
-constexpr std::array<unsigned char, 256> MakeSpacedLetters() {
-  std::array<unsigned char, 256> table{};
-  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = 1;
-  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = 1;
-  table['N'] = 0;
-  table['n'] = 0;
-  return table;
-}
-
-constexpr std::array<unsigned char, 256> kSpacedLetter = MakeSpacedLetters();
-
-}  // namespace
 
 std::string RemovePlusSigns(std::string_view text) {
   std::string result(text.size(), '\0');

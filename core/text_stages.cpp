@@ -8,6 +8,7 @@
 #include "core/code_page.h"
 #include "core/number_text.h"
 #include "core/renumbering.h"
+#include "core/spaced_letters.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,17 +62,6 @@ class PlusRemoval final : public TextStage {
   }
   void Finish(std::string&) override {}
 };
-
-constexpr std::array<unsigned char, 256> MakeSpacedLetters() {
-  std::array<unsigned char, 256> table{};
-  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = 1;
-  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = 1;
-  table['N'] = 0;
-  table['n'] = 0;
-  return table;
-}
-
-constexpr std::array<unsigned char, 256> kSpacedLetter = MakeSpacedLetters();
 
 class SpaceInsertion final : public TextStage {
  public:
