@@ -236,12 +236,21 @@ void MainWindow::RunMenuOperation(core::OperationId id) {
 }
 
 void MainWindow::SelectSourceLine(std::int64_t line) {
-  if (line < 0 || line >= sourcePane_->lines()) return;
-  const auto l = static_cast<unsigned long>(line);
-  const long start = sourcePane_->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, l);
-  const long end = sourcePane_->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, l);
-  sourcePane_->SendScintilla(QsciScintilla::SCI_SETSEL, start, end);
-  sourcePane_->ensureLineVisible(static_cast<int>(line));
+  // The scan counts lines by CR LF, while the pane also breaks at a lone CR
+  // or LF; CR and LF are the same bytes in UTF-8, so the line is found in
+  // the pane's own text.
+  if (line < 0) return;
+  const std::string_view text = sourcePane_->Utf8();
+  std::size_t start = 0;
+  for (std::int64_t k = 0; k < line; ++k) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string_view::npos) return;
+    start = end + 2;
+  }
+  const std::size_t end = std::min(text.find("\r\n", start), text.size());
+  sourcePane_->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(start),
+                             static_cast<long>(end));
+  sourcePane_->SendScintilla(QsciScintilla::SCI_SCROLLCARET);
 }
 
 void MainWindow::BuildControls() {

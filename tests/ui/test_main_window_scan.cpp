@@ -111,6 +111,14 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     SourcePane()->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
     QCOMPARE(lineFrom, 2);
     QCOMPARE(indexFrom, 0);
+
+    // A lone CR or LF is no line end for the scan, though the pane breaks there.
+    SourcePane()->SetUtf8("N1 X1 (a\rb)\r\nN2 X2 (c\nd)\r\nN3 X3");
+    ToolButton(Tool::Viewer)->click();
+    emit blockList->doubleClicked(blockList->model()->index(2, 0));
+    QCOMPARE(SourcePane()->selectedText(), QStringLiteral("N3 X3"));
+    emit blockList->doubleClicked(blockList->model()->index(1, 0));
+    QCOMPARE(SourcePane()->selectedText(), QStringLiteral("N2 X2 (c\nd)"));
   }
 
   void operationsMenuListsTheCatalogue() {
