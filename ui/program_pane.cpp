@@ -167,7 +167,9 @@ void ProgramPane::Append1251(std::string_view bytes) {
   if (bytes.empty()) return;
   // Room for all of it at once: growing the buffer slice by slice would copy it.
   const auto end = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
-  SendScintilla(SCI_ALLOCATE, end + static_cast<unsigned long>(core::Utf8LengthOf1251(bytes)) + 1);
+  // A little more than the text: reading the text whole needs a free byte
+  // behind it, and without one Scintilla would copy the whole buffer.
+  SendScintilla(SCI_ALLOCATE, end + static_cast<unsigned long>(core::Utf8LengthOf1251(bytes)) + 4096);
   // The slices go in from the last, each in front of those already in:
   // Scintilla takes that quickly, while a slice added at the very end costs
   // time in proportion to all the text before it. One buffer serves every
