@@ -1,5 +1,7 @@
 #include "core/code_page.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 
@@ -62,6 +64,19 @@ char32_t CodePointOf1251(unsigned char byte) {
   if (byte < 0x80) return byte;
   if (byte >= 0xC0) return 0x0410 + (byte - 0xC0);
   return kHigh[byte - 0x80];
+}
+
+bool IsAscii(std::string_view text) {
+  std::size_t i = 0;
+  // Eight bytes at a time: any high bit in the word is a byte from 0x80 up.
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ULL) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
 }
 
 std::size_t Utf8LengthOf1251(std::string_view bytes) {

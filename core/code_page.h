@@ -11,6 +11,9 @@ namespace stankopis::core {
 char32_t CodePointOf1251(unsigned char byte);
 
 std::string Utf8From1251(std::string_view bytes);
+// True when every byte is below 0x80: such a text is the same bytes in
+// UTF-8 and in the code page.
+bool IsAscii(std::string_view text);
 // The length of Utf8From1251(bytes), and the same text written at out
 // (which must have room for that length); returns the end of what was written.
 std::size_t Utf8LengthOf1251(std::string_view bytes);

@@ -17,7 +17,7 @@ InsertionController::InsertionController(OperationHost& host, QWidget* panelPare
 bool InsertionController::IsPanelShown() const { return panel_->isVisible(); }
 
 void InsertionController::ShowPanel() {
-  const std::shared_ptr<const std::string> source = host_.ReadSource();
+  const SourceText source = host_.ReadSource();
   if (!source) return;
   // The list must not point at lines that are being replaced.
   panel_->SetLines(nullptr);

@@ -128,7 +128,10 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   toolButtons_[Index(Tool::Scaling)]->raise();
   pathLabel_->setText(document_.AppFolder());
   connect(sourcePane_, &ProgramPane::modificationChanged, this, &MainWindow::ShowTitle);
-  connect(sourcePane_, &ProgramPane::textChanged, this, [this] { sourceBytes_.reset(); });
+  connect(sourcePane_, &ProgramPane::textChanged, this, [this] {
+    sourceBytes_.reset();
+    sourceIsAscii_.reset();
+  });
   connect(resultPane_, &ProgramPane::textChanged, this, &MainWindow::UpdateApplyButton);
   UpdateApplyButton();
 
@@ -334,17 +337,20 @@ void MainWindow::ShowStrip() {
 
 void MainWindow::SetWorkAreaEnabled(bool enabled) { workArea_->setEnabled(enabled); }
 
-std::shared_ptr<const std::string> MainWindow::ReadSource(const QString& purpose) {
-  if (sourceBytes_) return sourceBytes_;
+SourceText MainWindow::ReadSource(const QString& purpose) {
+  if (sourceBytes_) return SourceText(sourceBytes_);
+  // An ASCII program is read where the pane holds it: no copy at all.
+  if (!sourceIsAscii_) sourceIsAscii_ = core::IsAscii(sourcePane_->Utf8());
+  if (*sourceIsAscii_) return SourceText(sourcePane_->Utf8());
   core::Conversion1251 conversion = core::Utf8To1251(sourcePane_->Utf8());
   if (!conversion.ok) {
     QString message = ConversionFailureMessage(conversion);
     if (!purpose.isEmpty()) message = purpose + QLatin1Char('\r') + message;
     services_.Message(message, {}, MessageIcon::Warning, MessageButtons::Ok);
-    return nullptr;
+    return {};
   }
   sourceBytes_ = std::make_shared<const std::string>(std::move(conversion.bytes));
-  return sourceBytes_;
+  return SourceText(sourceBytes_);
 }
 
 void MainWindow::SetResult(std::string_view bytes, ResultKind kind) {
@@ -420,7 +426,7 @@ void MainWindow::RunToolOperation(Tool tool) {
 }
 
 void MainWindow::RunOnSource(core::OperationId id) {
-  const std::shared_ptr<const std::string> text = ReadSource();
+  const SourceText text = ReadSource();
   if (!text) return;
   ShowResult(core::RunOperation(id, *text, {}, {&strip_}));
   ShowStrip();
@@ -544,7 +550,11 @@ void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   sourcePane_->SetUtf8({});
   if (opened.outcome == Outcome::Failed) return;
   sourcePane_->Set1251(opened.program.text);
-  sourceBytes_ = std::make_shared<const std::string>(std::move(opened.program.text));
+  // A program that is all ASCII is read from the pane itself; any other is kept in the code page.
+  if (core::IsAscii(opened.program.text))
+    sourceIsAscii_ = true;
+  else
+    sourceBytes_ = std::make_shared<const std::string>(std::move(opened.program.text));
   ShowTitle();
   RememberFile(document_.OpenedFile());
   lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
@@ -623,7 +633,7 @@ void MainWindow::WriteProgram() {
   savingNotice_->raise();
   savingNotice_->repaint();
 
-  const std::shared_ptr<const std::string> text = ReadSource(QStringLiteral("Файл не сохранён."));
+  const SourceText text = ReadSource(QStringLiteral("Файл не сохранён."));
   if (!text) return;
   const float before = strip_.Width();
   const std::int32_t full = core::WholeNumber(strip_.Width());

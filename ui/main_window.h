@@ -123,7 +123,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   // OperationHost
   Services& HostServices() override { return services_; }
   QWidget& HostWindow() override { return *this; }
-  std::shared_ptr<const std::string> ReadSource(const QString& purpose = {}) override;
+  SourceText ReadSource(const QString& purpose = {}) override;
   void SetResult(std::string_view bytes, ResultKind kind = ResultKind::LineKeeping) override;
   void AppendResult(std::string_view bytes) override;
   void ShowResult(const core::OperationResult& result, ResultKind kind = ResultKind::LineKeeping) override;
@@ -153,6 +153,8 @@ class MainWindow : public QMainWindow, private OperationHost {
   // The source pane's text in the code page while the pane holds exactly
   // that, so an operation on an unchanged program converts nothing.
   std::shared_ptr<const std::string> sourceBytes_;
+  // Whether the source pane's text is all ASCII, while it is unchanged.
+  std::optional<bool> sourceIsAscii_;
   int stripRedraws_ = 0;
   bool escapePressed_ = false;
   bool exitConfirmed_ = false;

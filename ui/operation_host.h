@@ -18,14 +18,34 @@ class QWidget;
 
 namespace stankopis::ui {
 
+// The source pane's text in the code page: a copy of its own that stays
+// valid whatever happens to the pane, or, for a text that is all ASCII (the
+// same bytes in either form), a view of the pane's own text, which holds
+// until the pane next changes. Read it again after anything that can change
+// the pane.
+class SourceText {
+ public:
+  SourceText() = default;
+  explicit SourceText(std::shared_ptr<const std::string> owned) : owned_(std::move(owned)), view_(*owned_) {}
+  explicit SourceText(std::string_view paneText) : view_(paneText), read_(true) {}
+
+  explicit operator bool() const { return read_ || owned_; }
+  std::string_view operator*() const { return view_; }
+  const std::string_view* operator->() const { return &view_; }
+
+ private:
+  std::shared_ptr<const std::string> owned_;
+  std::string_view view_;
+  bool read_ = false;
+};
+
 class OperationHost {
  public:
   virtual Services& HostServices() = 0;
   virtual QWidget& HostWindow() = 0;
-  // The source pane's text as Windows-1251 bytes; null, after a message
-  // naming the character, when it holds one the code page cannot hold. The
-  // text stays valid whatever happens to the pane afterwards.
-  virtual std::shared_ptr<const std::string> ReadSource(const QString& purpose = {}) = 0;
+  // The source pane's text as Windows-1251 bytes; nothing, after a message
+  // naming the character, when it holds one the code page cannot hold.
+  virtual SourceText ReadSource(const QString& purpose = {}) = 0;
   // Writes the result pane and marks the lines that are not in the source.
   virtual void SetResult(std::string_view bytes, ResultKind kind = ResultKind::LineKeeping) = 0;
   // Adds to the result pane on a line of its own.

@@ -29,7 +29,7 @@ void ScalingController::ClosePanel() {
 }
 
 void ScalingController::Run() {
-  const std::shared_ptr<const std::string> source = host_.ReadSource();
+  const SourceText source = host_.ReadSource();
   if (!source) return;
   core::OperationInputs inputs;
   inputs.divisorText = panel_->DivisorText();

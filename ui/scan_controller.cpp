@@ -17,7 +17,7 @@ ScanController::ScanController(OperationHost& host, core::BlockTable& table)
 ScanController::~ScanController() { delete viewer_; }
 
 bool ScanController::Scan() {
-  const std::shared_ptr<const std::string> text = host_.ReadSource(QStringLiteral("Сумма не подсчитана."));
+  const SourceText text = host_.ReadSource(QStringLiteral("Сумма не подсчитана."));
   if (!text) return false;
   host_.ShowResult(
       core::RunOperation(core::OperationId::SumCheck, *text, {}, {&host_.Strip(), &table_, sums_.get()}));
@@ -45,7 +45,7 @@ void ScanController::ShowViewer() {
 }
 
 void ScanController::SplitBlockTexts() {
-  const std::shared_ptr<const std::string> text = host_.ReadSource();
+  const SourceText text = host_.ReadSource();
   if (!text) return;
   core::SplitBlockTexts(*text, table_, &host_.Strip());
   host_.ShowStrip();

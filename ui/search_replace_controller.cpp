@@ -23,7 +23,7 @@ QPoint InputBoxPosition(const QWidget& window) {
 }  // namespace
 
 void SearchReplaceController::Run() {
-  const std::shared_ptr<const std::string> source = host_.ReadSource();
+  const SourceText source = host_.ReadSource();
   if (!source) return;
   Services& services = host_.HostServices();
   const QString title = QStringLiteral("Замена");
@@ -48,7 +48,10 @@ void SearchReplaceController::Run() {
   core::OperationInputs inputs;
   inputs.searchText = searchText_;
   inputs.replacementText = replacementText_;
-  host_.ShowResult(core::RunOperation(core::OperationId::SearchReplace, *source, inputs));
+  // Read again: the boxes ran event loops, and the first reading was only a check.
+  const SourceText current = host_.ReadSource();
+  if (!current) return;
+  host_.ShowResult(core::RunOperation(core::OperationId::SearchReplace, *current, inputs));
 }
 
 }  // namespace stankopis::ui

@@ -81,3 +81,23 @@ TEST(CodePage, UpperCasePairs) {
   EXPECT_EQ(Upper1251('5'), '5');
   EXPECT_EQ(Upper1251(0x98), 0x98);
 }
+
+TEST(CodePage, AsciiIsTheSameInBothForms) {
+  struct Case {
+    std::string_view text;
+    bool ascii;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"N1 G01 X10.5\r\n", true},
+      {std::string_view("\0\x7f", 2), true},
+      {"N1 (\xcf\xd0\xc8)", false},     // Cyrillic in the code page
+      {"0123456789abcdef\x80", false},  // past the eight-byte steps
+      {"\x98", false},
+      {"12345678\xd0\x9f", false},  // UTF-8 Cyrillic in the second word
+  };
+  for (const Case& c : cases) EXPECT_EQ(stankopis::core::IsAscii(c.text), c.ascii) << c.text;
+  // Where it holds, the conversion is the identity.
+  const std::string ascii = "N10 G01 X+010 Y-3 ;end\r\n%";
+  EXPECT_EQ(stankopis::core::Utf8From1251(ascii), ascii);
+}

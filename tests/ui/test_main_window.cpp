@@ -228,6 +228,26 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QCOMPARE(ResultPane()->text(), QStringLiteral("N0010 G01 X010"));
   }
 
+  void operationsReadTheSourceAsItStandsNow() {
+    // Read from the pane itself while it is ASCII, from the code page's copy
+    // otherwise; every edit is seen by the next operation either way.
+    WriteAll(Path("p.nc"), "N1 X+1\r\n");
+    Open(Path("p.nc"));
+    QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
+    QCOMPARE(ResultPane()->text(), QStringLiteral("N1 X1"));
+    SourcePane()->setText(QStringLiteral("N1 X+2 (Проба)"));
+    QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
+    QCOMPARE(ResultPane()->text(), QStringLiteral("N1 X2 (Проба)"));
+    SourcePane()->setText(QStringLiteral("N1 X+3"));
+    QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
+    QCOMPARE(ResultPane()->text(), QStringLiteral("N1 X3"));
+    WriteAll(Path("c.nc"), "N1 X+4 (\xcf)\r\n");
+    services->AnswerMessage(MessageAnswer::No);  // the edits above are not saved
+    Open(Path("c.nc"));
+    QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
+    QCOMPARE(ResultPane()->text(), QStringLiteral("N1 X4 (П)"));
+  }
+
   void operationsRefuseCharactersTheCodePageCannotHold() {
     WriteAll(Path("p.nc"), "N1 X1\r\n");
     Open(Path("p.nc"));
