@@ -14,7 +14,7 @@ namespace {
 
 struct InputOption {
   core::InputKind input;
-  OptionSpec spec;
+  OptionSyntax syntax;
 };
 
 // In the order the help lists them.
@@ -35,7 +35,7 @@ const std::vector<Operation>& Table() {
     for (const core::OperationEntry& entry : core::kOperations) {
       Operation operation{&entry, entry.toolName, entry.help, {}};
       for (const InputOption& option : kInputOptions) {
-        if ((entry.inputs & option.input) != 0) operation.options.push_back(option.spec);
+        if ((entry.inputs & option.input) != 0) operation.options.push_back(option.syntax);
       }
       operations.push_back(std::move(operation));
     }
@@ -46,7 +46,7 @@ const std::vector<Operation>& Table() {
 
 std::string_view OptionOf(core::InputSet input) {
   for (const InputOption& option : kInputOptions) {
-    if (option.input == input) return option.spec.name;
+    if (option.input == input) return option.syntax.name;
   }
   return {};
 }
@@ -139,9 +139,9 @@ const Operation* FindOperation(std::string_view name) {
   return nullptr;
 }
 
-const OptionSpec* FindOperationOption(std::string_view name) {
+const OptionSyntax* FindOperationOption(std::string_view name) {
   for (const InputOption& option : kInputOptions) {
-    if (option.spec.name == name) return &option.spec;
+    if (option.syntax.name == name) return &option.syntax;
   }
   return nullptr;
 }
@@ -165,7 +165,7 @@ std::string CheckOperationArgs(const Operation& operation, const OperationArgs& 
     if ((inputs & option.input) == 0 || option.input == core::kTickedLines ||
         option.input == core::kDivisorText)
       continue;
-    if (std::string error = CheckCodePage(args, option.spec.name); !error.empty()) return error;
+    if (std::string error = CheckCodePage(args, option.syntax.name); !error.empty()) return error;
   }
   return {};
 }

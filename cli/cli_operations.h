@@ -15,7 +15,7 @@
 
 namespace stankopis::cli {
 
-struct OptionSpec {
+struct OptionSyntax {
   std::string_view name;       // "--find"
   std::string_view valueName;  // "ТЕКСТ" in the help; empty for a flag without value
   std::string_view help;
@@ -41,14 +41,14 @@ struct Operation {
   const core::OperationEntry* entry;
   std::string_view name;  // entry->toolName
   std::string_view help;  // entry->help
-  std::vector<OptionSpec> options;
+  std::vector<OptionSyntax> options;
 };
 
 std::span<const Operation> Operations();
 const Operation* FindOperation(std::string_view name);
 // Every option of any operation with that name, for telling "belongs to
 // another operation" from "unknown".
-const OptionSpec* FindOperationOption(std::string_view name);
+const OptionSyntax* FindOperationOption(std::string_view name);
 
 // A Russian usage message when the option values cannot work; empty when they can.
 std::string CheckOperationArgs(const Operation& operation, const OperationArgs& args);

@@ -95,7 +95,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
     const std::string name = argument.substr(0, equals);
     const GlobalOption* global = FindGlobal(name);
-    const OptionSpec* own = global == nullptr ? FindOperationOption(name) : nullptr;
+    const OptionSyntax* own = global == nullptr ? FindOperationOption(name) : nullptr;
     if (global == nullptr && own == nullptr) {
       parsed.error = "неизвестный параметр " + Quoted(argument);
       return parsed;

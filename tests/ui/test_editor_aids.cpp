@@ -89,7 +89,7 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
     };
     const Case cases[] = {
         {"%", "p"},
-        {"O1234 (PART 7)", "ppppp cccccccc"},
+        {"O1234 (SIDE 7)", "ppppp cccccccc"},
         {":100", "pppp"},
         {"N10 G01 X-1.5 Y2 Z.5", "nnn ggg xxxxx xx xxx"},
         {"A0 B+1 C2 U3 V4 W5", "xx xxx xx xx xx xx"},
