@@ -84,10 +84,8 @@ void Navigation::GoToLine() {
   if (!pane->isEnabled()) return;
   const long current = pane->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION,
                                            pane->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS));
-  // Beside the window's top edge, as the replace boxes stand.
-  const QPoint corner = window_.frameGeometry().topLeft();
-  const QPoint position(static_cast<int>(std::lround(corner.x() / PixelsPerTwip())) + 5000,
-                        static_cast<int>(std::lround(corner.y() / PixelsPerTwip())));
+  // Where the replace boxes stand.
+  const QPoint position = InputBoxPosition(window_);
   const std::optional<QString> entry =
       services_.Input(QStringLiteral("Номер строки (1 - %1):").arg(pane->LineCount()),
                       QStringLiteral("Переход к строке"), QString::number(current + 1), position);

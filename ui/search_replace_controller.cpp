@@ -1,7 +1,6 @@
 #include "ui/search_replace_controller.h"
 
 #include <QWidget>
-#include <cmath>
 
 #include "core/code_page.h"
 #include "ui/entry_text.h"
@@ -9,18 +8,6 @@
 #include "ui/twips.h"
 
 namespace stankopis::ui {
-
-namespace {
-
-// 5000 twips right of the window's left edge, at its top edge, on the screen.
-QPoint InputBoxPosition(const QWidget& window) {
-  const QPoint corner = window.frameGeometry().topLeft();
-  const double perTwip = PixelsPerTwip();
-  return {static_cast<int>(std::lround(corner.x() / perTwip)) + 5000,
-          static_cast<int>(std::lround(corner.y() / perTwip))};
-}
-
-}  // namespace
 
 void SearchReplaceController::Run() {
   const SourceText source = host_.ReadSource();

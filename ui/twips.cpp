@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QWidget>
 #include <cmath>
 
 namespace stankopis::ui {
@@ -17,6 +18,13 @@ int TwipsToPixels(int twips) { return static_cast<int>(std::lround(twips * Pixel
 
 QRect TwipsRect(int left, int top, int width, int height) {
   return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
+}
+
+QPoint InputBoxPosition(const QWidget& window) {
+  const QPoint corner = window.frameGeometry().topLeft();
+  const double perTwip = PixelsPerTwip();
+  return {static_cast<int>(std::lround(corner.x() / perTwip)) + 5000,
+          static_cast<int>(std::lround(corner.y() / perTwip))};
 }
 
 QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
