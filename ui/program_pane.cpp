@@ -11,7 +11,7 @@
 #include <array>
 
 #include "core/code_page.h"
-#include "ui/nc_lexer.h"
+#include "ui/nc_colouring.h"
 
 namespace stankopis::ui {
 
@@ -24,7 +24,15 @@ const QColor kOrdinaryText(0, 0, 0);
 
 }  // namespace
 
+ProgramPane::~ProgramPane() = default;
+
 ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
+  // A document without a style byte beside each byte of text: the colours
+  // are indicators, and a large program then costs half the memory.
+  const long document =
+      SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
   setUtf8(true);
   setWrapMode(WrapNone);
   setEolMode(EolWindows);
@@ -41,17 +49,18 @@ ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
   textColour_ = color();
   backgroundColour_ = paper();
 
-  lexer_ = new NcLexer(this);
-  lexer_->setDefaultFont(font);  // before the lexer's styles are first read
-  setLexer(lexer_);
-  // Scrolling shows lines a jump passed over without styling them.
+  colouring_ = std::make_unique<NcColouring>(*this);
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
-    if (!(updated & SC_UPDATE_V_SCROLL)) return;
-    lexer_->StyleVisibleLines();
-    MarkShownLines();
+    // Colouring changes indicators, which counts as a change of content
+    // too: only a change of the text or a scroll calls for it.
+    if (!textChanged_ && !(updated & (SC_UPDATE_V_SCROLL | SC_UPDATE_H_SCROLL))) return;
+    textChanged_ = false;
+    colouring_->ColourShownLines();
+    if (updated & SC_UPDATE_V_SCROLL) MarkShownLines();
   });
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int position, int modification, const char*, int, int linesAdded) {
+            if (modification & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) textChanged_ = true;
             FollowLineChange(position, modification, linesAdded);
           });
 
@@ -183,11 +192,18 @@ void ProgramPane::Append1251(std::string_view bytes) {
     SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(written - utf8.data()), utf8.data());
     stop = start;
   }
+  ColourNow();
 }
 
 void ProgramPane::AppendUtf8(std::string_view utf8) {
   if (utf8.empty()) return;
   SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+  ColourNow();
+}
+
+void ProgramPane::ColourNow() {
+  textChanged_ = false;
+  colouring_->ColourShownLines();
 }
 
 bool ProgramPane::IsEmpty() const { return SendScintilla(SCI_GETLENGTH) == 0; }
@@ -197,17 +213,18 @@ long ProgramPane::LineCount() const { return SendScintilla(SCI_GETLINECOUNT); }
 void ProgramPane::SetTextColour(const QColor& colour) {
   textColour_ = colour;
   setColor(colour);
+  SendScintilla(SCI_STYLESETFORE, 0UL, colour);
   if (colour == kOrdinaryText)
-    lexer_->RestorePalette();
+    colouring_->RestorePalette();
   else
-    lexer_->SetUniformColour(colour);
+    colouring_->SetUniformColour(colour);
 }
 
 void ProgramPane::SetBackgroundColour(const QColor& colour) {
   backgroundColour_ = colour;
   setPaper(colour);
-  lexer_->SetPaperOfAll(colour);
-  // The room right of the lines is painted in the default style.
+  // All text has the first style; the room right of the lines is painted in the default one.
+  SendScintilla(SCI_STYLESETBACK, 0UL, colour);
   SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT), colour);
 }
 
@@ -267,8 +284,15 @@ void ProgramPane::GoToLine(long line) {
   // The line in the middle of the screen, not at its edge.
   const long onScreen = SendScintilla(SCI_LINESONSCREEN);
   SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, line - onScreen / 2)));
-  lexer_->StyleVisibleLines();
+  colouring_->ColourShownLines();
   MarkShownLines();
+}
+
+NcStyle ProgramPane::ColouredStyleAt(long position) const { return colouring_->StyleAt(position); }
+
+void ProgramPane::resizeEvent(QResizeEvent* event) {
+  QsciScintilla::resizeEvent(event);
+  colouring_->ColourShownLines();  // more lines may be on screen
 }
 
 }  // namespace stankopis::ui

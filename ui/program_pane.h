@@ -5,19 +5,22 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace stankopis::ui {
 
-class NcLexer;
+class NcColouring;
+enum class NcStyle : char;
 
 class ProgramPane : public QsciScintilla {
   Q_OBJECT
 
  public:
   explicit ProgramPane(QWidget* parent = nullptr);
+  ~ProgramPane() override;
 
   // UTF-8 bytes of the whole text.
   std::string_view Utf8() const;
@@ -56,19 +59,26 @@ class ProgramPane : public QsciScintilla {
   long NextChangedLine(bool forward) const;
 
   void GoToLine(long line);
+  // The kind of word the byte at position is coloured as.
+  NcStyle ColouredStyleAt(long position) const;
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   // Files dropped on a pane go to the window, which opens them.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // New text is coloured at once rather than at the next paint, so what a
+  // caller reads next is as shown.
+  void ColourNow();
   void FitLineNumberMargin();
   void MarkShownLines();
   void FollowLineChange(int position, int modification, int linesAdded);
 
-  NcLexer* lexer_ = nullptr;
+  std::unique_ptr<NcColouring> colouring_;
+  bool textChanged_ = false;
   QColor textColour_;
   QColor backgroundColour_;
   int numberDigits_ = 0;

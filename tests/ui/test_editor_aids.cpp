@@ -15,7 +15,7 @@
 #include "ui/divisor_panel.h"
 #include "ui/find_bar.h"
 #include "ui/insertion_panel.h"
-#include "ui/nc_lexer.h"
+#include "ui/nc_colouring.h"
 #include "ui/program_pane.h"
 
 using namespace stankopis;
@@ -30,13 +30,11 @@ char StyleLetter(int style) {
 }
 
 QString StylesOfLine(ProgramPane* pane, int line) {
-  pane->SendScintilla(QsciScintilla::SCI_COLOURISE, 0, -1);
   const long start = pane->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
   const long end = pane->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
   QString styles;
   for (long i = start; i < end; ++i)
-    styles +=
-        QLatin1Char(StyleLetter(static_cast<int>(pane->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, i))));
+    styles += QLatin1Char(StyleLetter(static_cast<int>(pane->ColouredStyleAt(i))));
   return styles;
 }
 
@@ -118,15 +116,35 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
     for (int i = 0; i < 200'000; ++i) text += "X1\r\n";
     SourcePane()->SetUtf8(text);
     SourcePane()->GoToLine(150'000);
-    QTRY_COMPARE(SourcePane()->SendScintilla(
-                     QsciScintilla::SCI_GETSTYLEAT,
+    QTRY_COMPARE(SourcePane()->ColouredStyleAt(
                      SourcePane()->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 150'000)),
-                 long(NcStyle::Axis));
+                 NcStyle::Axis);
     const long passedOver = SourcePane()->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 70'000);
-    QCOMPARE(SourcePane()->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, passedOver), long(NcStyle::Space));
+    QCOMPARE(SourcePane()->ColouredStyleAt(passedOver), NcStyle::Space);
     // Shown after all when the user scrolls there.
     SourcePane()->GoToLine(70'000);
-    QTRY_COMPARE(SourcePane()->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, passedOver), long(NcStyle::Axis));
+    QTRY_COMPARE(SourcePane()->ColouredStyleAt(passedOver), NcStyle::Axis);
+  }
+
+  void colouringFollowsTyping() {
+    SourcePane()->SetUtf8("X1 Y2\r\n");
+    QCOMPARE(SourcePane()->ColouredStyleAt(3), NcStyle::Axis);
+    SourcePane()->SendScintilla(QsciScintilla::SCI_INSERTTEXT, 0UL, "(");
+    QTRY_COMPARE(SourcePane()->ColouredStyleAt(4), NcStyle::Comment);
+  }
+
+  void colouringOfAHugeLineKeepsToWhatIsShown() {
+    // A program written as one line of half a million words: colouring all of
+    // it would cost memory for every word.
+    std::string line;
+    for (int i = 0; i < 500'000; ++i) line += "X1";
+    SourcePane()->SetUtf8(line);
+    QCOMPARE(SourcePane()->ColouredStyleAt(0), NcStyle::Axis);
+    const long middle = 500'000;
+    QCOMPARE(SourcePane()->ColouredStyleAt(middle), NcStyle::Space);
+    SourcePane()->SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(middle));
+    QTRY_COMPARE(SourcePane()->ColouredStyleAt(middle), NcStyle::Axis);
+    QCOMPARE(SourcePane()->ColouredStyleAt(0), NcStyle::Space);
   }
 
   void lineNumbersAndCurrentLine() {
