@@ -1,11 +1,12 @@
-// Linearity: every catalogue operation, the scan, the reader and the editor's
-// open on 1, 2, 4 and 8 times the program (1,000,000 blocks each step). Each
+// Linearity: every catalogue operation, the scan, the reader, the editor's
+// open and the viewer's draw-all on 1, 2, 4 and 8 times the program (1,000,000 blocks each step). Each
 // time divided by the first gives the growth; it should stay near the size
 // ratio. Run with QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <fstream>
 #include <map>
 
@@ -13,6 +14,7 @@
 #include "core/coordinate_scan.h"
 #include "core/operation_catalogue.h"
 #include "core/program_reader.h"
+#include "ui/viewer_window.h"
 
 namespace {
 
@@ -78,6 +80,28 @@ void BM_OpenInEditor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenInEditor)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The viewer's draw-the-rest over every block of a walk, from the first view.
+void BM_ViewerDrawAll(benchmark::State& state) {
+  const std::string program = stankopis::bench::GeneratedProgram(kStep * static_cast<int>(state.range(0)),
+                                                                 stankopis::bench::Shape::Walk);
+  stankopis::bench::Editor editor(program, QStringLiteral("walk.nc"));
+  editor.Button(stankopis::ui::Tool::Viewer)->click();
+  QCoreApplication::processEvents();
+  stankopis::ui::ViewerWindow* viewer = editor.form.Viewer();
+  auto* resetButton = viewer->findChild<QToolButton*>(QStringLiteral("resetButton"));
+  auto* drawRestButton = viewer->findChild<QToolButton*>(QStringLiteral("drawRestButton"));
+  for (auto _ : state) {
+    state.PauseTiming();
+    resetButton->click();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    drawRestButton->click();
+    QCoreApplication::processEvents();
+  }
+  state.counters["drawn"] = static_cast<double>(viewer->NextBlock() - 1);
+}
+BENCHMARK(BM_ViewerDrawAll)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
