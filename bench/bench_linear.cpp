@@ -1,7 +1,7 @@
 // Linearity: every catalogue operation, the scan, the reader, the editor's
-// open and the viewer's draw-all on 1, 2, 4 and 8 times the program (1,000,000 blocks each step). Each
-// time divided by the first gives the growth; it should stay near the size
-// ratio. Run with QT_QPA_PLATFORM=offscreen.
+// open and the viewer's draw-all on 1, 2, 4 and 8 times the program
+// (1,000,000 blocks each step). Each time divided by the first gives the
+// growth; it should stay near the size ratio. Run with QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
 
