@@ -17,8 +17,10 @@ namespace {
 using stankopis::bench::Editor;
 
 Editor& TheEditor() {
-  static Editor editor(stankopis::bench::GeneratedProgram(1'000'000, stankopis::bench::Shape::Straight),
-                       QStringLiteral("generated.nc"));
+  // Left to the end of the process: its widgets cannot outlive the application.
+  static Editor& editor =
+      *new Editor(stankopis::bench::GeneratedProgram(1'000'000, stankopis::bench::Shape::Straight),
+                  QStringLiteral("generated.nc"));
   return editor;
 }
 

@@ -104,7 +104,8 @@ BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond)->Iterations(5);
 using bench::Editor;
 
 Editor& TheEditor() {
-  static Editor editor(Program(), QStringLiteral("generated.nc"));
+  // Left to the end of the process: its widgets cannot outlive the application.
+  static Editor& editor = *new Editor(Program(), QStringLiteral("generated.nc"));
   return editor;
 }
 
