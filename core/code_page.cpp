@@ -66,14 +66,24 @@ char32_t CodePointOf1251(unsigned char byte) {
   return kHigh[byte - 0x80];
 }
 
+namespace {
+
+// Programs are mostly ASCII: eight such bytes at a time, the rest by table.
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t EightAt(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+}  // namespace
+
 bool IsAscii(std::string_view text) {
   std::size_t i = 0;
   // Eight bytes at a time: any high bit in the word is a byte from 0x80 up.
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (word & 0x8080808080808080ULL) return false;
-  }
+  for (; i + 8 <= text.size(); i += 8)
+    if (EightAt(text.data() + i) & kHighBits) return false;
   for (; i < text.size(); ++i)
     if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
   return true;
@@ -81,14 +91,22 @@ bool IsAscii(std::string_view text) {
 
 std::size_t Utf8LengthOf1251(std::string_view bytes) {
   const Utf8Table& table = Table();
-  std::size_t size = 0;
-  for (const char c : bytes) size += table.length[static_cast<unsigned char>(c)];
+  std::size_t size = 0, i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    if (!(EightAt(bytes.data() + i) & kHighBits)) {
+      size += 8;
+      continue;
+    }
+    for (std::size_t k = i; k < i + 8; ++k) size += table.length[static_cast<unsigned char>(bytes[k])];
+  }
+  for (; i < bytes.size(); ++i) size += table.length[static_cast<unsigned char>(bytes[i])];
   return size;
 }
 
 char* WriteUtf8From1251(std::string_view bytes, char* dst) {
   const Utf8Table& table = Table();
-  for (const char c : bytes) {
+  std::size_t i = 0;
+  auto one = [&](char c) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
       *dst++ = c;
@@ -96,7 +114,17 @@ char* WriteUtf8From1251(std::string_view bytes, char* dst) {
       const auto& seq = table.bytes[b];
       for (unsigned k = 0; k < table.length[b]; ++k) *dst++ = seq[k];
     }
+  };
+  for (; i + 8 <= bytes.size(); i += 8) {
+    const std::uint64_t word = EightAt(bytes.data() + i);
+    if (!(word & kHighBits)) {
+      std::memcpy(dst, &word, 8);
+      dst += 8;
+      continue;
+    }
+    for (std::size_t k = i; k < i + 8; ++k) one(bytes[k]);
   }
+  for (; i < bytes.size(); ++i) one(bytes[i]);
   return dst;
 }
 

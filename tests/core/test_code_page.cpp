@@ -101,3 +101,18 @@ TEST(CodePage, AsciiIsTheSameInBothForms) {
   const std::string ascii = "N10 G01 X+010 Y-3 ;end\r\n%";
   EXPECT_EQ(stankopis::core::Utf8From1251(ascii), ascii);
 }
+
+TEST(CodePage, CyrillicAtEveryPlaceOfTheEightByteSteps) {
+  // ASCII runs are taken eight bytes at a time; a code-page letter at any
+  // place in or after such a step must still become its two bytes.
+  for (std::size_t length = 0; length < 20; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text(length, 'X');
+      text[at] = '\xc6';  // Ж
+      std::string expected(length - 1, 'X');
+      expected.insert(at, "\xd0\x96");
+      EXPECT_EQ(Utf8LengthOf1251(text), expected.size()) << length << " " << at;
+      EXPECT_EQ(Utf8From1251(text), expected) << length << " " << at;
+    }
+  }
+}
