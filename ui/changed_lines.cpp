@@ -1,28 +1,40 @@
 #include "ui/changed_lines.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace stankopis::ui {
 
 namespace {
 
-// Lines one at a time, without their breaks.
+// Lines one at a time, without their breaks. The next CR and the next LF
+// are each found by memchr and kept until passed, so the text is searched
+// once for each.
 class LineReader {
  public:
-  explicit LineReader(std::string_view text) : text_(text) {}
+  explicit LineReader(std::string_view text) : text_(text), nextCr_(Find('\r')), nextLf_(Find('\n')) {}
 
   bool Next(std::string_view& line) {
     if (position_ >= text_.size()) return false;
-    std::size_t end = position_;
-    while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
+    if (nextCr_ < position_) nextCr_ = Find('\r');
+    if (nextLf_ < position_) nextLf_ = Find('\n');
+    std::size_t end = std::min(nextCr_, nextLf_);
     line = text_.substr(position_, end - position_);
-    if (end < text_.size())
-      end += text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1;
+    if (end < text_.size()) end += end == nextCr_ && nextLf_ == end + 1 ? 2 : 1;
     position_ = end;
     return true;
   }
 
  private:
+  std::size_t Find(char c) const {
+    if (position_ >= text_.size()) return text_.size();
+    const void* at = std::memchr(text_.data() + position_, c, text_.size() - position_);
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text_.data()) : text_.size();
+  }
+
   std::string_view text_;
   std::size_t position_ = 0;
+  std::size_t nextCr_, nextLf_;
 };
 
 }  // namespace
