@@ -104,8 +104,8 @@ FindBar::FindBar(ProgramPane* pane) : QFrame(pane), pane_(pane) {
     row->addWidget(b);
     return b;
   };
-  QToolButton* previous =
-      button("findPreviousButton", QStringLiteral("▲"), QStringLiteral("Найти назад (Shift+F3)"));
+  QToolButton* previous = button("findPreviousButton", QStringLiteral("▲"),
+                                 QStringLiteral("Найти назад (Shift+F3, Shift+Enter)"));
   QToolButton* next =
       button("findNextButton", QStringLiteral("▼"), QStringLiteral("Найти далее (F3, Enter)"));
   status_ = new QLabel(this);
@@ -181,6 +181,12 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pane_ && type == QEvent::Resize && isVisible()) Place();
   if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isVisible()) {
     const auto* key = static_cast<QKeyEvent*>(event);
+    // Shift+Enter searches back, as Shift+F3 does; plain Enter goes on to the box.
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && watched == findBox_ && (key->modifiers() & Qt::ShiftModifier)) {
+      if (type == QEvent::KeyPress) FindNext(false);
+      return true;
+    }
     if (key->key() == Qt::Key_Escape && watched == findBox_) {
       if (type == QEvent::KeyPress) {
         escapeTaken_ = true;

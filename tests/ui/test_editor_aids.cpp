@@ -302,6 +302,11 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
     QCOMPARE(CaretLine(SourcePane()), 2L);
     QTest::keyClick(FindBox(SourcePane()), Qt::Key_F3);
     QCOMPARE(CaretLine(SourcePane()), 0L);
+    // So does Shift+Enter.
+    QTest::keyClick(FindBox(SourcePane()), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(CaretLine(SourcePane()), 2L);
+    QTest::keyClick(FindBox(SourcePane()), Qt::Key_Return);
+    QCOMPARE(CaretLine(SourcePane()), 0L);
 
     FindBox(SourcePane())->setText(QStringLiteral("ёЛкА"));
     QTest::keyClick(FindBox(SourcePane()), Qt::Key_F3);
