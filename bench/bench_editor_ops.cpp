@@ -4,10 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QToolButton>
+#include <functional>
 
 #include "bench_support.h"
+#include "scripted_services.h"
 #include "ui/program_pane.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -60,6 +64,121 @@ void BM_RawLoadOfTheResult(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * result.size()));
 }
 BENCHMARK(BM_RawLoadOfTheResult)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The tools that ask first, answered by script so that nothing waits for a
+// person: the sum check (its report confirmed), insertion (lines 5 and
+// 500,000 ticked, from the run button), search and replace ("X" by "Q") and
+// scaling by 100 (from the panel's OK). The panels are opened untimed.
+struct AskingEditor {
+  QTemporaryDir dir;
+  stankopis::ui::testing::ScriptedServices services;
+  stankopis::core::BlockTable table;
+  stankopis::ui::MainWindow form{services, table};
+  AskingEditor() {
+    const QString path = dir.filePath(QStringLiteral("generated.nc"));
+    const std::string program =
+        stankopis::bench::GeneratedProgram(1'000'000, stankopis::bench::Shape::Straight);
+    std::ofstream(path.toStdString(), std::ios::binary)
+        .write(program.data(), static_cast<std::streamsize>(program.size()));
+    form.OpenProgramFile(path);
+    form.show();
+    QCoreApplication::processEvents();
+  }
+  template <typename T>
+  T* Find(const char* name) const {
+    return form.findChild<T*>(QString::fromLatin1(name));
+  }
+};
+
+AskingEditor& TheAskingEditor() {
+  static AskingEditor& editor = *new AskingEditor;  // as TheEditor
+  return editor;
+}
+
+// Opens what the tool asks through, untimed; the returned call runs it.
+std::function<void()> PrepareAskingTool(AskingEditor& editor, stankopis::ui::Tool tool) {
+  using stankopis::ui::Tool;
+  auto* button = editor.form.findChild<QToolButton*>(stankopis::ui::MainWindow::ToolButtonName(tool));
+  switch (tool) {
+    case Tool::SumCheck:
+      // The listing goes behind what the result pane holds: a program's result.
+      editor.form.findChild<stankopis::ui::ProgramPane*>(QStringLiteral("resultPane"))
+          ->SetUtf8(editor.form.findChild<stankopis::ui::ProgramPane*>(QStringLiteral("sourcePane"))->Utf8());
+      return [&editor, button] {
+        editor.services.AnswerMessage(stankopis::ui::MessageAnswer::Ok);
+        button->click();
+      };
+    case Tool::SearchReplace:
+      return [&editor, button] {
+        editor.services.AnswerInput(QStringLiteral("X"));
+        editor.services.AnswerInput(QStringLiteral("Q"));
+        button->click();
+      };
+    case Tool::Insertion: {
+      button->click();
+      QCoreApplication::processEvents();
+      QAbstractItemModel* lines = editor.Find<QListView>("lineList")->model();
+      for (int row : {4, 499'999}) lines->setData(lines->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+      editor.Find<QLineEdit>("beforeBox")->setText(QStringLiteral("M0"));
+      editor.Find<QLineEdit>("afterBox")->setText(QStringLiteral("M1"));
+      auto* run =
+          editor.Find<QWidget>("insertionPanel")->findChild<QPushButton*>(QStringLiteral("runButton"));
+      return [run] { run->click(); };
+    }
+    default: {
+      button->click();
+      QCoreApplication::processEvents();
+      editor.Find<QLineEdit>("divisorBox")->setText(QStringLiteral("100"));
+      auto* ok = editor.Find<QWidget>("divisorPanel")->findChild<QPushButton*>(QStringLiteral("okButton"));
+      return [ok] { ok->click(); };
+    }
+  }
+}
+
+void BM_AskingTool(benchmark::State& state) {
+  AskingEditor& editor = TheAskingEditor();
+  const auto tool = static_cast<stankopis::ui::Tool>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::function<void()> run = PrepareAskingTool(editor, tool);
+    state.ResumeTiming();
+    run();
+    QCoreApplication::processEvents();  // the result pane painted
+  }
+  const auto* result = editor.form.findChild<stankopis::ui::ProgramPane*>(QStringLiteral("resultPane"));
+  state.counters["result_MB"] = static_cast<double>(result->Utf8().size()) / 1e6;
+  if (!editor.services.AllAnswersUsed() || !editor.services.unexpected.isEmpty())
+    state.SkipWithError("the tool asked something else");
+}
+// 4 the sum check, 6 insertion, 7 search and replace, 8 scaling
+BENCHMARK(BM_AskingTool)->Arg(4)->Arg(6)->Arg(7)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RawLoadOfTheAskingResult(benchmark::State& state) {
+  AskingEditor& editor = TheAskingEditor();
+  PrepareAskingTool(editor, static_cast<stankopis::ui::Tool>(state.range(0)))();
+  QCoreApplication::processEvents();
+  const auto* pane = editor.form.findChild<stankopis::ui::ProgramPane*>(QStringLiteral("resultPane"));
+  const std::string result(pane->Utf8());
+  QsciScintilla bare;
+  bare.setUtf8(true);
+  bare.resize(pane->size());
+  bare.show();
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    bare.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(result.size()),
+                       result.data());
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(bare.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  }
+}
+BENCHMARK(BM_RawLoadOfTheAskingResult)
+    ->Arg(4)
+    ->Arg(6)
+    ->Arg(7)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The insertion panel listing every line of the million-line program, from the
 // click until the list is shown; the panel is closed again untimed.

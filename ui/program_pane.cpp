@@ -92,8 +92,10 @@ void ProgramPane::SetUtf8(std::string_view utf8) {
   changedLines_.clear();
   // Undo would keep a second copy of the whole text only to throw it away.
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-  SendScintilla(SCI_CLEARALL);
-  AppendUtf8(utf8);
+  Quietly([&] {
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+  });
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSAVEPOINT);
@@ -101,16 +103,38 @@ void ProgramPane::SetUtf8(std::string_view utf8) {
 
 void ProgramPane::ReplaceUndoably(std::string_view utf8) {
   SendScintilla(SCI_BEGINUNDOACTION);
-  SendScintilla(SCI_CLEARALL);
-  AppendUtf8(utf8);
+  ReplaceAll(utf8);
   SendScintilla(SCI_ENDUNDOACTION);
 }
 
 void ProgramPane::ReplaceUntracked(std::string_view utf8) {
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-  SendScintilla(SCI_CLEARALL);
-  AppendUtf8(utf8);
+  ReplaceAll(utf8);
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+}
+
+void ProgramPane::ReplaceAll(std::string_view utf8) {
+  // Of the marks, only the first line's outlives its text going.
+  FollowLineChange(0, SC_MOD_DELETETEXT, 1 - static_cast<int>(LineCount()));
+  Quietly([&] {
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+  });
+}
+
+void ProgramPane::Quietly(const std::function<void()>& change) {
+  // Told of a change, the widget turns the changed text into a QString and
+  // counts the characters in front of it, which for a whole program costs
+  // more than the change itself. A change made without telling it is told
+  // afterwards through what the announcements would have set off.
+  const long lines = LineCount();
+  const auto mask = static_cast<unsigned long>(SendScintilla(SCI_GETMODEVENTMASK));
+  SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+  change();
+  SendScintilla(SCI_SETMODEVENTMASK, mask);
+  ColourNow();
+  emit textChanged();
+  if (LineCount() != lines) emit linesChanged();
 }
 
 QMenu* ProgramPane::CreateContextMenu() {
@@ -165,40 +189,39 @@ void ProgramPane::contextMenuEvent(QContextMenuEvent* event) {
 void ProgramPane::Set1251(std::string_view bytes) {
   changedLines_.clear();
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-  SendScintilla(SCI_CLEARALL);
-  Append1251(bytes);
+  Quietly([&] {
+    SendScintilla(SCI_CLEARALL);
+    Put1251(bytes);
+  });
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSAVEPOINT);
 }
 
 void ProgramPane::Append1251(std::string_view bytes) {
-  if (bytes.empty()) return;
-  // Room for all of it at once: growing the buffer slice by slice would copy it.
-  const auto end = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
-  // A little more than the text: reading the text whole needs a free byte
-  // behind it, and without one Scintilla would copy the whole buffer.
-  SendScintilla(SCI_ALLOCATE, end + static_cast<unsigned long>(core::Utf8LengthOf1251(bytes)) + 4096);
-  // The slices go in from the last, each in front of those already in:
-  // Scintilla takes that quickly, while a slice added at the very end costs
-  // time in proportion to all the text before it. One buffer serves every
-  // slice (a code-page byte takes at most 3 in UTF-8).
-  constexpr std::size_t kSlice = 1 << 20;
-  std::string utf8(3 * std::min(kSlice, bytes.size()), '\0');
-  for (std::size_t stop = bytes.size(); stop > 0;) {
-    const std::size_t start = stop > kSlice ? stop - kSlice : 0;
-    const char* written = core::WriteUtf8From1251(bytes.substr(start, stop - start), utf8.data());
-    SendScintilla(SCI_SETTARGETRANGE, end, static_cast<long>(end));
-    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(written - utf8.data()), utf8.data());
-    stop = start;
-  }
-  ColourNow();
+  if (!bytes.empty()) Quietly([&] { Put1251(bytes); });
 }
 
 void ProgramPane::AppendUtf8(std::string_view utf8) {
   if (utf8.empty()) return;
-  SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
-  ColourNow();
+  Quietly([&] { SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data()); });
+}
+
+void ProgramPane::Put1251(std::string_view bytes) {
+  // Room for all of it at once: growing the buffer slice by slice would copy
+  // it. A little more than the text: reading the text whole needs a free byte
+  // behind it, and without one Scintilla would copy the whole buffer.
+  const auto end = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
+  const std::size_t length = core::Utf8LengthOf1251(bytes);
+  SendScintilla(SCI_ALLOCATE, end + static_cast<unsigned long>(length) + 4096);
+  // One buffer of a slice serves them all (a code-page byte takes at most 3
+  // in UTF-8), rather than a second copy of the whole text.
+  constexpr std::size_t kSlice = 1 << 20;
+  std::string utf8(std::min(3 * kSlice, length), '\0');
+  for (std::size_t start = 0; start < bytes.size(); start += kSlice) {
+    const char* written = core::WriteUtf8From1251(bytes.substr(start, kSlice), utf8.data());
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(written - utf8.data()), utf8.data());
+  }
 }
 
 void ProgramPane::ColourNow() {

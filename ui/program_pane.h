@@ -5,6 +5,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +74,9 @@ class ProgramPane : public QsciScintilla {
   // New text is coloured at once rather than at the next paint, so what a
   // caller reads next is as shown.
   void ColourNow();
+  void Quietly(const std::function<void()>& change);
+  void ReplaceAll(std::string_view utf8);
+  void Put1251(std::string_view bytes);
   void FitLineNumberMargin();
   void MarkShownLines();
   void FollowLineChange(int position, int modification, int linesAdded);

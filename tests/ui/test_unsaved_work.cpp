@@ -99,6 +99,20 @@ class UnsavedWorkTest : public QObject, public testing::EditorFixture {
     QVERIFY(!SourcePane()->isUndoAvailable());
   }
 
+  void toolsAfterApplyReadTheProgramAsItIsNow() {
+    // The program's bytes kept from opening must go when the pane changes,
+    // by applying or by undoing it.
+    Open(QStringLiteral("a.nc"), "N1X+1\r\n");
+    ToolButton(Tool::RemovePlus)->click();
+    ApplyButton()->click();
+    ToolButton(Tool::InsertSpaces)->click();
+    QCOMPARE(ResultPane()->text(), QStringLiteral("N1 X1"));
+    SourcePane()->setFocus();
+    Undo();
+    ToolButton(Tool::InsertSpaces)->click();
+    QCOMPARE(ResultPane()->text(), QStringLiteral("N1 X+1"));
+  }
+
   void titleShowsUnsavedChanges() {
     QCOMPARE(form->windowTitle(), QStringLiteral("Станкопис"));
     Open(QStringLiteral("a.nc"), "N1\r\n");
