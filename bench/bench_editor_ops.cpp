@@ -65,8 +65,9 @@ void BM_RawLoadOfTheResult(benchmark::State& state) {
 }
 BENCHMARK(BM_RawLoadOfTheResult)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The tools that ask first, answered by script so that nothing waits for a
-// person: the sum check (its report confirmed), insertion (lines 5 and
+// The tools that ask first or open a window, answered by script so that
+// nothing waits for a person: the sum check (its report confirmed), the
+// viewer (the sum, the split and its window), insertion (lines 5 and
 // 500,000 ticked, from the run button), search and replace ("X" by "Q") and
 // scaling by 100 (from the panel's OK). The panels are opened untimed.
 struct AskingEditor {
@@ -101,11 +102,12 @@ std::function<void()> PrepareAskingTool(AskingEditor& editor, stankopis::ui::Too
   auto* button = editor.form.findChild<QToolButton*>(stankopis::ui::MainWindow::ToolButtonName(tool));
   switch (tool) {
     case Tool::SumCheck:
+    case Tool::Viewer:
       // The listing goes behind what the result pane holds: a program's result.
       editor.form.findChild<stankopis::ui::ProgramPane*>(QStringLiteral("resultPane"))
           ->SetUtf8(editor.form.findChild<stankopis::ui::ProgramPane*>(QStringLiteral("sourcePane"))->Utf8());
-      return [&editor, button] {
-        editor.services.AnswerMessage(stankopis::ui::MessageAnswer::Ok);
+      return [&editor, button, tool] {
+        if (tool == Tool::SumCheck) editor.services.AnswerMessage(stankopis::ui::MessageAnswer::Ok);
         button->click();
       };
     case Tool::SearchReplace:
@@ -150,8 +152,8 @@ void BM_AskingTool(benchmark::State& state) {
   if (!editor.services.AllAnswersUsed() || !editor.services.unexpected.isEmpty())
     state.SkipWithError("the tool asked something else");
 }
-// 4 the sum check, 6 insertion, 7 search and replace, 8 scaling
-BENCHMARK(BM_AskingTool)->Arg(4)->Arg(6)->Arg(7)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 4 the sum check, 5 the viewer, 6 insertion, 7 search and replace, 8 scaling
+BENCHMARK(BM_AskingTool)->Arg(4)->Arg(5)->Arg(6)->Arg(7)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RawLoadOfTheAskingResult(benchmark::State& state) {
   AskingEditor& editor = TheAskingEditor();
@@ -174,6 +176,7 @@ void BM_RawLoadOfTheAskingResult(benchmark::State& state) {
 }
 BENCHMARK(BM_RawLoadOfTheAskingResult)
     ->Arg(4)
+    ->Arg(5)
     ->Arg(6)
     ->Arg(7)
     ->Arg(8)
