@@ -1,12 +1,14 @@
 // Linearity: every catalogue operation, the scan, the reader, the editor's
 // open and the viewer's draw-all on 1, 2, 4 and 8 times the program
 // (1,000,000 blocks each step). Each time divided by the first gives the
-// growth; it should stay near the size ratio. Run with QT_QPA_PLATFORM=offscreen.
+// growth; it should stay near the size ratio. Run with QT_QPA_PLATFORM=offscreen;
+// bench/linear_table.sh prints the growths.
 
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -20,6 +22,16 @@ namespace {
 
 namespace core = stankopis::core;
 constexpr int kStep = 1'000'000;
+
+// The least of several runs: the machine's other work only ever adds time,
+// and it would otherwise show as a growth that is not the code's.
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(5)
+      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->DisplayAggregatesOnly(true);
+}
 
 const std::string& Program(int times) {
   static std::map<int, std::string> programs;
@@ -46,8 +58,7 @@ void BM_Operation(benchmark::State& state) {
 BENCHMARK(BM_Operation)
     ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(core::kOperations)) - 1, 1),
                    {1, 2, 4, 8}})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Apply(Repeated);
 
 void BM_Scan(benchmark::State& state) {
   const std::string& program = Program(static_cast<int>(state.range(0)));
@@ -55,13 +66,13 @@ void BM_Scan(benchmark::State& state) {
   core::ScanSums sums;
   for (auto _ : state) benchmark::DoNotOptimize(core::ScanCoordinates(program, table, sums).listing.size());
 }
-BENCHMARK(BM_Scan)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Scan)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Apply(Repeated);
 
 void BM_ReadProgram(benchmark::State& state) {
   const std::string& program = Program(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(core::ParseProgram(program).text.size());
 }
-BENCHMARK(BM_ReadProgram)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadProgram)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Apply(Repeated);
 
 void BM_OpenInEditor(benchmark::State& state) {
   QTemporaryDir dir;
@@ -79,7 +90,7 @@ void BM_OpenInEditor(benchmark::State& state) {
     QCoreApplication::processEvents();
   }
 }
-BENCHMARK(BM_OpenInEditor)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OpenInEditor)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Apply(Repeated);
 
 // The viewer's draw-the-rest over every block of a walk, from the first view.
 void BM_ViewerDrawAll(benchmark::State& state) {
@@ -101,7 +112,7 @@ void BM_ViewerDrawAll(benchmark::State& state) {
   }
   state.counters["drawn"] = static_cast<double>(viewer->NextBlock() - 1);
 }
-BENCHMARK(BM_ViewerDrawAll)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ViewerDrawAll)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Apply(Repeated);
 
 }  // namespace
 
