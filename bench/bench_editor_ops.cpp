@@ -153,7 +153,14 @@ void BM_AskingTool(benchmark::State& state) {
     state.SkipWithError("the tool asked something else");
 }
 // 4 the sum check, 5 the viewer, 6 insertion, 7 search and replace, 8 scaling
-BENCHMARK(BM_AskingTool)->Arg(4)->Arg(5)->Arg(6)->Arg(7)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AskingTool)
+    ->Arg(4)
+    ->Arg(5)
+    ->Arg(6)
+    ->Arg(7)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_RawLoadOfTheAskingResult(benchmark::State& state) {
   AskingEditor& editor = TheAskingEditor();

@@ -29,7 +29,8 @@ void Repeated(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)
       ->Iterations(1)
       ->Repetitions(5)
-      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("min",
+                          [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
       ->DisplayAggregatesOnly(true);
 }
 

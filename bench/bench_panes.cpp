@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -132,6 +133,12 @@ void BM_ResizeLargeWindow(benchmark::State& state) {
   plus->click();  // the result pane holds a million lines too, all marked
   QCoreApplication::processEvents();
   state.counters["peak_result_MB"] = static_cast<double>(PeakKilobytes()) / 1024.0;
+  // Applied and run again: the source pane's undo history holds the program
+  // as opened, and the result pane a result once more.
+  form.findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+  plus->click();
+  QCoreApplication::processEvents();
+  state.counters["peak_applied_MB"] = static_cast<double>(PeakKilobytes()) / 1024.0;
   form.resize(1600, 1150);
   QCoreApplication::processEvents();
   int step = 0;
