@@ -39,19 +39,6 @@ constexpr auto kClasses = MakeClasses();
 
 unsigned char ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
-// A word of a line as read, before the line's mode is known: X to R with
-// its number run, or an N.
-struct LineWord {
-  unsigned char kind;
-  std::string_view number;
-};
-
-struct Axis {
-  std::int64_t count = 0;
-  float last = 0.0f;
-  float peak = 0.0f;
-};
-
 std::int32_t SaturatedCount(std::int64_t count) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
 }
@@ -104,70 +91,57 @@ std::string DecimalSum::Text() const {
   return out;
 }
 
-ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
-                           ProgressObserver* progress) {
+CoordinateScanner::CoordinateScanner(BlockTable& table, ScanSums& sums) : table_(table), sums_(sums) {
+  sums_ = ScanSums{};
+  table_.BlockArcs.clear();
+}
+
+void CoordinateScanner::RecordBlock() {
+  if (!inBlocks_) return;
+  if (!lineHas_[0] && !lineHas_[1] && !lineHas_[2] && !lineHasN_) {
+    inBlocks_ = false;
+    return;
+  }
+  SetRow(table_.BlockX, blocks_, lineHas_[0] ? axes_[0].last : 0.0f);
+  SetRow(table_.BlockY, blocks_, lineHas_[1] ? -axes_[1].last : 0.0f);
+  SetRow(table_.BlockZ, blocks_, lineHas_[2] ? axes_[2].last : 0.0f);
+  SetRow(table_.BlockLine, blocks_, line_);
+  if ((motion_ == 2 || motion_ == 3) && plane_ == 17 &&
+      (lineHasArc_[0] || lineHasArc_[1] || lineHasArc_[2])) {
+    BlockArc arc;
+    arc.row = static_cast<std::int64_t>(blocks_);
+    arc.clockwise = motion_ == 2;
+    arc.hasCentre = lineHasArc_[0] || lineHasArc_[1];
+    arc.i = lineHasArc_[0] ? arcValues_[0] : 0.0;
+    arc.j = lineHasArc_[1] ? arcValues_[1] : 0.0;
+    arc.r = lineHasArc_[2] ? arcValues_[2] : 0.0;
+    table_.BlockArcs.push_back(arc);
+  }
+  if (absolute_) ++absoluteBlocks_;
+  ++blocks_;
+}
+
+void CoordinateScanner::Scan(std::string_view text, bool last) {
   const std::size_t length = text.size();
-  if (progress) progress->Begin(static_cast<std::int64_t>(length));
-
-  sums = ScanSums{};
-  std::array<Axis, 3> axes{};
-  std::array<DecimalSum*, 3> axisSums{&sums.SumX, &sums.SumY, &sums.SumZ};
-  std::array<bool, 3> lineHas{};
-  bool lineHasN = false;
-  bool inBlocks = false;
-  bool absolute = false;
-  std::size_t blocks = 0;
-  std::int64_t line = 0;
-  std::int64_t absoluteBlocks = 0;
-  int motion = 1;
-  int plane = 17;
-  // I, J and R behind the line's last N.
-  std::array<bool, 3> lineHasArc{};
-  std::array<double, 3> arcValues{};
-  table.BlockArcs.clear();
-
-  auto recordBlock = [&] {
-    if (!inBlocks) return;
-    if (!lineHas[0] && !lineHas[1] && !lineHas[2] && !lineHasN) {
-      inBlocks = false;
-      return;
-    }
-    SetRow(table.BlockX, blocks, lineHas[0] ? axes[0].last : 0.0f);
-    SetRow(table.BlockY, blocks, lineHas[1] ? -axes[1].last : 0.0f);
-    SetRow(table.BlockZ, blocks, lineHas[2] ? axes[2].last : 0.0f);
-    SetRow(table.BlockLine, blocks, line);
-    if ((motion == 2 || motion == 3) && plane == 17 && (lineHasArc[0] || lineHasArc[1] || lineHasArc[2])) {
-      BlockArc arc;
-      arc.row = static_cast<std::int64_t>(blocks);
-      arc.clockwise = motion == 2;
-      arc.hasCentre = lineHasArc[0] || lineHasArc[1];
-      arc.i = lineHasArc[0] ? arcValues[0] : 0.0;
-      arc.j = lineHasArc[1] ? arcValues[1] : 0.0;
-      arc.r = lineHasArc[2] ? arcValues[2] : 0.0;
-      table.BlockArcs.push_back(arc);
-    }
-    if (absolute) ++absoluteBlocks;
-    ++blocks;
-  };
-
   const char* const data = text.data();
-  std::vector<LineWord> words;
+  std::array<DecimalSum*, 3> axisSums{&sums_.SumX, &sums_.SumY, &sums_.SumZ};
   std::size_t lineStart = 0;
   for (;;) {
     const std::size_t lineEnd = LineEnd(text, lineStart);
+    if (!last && lineEnd >= length) break;
     // One walk over the line's bytes collects its words and codes; a G90
     // behind the words still makes the whole line absolute.
-    words.clear();
+    words_.clear();
     LineCodes codes;
     for (std::size_t p = lineStart; p < lineEnd; ++p) {
       const unsigned char kind = ClassOf(data[p]);
       if (kind == kOther || kind == kNumber || kind == kCR) continue;
       if (kind <= kR) {
         const AxisWord word = ReadAxisWord(text, p, lineEnd);
-        words.push_back({kind, word.number});
+        words_.push_back({kind, word.number});
         p = word.end - 1;
       } else if (kind == kN) {
-        words.push_back({kN, {}});
+        words_.push_back({kN, {}});
       } else if (kind == kComment) {
         p = CommentEnd(text, p, lineEnd) - 1;
       } else {
@@ -176,19 +150,19 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
         p = q - 1;
       }
     }
-    if (codes.mode != LineMode::None) absolute = codes.mode == LineMode::Absolute;
-    if (codes.motion >= 0) motion = codes.motion;
-    if (codes.plane >= 0) plane = codes.plane;
+    if (codes.mode != LineMode::None) absolute_ = codes.mode == LineMode::Absolute;
+    if (codes.motion >= 0) motion_ = codes.motion;
+    if (codes.plane >= 0) plane_ = codes.plane;
 
-    for (const LineWord& word : words) {
+    for (const LineWord& word : words_) {
       const unsigned char kind = word.kind;
       const std::string_view numberText = word.number;
       if (kind <= kZ) {
         const std::size_t a = kind - kX;
-        Axis& axis = axes[a];
+        Axis& axis = axes_[a];
         DecimalSum& sum = *axisSums[a];
         float value;
-        if (!absolute) {
+        if (!absolute_) {
           const ShortNumber shortNumber = ReadShortNumber(numberText);
           const double exactValue = shortNumber.ok ? shortNumber.value : TextValue(numberText);
           value = ToSingle(exactValue);
@@ -207,55 +181,69 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
         if (axis.count == 0 || axis.peak < value) axis.peak = value;
         ++axis.count;
         axis.last = value;
-        lineHas[a] = true;
+        lineHas_[a] = true;
       } else if (kind == kN) {
-        lineHas = {};
-        lineHasArc = {};
-        inBlocks = lineHasN = true;
+        lineHas_ = {};
+        lineHasArc_ = {};
+        inBlocks_ = lineHasN_ = true;
       } else {
         const std::size_t a = kind - kI;
         const ShortNumber shortNumber = ReadShortNumber(numberText);
-        arcValues[a] = shortNumber.ok ? shortNumber.value : TextValue(numberText);
-        lineHasArc[a] = true;
+        arcValues_[a] = shortNumber.ok ? shortNumber.value : TextValue(numberText);
+        lineHasArc_[a] = true;
       }
     }
-    recordBlock();
-    lineHas = {};
-    lineHasArc = {};
-    lineHasN = false;
+    RecordBlock();
+    lineHas_ = {};
+    lineHasArc_ = {};
+    lineHasN_ = false;
     if (lineEnd >= length) break;
     lineStart = lineEnd + 2;
-    ++line;
+    ++line_;
   }
+}
+
+void CoordinateScanner::Finish() {
+  table_.PeakX = axes_[0].peak;
+  table_.PeakY = axes_[1].peak;
+  sums_.CountX = SaturatedCount(axes_[0].count);
+  sums_.CountY = SaturatedCount(axes_[1].count);
+  sums_.CountZ = SaturatedCount(axes_[2].count);
+  sums_.AbsoluteBlocks = absoluteBlocks_;
+  if (blocks_ > 0) {
+    table_.BlockX.resize(blocks_);
+    table_.BlockY.resize(blocks_);
+    table_.BlockZ.resize(blocks_);
+    table_.BlockLine.resize(blocks_);
+  }
+  table_.BlockCount = SaturatedCount(static_cast<std::int64_t>(blocks_));
+  ++table_.Generation;
+}
+
+void CoordinateScanner::AppendListing(std::string& out) const {
+  out.reserve(out.size() + blocks_ * 28);
+  for (std::size_t b = 0; b < blocks_; ++b) {
+    out += 'X';
+    AppendNumberText(out, table_.BlockX[b]);
+    out += ",Y";
+    AppendNumberText(out, table_.BlockY[b]);
+    out += ",Z";
+    AppendNumberText(out, table_.BlockZ[b]);
+    out += "\r\n";
+  }
+}
+
+ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
+                           ProgressObserver* progress) {
+  const std::size_t length = text.size();
+  if (progress) progress->Begin(static_cast<std::int64_t>(length));
+  CoordinateScanner scanner(table, sums);
+  scanner.Scan(text, /*last=*/true);
   if (progress && length > 0) progress->At(static_cast<std::int64_t>(length));
-
-  table.PeakX = axes[0].peak;
-  table.PeakY = axes[1].peak;
-  sums.CountX = SaturatedCount(axes[0].count);
-  sums.CountY = SaturatedCount(axes[1].count);
-  sums.CountZ = SaturatedCount(axes[2].count);
-  sums.AbsoluteBlocks = absoluteBlocks;
+  scanner.Finish();
   if (progress) progress->Finish(false);
-
   ScanOutput out;
-  if (blocks > 0) {
-    table.BlockX.resize(blocks);
-    table.BlockY.resize(blocks);
-    table.BlockZ.resize(blocks);
-    table.BlockLine.resize(blocks);
-    out.listing.reserve(blocks * 28);
-    for (std::size_t b = 0; b < blocks; ++b) {
-      out.listing += 'X';
-      AppendNumberText(out.listing, table.BlockX[b]);
-      out.listing += ",Y";
-      AppendNumberText(out.listing, table.BlockY[b]);
-      out.listing += ",Z";
-      AppendNumberText(out.listing, table.BlockZ[b]);
-      out.listing += "\r\n";
-    }
-  }
-  table.BlockCount = SaturatedCount(static_cast<std::int64_t>(blocks));
-  ++table.Generation;
+  scanner.AppendListing(out.listing);
   out.report = SumReport(sums);
   return out;
 }

@@ -3,6 +3,7 @@
 // and Z words, counts them, and fills the program-wide block table that the
 // toolpath viewer draws.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -77,6 +78,50 @@ struct ScanOutput {
 // Counts beyond 2^31 - 1 stay at that figure.
 ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
                            ProgressObserver* progress = nullptr);
+
+// ScanCoordinates over a text given line by line, for a text read in pieces:
+// each Scan gets whole CR LF-ended lines (the line behind the last CR LF is
+// left for a later call) but the last, which takes the rest.
+class CoordinateScanner {
+ public:
+  CoordinateScanner(BlockTable& table, ScanSums& sums);
+  void Scan(std::string_view lines, bool last);
+  // After the last Scan: the counts, peaks and the table's size.
+  void Finish();
+  // The listing of the blocks so far: "X<x>,Y<y>,Z<z>" and CR LF each.
+  void AppendListing(std::string& out) const;
+
+ private:
+  // A word of a line as read, before the line's mode is known: X to R with
+  // its number run, or an N.
+  struct LineWord {
+    unsigned char kind;
+    std::string_view number;
+  };
+  struct Axis {
+    std::int64_t count = 0;
+    float last = 0.0f;
+    float peak = 0.0f;
+  };
+  void RecordBlock();
+
+  BlockTable& table_;
+  ScanSums& sums_;
+  std::array<Axis, 3> axes_{};
+  std::array<bool, 3> lineHas_{};
+  bool lineHasN_ = false;
+  bool inBlocks_ = false;
+  bool absolute_ = false;
+  std::size_t blocks_ = 0;
+  std::int64_t line_ = 0;
+  std::int64_t absoluteBlocks_ = 0;
+  int motion_ = 1;
+  int plane_ = 17;
+  // I, J and R behind the line's last N.
+  std::array<bool, 3> lineHasArc_{};
+  std::array<double, 3> arcValues_{};
+  std::vector<LineWord> words_;
+};
 
 // The six lines of the sums' report, Windows-1251: "Сумма X=...", Y, Z, then
 // "Всего X-<count>", Y, Z; a seventh with the absolute blocks when there are any.

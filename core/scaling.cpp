@@ -66,12 +66,8 @@ std::string DivideNumberText(std::string_view numberText, double& divisor) {
   return out;
 }
 
-std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObserver* progress) {
+void AppendScaledCoordinates(std::string_view text, double& divisor, std::string& out) {
   const std::size_t n = text.size();
-  if (progress) progress->Begin(static_cast<std::int64_t>(n));
-  std::string out;
-  out.reserve(n + n / 8);
-
   // The five searches of the letters never see each other's rewrites (a
   // rewritten run holds no scaled letter and keeps the character that ended
   // it), so one walk can follow all five: nextStart is where the search for
@@ -92,7 +88,14 @@ std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObse
     k = e - 1;  // the character that ended the run may be another letter
   }
   out.append(data + copied, n - copied);
+}
 
+std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObserver* progress) {
+  const std::size_t n = text.size();
+  if (progress) progress->Begin(static_cast<std::int64_t>(n));
+  std::string out;
+  out.reserve(n + n / 8);
+  AppendScaledCoordinates(text, divisor, out);
   // Every search ends by finding nothing, which sets the bar to 0.
   if (progress) progress->At(0);
   if (progress) progress->Finish(true);

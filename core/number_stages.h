@@ -1,0 +1,38 @@
+#pragma once
+// The number operations as stages (see text_stages.h): each gives, fed its
+// source in pieces of any size, the bytes of the whole-text operation as the
+// batch tool writes it. They work on whole lines, holding only the line a
+// piece ends in, but for the sum check, whose report comes before its listing
+// and so is given at the end, and a mode conversion that is not told the
+// program's first mode, which holds the lines before it.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/program_words.h"
+#include "core/text_stages.h"
+
+namespace stankopis::core {
+
+// ScaleCoordinates by the divisor DivisorValue gives.
+std::unique_ptr<TextStage> ScalingStage(double divisor);
+
+// The sum check's report lines each ended by CR LF, then its listing.
+std::unique_ptr<TextStage> SumCheckStage();
+
+// ConvertToAbsolute or ConvertToIncremental; its notice, if any, is added to
+// notices at the end. firstMode, when known, is FirstMode of the whole source.
+std::unique_ptr<TextStage> ModeConversionStage(LineMode target, std::optional<LineMode> firstMode,
+                                               std::vector<std::string>* notices);
+
+// Reads the source only to learn its FirstMode; gives nothing.
+class FirstModeFinder : public TextStage {
+ public:
+  // Known from the first line with a mode word, or at the end.
+  virtual const std::optional<LineMode>& Mode() const = 0;
+};
+std::unique_ptr<FirstModeFinder> FirstModeFinderStage();
+
+}  // namespace stankopis::core
