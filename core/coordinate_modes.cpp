@@ -105,101 +105,134 @@ ModeConverter::ModeConverter(LineMode target, LineMode firstMode)
                 : (target == LineMode::Absolute ? LineMode::Incremental : LineMode::Absolute)) {}
 
 void ModeConverter::Convert(std::string_view lines, bool last, std::string& out) {
-  text_ = lines;
-  out_ = &out;
+  Read(lines, last, read_);
+  Settle(read_);
+  Write(lines, read_, out);
+}
+
+void ModeConverter::Read(std::string_view text, bool last, ReadLines& read) {
+  read.lines.clear();
+  read.events.clear();
   for (std::size_t start = 0;;) {
-    const std::size_t end = LineEnd(text_, start);
-    if (!last && end >= text_.size()) break;
-    const LineCodes codes = Collect(start, end);
-    if (codes.mode != LineMode::None) mode_ = codes.mode;
-    if (codes.setsPositions) {
-      if (firstPositionLine_ == 0) firstPositionLine_ = line_;
-      FollowLine(LineMode::Absolute);
-      Copy(start, end);
-    } else if (mode_ == target_) {
-      FollowLine(mode_);
-      Copy(start, end);
-    } else {
-      RewriteLine(start, end, mode_);
-    }
-    if (end >= text_.size()) break;
-    Copy(end, end + 2);
+    const std::size_t end = LineEnd(text, start);
+    if (!last && end >= text.size()) break;
+    Line line{start, end, read.events.size(), 0, {}, false};
+    line.codes = Collect(text, start, end, read.events);
+    line.endEvent = read.events.size();
+    read.lines.push_back(line);
+    if (end >= text.size()) break;
     start = end + 2;
+  }
+}
+
+void ModeConverter::Settle(ReadLines& read) {
+  LineEvent* const events = read.events.data();
+  for (Line& line : read.lines) {
+    LineEvent* const first = events + line.firstEvent;
+    LineEvent* const end = events + line.endEvent;
+    if (line.codes.mode != LineMode::None) mode_ = line.codes.mode;
+    line.rewritten = false;
+    if (line.codes.setsPositions) {
+      if (firstPositionLine_ == 0) firstPositionLine_ = line_;
+      FollowLine(first, end, LineMode::Absolute);
+    } else if (mode_ == target_) {
+      FollowLine(first, end, mode_);
+    } else {
+      SettleRewrite(first, end, mode_);
+      line.rewritten = true;
+    }
     ++line_;
   }
 }
 
-LineCodes ModeConverter::Collect(std::size_t start, std::size_t end) {
-  events_.clear();
+void ModeConverter::Write(std::string_view text, const ReadLines& read, std::string& out) const {
+  for (const Line& line : read.lines) {
+    if (line.rewritten)
+      RewriteLine(text, line, read.events.data() + line.firstEvent, out);
+    else
+      out.append(text.data() + line.start, line.end - line.start);
+    if (line.end < text.size()) out.append(text.data() + line.end, 2);
+  }
+}
+
+LineCodes ModeConverter::Collect(std::string_view text, std::size_t start, std::size_t end,
+                                 std::vector<LineEvent>& events) {
   LineCodes codes;
-  const std::string_view line = text_.substr(0, end);
+  const std::string_view line = text.substr(0, end);
   for (std::size_t p = start; p < end; ++p) {
-    const unsigned char kind = kByteClasses[static_cast<unsigned char>(text_[p])];
+    const unsigned char kind = kByteClasses[static_cast<unsigned char>(text[p])];
     if (kind == kPlain) continue;
     if (kind == kComment) {
-      p = CommentEnd(text_, p, end) - 1;
+      p = CommentEnd(text, p, end) - 1;
     } else if (kind == kGWord) {
       std::size_t q = p + 1;
       const int code = ReadGCode(line, q);
       ApplyGCode(code, codes);
       if (code == 90 || code == 91) {
         std::size_t digit = p + 1;
-        while (text_[digit] == ' ') ++digit;
-        while (digit + 1 < end && IsDigit(text_[digit + 1])) ++digit;
-        events_.push_back({-1, digit, {}});
+        while (text[digit] == ' ') ++digit;
+        while (digit + 1 < end && IsDigit(text[digit + 1])) ++digit;
+        events.push_back({-1, digit, {}, false, {}, {}});
       }
       p = q - 1;
     } else {
-      const AxisWord word = ReadAxisWord(text_, p, end);
-      events_.push_back({kind - kAxisX, p, word});
-      p = word.end - 1;
+      LineEvent event{kind - kAxisX, p, ReadAxisWord(text, p, end), false, {}, {}};
+      event.hasDigit = HasDigit(event.word.number);
+      if (event.hasDigit) event.value = ReadDecimal(event.word.number);
+      events.push_back(event);
+      p = event.word.end - 1;
     }
   }
   return codes;
 }
 
 // The positions after a line that is copied as it stands.
-void ModeConverter::FollowLine(LineMode mode) {
-  for (const LineEvent& event : events_) {
-    if (event.axis < 0 || !HasDigit(event.word.number)) continue;
-    const Decimal value = ReadDecimal(event.word.number);
-    Decimal& position = positions_[static_cast<std::size_t>(event.axis)];
-    position = mode == LineMode::Absolute ? value : Sum(position, value);
+void ModeConverter::FollowLine(const LineEvent* first, const LineEvent* end, LineMode mode) {
+  for (const LineEvent* event = first; event != end; ++event) {
+    if (event->axis < 0 || !event->hasDigit) continue;
+    Decimal& position = positions_[static_cast<std::size_t>(event->axis)];
+    position = mode == LineMode::Absolute ? event->value : Sum(position, event->value);
   }
 }
 
-void ModeConverter::RewriteLine(std::size_t start, std::size_t end, LineMode mode) {
-  std::size_t copied = start;
-  for (const LineEvent& event : events_) {
-    if (event.axis < 0) {
+void ModeConverter::SettleRewrite(LineEvent* first, LineEvent* end, LineMode mode) {
+  for (LineEvent* event = first; event != end; ++event) {
+    if (event->axis < 0 || !event->hasDigit) continue;
+    Decimal& position = positions_[static_cast<std::size_t>(event->axis)];
+    if (mode == LineMode::Absolute) {
+      event->written = Difference(event->value, position);
+      position = event->value;
+    } else {
+      position = Sum(position, event->value);
+      event->written = position;
+    }
+  }
+}
+
+void ModeConverter::RewriteLine(std::string_view text, const Line& line, const LineEvent* events,
+                                std::string& out) const {
+  auto copy = [&](std::size_t from, std::size_t to) { out.append(text.data() + from, to - from); };
+  std::size_t copied = line.start;
+  for (const LineEvent* event = events; event != events + (line.endEvent - line.firstEvent); ++event) {
+    if (event->axis < 0) {
       // A G90 or G91 takes the target's last digit.
-      Copy(copied, event.letter);
-      *out_ += target_ == LineMode::Absolute ? '0' : '1';
-      copied = event.letter + 1;
+      copy(copied, event->letter);
+      out += target_ == LineMode::Absolute ? '0' : '1';
+      copied = event->letter + 1;
       continue;
     }
-    const AxisWord& word = event.word;
-    if (!HasDigit(word.number)) continue;
-    const Decimal value = ReadDecimal(word.number);
-    Decimal& position = positions_[static_cast<std::size_t>(event.axis)];
-    Decimal written;
-    if (mode == LineMode::Absolute) {
-      written = Difference(value, position);
-      position = value;
-    } else {
-      position = Sum(position, value);
-      written = position;
-    }
+    const AxisWord& word = event->word;
+    if (!event->hasDigit) continue;
     // The letter and the blanks behind it stay; a "+" goes with the number.
     std::size_t replaced = word.numberStart;
-    if (replaced > event.letter + 1 && text_[replaced - 1] == '+') --replaced;
-    Copy(copied, replaced);
+    if (replaced > event->letter + 1 && text[replaced - 1] == '+') --replaced;
+    copy(copied, replaced);
     const std::size_t numberLength = LeadingNumberLength(word.number);
     const std::string_view number = word.number.substr(0, numberLength);
-    AppendPlainDecimal(*out_, written, number.find('.') != std::string_view::npos);
+    AppendPlainDecimal(out, event->written, number.find('.') != std::string_view::npos);
     copied = word.numberStart + numberLength;
   }
-  Copy(copied, end);
+  copy(copied, line.end);
 }
 
 namespace {

@@ -47,27 +47,46 @@ class ModeConverter {
   void Convert(std::string_view lines, bool last, std::string& out);
   std::int64_t FirstPositionLine() const { return firstPositionLine_; }
 
- private:
   // An X, Y or Z word, or the last digit of a G90 or G91, in order on its line.
   struct LineEvent {
     int axis;  // 0 to 2; -1 for a mode word
     std::size_t letter;
     AxisWord word;
+    bool hasDigit = false;
+    Decimal value;    // the word's number, when it has a digit
+    Decimal written;  // what a rewritten line gets for it
   };
-  void Copy(std::size_t from, std::size_t to) { out_->append(text_.data() + from, to - from); }
+  struct Line {
+    std::size_t start, end;  // its bytes, without the CR LF
+    std::size_t firstEvent, endEvent;
+    LineCodes codes;
+    bool rewritten = false;
+  };
+  // What Convert does in three steps, of which only Settle follows the
+  // program from line to line: Read and Write may run on other threads, on
+  // parts of the text cut after a CR LF.
+  struct ReadLines {
+    std::vector<Line> lines;
+    std::vector<LineEvent> events;
+  };
+  static void Read(std::string_view text, bool last, ReadLines& read);
+  void Settle(ReadLines& read);
+  void Write(std::string_view text, const ReadLines& read, std::string& out) const;
+
+ private:
   // The line's words and codes, outside comments.
-  LineCodes Collect(std::size_t start, std::size_t end);
-  void FollowLine(LineMode mode);
-  void RewriteLine(std::size_t start, std::size_t end, LineMode mode);
+  static LineCodes Collect(std::string_view text, std::size_t start, std::size_t end,
+                           std::vector<LineEvent>& events);
+  void FollowLine(const LineEvent* first, const LineEvent* end, LineMode mode);
+  void SettleRewrite(LineEvent* first, LineEvent* end, LineMode mode);
+  void RewriteLine(std::string_view text, const Line& line, const LineEvent* events, std::string& out) const;
 
   LineMode target_;
   LineMode mode_;
   std::int64_t line_ = 1;
   std::int64_t firstPositionLine_ = 0;
-  std::string_view text_;  // the lines of the Convert under way
-  std::string* out_ = nullptr;
-  std::vector<LineEvent> events_;
   std::array<Decimal, 3> positions_{};
+  ReadLines read_;  // reused by Convert
 };
 
 }  // namespace stankopis::core

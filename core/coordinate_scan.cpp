@@ -121,84 +121,113 @@ void CoordinateScanner::RecordBlock() {
   ++blocks_;
 }
 
+LineCodes CoordinateScanner::ReadLine(std::string_view text, std::size_t start, std::size_t end,
+                                      std::vector<LineWord>& words) {
+  // One walk over the line's bytes collects its words and codes; a G90
+  // behind the words still makes the whole line absolute.
+  const char* const data = text.data();
+  LineCodes codes;
+  for (std::size_t p = start; p < end; ++p) {
+    const unsigned char kind = ClassOf(data[p]);
+    if (kind == kOther || kind == kNumber || kind == kCR) continue;
+    if (kind <= kR) {
+      const AxisWord word = ReadAxisWord(text, p, end);
+      words.push_back({kind, word.number, ReadShortNumber(word.number)});
+      p = word.end - 1;
+    } else if (kind == kN) {
+      words.push_back({kN, {}, {}});
+    } else if (kind == kComment) {
+      p = CommentEnd(text, p, end) - 1;
+    } else {
+      std::size_t q = p + 1;
+      ApplyGCode(ReadGCode(text.substr(0, end), q), codes);
+      p = q - 1;
+    }
+  }
+  return codes;
+}
+
+void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, const LineCodes& codes) {
+  if (codes.mode != LineMode::None) absolute_ = codes.mode == LineMode::Absolute;
+  if (codes.motion >= 0) motion_ = codes.motion;
+  if (codes.plane >= 0) plane_ = codes.plane;
+  const std::array<DecimalSum*, 3> axisSums{&sums_.SumX, &sums_.SumY, &sums_.SumZ};
+  for (const LineWord* word = words; word != words + count; ++word) {
+    const unsigned char kind = word->kind;
+    const std::string_view numberText = word->number;
+    const ShortNumber& shortNumber = word->shortNumber;
+    if (kind <= kZ) {
+      const std::size_t a = kind - kX;
+      Axis& axis = axes_[a];
+      DecimalSum& sum = *axisSums[a];
+      float value;
+      if (!absolute_) {
+        const double exactValue = shortNumber.ok ? shortNumber.value : TextValue(numberText);
+        value = ToSingle(exactValue);
+        if (shortNumber.ok)
+          sum.Add(shortNumber.mantissa, shortNumber.decimals, exactValue);
+        else
+          sum.Add(numberText, exactValue);
+      } else if (!HasDigit(numberText)) {
+        value = 0.0f;  // the position stays
+      } else {
+        const Decimal target = ReadDecimal(numberText);
+        const Decimal increment = Difference(target, sum);
+        value = ToSingle(increment.Value());
+        static_cast<Decimal&>(sum) = target;
+      }
+      if (axis.count == 0 || axis.peak < value) axis.peak = value;
+      ++axis.count;
+      axis.last = value;
+      lineHas_[a] = true;
+    } else if (kind == kN) {
+      lineHas_ = {};
+      lineHasArc_ = {};
+      inBlocks_ = lineHasN_ = true;
+    } else {
+      const std::size_t a = kind - kI;
+      arcValues_[a] = shortNumber.ok ? shortNumber.value : TextValue(numberText);
+      lineHasArc_[a] = true;
+    }
+  }
+  RecordBlock();
+  lineHas_ = {};
+  lineHasArc_ = {};
+  lineHasN_ = false;
+}
+
 void CoordinateScanner::Scan(std::string_view text, bool last) {
   const std::size_t length = text.size();
-  const char* const data = text.data();
-  std::array<DecimalSum*, 3> axisSums{&sums_.SumX, &sums_.SumY, &sums_.SumZ};
-  std::size_t lineStart = 0;
-  for (;;) {
+  for (std::size_t lineStart = 0;;) {
     const std::size_t lineEnd = LineEnd(text, lineStart);
     if (!last && lineEnd >= length) break;
-    // One walk over the line's bytes collects its words and codes; a G90
-    // behind the words still makes the whole line absolute.
     words_.clear();
-    LineCodes codes;
-    for (std::size_t p = lineStart; p < lineEnd; ++p) {
-      const unsigned char kind = ClassOf(data[p]);
-      if (kind == kOther || kind == kNumber || kind == kCR) continue;
-      if (kind <= kR) {
-        const AxisWord word = ReadAxisWord(text, p, lineEnd);
-        words_.push_back({kind, word.number});
-        p = word.end - 1;
-      } else if (kind == kN) {
-        words_.push_back({kN, {}});
-      } else if (kind == kComment) {
-        p = CommentEnd(text, p, lineEnd) - 1;
-      } else {
-        std::size_t q = p + 1;
-        ApplyGCode(ReadGCode(text.substr(0, lineEnd), q), codes);
-        p = q - 1;
-      }
-    }
-    if (codes.mode != LineMode::None) absolute_ = codes.mode == LineMode::Absolute;
-    if (codes.motion >= 0) motion_ = codes.motion;
-    if (codes.plane >= 0) plane_ = codes.plane;
-
-    for (const LineWord& word : words_) {
-      const unsigned char kind = word.kind;
-      const std::string_view numberText = word.number;
-      if (kind <= kZ) {
-        const std::size_t a = kind - kX;
-        Axis& axis = axes_[a];
-        DecimalSum& sum = *axisSums[a];
-        float value;
-        if (!absolute_) {
-          const ShortNumber shortNumber = ReadShortNumber(numberText);
-          const double exactValue = shortNumber.ok ? shortNumber.value : TextValue(numberText);
-          value = ToSingle(exactValue);
-          if (shortNumber.ok)
-            sum.Add(shortNumber.mantissa, shortNumber.decimals, exactValue);
-          else
-            sum.Add(numberText, exactValue);
-        } else if (!HasDigit(numberText)) {
-          value = 0.0f;  // the position stays
-        } else {
-          const Decimal target = ReadDecimal(numberText);
-          const Decimal increment = Difference(target, sum);
-          value = ToSingle(increment.Value());
-          static_cast<Decimal&>(sum) = target;
-        }
-        if (axis.count == 0 || axis.peak < value) axis.peak = value;
-        ++axis.count;
-        axis.last = value;
-        lineHas_[a] = true;
-      } else if (kind == kN) {
-        lineHas_ = {};
-        lineHasArc_ = {};
-        inBlocks_ = lineHasN_ = true;
-      } else {
-        const std::size_t a = kind - kI;
-        const ShortNumber shortNumber = ReadShortNumber(numberText);
-        arcValues_[a] = shortNumber.ok ? shortNumber.value : TextValue(numberText);
-        lineHasArc_[a] = true;
-      }
-    }
-    RecordBlock();
-    lineHas_ = {};
-    lineHasArc_ = {};
-    lineHasN_ = false;
+    const LineCodes codes = ReadLine(text, lineStart, lineEnd, words_);
+    ApplyLine(words_.data(), words_.size(), codes);
     if (lineEnd >= length) break;
     lineStart = lineEnd + 2;
+    ++line_;
+  }
+}
+
+void CoordinateScanner::Read(std::string_view text, ReadLines& read) {
+  read.words.clear();
+  read.lines.clear();
+  for (std::size_t lineStart = 0;;) {
+    const std::size_t lineEnd = LineEnd(text, lineStart);
+    if (lineEnd >= text.size()) break;
+    const std::size_t before = read.words.size();
+    const LineCodes codes = ReadLine(text, lineStart, lineEnd, read.words);
+    read.lines.emplace_back(read.words.size() - before, codes);
+    lineStart = lineEnd + 2;
+  }
+}
+
+void CoordinateScanner::Apply(const ReadLines& read) {
+  const LineWord* words = read.words.data();
+  for (const auto& [count, codes] : read.lines) {
+    ApplyLine(words, count, codes);
+    words += count;
     ++line_;
   }
 }
@@ -220,16 +249,34 @@ void CoordinateScanner::Finish() {
   ++table_.Generation;
 }
 
-void CoordinateScanner::AppendListing(std::string& out) const {
-  out.reserve(out.size() + blocks_ * 28);
-  for (std::size_t b = 0; b < blocks_; ++b) {
-    out += 'X';
-    AppendNumberText(out, table_.BlockX[b]);
-    out += ",Y";
-    AppendNumberText(out, table_.BlockY[b]);
-    out += ",Z";
-    AppendNumberText(out, table_.BlockZ[b]);
-    out += "\r\n";
+void CoordinateScanner::AppendListing(std::string& out) const { AppendListing(out, 0, blocks_); }
+
+void CoordinateScanner::AppendListing(std::string& out, std::size_t first, std::size_t end) const {
+  out.reserve(out.size() + (end - first) * 28);
+  // A block's line built in place and appended once; the figures take at
+  // most a sign and 13 characters, and each is given
+  // kShortSingleRoom ("-1.234568E+38", "-.00001234567").
+  char line[96];
+  for (std::size_t b = first; b < end; ++b) {
+    char* p = line;
+    const float figures[] = {table_.BlockX[b], table_.BlockY[b], table_.BlockZ[b]};
+    for (int a = 0; a < 3; ++a) {
+      if (a > 0) *p++ = ',';
+      *p++ = "XYZ"[a];
+      const float value = figures[a];
+      if (value == 0.0f) {
+        std::memcpy(p, " 0", 2);
+        p += 2;
+      } else if (const std::size_t n = WriteShortSingle(p, value, /*trimmed=*/false); n > 0) {
+        p += n;
+      } else {
+        const std::string text = NumberText(value);
+        p = std::copy(text.begin(), text.end(), p);
+      }
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    out.append(line, static_cast<std::size_t>(p - line));
   }
 }
 

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/exact_decimal.h"
+#include "core/number_text.h"
+#include "core/program_words.h"
 #include "core/progress_observer.h"
 
 namespace stankopis::core {
@@ -88,21 +91,38 @@ class CoordinateScanner {
   void Scan(std::string_view lines, bool last);
   // After the last Scan: the counts, peaks and the table's size.
   void Finish();
-  // The listing of the blocks so far: "X<x>,Y<y>,Z<z>" and CR LF each.
+  // The listing of the blocks so far: "X<x>,Y<y>,Z<z>" and CR LF each; or
+  // of the blocks from first to before end.
   void AppendListing(std::string& out) const;
+  void AppendListing(std::string& out, std::size_t first, std::size_t end) const;
+  std::size_t Blocks() const { return blocks_; }
 
- private:
   // A word of a line as read, before the line's mode is known: X to R with
-  // its number run, or an N.
+  // its number run (and that read short where it can be), or an N.
   struct LineWord {
     unsigned char kind;
     std::string_view number;
+    ShortNumber shortNumber;
   };
+  // Whole CR LF-ended lines read apart from the scanner, on any thread:
+  // what Scan does is Read, then Apply.
+  struct ReadLines {
+    std::vector<LineWord> words;
+    std::vector<std::pair<std::size_t, LineCodes>> lines;  // each line's word count and codes
+  };
+  static void Read(std::string_view lines, ReadLines& read);
+  void Apply(const ReadLines& read);
+
+ private:
   struct Axis {
     std::int64_t count = 0;
     float last = 0.0f;
     float peak = 0.0f;
   };
+  // The line's words appended to words; its codes.
+  static LineCodes ReadLine(std::string_view text, std::size_t start, std::size_t end,
+                            std::vector<LineWord>& words);
+  void ApplyLine(const LineWord* words, std::size_t count, const LineCodes& codes);
   void RecordBlock();
 
   BlockTable& table_;

@@ -6,6 +6,7 @@
 // and so is given at the end, and a mode conversion that is not told the
 // program's first mode, which holds the lines before it.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,16 +17,24 @@
 
 namespace stankopis::core {
 
+// How a stage shares its work among threads: whole lines are gathered up to
+// about batchBytes, then cut into up to parts parts at line ends (0: as many
+// as JobThreads). The result is the same for any sharing.
+struct StageSharing {
+  std::size_t batchBytes = std::size_t{1} << 20;
+  std::size_t parts = 0;
+};
+
 // ScaleCoordinates by the divisor DivisorValue gives.
-std::unique_ptr<TextStage> ScalingStage(double divisor);
+std::unique_ptr<TextStage> ScalingStage(double divisor, StageSharing sharing = {});
 
 // The sum check's report lines each ended by CR LF, then its listing.
-std::unique_ptr<TextStage> SumCheckStage();
+std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing = {});
 
 // ConvertToAbsolute or ConvertToIncremental; its notice, if any, is added to
 // notices at the end. firstMode, when known, is FirstMode of the whole source.
 std::unique_ptr<TextStage> ModeConversionStage(LineMode target, std::optional<LineMode> firstMode,
-                                               std::vector<std::string>* notices);
+                                               std::vector<std::string>* notices, StageSharing sharing = {});
 
 // Reads the source only to learn its FirstMode; gives nothing.
 class FirstModeFinder : public TextStage {

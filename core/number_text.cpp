@@ -3,6 +3,7 @@
 #include "core/exact_decimal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -21,15 +22,29 @@ constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 
 }  // namespace
 
+static_assert(std::endian::native == std::endian::little, "digit words are stored lowest byte first");
+
+std::uint64_t EightDigits(std::uint32_t n) {
+  // Two lanes of four digits, then four of two, then eight of one, each split
+  // by a multiply and shift that is exact below the lane's bound.
+  const std::uint64_t fours = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
+  const std::uint64_t hundreds = ((fours * 5243) >> 19) & 0x0000007F0000007FULL;
+  const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
+  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
+  return tens | ((twos - tens * 10) << 8);
+}
+
 std::size_t WriteShortSingle(char* to, float value, bool trimmed) {
   // Seven significant digits of |value| for 1e-5 <= |value| < 1e7 as
   // NumberText writes them; there |value| x 10^k (k <= 11) is exact in double,
   // so rounding it to a whole number is the correctly rounded decimal.
   const double magnitude = std::fabs(static_cast<double>(value));
   if (!(magnitude >= 1e-5 && magnitude < 1e7)) return 0;
-  static constexpr double kDecades[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-  int exponent = 6;
-  while (magnitude < kDecades[exponent + 5]) --exponent;
+  static constexpr double kDecades[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  // Counted rather than searched: the decade of one number says little of
+  // the next, and a missed branch costs more than the compares.
+  int exponent = -5;
+  for (const double decade : kDecades) exponent += magnitude >= decade;
   // Adding and taking away 2^52 rounds a value below 2^52 to a whole number
   // as nearbyint does, ties to even, without a library call.
   const double scaled = magnitude * kPowersOf10[6 - exponent];
@@ -38,17 +53,15 @@ std::size_t WriteShortSingle(char* to, float value, bool trimmed) {
     if (++exponent >= 7) return 0;
     rounded = 1e6;
   }
-  // The seven digits, then zeros, so that fixed-size copies may read past them.
+  // The seven digits in the first bytes of a word, a zero digit behind them;
+  // then zeros, so that fixed-size copies may read past them.
+  const std::uint64_t digitValues = EightDigits(static_cast<std::uint32_t>(rounded)) >> 8;
+  const int count = (71 - std::countl_zero(digitValues)) / 8;  // the last non-zero digit's place, from 1
   char digits[16];
-  std::memset(digits + 7, '0', 9);
-  auto whole = static_cast<std::uint32_t>(rounded);
-  for (int d = 6; d >= 0; --d) {
-    digits[d] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  }
-  int count = 7;
-  while (count > 1 && digits[count - 1] == '0') --count;
-  // At most sign, point, 4 zeros and 7 digits, written with copies of fixed
+  const std::uint64_t ascii = digitValues + 0x3030303030303030ULL;
+  std::memcpy(digits, &ascii, 8);
+  std::memset(digits + 8, '0', 8);
+  // At most sign, point, 4 zeros and 8 digits, written with copies of fixed
   // size: the caller gives room for kShortSingleRoom bytes.
   char* p = to;
   *p = value < 0 ? '-' : ' ';
@@ -62,10 +75,8 @@ std::size_t WriteShortSingle(char* to, float value, bool trimmed) {
   } else {
     const int wholeDigits = exponent + 1;
     std::memcpy(p, digits, 8);
-    if (count <= wholeDigits) {
-      p += wholeDigits;  // the digits behind the count are its zeros
-    } else {
-      p += wholeDigits;
+    p += wholeDigits;  // past the count they are its zeros
+    if (count > wholeDigits) {
       *p++ = '.';
       std::memcpy(p, digits + wholeDigits, 8);
       p += count - wholeDigits;

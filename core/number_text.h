@@ -34,6 +34,10 @@ struct ShortNumber {
 };
 ShortNumber ReadShortNumber(std::string_view text);
 
+// The eight decimal digits of n < 10^8 as byte values 0 to 9, the first
+// (leading zeros included) in the lowest byte: stored as is, they read in order.
+std::uint64_t EightDigits(std::uint32_t n);
+
 // NumberText(value), trimmed if asked, written at to for 1e-5 <= |value| < 1e7;
 // its length, or 0 outside that range. to must have kShortSingleRoom bytes.
 inline constexpr std::size_t kShortSingleRoom = 32;
