@@ -191,7 +191,7 @@ void ModeConverter::FollowLine(const LineEvent* first, const LineEvent* end, Lin
   for (const LineEvent* event = first; event != end; ++event) {
     if (event->axis < 0 || !event->hasDigit) continue;
     Decimal& position = positions_[static_cast<std::size_t>(event->axis)];
-    position = mode == LineMode::Absolute ? event->value : Sum(position, event->value);
+    position = mode == LineMode::Absolute ? event->value : QuickSum(position, event->value);
   }
 }
 
@@ -200,10 +200,10 @@ void ModeConverter::SettleRewrite(LineEvent* first, LineEvent* end, LineMode mod
     if (event->axis < 0 || !event->hasDigit) continue;
     Decimal& position = positions_[static_cast<std::size_t>(event->axis)];
     if (mode == LineMode::Absolute) {
-      event->written = Difference(event->value, position);
+      event->written = QuickDifference(event->value, position);
       position = event->value;
     } else {
-      position = Sum(position, event->value);
+      position = QuickSum(position, event->value);
       event->written = position;
     }
   }

@@ -63,7 +63,7 @@ void DecimalSum::Add(std::int64_t mantissa, int decimals, double value) {
   Add(Decimal::FromShort(number));
 }
 
-void DecimalSum::Add(const Decimal& term) { static_cast<Decimal&>(*this) = Sum(*this, term); }
+void DecimalSum::Add(const Decimal& term) { static_cast<Decimal&>(*this) = QuickSum(*this, term); }
 
 std::string DecimalSum::Text() const {
   if (!exact) return NumberText(approx);
@@ -132,10 +132,19 @@ LineCodes CoordinateScanner::ReadLine(std::string_view text, std::size_t start, 
     if (kind == kOther || kind == kNumber || kind == kCR) continue;
     if (kind <= kR) {
       const AxisWord word = ReadAxisWord(text, p, end);
-      words.push_back({kind, word.number, ReadShortNumber(word.number)});
+      LineWord read{kind, word.number, ReadShortNumber(word.number), 0.0f, {}};
+      if (kind <= kZ) {
+        // What an incremental line adds, worked out here, where it may run
+        // on another thread; an absolute one is read when its mode is known.
+        const double value = read.shortNumber.ok ? read.shortNumber.value : TextValue(word.number);
+        read.single = ToSingle(value);
+        read.term = read.shortNumber.ok ? Decimal::FromShort(read.shortNumber)
+                                        : Decimal::FromText(word.number, value);
+      }
+      words.push_back(read);
       p = word.end - 1;
     } else if (kind == kN) {
-      words.push_back({kN, {}, {}});
+      words.push_back({kN, {}, {}, 0.0f, {}});
     } else if (kind == kComment) {
       p = CommentEnd(text, p, end) - 1;
     } else {
@@ -162,17 +171,13 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
       DecimalSum& sum = *axisSums[a];
       float value;
       if (!absolute_) {
-        const double exactValue = shortNumber.ok ? shortNumber.value : TextValue(numberText);
-        value = ToSingle(exactValue);
-        if (shortNumber.ok)
-          sum.Add(shortNumber.mantissa, shortNumber.decimals, exactValue);
-        else
-          sum.Add(numberText, exactValue);
+        value = word->single;
+        sum.Add(word->term);
       } else if (!HasDigit(numberText)) {
         value = 0.0f;  // the position stays
       } else {
         const Decimal target = ReadDecimal(numberText);
-        const Decimal increment = Difference(target, sum);
+        const Decimal increment = QuickDifference(target, sum);
         value = ToSingle(increment.Value());
         static_cast<Decimal&>(sum) = target;
       }

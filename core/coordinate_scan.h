@@ -98,11 +98,14 @@ class CoordinateScanner {
   std::size_t Blocks() const { return blocks_; }
 
   // A word of a line as read, before the line's mode is known: X to R with
-  // its number run (and that read short where it can be), or an N.
+  // its number run (and that read short where it can be), or an N. An X, Y
+  // or Z has its value in single precision and exactly, as an increment.
   struct LineWord {
     unsigned char kind;
     std::string_view number;
     ShortNumber shortNumber;
+    float single;
+    Decimal term;
   };
   // Whole CR LF-ended lines read apart from the scanner, on any thread:
   // what Scan does is Read, then Apply.

@@ -4,6 +4,8 @@
 // A value that would leave 38 significant digits goes on in double precision
 // from then on; exact is then false.
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +33,21 @@ struct Decimal {
 
 Decimal Sum(const Decimal& a, const Decimal& b);
 Decimal Difference(const Decimal& a, const Decimal& b);
+
+// The same, inline on their common path: both exact at one scale, no
+// overflow. Everything else goes to Sum and Difference.
+inline Decimal QuickSum(const Decimal& a, const Decimal& b) {
+  Decimal::Units units;
+  if (a.exact && b.exact && a.scale == b.scale && !__builtin_add_overflow(a.units, b.units, &units))
+    return Decimal{units, a.scale, true, std::clamp(a.approx + b.approx, -DBL_MAX, DBL_MAX)};
+  return Sum(a, b);
+}
+inline Decimal QuickDifference(const Decimal& a, const Decimal& b) {
+  Decimal::Units units;
+  if (a.exact && b.exact && a.scale == b.scale && !__builtin_sub_overflow(a.units, b.units, &units))
+    return Decimal{units, a.scale, true, std::clamp(a.approx - b.approx, -DBL_MAX, DBL_MAX)};
+  return Difference(a, b);
+}
 
 // Plain decimal, never the exponent form: "-" when negative, "0" before a
 // point below 1, no trailing fraction zeros, "0" for zero. With keepPoint a

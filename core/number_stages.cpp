@@ -1,6 +1,7 @@
 #include "core/number_stages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -81,37 +82,34 @@ class Batches {
   explicit Batches(StageSharing sharing)
       : batchBytes_(std::max<std::size_t>(sharing.batchBytes, 1)),
         parts_(sharing.parts > 0 ? sharing.parts : JobThreads()) {}
-  // Work gets each batch's parts.
+  // Work gets each batch and where its parts end; it may swap the batch
+  // for a string of its own to keep it.
   template <class Work>
   void Take(std::string_view lines, Work&& work) {
-    if (batch_.empty() && lines.size() >= batchBytes_) {
-      work(Cut(lines));
-      return;
-    }
     batch_.append(lines);
     if (batch_.size() >= batchBytes_) Flush(work);
   }
   template <class Work>
   void Flush(Work&& work) {
     if (batch_.empty()) return;
-    work(Cut(batch_));
+    Cut(batch_);
+    work(batch_, ends_);
     batch_.clear();
   }
 
  private:
-  const std::vector<std::string_view>& Cut(std::string_view text) {
-    cut_.clear();
+  void Cut(std::string_view text) {
+    ends_.clear();
     const std::size_t size = text.size();
     const std::size_t step = std::max<std::size_t>(size / parts_, 1);
     std::size_t from = 0;
-    while (from < size && cut_.size() + 1 < parts_) {
+    while (from < size && ends_.size() + 1 < parts_) {
       const std::size_t end = BreakAfter(text, std::min(size, from + step));
       if (end >= size) break;
-      cut_.push_back(text.substr(from, end - from));
+      ends_.push_back(end);
       from = end;
     }
-    cut_.push_back(text.substr(from));
-    return cut_;
+    ends_.push_back(size);
   }
   // One past the first line break that ends at or after at, or the size.
   static std::size_t BreakAfter(std::string_view text, std::size_t at) {
@@ -128,16 +126,40 @@ class Batches {
   std::size_t batchBytes_;
   std::size_t parts_;
   std::string batch_;
-  std::vector<std::string_view> cut_;
+  std::vector<std::size_t> ends_;
+};
+
+// A batch kept while its parts are worked on, with what each part gives.
+template <class Read>
+struct Batch {
+  std::string text;
+  std::vector<std::string_view> parts;
+  std::vector<Read> reads;
+  std::vector<std::string> results;
+  bool full = false;
+
+  // Takes the batch's text, its own going back in exchange.
+  void Take(std::string& batch, const std::vector<std::size_t>& ends) {
+    text.swap(batch);
+    parts.clear();
+    for (std::size_t from = 0; const std::size_t end : ends) {
+      parts.push_back(std::string_view(text).substr(from, end - from));
+      from = end;
+    }
+    if (reads.size() < parts.size()) reads.resize(parts.size());
+    if (results.size() < parts.size()) results.resize(parts.size());
+    full = true;
+  }
 };
 
 // A part's job grows its own containers and puts them back at the end:
 // growing them where they stand, side by side, would have the threads write
 // to the same cache lines.
-std::string TakeCleared(std::string& result) {
-  std::string taken = std::move(result);
-  taken.clear();
-  return taken;
+template <class T, class Fill>
+void FillInPlace(T& slot, Fill&& fill) {
+  T taken = std::move(slot);
+  fill(taken);
+  slot = std::move(taken);
 }
 
 // The parts' results appended to out in order.
@@ -148,6 +170,9 @@ void AppendAll(const std::vector<std::string>& results, std::size_t count, std::
   for (std::size_t k = 0; k < count; ++k) out.append(results[k]);
 }
 
+// Each stage leaves a batch's jobs to the workers and goes on reading the
+// next one; what a round gives is taken when the next round starts, or at
+// the end.
 class Scaling final : public TextStage {
  public:
   Scaling(double divisor, StageSharing sharing)
@@ -155,46 +180,57 @@ class Scaling final : public TextStage {
       : divisor_(divisor == 0.0 ? 100.0 : divisor), batches_(sharing) {}
   void Feed(std::string_view piece, std::string& out) override {
     lines_.Feed(piece, [&](std::string_view lines) {
-      batches_.Take(lines, [&](const auto& parts) { Work(parts, out); });
+      batches_.Take(lines, [&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
     });
   }
   void Finish(std::string& out) override {
-    batches_.Flush([&](const auto& parts) { Work(parts, out); });
+    batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
+    Work(nullptr, nullptr, out);
     AppendScaledCoordinates(lines_.Held(), divisor_, out);
   }
 
  private:
-  void Work(const std::vector<std::string_view>& parts, std::string& out) {
-    if (parts.size() == 1) {
-      AppendScaledCoordinates(parts.front(), divisor_, out);
-      return;
+  void Work(std::string* text, const std::vector<std::size_t>* ends, std::string& out) {
+    if (scaling_->full) {
+      jobs_.Wait();
+      AppendAll(scaling_->results, scaling_->parts.size(), out);
+      scaling_->full = false;
     }
-    if (results_.size() < parts.size()) results_.resize(parts.size());
-    RunJobs(parts.size(), [&](std::size_t k) {
-      double divisor = divisor_;
-      std::string result = TakeCleared(results_[k]);
-      AppendScaledCoordinates(parts[k], divisor, result);
-      results_[k] = std::move(result);
+    if (text == nullptr) return;
+    std::swap(scaling_, next_);
+    Batch<char>* const batch = scaling_;
+    batch->Take(*text, *ends);
+    jobs_.Start(batch->parts.size(), [this, batch](std::size_t k) {
+      FillInPlace(batch->results[k], [&](std::string& result) {
+        double divisor = divisor_;
+        result.clear();
+        AppendScaledCoordinates(batch->parts[k], divisor, result);
+      });
     });
-    AppendAll(results_, parts.size(), out);
   }
 
   double divisor_;
   WholeLines<LineBreak::LineFeed> lines_;
   Batches<LineBreak::LineFeed> batches_;
-  std::vector<std::string> results_;
+  std::array<Batch<char>, 2> batchRoom_;
+  Batch<char>* scaling_ = &batchRoom_[0];
+  Batch<char>* next_ = &batchRoom_[1];
+  BackgroundJobs jobs_;
 };
 
+// The scan follows the program line by line, but a batch's lines are read
+// while the batch before is followed: one job follows, the others read.
 class SumCheck final : public TextStage {
  public:
   explicit SumCheck(StageSharing sharing) : batches_(sharing) {}
   void Feed(std::string_view piece, std::string&) override {
     lines_.Feed(piece, [&](std::string_view lines) {
-      batches_.Take(lines, [&](const auto& parts) { Work(parts); });
+      batches_.Take(lines, [&](std::string& text, const auto& ends) { Work(&text, &ends); });
     });
   }
   void Finish(std::string& out) override {
-    batches_.Flush([&](const auto& parts) { Work(parts); });
+    batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends); });
+    while (pending_) Work(nullptr, nullptr);
     scanner_.Scan(lines_.Held(), /*last=*/true);
     scanner_.Finish();
     for (const std::string& line : SumReportLines(sums_)) out.append(line).append("\r\n");
@@ -202,14 +238,31 @@ class SumCheck final : public TextStage {
   }
 
  private:
-  void Work(const std::vector<std::string_view>& parts) {
-    if (reads_.size() < parts.size()) reads_.resize(parts.size());
-    RunJobs(parts.size(), [&](std::size_t k) {
-      CoordinateScanner::ReadLines read = std::move(reads_[k]);
-      CoordinateScanner::Read(parts[k], read);
-      reads_[k] = std::move(read);
+  // Reads the next batch, if any, while the one read before is followed.
+  void Work(std::string* text, const std::vector<std::size_t>* ends) {
+    if (pending_) {
+      jobs_.Wait();
+      pending_ = false;
+      std::swap(read_, next_);  // the batch read is next to follow
+    }
+    next_->full = false;
+    if (text != nullptr) next_->Take(*text, *ends);
+    const std::size_t follow = read_->full ? 1 : 0;
+    const std::size_t reads = next_->full ? next_->parts.size() : 0;
+    read_->full = false;
+    if (follow + reads == 0) return;
+    ScanBatch* const followed = follow ? read_ : nullptr;
+    ScanBatch* const read = next_;
+    jobs_.Start(follow + reads, [this, followed, read](std::size_t k) {
+      if (followed != nullptr && k == 0) {
+        for (std::size_t part = 0; part < followed->parts.size(); ++part)
+          scanner_.Apply(followed->reads[part]);
+        return;
+      }
+      k -= followed != nullptr ? 1 : 0;
+      FillInPlace(read->reads[k], [&](auto& lines) { CoordinateScanner::Read(read->parts[k], lines); });
     });
-    for (std::size_t k = 0; k < parts.size(); ++k) scanner_.Apply(reads_[k]);
+    pending_ = true;
   }
   // The listing's blocks written in parts on several threads.
   void AppendListing(std::string& out) {
@@ -228,14 +281,22 @@ class SumCheck final : public TextStage {
     AppendAll(results, parts, out);
   }
 
+  using ScanBatch = Batch<CoordinateScanner::ReadLines>;
   BlockTable table_;
   ScanSums sums_;
   CoordinateScanner scanner_{table_, sums_};
   WholeLines<LineBreak::CrLf> lines_;
   Batches<LineBreak::CrLf> batches_;
-  std::vector<CoordinateScanner::ReadLines> reads_;
+  std::array<ScanBatch, 2> batchRoom_;
+  ScanBatch* read_ = &batchRoom_[0];
+  ScanBatch* next_ = &batchRoom_[1];
+  BackgroundJobs jobs_;
+  bool pending_ = false;
 };
 
+// A conversion reads a batch's lines, settles them in order, and writes
+// them; in each round one job settles the batch read in the round before,
+// while the others write the one settled before that and read a new one.
 class ModeConversionStageImpl final : public TextStage {
  public:
   ModeConversionStageImpl(LineMode target, std::optional<LineMode> firstMode,
@@ -256,7 +317,7 @@ class ModeConversionStageImpl final : public TextStage {
         converter_->Convert(waiting_, /*last=*/false, out);
         std::string().swap(waiting_);
       }
-      batches_.Take(lines, [&](const auto& parts) { Work(parts, out); });
+      batches_.Take(lines, [&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
     });
   }
   void Finish(std::string& out) override {
@@ -265,33 +326,53 @@ class ModeConversionStageImpl final : public TextStage {
       converter_.emplace(target_, FirstMode(lines_.Held()));
       converter_->Convert(waiting_, /*last=*/false, out);
     }
-    batches_.Flush([&](const auto& parts) { Work(parts, out); });
+    batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
+    while (pending_) Work(nullptr, nullptr, out);
     converter_->Convert(lines_.Held(), /*last=*/true, out);
     if (notices_ != nullptr && converter_->FirstPositionLine() > 0)
       notices_->push_back(PositionLinesNotice(converter_->FirstPositionLine()));
   }
 
  private:
-  // Read and written on several threads; settled in order between.
-  void Work(const std::vector<std::string_view>& parts, std::string& out) {
-    if (parts.size() == 1) {
-      converter_->Convert(parts.front(), /*last=*/false, out);
-      return;
+  using ConversionBatch = Batch<ModeConverter::ReadLines>;
+
+  void Work(std::string* text, const std::vector<std::size_t>* ends, std::string& out) {
+    if (pending_) {
+      jobs_.Wait();
+      pending_ = false;
+      if (settled_->full) AppendAll(settled_->results, settled_->parts.size(), out);
+      settled_->full = false;
+      // The written batch's room takes the next one.
+      ConversionBatch* const free = settled_;
+      settled_ = read_;
+      read_ = next_;
+      next_ = free;
     }
-    if (reads_.size() < parts.size()) reads_.resize(parts.size());
-    if (results_.size() < parts.size()) results_.resize(parts.size());
-    RunJobs(parts.size(), [&](std::size_t k) {
-      ModeConverter::ReadLines read = std::move(reads_[k]);
-      ModeConverter::Read(parts[k], /*last=*/false, read);
-      reads_[k] = std::move(read);
+    next_->full = false;
+    if (text != nullptr) next_->Take(*text, *ends);
+    ConversionBatch* const read = read_;
+    ConversionBatch* const settled = settled_;
+    ConversionBatch* const next = next_;
+    const std::size_t settle = read->full ? 1 : 0;
+    const std::size_t writes = settled->full ? settled->parts.size() : 0;
+    const std::size_t reads = next->full ? next->parts.size() : 0;
+    if (settle + writes + reads == 0) return;
+    jobs_.Start(settle + writes + reads, [=, this](std::size_t k) {
+      if (k < settle) {
+        for (std::size_t part = 0; part < read->parts.size(); ++part) converter_->Settle(read->reads[part]);
+      } else if (k < settle + writes) {
+        k -= settle;
+        FillInPlace(settled->results[k], [&](std::string& result) {
+          result.clear();
+          converter_->Write(settled->parts[k], settled->reads[k], result);
+        });
+      } else {
+        k -= settle + writes;
+        FillInPlace(next->reads[k],
+                    [&](auto& lines) { ModeConverter::Read(next->parts[k], /*last=*/false, lines); });
+      }
     });
-    for (std::size_t k = 0; k < parts.size(); ++k) converter_->Settle(reads_[k]);
-    RunJobs(parts.size(), [&](std::size_t k) {
-      std::string result = TakeCleared(results_[k]);
-      converter_->Write(parts[k], reads_[k], result);
-      results_[k] = std::move(result);
-    });
-    AppendAll(results_, parts.size(), out);
+    pending_ = true;
   }
 
   LineMode target_;
@@ -300,8 +381,12 @@ class ModeConversionStageImpl final : public TextStage {
   std::string waiting_;
   WholeLines<LineBreak::CrLf> lines_;
   Batches<LineBreak::CrLf> batches_;
-  std::vector<ModeConverter::ReadLines> reads_;
-  std::vector<std::string> results_;
+  std::array<ConversionBatch, 3> batchRoom_;
+  ConversionBatch* next_ = &batchRoom_[0];
+  ConversionBatch* read_ = &batchRoom_[1];
+  ConversionBatch* settled_ = &batchRoom_[2];
+  BackgroundJobs jobs_;
+  bool pending_ = false;
 };
 
 class ModeFinding final : public FirstModeFinder {

@@ -1,18 +1,20 @@
 #include "core/parallel_jobs.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
-#include <cstdint>
-#include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace stankopis::core {
 
 namespace {
 
+using Round = BackgroundJobs::Round;
+
+// One round at a time is handed out; a round ends only when no thread is
+// still taking its jobs, so its owner may then let it go.
 class Workers {
  public:
   explicit Workers(std::size_t count) {
@@ -27,82 +29,97 @@ class Workers {
     for (std::thread& thread : threads_) thread.join();
   }
 
-  void Run(std::size_t count, const std::function<void(std::size_t)>& job) {
-    const std::lock_guard caller(callerMutex_);  // one round at a time
-    {
-      const std::lock_guard lock(mutex_);
-      job_ = &job;
-      count_ = count;
-      next_.store(0);
-      done_ = 0;
-      failure_ = nullptr;
-      ++round_;
-    }
-    wake_.notify_all();
-    TakeJobs();
+  void Begin(Round& round) {
     std::unique_lock lock(mutex_);
-    finished_.wait(lock, [&] { return done_ == count_ && active_ == 0; });
-    job_ = nullptr;
-    if (failure_) std::rethrow_exception(failure_);
+    finished_.wait(lock, [&] { return current_ == nullptr || Ended(*current_); });
+    current_ = &round;
+    lock.unlock();
+    wake_.notify_all();
   }
-
- private:
-  void Work() {
-    std::uint64_t seen = 0;
-    for (;;) {
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
-        if (stopping_) return;
-        seen = round_;
-      }
-      TakeJobs();
-    }
+  void End(Round& round) {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return Ended(round); });
+    if (current_ == &round) current_ = nullptr;
+    lock.unlock();
+    finished_.notify_all();
   }
-
-  // Jobs are handed out by a counter, so a slow one holds up no other. A
-  // round ends only when no thread is still taking its jobs, so none can
-  // take a number of the next round for a job of this one.
-  void TakeJobs() {
-    const std::function<void(std::size_t)>* job;
-    std::size_t count;
-    {
-      const std::lock_guard lock(mutex_);
-      if (job_ == nullptr) return;
-      job = job_;
-      count = count_;
-      ++active_;
-    }
+  // Counted as taking the round's jobs before taking any, under the lock by
+  // which the round was found, so that it cannot end meanwhile.
+  void Enter(Round& round) {
+    const std::lock_guard lock(mutex_);
+    ++round.active;
+  }
+  void TakeJobs(Round& round) {
     std::size_t ran = 0;
     std::exception_ptr failure;
-    for (std::size_t k = next_.fetch_add(1); k < count; k = next_.fetch_add(1)) {
+    for (std::size_t k = round.next.fetch_add(1); k < round.count; k = round.next.fetch_add(1)) {
       try {
-        (*job)(k);
+        round.job(k);
       } catch (...) {
         failure = std::current_exception();
       }
       ++ran;
     }
-    const std::lock_guard lock(mutex_);
-    if (failure && !failure_) failure_ = failure;
-    done_ += ran;
-    --active_;
-    if (done_ == count_ && active_ == 0) finished_.notify_one();
+    {
+      const std::lock_guard lock(mutex_);
+      if (failure && !round.failure) round.failure = failure;
+      round.done += ran;
+      --round.active;
+    }
+    finished_.notify_all();
   }
 
-  std::mutex callerMutex_;
+ private:
+  static bool Ended(const Round& round) { return round.done == round.count && round.active == 0; }
+  bool HasJobs() const { return current_ != nullptr && current_->next.load() < current_->count; }
+
+  void Work() {
+    for (;;) {
+      Round* round;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || HasJobs(); });
+        if (stopping_) return;
+        round = current_;
+        ++round->active;
+      }
+      TakeJobs(*round);
+    }
+  }
+
   std::mutex mutex_;
   std::condition_variable wake_, finished_;
   std::vector<std::thread> threads_;
-  const std::function<void(std::size_t)>* job_ = nullptr;
-  std::size_t count_ = 0;
-  std::atomic<std::size_t> next_{0};
-  std::size_t done_ = 0;
-  std::size_t active_ = 0;  // threads taking jobs of this round
-  std::uint64_t round_ = 0;
+  Round* current_ = nullptr;
   bool stopping_ = false;
-  std::exception_ptr failure_;
 };
+
+Workers* SharedWorkers() {
+  if (JobThreads() == 1) return nullptr;
+  static Workers workers(JobThreads() - 1);
+  return &workers;
+}
+
+void Prepare(Round& round, std::size_t count, std::function<void(std::size_t)> job) {
+  round.job = std::move(job);
+  round.count = count;
+  round.next.store(0);
+  round.done = 0;
+  round.active = 0;
+  round.failure = nullptr;
+  round.started = true;
+}
+
+void RunHere(Round& round) {
+  for (std::size_t k = round.next.fetch_add(1); k < round.count; k = round.next.fetch_add(1)) {
+    try {
+      round.job(k);
+    } catch (...) {
+      if (!round.failure) round.failure = std::current_exception();
+    }
+    ++round.done;
+  }
+}
 
 }  // namespace
 
@@ -112,12 +129,39 @@ std::size_t JobThreads() {
 }
 
 void RunJobs(std::size_t count, const std::function<void(std::size_t)>& job) {
-  if (count <= 1 || JobThreads() == 1) {
+  Workers* const workers = count > 1 ? SharedWorkers() : nullptr;
+  if (workers == nullptr) {
     for (std::size_t k = 0; k < count; ++k) job(k);
     return;
   }
-  static Workers workers(JobThreads() - 1);
-  workers.Run(count, job);
+  Round round;
+  Prepare(round, count, job);
+  workers->Begin(round);
+  workers->Enter(round);
+  workers->TakeJobs(round);
+  workers->End(round);
+  if (round.failure) std::rethrow_exception(round.failure);
+}
+
+BackgroundJobs::~BackgroundJobs() {
+  if (!round_.started) return;
+  if (Workers* const workers = SharedWorkers()) workers->End(round_);
+}
+
+void BackgroundJobs::Start(std::size_t count, std::function<void(std::size_t)> job) {
+  Prepare(round_, count, std::move(job));
+  Workers* const workers = SharedWorkers();
+  if (workers == nullptr)
+    RunHere(round_);  // no thread to leave them to
+  else
+    workers->Begin(round_);
+}
+
+void BackgroundJobs::Wait() {
+  if (!round_.started) return;
+  round_.started = false;
+  if (Workers* const workers = SharedWorkers()) workers->End(round_);
+  if (round_.failure) std::rethrow_exception(std::exchange(round_.failure, nullptr));
 }
 
 }  // namespace stankopis::core
