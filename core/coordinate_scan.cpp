@@ -132,19 +132,19 @@ LineCodes CoordinateScanner::ReadLine(std::string_view text, std::size_t start, 
     if (kind == kOther || kind == kNumber || kind == kCR) continue;
     if (kind <= kR) {
       const AxisWord word = ReadAxisWord(text, p, end);
-      LineWord read{kind, word.number, ReadShortNumber(word.number), 0.0f, {}};
+      // What an incremental line adds, worked out here, where it may run on
+      // another thread; an absolute one is read when its mode is known.
+      const ShortNumber shortNumber = ReadShortNumber(word.number);
+      const double value = shortNumber.ok ? shortNumber.value : TextValue(word.number);
+      LineWord read{word.number, {}, value, 0.0f, kind};
       if (kind <= kZ) {
-        // What an incremental line adds, worked out here, where it may run
-        // on another thread; an absolute one is read when its mode is known.
-        const double value = read.shortNumber.ok ? read.shortNumber.value : TextValue(word.number);
         read.single = ToSingle(value);
-        read.term = read.shortNumber.ok ? Decimal::FromShort(read.shortNumber)
-                                        : Decimal::FromText(word.number, value);
+        read.term = shortNumber.ok ? Decimal::FromShort(shortNumber) : Decimal::FromText(word.number, value);
       }
       words.push_back(read);
       p = word.end - 1;
     } else if (kind == kN) {
-      words.push_back({kN, {}, {}, 0.0f, {}});
+      words.push_back({{}, {}, 0.0, 0.0f, kN});
     } else if (kind == kComment) {
       p = CommentEnd(text, p, end) - 1;
     } else {
@@ -164,7 +164,6 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
   for (const LineWord* word = words; word != words + count; ++word) {
     const unsigned char kind = word->kind;
     const std::string_view numberText = word->number;
-    const ShortNumber& shortNumber = word->shortNumber;
     if (kind <= kZ) {
       const std::size_t a = kind - kX;
       Axis& axis = axes_[a];
@@ -191,7 +190,7 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
       inBlocks_ = lineHasN_ = true;
     } else {
       const std::size_t a = kind - kI;
-      arcValues_[a] = shortNumber.ok ? shortNumber.value : TextValue(numberText);
+      arcValues_[a] = word->arcValue;
       lineHasArc_[a] = true;
     }
   }
@@ -257,14 +256,19 @@ void CoordinateScanner::Finish() {
 void CoordinateScanner::AppendListing(std::string& out) const { AppendListing(out, 0, blocks_); }
 
 void CoordinateScanner::AppendListing(std::string& out, std::size_t first, std::size_t end) const {
-  out.reserve(out.size() + (end - first) * 28);
+  AppendListingLines(out, table_.BlockX.data() + first, table_.BlockY.data() + first,
+                     table_.BlockZ.data() + first, end - first);
+}
+
+void AppendListingLines(std::string& out, const float* x, const float* y, const float* z, std::size_t count) {
+  out.reserve(out.size() + count * 28);
   // A block's line built in place and appended once; the figures take at
-  // most a sign and 13 characters, and each is given
-  // kShortSingleRoom ("-1.234568E+38", "-.00001234567").
+  // most a sign and 13 characters ("-1.234568E+38", "-.00001234567"), and
+  // each is given kShortSingleRoom.
   char line[96];
-  for (std::size_t b = first; b < end; ++b) {
+  for (std::size_t b = 0; b < count; ++b) {
     char* p = line;
-    const float figures[] = {table_.BlockX[b], table_.BlockY[b], table_.BlockZ[b]};
+    const float figures[] = {x[b], y[b], z[b]};
     for (int a = 0; a < 3; ++a) {
       if (a > 0) *p++ = ',';
       *p++ = "XYZ"[a];

@@ -98,14 +98,15 @@ class CoordinateScanner {
   std::size_t Blocks() const { return blocks_; }
 
   // A word of a line as read, before the line's mode is known: X to R with
-  // its number run (and that read short where it can be), or an N. An X, Y
-  // or Z has its value in single precision and exactly, as an increment.
+  // its number run, or an N. An X, Y or Z has its value in single precision
+  // and exactly, as an increment; an I, J or R its value. Kept small: the
+  // scan reads these words from memory other threads wrote.
   struct LineWord {
-    unsigned char kind;
     std::string_view number;
-    ShortNumber shortNumber;
-    float single;
     Decimal term;
+    double arcValue;
+    float single;
+    unsigned char kind;
   };
   // Whole CR LF-ended lines read apart from the scanner, on any thread:
   // what Scan does is Read, then Apply.
@@ -145,6 +146,9 @@ class CoordinateScanner {
   std::array<double, 3> arcValues_{};
   std::vector<LineWord> words_;
 };
+
+// The listing's lines of count blocks whose figures are x, y and z.
+void AppendListingLines(std::string& out, const float* x, const float* y, const float* z, std::size_t count);
 
 // The six lines of the sums' report, Windows-1251: "Сумма X=...", Y, Z, then
 // "Всего X-<count>", Y, Z; a seventh with the absolute blocks when there are any.

@@ -81,7 +81,10 @@ class Batches {
  public:
   explicit Batches(StageSharing sharing)
       : batchBytes_(std::max<std::size_t>(sharing.batchBytes, 1)),
-        parts_(sharing.parts > 0 ? sharing.parts : JobThreads()) {}
+        parts_(sharing.parts > 0 ? sharing.parts : JobThreads()),
+        // Unless told otherwise, a part is worth a thread's while: a small
+        // input is worked in one part, on the calling thread.
+        partBytes_(sharing.parts > 0 ? 1 : std::size_t{64} << 10) {}
   // Work gets each batch and where its parts end; it may swap the batch
   // for a string of its own to keep it.
   template <class Work>
@@ -101,7 +104,7 @@ class Batches {
   void Cut(std::string_view text) {
     ends_.clear();
     const std::size_t size = text.size();
-    const std::size_t step = std::max<std::size_t>(size / parts_, 1);
+    const std::size_t step = std::max(size / parts_, partBytes_);
     std::size_t from = 0;
     while (from < size && ends_.size() + 1 < parts_) {
       const std::size_t end = BreakAfter(text, std::min(size, from + step));
@@ -125,6 +128,7 @@ class Batches {
 
   std::size_t batchBytes_;
   std::size_t parts_;
+  std::size_t partBytes_;
   std::string batch_;
   std::vector<std::size_t> ends_;
 };
@@ -391,21 +395,39 @@ class ModeConversionStageImpl final : public TextStage {
 
 class ModeFinding final : public FirstModeFinder {
  public:
+  ModeFinding() : batches_(StageSharing{}) {}
   void Feed(std::string_view piece, std::string&) override {
     if (mode_) return;
     lines_.Feed(piece, [&](std::string_view lines) {
-      if (mode_) return;
-      if (const LineMode mode = FirstMode(lines); mode != LineMode::None) mode_ = mode;
+      if (!mode_) batches_.Take(lines, [&](std::string& text, const auto& ends) { Find(text, ends); });
     });
   }
   void Finish(std::string&) override {
+    if (!mode_) batches_.Flush([&](std::string& text, const auto& ends) { Find(text, ends); });
     if (!mode_) mode_ = FirstMode(lines_.Held());
   }
   const std::optional<LineMode>& Mode() const override { return mode_; }
 
  private:
+  // A mode is a line's own, so each part is searched apart and the first
+  // part that has one tells it.
+  void Find(std::string& text, const std::vector<std::size_t>& ends) {
+    std::vector<LineMode> modes(ends.size(), LineMode::None);
+    RunJobs(ends.size(), [&](std::size_t k) {
+      const std::size_t from = k > 0 ? ends[k - 1] : 0;
+      modes[k] = FirstMode(std::string_view(text).substr(from, ends[k] - from));
+    });
+    for (const LineMode mode : modes) {
+      if (mode != LineMode::None) {
+        mode_ = mode;
+        return;
+      }
+    }
+  }
+
   std::optional<LineMode> mode_;
   WholeLines<LineBreak::CrLf> lines_;
+  Batches<LineBreak::CrLf> batches_;
 };
 
 }  // namespace

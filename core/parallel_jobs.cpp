@@ -144,15 +144,15 @@ void RunJobs(std::size_t count, const std::function<void(std::size_t)>& job) {
 }
 
 BackgroundJobs::~BackgroundJobs() {
-  if (!round_.started) return;
+  if (!round_.started || round_.count <= 1) return;
   if (Workers* const workers = SharedWorkers()) workers->End(round_);
 }
 
 void BackgroundJobs::Start(std::size_t count, std::function<void(std::size_t)> job) {
   Prepare(round_, count, std::move(job));
-  Workers* const workers = SharedWorkers();
+  Workers* const workers = count > 1 ? SharedWorkers() : nullptr;
   if (workers == nullptr)
-    RunHere(round_);  // no thread to leave them to
+    RunHere(round_);  // a lone job, or no thread to leave it to
   else
     workers->Begin(round_);
 }
@@ -160,7 +160,7 @@ void BackgroundJobs::Start(std::size_t count, std::function<void(std::size_t)> j
 void BackgroundJobs::Wait() {
   if (!round_.started) return;
   round_.started = false;
-  if (Workers* const workers = SharedWorkers()) workers->End(round_);
+  if (Workers* const workers = round_.count > 1 ? SharedWorkers() : nullptr) workers->End(round_);
   if (round_.failure) std::rethrow_exception(std::exchange(round_.failure, nullptr));
 }
 

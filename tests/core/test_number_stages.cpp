@@ -201,5 +201,32 @@ TEST(RunJobs, RunsEachJobOnceAndPassesOnAFailure) {
   EXPECT_EQ(again.load(), 50);
 }
 
+TEST(BackgroundJobs, RunWhileTheCallerGoesOnAndEndByWait) {
+  std::vector<std::atomic<int>> runs(64);
+  BackgroundJobs jobs;
+  jobs.Wait();  // nothing started: nothing to wait for
+  for (int round = 0; round < 3; ++round) {
+    jobs.Start(runs.size(), [&](std::size_t k) { ++runs[k]; });
+    // A round of the caller's own waits for the one under way, then runs.
+    std::atomic<int> own = 0;
+    RunJobs(10, [&](std::size_t) { ++own; });
+    EXPECT_EQ(own.load(), 10);
+    jobs.Wait();
+    for (std::size_t k = 0; k < runs.size(); ++k) ASSERT_EQ(runs[k].load(), round + 1) << k;
+  }
+  jobs.Start(5, [](std::size_t k) {
+    if (k == 4) throw std::runtime_error("job 4");
+  });
+  EXPECT_THROW(jobs.Wait(), std::runtime_error);
+  jobs.Wait();  // the failure is told once
+  // Left unwaited, a round is waited for when its owner goes.
+  std::atomic<int> late = 0;
+  {
+    BackgroundJobs left;
+    left.Start(30, [&](std::size_t) { ++late; });
+  }
+  EXPECT_EQ(late.load(), 30);
+}
+
 }  // namespace
 }  // namespace stankopis::core
