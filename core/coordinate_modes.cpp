@@ -191,7 +191,10 @@ void ModeConverter::FollowLine(const LineEvent* first, const LineEvent* end, Lin
   for (const LineEvent* event = first; event != end; ++event) {
     if (event->axis < 0 || !event->hasDigit) continue;
     Decimal& position = positions_[static_cast<std::size_t>(event->axis)];
-    position = mode == LineMode::Absolute ? event->value : QuickSum(position, event->value);
+    if (mode == LineMode::Absolute)
+      position = event->value;
+    else
+      SetSum(position, position, event->value);
   }
 }
 
@@ -200,10 +203,10 @@ void ModeConverter::SettleRewrite(LineEvent* first, LineEvent* end, LineMode mod
     if (event->axis < 0 || !event->hasDigit) continue;
     Decimal& position = positions_[static_cast<std::size_t>(event->axis)];
     if (mode == LineMode::Absolute) {
-      event->written = QuickDifference(event->value, position);
+      SetDifference(event->written, event->value, position);
       position = event->value;
     } else {
-      position = QuickSum(position, event->value);
+      SetSum(position, position, event->value);
       event->written = position;
     }
   }

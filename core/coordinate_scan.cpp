@@ -63,7 +63,7 @@ void DecimalSum::Add(std::int64_t mantissa, int decimals, double value) {
   Add(Decimal::FromShort(number));
 }
 
-void DecimalSum::Add(const Decimal& term) { static_cast<Decimal&>(*this) = QuickSum(*this, term); }
+void DecimalSum::Add(const Decimal& term) { SetSum(*this, *this, term); }
 
 std::string DecimalSum::Text() const {
   if (!exact) return NumberText(approx);
@@ -176,7 +176,8 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
         value = 0.0f;  // the position stays
       } else {
         const Decimal target = ReadDecimal(numberText);
-        const Decimal increment = QuickDifference(target, sum);
+        Decimal increment;
+        SetDifference(increment, target, sum);
         value = ToSingle(increment.Value());
         static_cast<Decimal&>(sum) = target;
       }

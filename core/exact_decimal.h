@@ -34,19 +34,30 @@ struct Decimal {
 Decimal Sum(const Decimal& a, const Decimal& b);
 Decimal Difference(const Decimal& a, const Decimal& b);
 
-// The same, inline on their common path: both exact at one scale, no
-// overflow. Everything else goes to Sum and Difference.
-inline Decimal QuickSum(const Decimal& a, const Decimal& b) {
+// Sum and Difference into a given place, inline on their common path: both
+// exact at one scale, no overflow. Set field by field: a whole Decimal built
+// and copied goes through memory in pieces narrower than it is read back in.
+inline void SetSum(Decimal& into, const Decimal& a, const Decimal& b) {
   Decimal::Units units;
-  if (a.exact && b.exact && a.scale == b.scale && !__builtin_add_overflow(a.units, b.units, &units))
-    return Decimal{units, a.scale, true, std::clamp(a.approx + b.approx, -DBL_MAX, DBL_MAX)};
-  return Sum(a, b);
+  if (a.exact && b.exact && a.scale == b.scale && !__builtin_add_overflow(a.units, b.units, &units)) {
+    into.approx = std::clamp(a.approx + b.approx, -DBL_MAX, DBL_MAX);
+    into.units = units;
+    into.scale = a.scale;
+    into.exact = true;
+    return;
+  }
+  into = Sum(a, b);
 }
-inline Decimal QuickDifference(const Decimal& a, const Decimal& b) {
+inline void SetDifference(Decimal& into, const Decimal& a, const Decimal& b) {
   Decimal::Units units;
-  if (a.exact && b.exact && a.scale == b.scale && !__builtin_sub_overflow(a.units, b.units, &units))
-    return Decimal{units, a.scale, true, std::clamp(a.approx - b.approx, -DBL_MAX, DBL_MAX)};
-  return Difference(a, b);
+  if (a.exact && b.exact && a.scale == b.scale && !__builtin_sub_overflow(a.units, b.units, &units)) {
+    into.approx = std::clamp(a.approx - b.approx, -DBL_MAX, DBL_MAX);
+    into.units = units;
+    into.scale = a.scale;
+    into.exact = true;
+    return;
+  }
+  into = Difference(a, b);
 }
 
 // Plain decimal, never the exponent form: "-" when negative, "0" before a
