@@ -21,7 +21,7 @@ namespace stankopis::core {
 // about batchBytes, then cut into up to parts parts at line ends (0: as many
 // as JobThreads). The result is the same for any sharing.
 struct StageSharing {
-  std::size_t batchBytes = std::size_t{1} << 20;
+  std::size_t batchBytes = std::size_t{1} << 19;
   std::size_t parts = 0;
 };
 
