@@ -196,10 +196,28 @@ std::string RunOperations(std::span<const Operation* const> chain, std::string_v
 }
 
 std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operation* const> chain,
-                                                          const OperationArgs& args) {
+                                                          const OperationArgs& args,
+                                                          std::vector<std::string>* notices,
+                                                          std::optional<core::LineMode> firstMode) {
   std::vector<std::unique_ptr<core::TextStage>> stages;
   for (const Operation* operation : chain) {
     switch (operation->entry->id) {
+      case core::OperationId::Scale:
+        stages.push_back(
+            core::ScalingStage(core::DivisorValue(core::NormaliseDivisorText(args.Value("--divisor")))));
+        break;
+      case core::OperationId::SumCheck:
+        stages.push_back(core::SumCheckStage());
+        break;
+      case core::OperationId::ToIncremental:
+      case core::OperationId::ToAbsolute: {
+        const core::LineMode target = operation->entry->id == core::OperationId::ToAbsolute
+                                          ? core::LineMode::Absolute
+                                          : core::LineMode::Incremental;
+        stages.push_back(core::ModeConversionStage(target, firstMode, notices));
+        firstMode.reset();  // a later conversion reads another source
+        break;
+      }
       case core::OperationId::RemoveZeros:
         stages.push_back(core::ZeroRemovalStage());
         break;
@@ -226,12 +244,23 @@ std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operat
             core::LineInsertionStage(std::move(ticked), Bytes(args, "--before"), Bytes(args, "--after")));
         break;
       }
-      default:
-        // Scaling and the sum read numbers across the whole text.
-        return {};
     }
   }
   return stages;
+}
+
+ModeProbe ModeProbeStages(std::span<const Operation* const> chain, const OperationArgs& args) {
+  ModeProbe probe;
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    const core::OperationId id = chain[k]->entry->id;
+    if (id != core::OperationId::ToIncremental && id != core::OperationId::ToAbsolute) continue;
+    probe.stages = PieceStages(chain.subspan(0, k), args);
+    auto finder = core::FirstModeFinderStage();
+    probe.finder = finder.get();
+    probe.stages.push_back(std::move(finder));
+    break;
+  }
+  return probe;
 }
 
 }  // namespace stankopis::cli

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/number_stages.h"
 #include "core/operation_catalogue.h"
 #include "core/text_stages.h"
 
@@ -60,8 +61,21 @@ std::string RunOperations(std::span<const Operation* const> chain, std::string_v
                           const OperationArgs& args, std::vector<std::string>* notices = nullptr);
 
 // The chain as stages that take the source in pieces, giving what
-// RunOperations gives; empty when an operation of it needs the whole text.
+// RunOperations gives, notices included; empty when an operation of it needs
+// the whole text. firstMode, when known, is what the chain's first mode
+// conversion would find as FirstMode of its source.
 std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operation* const> chain,
-                                                          const OperationArgs& args);
+                                                          const OperationArgs& args,
+                                                          std::vector<std::string>* notices = nullptr,
+                                                          std::optional<core::LineMode> firstMode = {});
+
+// Stages that learn that first mode from the source: those of the operations
+// before the first mode conversion, then the finder. Empty when the chain has
+// no mode conversion.
+struct ModeProbe {
+  std::vector<std::unique_ptr<core::TextStage>> stages;
+  const core::FirstModeFinder* finder = nullptr;
+};
+ModeProbe ModeProbeStages(std::span<const Operation* const> chain, const OperationArgs& args);
 
 }  // namespace stankopis::cli

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -134,7 +135,7 @@ std::size_t PieceSize() {
 // One input through stages, a piece at a time: the run holds a piece of the
 // program, not the whole of it, and its bytes are those of Transform.
 int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::TextStage>> stages,
-           files::PieceReader& reader) {
+           files::PieceReader& reader, const std::vector<std::string>& notices) {
   if (!invocation.raw) stages.insert(stages.begin(), core::ProgramReaderStage());
   core::StageChain chain(std::move(stages));
   Destination destination(invocation);
@@ -151,6 +152,7 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
     out.clear();
     if (got == 0) {
       chain.Finish(out);
+      for (const std::string& notice : notices) Complain(InputName(invocation.files.front()), notice);
       out.append(Tail(invocation));
       return destination.Write(out) && destination.Commit() ? 0 : 1;
     }
@@ -161,12 +163,44 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
 
 int Deliver(const cli::Invocation& invocation, const std::vector<std::string>& results);
 
+// A mode conversion holds the lines before the program's first mode word
+// until it comes; a regular input is rather read ahead as far as that word
+// and then again from where it started, and the stages are told the mode.
+files::FileFailure LearnFirstMode(const cli::Invocation& invocation, int fd, files::PieceReader& reader,
+                                  std::vector<std::unique_ptr<core::TextStage>>& stages,
+                                  std::vector<std::string>& notices) {
+  cli::ModeProbe probe = cli::ModeProbeStages(invocation.chain, invocation.args);
+  const off_t start = probe.finder != nullptr ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  if (start < 0) return {};
+  if (!invocation.raw) probe.stages.insert(probe.stages.begin(), core::ProgramReaderStage());
+  core::StageChain chain(std::move(probe.stages));
+  const std::size_t pieceSize = PieceSize();
+  const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
+  std::string out;
+  while (!probe.finder->Mode()) {
+    std::size_t got = 0;
+    if (auto failure = reader.Read(piece.get(), pieceSize, got)) return failure;
+    out.clear();
+    if (got == 0)
+      chain.Finish(out);
+    else
+      chain.Feed(std::string_view(piece.get(), got), out);
+  }
+  if (::lseek(fd, start, SEEK_SET) < 0) return files::MakeFailure(files::FailureNumberOf(errno));
+  reader = files::PieceReader(fd);
+  if (auto failure = reader.Start()) return failure;
+  stages = cli::PieceStages(invocation.chain, invocation.args, &notices, *probe.finder->Mode());
+  return {};
+}
+
 // A single regular input whose every operation is line-local is streamed;
 // anything else (a pipe, whose reading is limited, or an input that is also
 // standard output) is read whole first. -1 when an operation needs the whole
 // text and the caller is to read it.
 int RunSingle(const cli::Invocation& invocation) {
-  std::vector<std::unique_ptr<core::TextStage>> stages = cli::PieceStages(invocation.chain, invocation.args);
+  std::vector<std::string> notices;
+  std::vector<std::unique_ptr<core::TextStage>> stages =
+      cli::PieceStages(invocation.chain, invocation.args, &notices);
   if (stages.empty()) return -1;
   const std::string& file = invocation.files.front();
   int fd = STDIN_FILENO;
@@ -185,8 +219,12 @@ int RunSingle(const cli::Invocation& invocation) {
   files::PieceReader reader(fd);
   files::FileFailure failure = reader.Start();
   if (!failure) {
-    if (reader.IsRegular() && (!invocation.output.empty() || !reader.IsSameFile(STDOUT_FILENO)))
-      return Stream(invocation, std::move(stages), reader);
+    if (reader.IsRegular() && (!invocation.output.empty() || !reader.IsSameFile(STDOUT_FILENO))) {
+      failure = LearnFirstMode(invocation, fd, reader, stages, notices);
+      if (!failure) return Stream(invocation, std::move(stages), reader, notices);
+      Complain(InputName(file), FailureText(failure));
+      return 1;
+    }
     std::string bytes;
     failure = files::ReadDescriptor(fd, bytes);
     if (!failure) {

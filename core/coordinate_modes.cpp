@@ -1,7 +1,12 @@
 #include "core/coordinate_modes.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/exact_decimal.h"
 #include "core/program_words.h"
@@ -38,165 +43,230 @@ std::size_t LeadingNumberLength(std::string_view number) {
   return i;
 }
 
-// An X, Y or Z word, or the last digit of a G90 or G91, in order on its line.
-struct LineEvent {
-  int axis;  // 0 to 2; -1 for a mode word
-  std::size_t letter;
-  AxisWord word;
-};
-
-class Converter {
- public:
-  Converter(std::string_view text, LineMode target) : text_(text), target_(target) {
-    // Positions are often longer than the increments they replace; growing
-    // the result on the way would copy it.
-    out_.reserve(text.size() + text.size() / 2);
+// Where the line holding p starts: behind the last CR LF in [from, p).
+std::size_t LineStartBefore(std::string_view text, std::size_t from, std::size_t p) {
+  while (p > from) {
+    const void* found = memrchr(text.data() + from, '\n', p - from);
+    if (found == nullptr) break;
+    const std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (lf > from && text[lf - 1] == '\r') return lf + 1;
+    p = lf;
   }
+  return from;
+}
 
-  ModeConversion Run(ProgressObserver* progress) {
-    if (progress) progress->Begin(static_cast<std::int64_t>(text_.size()));
-    // Until the first mode word the program is taken to be in the other
-    // mode; a first word of the target mode has those lines done again.
-    const LineMode other = target_ == LineMode::Absolute ? LineMode::Incremental : LineMode::Absolute;
-    LineMode mode = other;
-    bool modeSeen = false;
-    ModeConversion result;
-    std::int64_t line = 1;
-    for (std::size_t start = 0;; ++line) {
-      const std::size_t end = LineEnd(text_, start);
-      LineCodes codes = Collect(start, end);
-      if (codes.mode != LineMode::None) {
-        if (!modeSeen && codes.mode != other) {
-          RedoAsTarget(start);
-          codes = Collect(start, end);
-        }
-        modeSeen = true;
-        mode = codes.mode;
-      }
-      if (codes.setsPositions) {
-        if (result.firstPositionLine == 0) result.firstPositionLine = line;
-        FollowLine(LineMode::Absolute);
-        Copy(start, end);
-      } else if (mode == target_) {
-        FollowLine(mode);
-        Copy(start, end);
-      } else {
-        RewriteLine(start, end, mode);
-      }
-      if (end >= text_.size()) break;
-      Copy(end, end + 2);
-      start = end + 2;
+// The next G or g at or after p, or the text's end.
+std::size_t NextG(std::string_view text, std::size_t p) {
+  const char* const data = text.data();
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i g = _mm_set1_epi8('g'), caseBit = _mm_set1_epi8(0x20);
+  for (; p + 16 <= n; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, caseBit), g));
+    if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; p < n; ++p)
+    if ((data[p] | 0x20) == 'g') return p;
+  return n;
+}
+
+}  // namespace
+
+LineMode FirstMode(std::string_view text) {
+  // Only a line with a G word of value 90 or 91 can have a mode; such a line
+  // is read in full, since the word may stand in a comment.
+  const std::size_t n = text.size();
+  std::size_t from = 0;  // lines before it have no mode
+  for (std::size_t p = NextG(text, 0); p < n; p = NextG(text, p)) {
+    std::size_t q = p + 1;
+    const int code = ReadGCode(text, q);
+    if (code != 90 && code != 91) {
+      p = q;
+      continue;
     }
-    if (progress && !text_.empty()) progress->At(static_cast<std::int64_t>(text_.size()));
-    if (progress) progress->Finish(false);
-    result.text = std::move(out_);
-    return result;
+    const std::size_t start = LineStartBefore(text, from, p);
+    const std::size_t end = LineEnd(text, p);
+    const LineCodes codes = ReadLineCodes(text.substr(start, end - start));
+    if (codes.mode != LineMode::None) return codes.mode;
+    if (end >= n) break;
+    from = p = end + 2;
   }
+  return LineMode::None;
+}
 
- private:
-  void Copy(std::size_t from, std::size_t to) { out_.append(text_.data() + from, to - from); }
+ModeConverter::ModeConverter(LineMode target, LineMode firstMode)
+    : target_(target),
+      // Until the first mode word the program is taken to be in the other
+      // mode, unless that word is of the target's: then those lines stand in it.
+      mode_(firstMode == target
+                ? target
+                : (target == LineMode::Absolute ? LineMode::Incremental : LineMode::Absolute)) {}
 
-  // The lines before `until`, which stand in the target mode: copied, and their positions followed.
-  void RedoAsTarget(std::size_t until) {
-    out_.assign(text_.data(), until);
-    positions_ = {};
-    for (std::size_t start = 0; start < until;) {
-      const std::size_t end = LineEnd(text_, start);
-      const LineCodes codes = Collect(start, end);
-      FollowLine(codes.setsPositions ? LineMode::Absolute : target_);
-      start = end + 2;
+void ModeConverter::Convert(std::string_view lines, bool last, std::string& out) {
+  Read(lines, last, read_);
+  Settle(read_);
+  Write(lines, read_, out);
+}
+
+void ModeConverter::Read(std::string_view text, bool last, ReadLines& read) {
+  read.lines.clear();
+  read.events.clear();
+  for (std::size_t start = 0;;) {
+    const std::size_t end = LineEnd(text, start);
+    if (!last && end >= text.size()) break;
+    Line line{start, end, read.events.size(), 0, {}, false};
+    line.codes = Collect(text, start, end, read.events);
+    line.endEvent = read.events.size();
+    read.lines.push_back(line);
+    if (end >= text.size()) break;
+    start = end + 2;
+  }
+}
+
+void ModeConverter::Settle(ReadLines& read) {
+  LineEvent* const events = read.events.data();
+  for (Line& line : read.lines) {
+    LineEvent* const first = events + line.firstEvent;
+    LineEvent* const end = events + line.endEvent;
+    if (line.codes.mode != LineMode::None) mode_ = line.codes.mode;
+    line.rewritten = false;
+    if (line.codes.setsPositions) {
+      if (firstPositionLine_ == 0) firstPositionLine_ = line_;
+      FollowLine(first, end, LineMode::Absolute);
+    } else if (mode_ == target_) {
+      FollowLine(first, end, mode_);
+    } else {
+      SettleRewrite(first, end, mode_);
+      line.rewritten = true;
     }
+    ++line_;
   }
+}
 
-  // The line's words and codes, outside comments.
-  LineCodes Collect(std::size_t start, std::size_t end) {
-    events_.clear();
-    LineCodes codes;
-    const std::string_view line = text_.substr(0, end);
-    for (std::size_t p = start; p < end; ++p) {
-      const unsigned char kind = kByteClasses[static_cast<unsigned char>(text_[p])];
-      if (kind == kPlain) continue;
-      if (kind == kComment) {
-        p = CommentEnd(text_, p, end) - 1;
-      } else if (kind == kGWord) {
-        std::size_t q = p + 1;
-        const int code = ReadGCode(line, q);
-        ApplyGCode(code, codes);
-        if (code == 90 || code == 91) {
-          std::size_t digit = p + 1;
-          while (text_[digit] == ' ') ++digit;
-          while (digit + 1 < end && IsDigit(text_[digit + 1])) ++digit;
-          events_.push_back({-1, digit, {}});
-        }
-        p = q - 1;
-      } else {
-        const AxisWord word = ReadAxisWord(text_, p, end);
-        events_.push_back({kind - kAxisX, p, word});
-        p = word.end - 1;
+void ModeConverter::Write(std::string_view text, const ReadLines& read, std::string& out) const {
+  for (const Line& line : read.lines) {
+    if (line.rewritten)
+      RewriteLine(text, line, read.events.data() + line.firstEvent, out);
+    else
+      out.append(text.data() + line.start, line.end - line.start);
+    if (line.end < text.size()) out.append(text.data() + line.end, 2);
+  }
+}
+
+LineCodes ModeConverter::Collect(std::string_view text, std::size_t start, std::size_t end,
+                                 std::vector<LineEvent>& events) {
+  LineCodes codes;
+  const std::string_view line = text.substr(0, end);
+  for (std::size_t p = start; p < end; ++p) {
+    const unsigned char kind = kByteClasses[static_cast<unsigned char>(text[p])];
+    if (kind == kPlain) continue;
+    if (kind == kComment) {
+      p = CommentEnd(text, p, end) - 1;
+    } else if (kind == kGWord) {
+      std::size_t q = p + 1;
+      const int code = ReadGCode(line, q);
+      ApplyGCode(code, codes);
+      if (code == 90 || code == 91) {
+        std::size_t digit = p + 1;
+        while (text[digit] == ' ') ++digit;
+        while (digit + 1 < end && IsDigit(text[digit + 1])) ++digit;
+        events.push_back({-1, digit, {}, false, {}, {}});
       }
-    }
-    return codes;
-  }
-
-  // The positions after a line that is copied as it stands.
-  void FollowLine(LineMode mode) {
-    for (const LineEvent& event : events_) {
-      if (event.axis < 0 || !HasDigit(event.word.number)) continue;
-      const Decimal value = ReadDecimal(event.word.number);
-      Decimal& position = positions_[static_cast<std::size_t>(event.axis)];
-      position = mode == LineMode::Absolute ? value : Sum(position, value);
+      p = q - 1;
+    } else {
+      LineEvent event{kind - kAxisX, p, ReadAxisWord(text, p, end), false, {}, {}};
+      event.hasDigit = HasDigit(event.word.number);
+      if (event.hasDigit) event.value = ReadDecimal(event.word.number);
+      events.push_back(event);
+      p = event.word.end - 1;
     }
   }
+  return codes;
+}
 
-  void RewriteLine(std::size_t start, std::size_t end, LineMode mode) {
-    std::size_t copied = start;
-    for (const LineEvent& event : events_) {
-      if (event.axis < 0) {
-        // A G90 or G91 takes the target's last digit.
-        Copy(copied, event.letter);
-        out_ += target_ == LineMode::Absolute ? '0' : '1';
-        copied = event.letter + 1;
-        continue;
-      }
-      const AxisWord& word = event.word;
-      if (!HasDigit(word.number)) continue;
-      const Decimal value = ReadDecimal(word.number);
-      Decimal& position = positions_[static_cast<std::size_t>(event.axis)];
-      Decimal written;
-      if (mode == LineMode::Absolute) {
-        written = Difference(value, position);
-        position = value;
-      } else {
-        position = Sum(position, value);
-        written = position;
-      }
-      // The letter and the blanks behind it stay; a "+" goes with the number.
-      std::size_t replaced = word.numberStart;
-      if (replaced > event.letter + 1 && text_[replaced - 1] == '+') --replaced;
-      Copy(copied, replaced);
-      const std::size_t numberLength = LeadingNumberLength(word.number);
-      const std::string_view number = word.number.substr(0, numberLength);
-      AppendPlainDecimal(out_, written, number.find('.') != std::string_view::npos);
-      copied = word.numberStart + numberLength;
-    }
-    Copy(copied, end);
+// The positions after a line that is copied as it stands.
+void ModeConverter::FollowLine(const LineEvent* first, const LineEvent* end, LineMode mode) {
+  for (const LineEvent* event = first; event != end; ++event) {
+    if (event->axis < 0 || !event->hasDigit) continue;
+    Decimal& position = positions_[static_cast<std::size_t>(event->axis)];
+    if (mode == LineMode::Absolute)
+      position = event->value;
+    else
+      SetSum(position, position, event->value);
   }
+}
 
-  std::string_view text_;
-  LineMode target_;
-  std::string out_;
-  std::vector<LineEvent> events_;
-  std::array<Decimal, 3> positions_{};
-};
+void ModeConverter::SettleRewrite(LineEvent* first, LineEvent* end, LineMode mode) {
+  for (LineEvent* event = first; event != end; ++event) {
+    if (event->axis < 0 || !event->hasDigit) continue;
+    Decimal& position = positions_[static_cast<std::size_t>(event->axis)];
+    if (mode == LineMode::Absolute) {
+      SetDifference(event->written, event->value, position);
+      position = event->value;
+    } else {
+      SetSum(position, position, event->value);
+      event->written = position;
+    }
+  }
+}
+
+void ModeConverter::RewriteLine(std::string_view text, const Line& line, const LineEvent* events,
+                                std::string& out) const {
+  auto copy = [&](std::size_t from, std::size_t to) { out.append(text.data() + from, to - from); };
+  std::size_t copied = line.start;
+  for (const LineEvent* event = events; event != events + (line.endEvent - line.firstEvent); ++event) {
+    if (event->axis < 0) {
+      // A G90 or G91 takes the target's last digit.
+      copy(copied, event->letter);
+      out += target_ == LineMode::Absolute ? '0' : '1';
+      copied = event->letter + 1;
+      continue;
+    }
+    const AxisWord& word = event->word;
+    if (!event->hasDigit) continue;
+    // The letter and the blanks behind it stay; a "+" goes with the number.
+    std::size_t replaced = word.numberStart;
+    if (replaced > event->letter + 1 && text[replaced - 1] == '+') --replaced;
+    copy(copied, replaced);
+    const std::size_t numberLength = LeadingNumberLength(word.number);
+    const std::string_view number = word.number.substr(0, numberLength);
+    AppendPlainDecimal(out, event->written, number.find('.') != std::string_view::npos);
+    copied = word.numberStart + numberLength;
+  }
+  copy(copied, line.end);
+}
+
+namespace {
+
+ModeConversion Converted(std::string_view text, LineMode target, ProgressObserver* progress) {
+  if (progress) progress->Begin(static_cast<std::int64_t>(text.size()));
+  ModeConversion result;
+  // Positions are often longer than the increments they replace; growing
+  // the result on the way would copy it.
+  result.text.reserve(text.size() + text.size() / 2);
+  ModeConverter converter(target, FirstMode(text));
+  converter.Convert(text, /*last=*/true, result.text);
+  result.firstPositionLine = converter.FirstPositionLine();
+  if (progress && !text.empty()) progress->At(static_cast<std::int64_t>(text.size()));
+  if (progress) progress->Finish(false);
+  return result;
+}
 
 }  // namespace
 
 ModeConversion ConvertToIncremental(std::string_view text, ProgressObserver* progress) {
-  return Converter(text, LineMode::Incremental).Run(progress);
+  return Converted(text, LineMode::Incremental, progress);
 }
 
 ModeConversion ConvertToAbsolute(std::string_view text, ProgressObserver* progress) {
-  return Converter(text, LineMode::Absolute).Run(progress);
+  return Converted(text, LineMode::Absolute, progress);
+}
+
+std::string PositionLinesNotice(std::int64_t firstPositionLine) {
+  return "Строки с G28, G30, G53 или G92 (первая — строка " + PlainDecimal(firstPositionLine) +
+         ") переписаны без изменений; положения осей после них взяты из их координат.";
 }
 
 }  // namespace stankopis::core

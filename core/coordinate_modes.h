@@ -3,10 +3,14 @@
 // coordinates, exactly in decimal. Lines are CR LF-ended; the mode is modal
 // and read as the sum check reads it.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/exact_decimal.h"
+#include "core/program_words.h"
 #include "core/progress_observer.h"
 
 namespace stankopis::core {
@@ -25,5 +29,64 @@ struct ModeConversion {
 // the mode other than the target when it has none.
 ModeConversion ConvertToIncremental(std::string_view text, ProgressObserver* progress = nullptr);
 ModeConversion ConvertToAbsolute(std::string_view text, ProgressObserver* progress = nullptr);
+
+// What the batch tool and the window say of a conversion whose firstPositionLine is not 0.
+std::string PositionLinesNotice(std::int64_t firstPositionLine);
+
+// The mode of the text's first line with a G90 or G91 outside comments (its
+// last such word), which decides how the lines before it are read; None
+// when no line has one.
+LineMode FirstMode(std::string_view text);
+
+// The conversions over a text given line by line, for a text read in pieces:
+// each Convert gets whole CR LF-ended lines but the last, which takes the
+// rest. firstMode is FirstMode of the whole text.
+class ModeConverter {
+ public:
+  ModeConverter(LineMode target, LineMode firstMode);
+  void Convert(std::string_view lines, bool last, std::string& out);
+  std::int64_t FirstPositionLine() const { return firstPositionLine_; }
+
+  // An X, Y or Z word, or the last digit of a G90 or G91, in order on its line.
+  struct LineEvent {
+    int axis;  // 0 to 2; -1 for a mode word
+    std::size_t letter;
+    AxisWord word;
+    bool hasDigit = false;
+    Decimal value;    // the word's number, when it has a digit
+    Decimal written;  // what a rewritten line gets for it
+  };
+  struct Line {
+    std::size_t start, end;  // its bytes, without the CR LF
+    std::size_t firstEvent, endEvent;
+    LineCodes codes;
+    bool rewritten = false;
+  };
+  // What Convert does in three steps, of which only Settle follows the
+  // program from line to line: Read and Write may run on other threads, on
+  // parts of the text cut after a CR LF.
+  struct ReadLines {
+    std::vector<Line> lines;
+    std::vector<LineEvent> events;
+  };
+  static void Read(std::string_view text, bool last, ReadLines& read);
+  void Settle(ReadLines& read);
+  void Write(std::string_view text, const ReadLines& read, std::string& out) const;
+
+ private:
+  // The line's words and codes, outside comments.
+  static LineCodes Collect(std::string_view text, std::size_t start, std::size_t end,
+                           std::vector<LineEvent>& events);
+  void FollowLine(const LineEvent* first, const LineEvent* end, LineMode mode);
+  void SettleRewrite(LineEvent* first, LineEvent* end, LineMode mode);
+  void RewriteLine(std::string_view text, const Line& line, const LineEvent* events, std::string& out) const;
+
+  LineMode target_;
+  LineMode mode_;
+  std::int64_t line_ = 1;
+  std::int64_t firstPositionLine_ = 0;
+  std::array<Decimal, 3> positions_{};
+  ReadLines read_;  // reused by Convert
+};
 
 }  // namespace stankopis::core

@@ -39,19 +39,6 @@ constexpr auto kClasses = MakeClasses();
 
 unsigned char ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
-// A word of a line as read, before the line's mode is known: X to R with
-// its number run, or an N.
-struct LineWord {
-  unsigned char kind;
-  std::string_view number;
-};
-
-struct Axis {
-  std::int64_t count = 0;
-  float last = 0.0f;
-  float peak = 0.0f;
-};
-
 std::int32_t SaturatedCount(std::int64_t count) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
 }
@@ -76,7 +63,7 @@ void DecimalSum::Add(std::int64_t mantissa, int decimals, double value) {
   Add(Decimal::FromShort(number));
 }
 
-void DecimalSum::Add(const Decimal& term) { static_cast<Decimal&>(*this) = Sum(*this, term); }
+void DecimalSum::Add(const Decimal& term) { SetSum(*this, *this, term); }
 
 std::string DecimalSum::Text() const {
   if (!exact) return NumberText(approx);
@@ -104,158 +91,216 @@ std::string DecimalSum::Text() const {
   return out;
 }
 
+CoordinateScanner::CoordinateScanner(BlockTable& table, ScanSums& sums) : table_(table), sums_(sums) {
+  sums_ = ScanSums{};
+  table_.BlockArcs.clear();
+}
+
+void CoordinateScanner::RecordBlock() {
+  if (!inBlocks_) return;
+  if (!lineHas_[0] && !lineHas_[1] && !lineHas_[2] && !lineHasN_) {
+    inBlocks_ = false;
+    return;
+  }
+  SetRow(table_.BlockX, blocks_, lineHas_[0] ? axes_[0].last : 0.0f);
+  SetRow(table_.BlockY, blocks_, lineHas_[1] ? -axes_[1].last : 0.0f);
+  SetRow(table_.BlockZ, blocks_, lineHas_[2] ? axes_[2].last : 0.0f);
+  SetRow(table_.BlockLine, blocks_, line_);
+  if ((motion_ == 2 || motion_ == 3) && plane_ == 17 &&
+      (lineHasArc_[0] || lineHasArc_[1] || lineHasArc_[2])) {
+    BlockArc arc;
+    arc.row = static_cast<std::int64_t>(blocks_);
+    arc.clockwise = motion_ == 2;
+    arc.hasCentre = lineHasArc_[0] || lineHasArc_[1];
+    arc.i = lineHasArc_[0] ? arcValues_[0] : 0.0;
+    arc.j = lineHasArc_[1] ? arcValues_[1] : 0.0;
+    arc.r = lineHasArc_[2] ? arcValues_[2] : 0.0;
+    table_.BlockArcs.push_back(arc);
+  }
+  if (absolute_) ++absoluteBlocks_;
+  ++blocks_;
+}
+
+LineCodes CoordinateScanner::ReadLine(std::string_view text, std::size_t start, std::size_t end,
+                                      std::vector<LineWord>& words) {
+  // One walk over the line's bytes collects its words and codes; a G90
+  // behind the words still makes the whole line absolute.
+  const char* const data = text.data();
+  LineCodes codes;
+  for (std::size_t p = start; p < end; ++p) {
+    const unsigned char kind = ClassOf(data[p]);
+    if (kind == kOther || kind == kNumber || kind == kCR) continue;
+    if (kind <= kR) {
+      const AxisWord word = ReadAxisWord(text, p, end);
+      // What an incremental line adds, worked out here, where it may run on
+      // another thread; an absolute one is read when its mode is known.
+      const ShortNumber shortNumber = ReadShortNumber(word.number);
+      const double value = shortNumber.ok ? shortNumber.value : TextValue(word.number);
+      LineWord read{word.number, {}, value, 0.0f, kind};
+      if (kind <= kZ) {
+        read.single = ToSingle(value);
+        read.term = shortNumber.ok ? Decimal::FromShort(shortNumber) : Decimal::FromText(word.number, value);
+      }
+      words.push_back(read);
+      p = word.end - 1;
+    } else if (kind == kN) {
+      words.push_back({{}, {}, 0.0, 0.0f, kN});
+    } else if (kind == kComment) {
+      p = CommentEnd(text, p, end) - 1;
+    } else {
+      std::size_t q = p + 1;
+      ApplyGCode(ReadGCode(text.substr(0, end), q), codes);
+      p = q - 1;
+    }
+  }
+  return codes;
+}
+
+void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, const LineCodes& codes) {
+  if (codes.mode != LineMode::None) absolute_ = codes.mode == LineMode::Absolute;
+  if (codes.motion >= 0) motion_ = codes.motion;
+  if (codes.plane >= 0) plane_ = codes.plane;
+  const std::array<DecimalSum*, 3> axisSums{&sums_.SumX, &sums_.SumY, &sums_.SumZ};
+  for (const LineWord* word = words; word != words + count; ++word) {
+    const unsigned char kind = word->kind;
+    const std::string_view numberText = word->number;
+    if (kind <= kZ) {
+      const std::size_t a = kind - kX;
+      Axis& axis = axes_[a];
+      DecimalSum& sum = *axisSums[a];
+      float value;
+      if (!absolute_) {
+        value = word->single;
+        sum.Add(word->term);
+      } else if (!HasDigit(numberText)) {
+        value = 0.0f;  // the position stays
+      } else {
+        const Decimal target = ReadDecimal(numberText);
+        Decimal increment;
+        SetDifference(increment, target, sum);
+        value = ToSingle(increment.Value());
+        static_cast<Decimal&>(sum) = target;
+      }
+      if (axis.count == 0 || axis.peak < value) axis.peak = value;
+      ++axis.count;
+      axis.last = value;
+      lineHas_[a] = true;
+    } else if (kind == kN) {
+      lineHas_ = {};
+      lineHasArc_ = {};
+      inBlocks_ = lineHasN_ = true;
+    } else {
+      const std::size_t a = kind - kI;
+      arcValues_[a] = word->arcValue;
+      lineHasArc_[a] = true;
+    }
+  }
+  RecordBlock();
+  lineHas_ = {};
+  lineHasArc_ = {};
+  lineHasN_ = false;
+}
+
+void CoordinateScanner::Scan(std::string_view text, bool last) {
+  const std::size_t length = text.size();
+  for (std::size_t lineStart = 0;;) {
+    const std::size_t lineEnd = LineEnd(text, lineStart);
+    if (!last && lineEnd >= length) break;
+    words_.clear();
+    const LineCodes codes = ReadLine(text, lineStart, lineEnd, words_);
+    ApplyLine(words_.data(), words_.size(), codes);
+    if (lineEnd >= length) break;
+    lineStart = lineEnd + 2;
+    ++line_;
+  }
+}
+
+void CoordinateScanner::Read(std::string_view text, ReadLines& read) {
+  read.words.clear();
+  read.lines.clear();
+  for (std::size_t lineStart = 0;;) {
+    const std::size_t lineEnd = LineEnd(text, lineStart);
+    if (lineEnd >= text.size()) break;
+    const std::size_t before = read.words.size();
+    const LineCodes codes = ReadLine(text, lineStart, lineEnd, read.words);
+    read.lines.emplace_back(read.words.size() - before, codes);
+    lineStart = lineEnd + 2;
+  }
+}
+
+void CoordinateScanner::Apply(const ReadLines& read) {
+  const LineWord* words = read.words.data();
+  for (const auto& [count, codes] : read.lines) {
+    ApplyLine(words, count, codes);
+    words += count;
+    ++line_;
+  }
+}
+
+void CoordinateScanner::Finish() {
+  table_.PeakX = axes_[0].peak;
+  table_.PeakY = axes_[1].peak;
+  sums_.CountX = SaturatedCount(axes_[0].count);
+  sums_.CountY = SaturatedCount(axes_[1].count);
+  sums_.CountZ = SaturatedCount(axes_[2].count);
+  sums_.AbsoluteBlocks = absoluteBlocks_;
+  if (blocks_ > 0) {
+    table_.BlockX.resize(blocks_);
+    table_.BlockY.resize(blocks_);
+    table_.BlockZ.resize(blocks_);
+    table_.BlockLine.resize(blocks_);
+  }
+  table_.BlockCount = SaturatedCount(static_cast<std::int64_t>(blocks_));
+  ++table_.Generation;
+}
+
+void CoordinateScanner::AppendListing(std::string& out) const { AppendListing(out, 0, blocks_); }
+
+void CoordinateScanner::AppendListing(std::string& out, std::size_t first, std::size_t end) const {
+  AppendListingLines(out, table_.BlockX.data() + first, table_.BlockY.data() + first,
+                     table_.BlockZ.data() + first, end - first);
+}
+
+void AppendListingLines(std::string& out, const float* x, const float* y, const float* z, std::size_t count) {
+  out.reserve(out.size() + count * 28);
+  // A block's line built in place and appended once; the figures take at
+  // most a sign and 13 characters ("-1.234568E+38", "-.00001234567"), and
+  // each is given kShortSingleRoom.
+  char line[96];
+  for (std::size_t b = 0; b < count; ++b) {
+    char* p = line;
+    const float figures[] = {x[b], y[b], z[b]};
+    for (int a = 0; a < 3; ++a) {
+      if (a > 0) *p++ = ',';
+      *p++ = "XYZ"[a];
+      const float value = figures[a];
+      if (value == 0.0f) {
+        std::memcpy(p, " 0", 2);
+        p += 2;
+      } else if (const std::size_t n = WriteShortSingle(p, value, /*trimmed=*/false); n > 0) {
+        p += n;
+      } else {
+        const std::string text = NumberText(value);
+        p = std::copy(text.begin(), text.end(), p);
+      }
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    out.append(line, static_cast<std::size_t>(p - line));
+  }
+}
+
 ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
                            ProgressObserver* progress) {
   const std::size_t length = text.size();
   if (progress) progress->Begin(static_cast<std::int64_t>(length));
-
-  sums = ScanSums{};
-  std::array<Axis, 3> axes{};
-  std::array<DecimalSum*, 3> axisSums{&sums.SumX, &sums.SumY, &sums.SumZ};
-  std::array<bool, 3> lineHas{};
-  bool lineHasN = false;
-  bool inBlocks = false;
-  bool absolute = false;
-  std::size_t blocks = 0;
-  std::int64_t line = 0;
-  std::int64_t absoluteBlocks = 0;
-  int motion = 1;
-  int plane = 17;
-  // I, J and R behind the line's last N.
-  std::array<bool, 3> lineHasArc{};
-  std::array<double, 3> arcValues{};
-  table.BlockArcs.clear();
-
-  auto recordBlock = [&] {
-    if (!inBlocks) return;
-    if (!lineHas[0] && !lineHas[1] && !lineHas[2] && !lineHasN) {
-      inBlocks = false;
-      return;
-    }
-    SetRow(table.BlockX, blocks, lineHas[0] ? axes[0].last : 0.0f);
-    SetRow(table.BlockY, blocks, lineHas[1] ? -axes[1].last : 0.0f);
-    SetRow(table.BlockZ, blocks, lineHas[2] ? axes[2].last : 0.0f);
-    SetRow(table.BlockLine, blocks, line);
-    if ((motion == 2 || motion == 3) && plane == 17 && (lineHasArc[0] || lineHasArc[1] || lineHasArc[2])) {
-      BlockArc arc;
-      arc.row = static_cast<std::int64_t>(blocks);
-      arc.clockwise = motion == 2;
-      arc.hasCentre = lineHasArc[0] || lineHasArc[1];
-      arc.i = lineHasArc[0] ? arcValues[0] : 0.0;
-      arc.j = lineHasArc[1] ? arcValues[1] : 0.0;
-      arc.r = lineHasArc[2] ? arcValues[2] : 0.0;
-      table.BlockArcs.push_back(arc);
-    }
-    if (absolute) ++absoluteBlocks;
-    ++blocks;
-  };
-
-  const char* const data = text.data();
-  std::vector<LineWord> words;
-  std::size_t lineStart = 0;
-  for (;;) {
-    const std::size_t lineEnd = LineEnd(text, lineStart);
-    // One walk over the line's bytes collects its words and codes; a G90
-    // behind the words still makes the whole line absolute.
-    words.clear();
-    LineCodes codes;
-    for (std::size_t p = lineStart; p < lineEnd; ++p) {
-      const unsigned char kind = ClassOf(data[p]);
-      if (kind == kOther || kind == kNumber || kind == kCR) continue;
-      if (kind <= kR) {
-        const AxisWord word = ReadAxisWord(text, p, lineEnd);
-        words.push_back({kind, word.number});
-        p = word.end - 1;
-      } else if (kind == kN) {
-        words.push_back({kN, {}});
-      } else if (kind == kComment) {
-        p = CommentEnd(text, p, lineEnd) - 1;
-      } else {
-        std::size_t q = p + 1;
-        ApplyGCode(ReadGCode(text.substr(0, lineEnd), q), codes);
-        p = q - 1;
-      }
-    }
-    if (codes.mode != LineMode::None) absolute = codes.mode == LineMode::Absolute;
-    if (codes.motion >= 0) motion = codes.motion;
-    if (codes.plane >= 0) plane = codes.plane;
-
-    for (const LineWord& word : words) {
-      const unsigned char kind = word.kind;
-      const std::string_view numberText = word.number;
-      if (kind <= kZ) {
-        const std::size_t a = kind - kX;
-        Axis& axis = axes[a];
-        DecimalSum& sum = *axisSums[a];
-        float value;
-        if (!absolute) {
-          const ShortNumber shortNumber = ReadShortNumber(numberText);
-          const double exactValue = shortNumber.ok ? shortNumber.value : TextValue(numberText);
-          value = ToSingle(exactValue);
-          if (shortNumber.ok)
-            sum.Add(shortNumber.mantissa, shortNumber.decimals, exactValue);
-          else
-            sum.Add(numberText, exactValue);
-        } else if (!HasDigit(numberText)) {
-          value = 0.0f;  // the position stays
-        } else {
-          const Decimal target = ReadDecimal(numberText);
-          const Decimal increment = Difference(target, sum);
-          value = ToSingle(increment.Value());
-          static_cast<Decimal&>(sum) = target;
-        }
-        if (axis.count == 0 || axis.peak < value) axis.peak = value;
-        ++axis.count;
-        axis.last = value;
-        lineHas[a] = true;
-      } else if (kind == kN) {
-        lineHas = {};
-        lineHasArc = {};
-        inBlocks = lineHasN = true;
-      } else {
-        const std::size_t a = kind - kI;
-        const ShortNumber shortNumber = ReadShortNumber(numberText);
-        arcValues[a] = shortNumber.ok ? shortNumber.value : TextValue(numberText);
-        lineHasArc[a] = true;
-      }
-    }
-    recordBlock();
-    lineHas = {};
-    lineHasArc = {};
-    lineHasN = false;
-    if (lineEnd >= length) break;
-    lineStart = lineEnd + 2;
-    ++line;
-  }
+  CoordinateScanner scanner(table, sums);
+  scanner.Scan(text, /*last=*/true);
   if (progress && length > 0) progress->At(static_cast<std::int64_t>(length));
-
-  table.PeakX = axes[0].peak;
-  table.PeakY = axes[1].peak;
-  sums.CountX = SaturatedCount(axes[0].count);
-  sums.CountY = SaturatedCount(axes[1].count);
-  sums.CountZ = SaturatedCount(axes[2].count);
-  sums.AbsoluteBlocks = absoluteBlocks;
+  scanner.Finish();
   if (progress) progress->Finish(false);
-
   ScanOutput out;
-  if (blocks > 0) {
-    table.BlockX.resize(blocks);
-    table.BlockY.resize(blocks);
-    table.BlockZ.resize(blocks);
-    table.BlockLine.resize(blocks);
-    out.listing.reserve(blocks * 28);
-    for (std::size_t b = 0; b < blocks; ++b) {
-      out.listing += 'X';
-      AppendNumberText(out.listing, table.BlockX[b]);
-      out.listing += ",Y";
-      AppendNumberText(out.listing, table.BlockY[b]);
-      out.listing += ",Z";
-      AppendNumberText(out.listing, table.BlockZ[b]);
-      out.listing += "\r\n";
-    }
-  }
-  table.BlockCount = SaturatedCount(static_cast<std::int64_t>(blocks));
-  ++table.Generation;
+  scanner.AppendListing(out.listing);
   out.report = SumReport(sums);
   return out;
 }

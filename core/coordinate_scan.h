@@ -3,12 +3,16 @@
 // and Z words, counts them, and fills the program-wide block table that the
 // toolpath viewer draws.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/exact_decimal.h"
+#include "core/number_text.h"
+#include "core/program_words.h"
 #include "core/progress_observer.h"
 
 namespace stankopis::core {
@@ -77,6 +81,74 @@ struct ScanOutput {
 // Counts beyond 2^31 - 1 stay at that figure.
 ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
                            ProgressObserver* progress = nullptr);
+
+// ScanCoordinates over a text given line by line, for a text read in pieces:
+// each Scan gets whole CR LF-ended lines (the line behind the last CR LF is
+// left for a later call) but the last, which takes the rest.
+class CoordinateScanner {
+ public:
+  CoordinateScanner(BlockTable& table, ScanSums& sums);
+  void Scan(std::string_view lines, bool last);
+  // After the last Scan: the counts, peaks and the table's size.
+  void Finish();
+  // The listing of the blocks so far: "X<x>,Y<y>,Z<z>" and CR LF each; or
+  // of the blocks from first to before end.
+  void AppendListing(std::string& out) const;
+  void AppendListing(std::string& out, std::size_t first, std::size_t end) const;
+  std::size_t Blocks() const { return blocks_; }
+
+  // A word of a line as read, before the line's mode is known: X to R with
+  // its number run, or an N. An X, Y or Z has its value in single precision
+  // and exactly, as an increment; an I, J or R its value. Kept small: the
+  // scan reads these words from memory other threads wrote.
+  struct LineWord {
+    std::string_view number;
+    Decimal term;
+    double arcValue;
+    float single;
+    unsigned char kind;
+  };
+  // Whole CR LF-ended lines read apart from the scanner, on any thread:
+  // what Scan does is Read, then Apply.
+  struct ReadLines {
+    std::vector<LineWord> words;
+    std::vector<std::pair<std::size_t, LineCodes>> lines;  // each line's word count and codes
+  };
+  static void Read(std::string_view lines, ReadLines& read);
+  void Apply(const ReadLines& read);
+
+ private:
+  struct Axis {
+    std::int64_t count = 0;
+    float last = 0.0f;
+    float peak = 0.0f;
+  };
+  // The line's words appended to words; its codes.
+  static LineCodes ReadLine(std::string_view text, std::size_t start, std::size_t end,
+                            std::vector<LineWord>& words);
+  void ApplyLine(const LineWord* words, std::size_t count, const LineCodes& codes);
+  void RecordBlock();
+
+  BlockTable& table_;
+  ScanSums& sums_;
+  std::array<Axis, 3> axes_{};
+  std::array<bool, 3> lineHas_{};
+  bool lineHasN_ = false;
+  bool inBlocks_ = false;
+  bool absolute_ = false;
+  std::size_t blocks_ = 0;
+  std::int64_t line_ = 0;
+  std::int64_t absoluteBlocks_ = 0;
+  int motion_ = 1;
+  int plane_ = 17;
+  // I, J and R behind the line's last N.
+  std::array<bool, 3> lineHasArc_{};
+  std::array<double, 3> arcValues_{};
+  std::vector<LineWord> words_;
+};
+
+// The listing's lines of count blocks whose figures are x, y and z.
+void AppendListingLines(std::string& out, const float* x, const float* y, const float* z, std::size_t count);
 
 // The six lines of the sums' report, Windows-1251: "Сумма X=...", Y, Z, then
 // "Всего X-<count>", Y, Z; a seventh with the absolute blocks when there are any.

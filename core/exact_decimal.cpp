@@ -110,13 +110,16 @@ Decimal Decimal::FromText(std::string_view numberText, double value) {
 }
 
 Decimal Decimal::FromShort(const ShortNumber& number) {
-  Decimal d;
-  d.units = number.mantissa;
-  d.scale = number.decimals;
-  d.approx = number.value;
   // Trailing zeros add no decimal place, as in the reading of a text: a sum
   // must not run out of exact digits sooner for the way a number was read.
-  while (d.scale > 0 && d.units != 0 && d.units % 10 == 0) d.units /= 10, --d.scale;
+  // Taken off in 64 bits, where dividing is no library call.
+  std::int64_t mantissa = number.mantissa;
+  int scale = number.decimals;
+  while (scale > 0 && mantissa != 0 && mantissa % 10 == 0) mantissa /= 10, --scale;
+  Decimal d;
+  d.units = mantissa;
+  d.scale = scale;
+  d.approx = number.value;
   return d;
 }
 

@@ -4,6 +4,8 @@
 // A value that would leave 38 significant digits goes on in double precision
 // from then on; exact is then false.
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +33,32 @@ struct Decimal {
 
 Decimal Sum(const Decimal& a, const Decimal& b);
 Decimal Difference(const Decimal& a, const Decimal& b);
+
+// Sum and Difference into a given place, inline on their common path: both
+// exact at one scale, no overflow. Set field by field: a whole Decimal built
+// and copied goes through memory in pieces narrower than it is read back in.
+inline void SetSum(Decimal& into, const Decimal& a, const Decimal& b) {
+  Decimal::Units units;
+  if (a.exact && b.exact && a.scale == b.scale && !__builtin_add_overflow(a.units, b.units, &units)) {
+    into.approx = std::clamp(a.approx + b.approx, -DBL_MAX, DBL_MAX);
+    into.units = units;
+    into.scale = a.scale;
+    into.exact = true;
+    return;
+  }
+  into = Sum(a, b);
+}
+inline void SetDifference(Decimal& into, const Decimal& a, const Decimal& b) {
+  Decimal::Units units;
+  if (a.exact && b.exact && a.scale == b.scale && !__builtin_sub_overflow(a.units, b.units, &units)) {
+    into.approx = std::clamp(a.approx - b.approx, -DBL_MAX, DBL_MAX);
+    into.units = units;
+    into.scale = a.scale;
+    into.exact = true;
+    return;
+  }
+  into = Difference(a, b);
+}
 
 // Plain decimal, never the exponent form: "-" when negative, "0" before a
 // point below 1, no trailing fraction zeros, "0" for zero. With keepPoint a

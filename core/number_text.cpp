@@ -3,10 +3,12 @@
 #include "core/exact_decimal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace stankopis::core {
@@ -18,52 +20,78 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Seven significant digits of |value| for 1e-5 <= |value| < 1e7 as NumberText
-// writes them; there |value| x 10^k (k <= 11) is exact in double, so rounding
-// it to a whole number is the correctly rounded decimal. False elsewhere.
-bool AppendShortSingle(std::string& out, float value, bool trimmed) {
+}  // namespace
+
+static_assert(std::endian::native == std::endian::little, "digit words are stored lowest byte first");
+
+std::uint64_t EightDigits(std::uint32_t n) {
+  // Two lanes of four digits, then four of two, then eight of one, each split
+  // by a multiply and shift that is exact below the lane's bound.
+  const std::uint64_t fours = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
+  const std::uint64_t hundreds = ((fours * 5243) >> 19) & 0x0000007F0000007FULL;
+  const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
+  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
+  return tens | ((twos - tens * 10) << 8);
+}
+
+std::size_t WriteShortSingle(char* to, float value, bool trimmed) {
+  // Seven significant digits of |value| for 1e-5 <= |value| < 1e7 as
+  // NumberText writes them; there |value| x 10^k (k <= 11) is exact in double,
+  // so rounding it to a whole number is the correctly rounded decimal.
   const double magnitude = std::fabs(static_cast<double>(value));
-  if (!(magnitude >= 1e-5 && magnitude < 1e7)) return false;
-  static constexpr double kDecades[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-  int exponent = 6;
-  while (magnitude < kDecades[exponent + 5]) --exponent;
-  double rounded = std::nearbyint(magnitude * kPowersOf10[6 - exponent]);
+  if (!(magnitude >= 1e-5 && magnitude < 1e7)) return 0;
+  static constexpr double kDecades[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  // Counted rather than searched: the decade of one number says little of
+  // the next, and a missed branch costs more than the compares.
+  int exponent = -5;
+  for (const double decade : kDecades) exponent += magnitude >= decade;
+  // Adding and taking away 2^52 rounds a value below 2^52 to a whole number
+  // as nearbyint does, ties to even, without a library call.
+  const double scaled = magnitude * kPowersOf10[6 - exponent];
+  double rounded = (scaled + 0x1p52) - 0x1p52;
   if (rounded >= 1e7) {  // rounded up into the next decade
-    if (++exponent >= 7) return false;
+    if (++exponent >= 7) return 0;
     rounded = 1e6;
   }
-  char digits[8];
-  auto whole = static_cast<std::int64_t>(rounded);
-  for (int d = 6; d >= 0; --d) {
-    digits[d] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  }
-  int count = 7;
-  while (count > 1 && digits[count - 1] == '0') --count;
-  // At most sign, point, 4 zeros and 7 digits: built here, appended once.
-  char buffer[16];
-  char* p = buffer;
-  if (value < 0)
-    *p++ = '-';
-  else if (!trimmed)
-    *p++ = ' ';
+  // The seven digits in the first bytes of a word, a zero digit behind them;
+  // then zeros, so that fixed-size copies may read past them.
+  const std::uint64_t digitValues = EightDigits(static_cast<std::uint32_t>(rounded)) >> 8;
+  const int count = (71 - std::countl_zero(digitValues)) / 8;  // the last non-zero digit's place, from 1
+  char digits[16];
+  const std::uint64_t ascii = digitValues + 0x3030303030303030ULL;
+  std::memcpy(digits, &ascii, 8);
+  std::memset(digits + 8, '0', 8);
+  // At most sign, point, 4 zeros and 8 digits, written with copies of fixed
+  // size: the caller gives room for kShortSingleRoom bytes.
+  char* p = to;
+  *p = value < 0 ? '-' : ' ';
+  p += value < 0 || !trimmed;
   if (exponent < 0) {
     *p++ = '.';
-    for (int k = -exponent - 1; k > 0; --k) *p++ = '0';
-    p = std::copy(digits, digits + count, p);
+    std::memcpy(p, "0000", 4);
+    p += -exponent - 1;
+    std::memcpy(p, digits, 8);
+    p += count;
   } else {
     const int wholeDigits = exponent + 1;
-    if (count <= wholeDigits) {
-      p = std::copy(digits, digits + count, p);
-      for (int k = wholeDigits - count; k > 0; --k) *p++ = '0';
-    } else {
-      p = std::copy(digits, digits + wholeDigits, p);
+    std::memcpy(p, digits, 8);
+    p += wholeDigits;  // past the count they are its zeros
+    if (count > wholeDigits) {
       *p++ = '.';
-      p = std::copy(digits + wholeDigits, digits + count, p);
+      std::memcpy(p, digits + wholeDigits, 8);
+      p += count - wholeDigits;
     }
   }
-  out.append(buffer, static_cast<std::size_t>(p - buffer));
-  return true;
+  return static_cast<std::size_t>(p - to);
+}
+
+namespace {
+
+bool AppendShortSingle(std::string& out, float value, bool trimmed) {
+  char buffer[kShortSingleRoom];
+  const std::size_t n = WriteShortSingle(buffer, value, trimmed);
+  out.append(buffer, n);
+  return n > 0;
 }
 
 // Writes the magnitude of a finite non-zero value with the given number of
@@ -198,29 +226,41 @@ double TextValue(std::string_view text) {
 }
 
 ShortNumber ReadShortNumber(std::string_view text) {
+  // The whole part, the point and the fraction found first and counted after:
+  // the counts only grow, so declining at the end declines what declining on
+  // the way would.
   ShortNumber n;
-  std::size_t i = 0;
-  const std::size_t size = text.size();
+  const char* p = text.data();
+  const char* const end = p + text.size();
   bool negative = false;
-  if (i < size && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  bool anyDigit = false, point = false;
-  int significant = 0;
-  std::int64_t m = 0;
-  for (; i < size; ++i) {
-    const char c = text[i];
-    if (IsDigit(c)) {
-      anyDigit = true;
-      if (m != 0 || c != '0') ++significant;
-      m = m * 10 + (c - '0');
-      if (point) ++n.decimals;
-      if (significant > 15 || n.decimals > 22) return n;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      if (c == 'E' || c == 'e' || (c == ' ' && !anyDigit && !point)) return n;
-      break;
-    }
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const char* const start = p;
+  while (p < end && *p == '0') ++p;
+  const char* const wholeFrom = p;
+  while (p < end && IsDigit(*p)) ++p;
+  const char* const wholeTo = p;
+  const char* fractionFrom = p;
+  bool point = false;
+  if (p < end && *p == '.') {
+    point = true;
+    fractionFrom = ++p;
+    while (p < end && IsDigit(*p)) ++p;
   }
+  const bool anyDigit = wholeTo > start || p > fractionFrom;
+  if (p < end && (*p == 'E' || *p == 'e' || (*p == ' ' && !anyDigit && !point))) return n;
+  const auto decimals = p - fractionFrom;
+  auto significant = (wholeTo - wholeFrom) + decimals;
+  if (wholeTo == wholeFrom) {
+    // Zeros at the front of the fraction are not significant.
+    const char* q = fractionFrom;
+    while (q < p && *q == '0') ++q;
+    significant = p - q;
+  }
+  if (significant > 15 || decimals > 22) return n;
+  std::int64_t m = 0;
+  for (const char* q = wholeFrom; q < wholeTo; ++q) m = m * 10 + (*q - '0');
+  for (const char* q = fractionFrom; q < p; ++q) m = m * 10 + (*q - '0');
+  n.decimals = static_cast<int>(decimals);
   double value = anyDigit ? static_cast<double>(m) / kPowersOf10[n.decimals] : 0.0;
   if (negative && anyDigit) {
     value = -value;

@@ -2,6 +2,7 @@
 // Reading numbers out of program text and writing them back, the same way
 // for every operation and independent of the C locale: the point is ".".
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,15 @@ struct ShortNumber {
   int decimals = 0;
 };
 ShortNumber ReadShortNumber(std::string_view text);
+
+// The eight decimal digits of n < 10^8 as byte values 0 to 9, the first
+// (leading zeros included) in the lowest byte: stored as is, they read in order.
+std::uint64_t EightDigits(std::uint32_t n);
+
+// NumberText(value), trimmed if asked, written at to for 1e-5 <= |value| < 1e7;
+// its length, or 0 outside that range. to must have kShortSingleRoom bytes.
+inline constexpr std::size_t kShortSingleRoom = 32;
+std::size_t WriteShortSingle(char* to, float value, bool trimmed);
 
 // NumberText(value) appended to out, trimmed if asked, without allocating on
 // the common range 1e-5 <= |value| < 1e7.

@@ -91,10 +91,7 @@ namespace {
 
 OperationResult Converted(ModeConversion conversion) {
   OperationResult result = Replacing(std::move(conversion.text));
-  if (conversion.firstPositionLine > 0)
-    result.notice = "Строки с G28, G30, G53 или G92 (первая — строка " +
-                    PlainDecimal(conversion.firstPositionLine) +
-                    ") переписаны без изменений; положения осей после них взяты из их координат.";
+  if (conversion.firstPositionLine > 0) result.notice = PositionLinesNotice(conversion.firstPositionLine);
   return result;
 }
 

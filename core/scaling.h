@@ -37,4 +37,8 @@ std::string DivideNumberText(std::string_view numberText, double& divisor);
 // by finding nothing), finished with a redraw.
 std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObserver* progress = nullptr);
 
+// The same appended to out. No run reaches past a line feed, so a text cut
+// after its line feeds gives, part by part, the whole text's result.
+void AppendScaledCoordinates(std::string_view text, double& divisor, std::string& out);
+
 }  // namespace stankopis::core

@@ -710,7 +710,11 @@ void StageChain::Finish(std::string& out) {
     stages_[k]->Finish(produced);
     carried = std::move(produced);
   }
-  out.append(carried);
+  // A stage that gives all at the end (the sum check) gives a whole result: not copied again.
+  if (out.empty())
+    out = std::move(carried);
+  else
+    out.append(carried);
 }
 
 std::string RunInPieces(TextStage& stage, std::string_view source, std::size_t pieceSize) {

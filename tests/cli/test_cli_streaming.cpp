@@ -21,6 +21,11 @@ const std::vector<std::vector<std::string>> kCommands = {
     {"replace", "--find", "x0", "--with", "ж"},
     {"insert", "--tick", "1,3,40", "--before", "ДО", "--after", "ПОСЛЕ"},
     {"zeros,renumber,plus"},
+    {"scale", "--divisor", "7"},
+    {"sum"},
+    {"incremental"},
+    // Read ahead to the first mode word behind the operations before it.
+    {"plus,absolute"},
 };
 
 std::vector<std::string> With(std::vector<std::string> command, bool raw,
@@ -85,6 +90,7 @@ TEST_F(CliStreaming, PiecesCutLineEndsSearchTextsAndDigitRuns) {
       {"NUL bytes", std::string("N\0 1+\0\r\0\n0.0\0x0\r\n\0", 19)},
       {"long digit run", "X." + run + "5 Y" + run + "\r\nN" + run + " x" + run},
       {"cyrillic", "N10 \xe6\xc6 X0\xe6\r\nN20 \xc4\xce\r\n"},
+      {"modes", "X1 Y+2\r\nX3 (G90)\r\nG92 X1\r\nG91 X1.50\r\nX.5 G90\r\nX-2 Y1e3\r\nG91"},
   };
   ExpectStreamedAsWhole(inputs, {"", "1", "7"}, {true, false}, true);
 }

@@ -3,11 +3,13 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "core/exact_decimal.h"
 #include "core/number_text.h"
 
 using namespace stankopis::core;
@@ -219,4 +221,56 @@ TEST(ReadShortNumber, AgreesWithTextValueOrDeclines) {
   EXPECT_FALSE(ReadShortNumber("1234567890123456").ok);
   EXPECT_TRUE(ReadShortNumber("+5").ok);
   EXPECT_EQ(ReadShortNumber("+5").value, 5.0);
+}
+
+TEST(EightDigits, EachDigitInItsByte) {
+  for (const std::uint32_t n :
+       {0u, 1u, 9u, 10u, 99u, 100u, 9999u, 10000u, 1234567u, 10000000u, 12345678u, 99999999u}) {
+    const std::uint64_t digits = EightDigits(n);
+    std::string text;
+    for (int k = 0; k < 8; ++k) text += static_cast<char>('0' + ((digits >> (8 * k)) & 0xFF));
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%08u", n);
+    EXPECT_EQ(text, expected);
+  }
+}
+
+// The in-place sums agree with Sum and Difference off their common path
+// too: other scales, zeros, overflow of the exact range, inexact terms.
+TEST(SetSum, AgreesWithSumAndDifference) {
+  const Decimal::Units big = Decimal::Units(1) << 126;
+  const std::vector<Decimal> values = {
+      {0, 0, true, 0.0},    {5, 0, true, 5.0},      {-125, 2, true, -1.25},   {125, 2, true, 1.25},
+      {1, 38, true, 1e-38}, {big, 0, true, 8.5e37}, {-big, 0, true, -8.5e37}, {0, 3, true, 0.0},
+      {0, 0, false, 2.5},   {7, 1, true, 0.7},
+  };
+  for (const Decimal& a : values) {
+    for (const Decimal& b : values) {
+      for (const bool adding : {true, false}) {
+        const Decimal expected = adding ? Sum(a, b) : Difference(a, b);
+        Decimal got = a;
+        if (adding)
+          SetSum(got, got, b);
+        else
+          SetDifference(got, got, b);
+        EXPECT_EQ(got.exact, expected.exact);
+        EXPECT_TRUE(got.units == expected.units)
+            << static_cast<double>(a.units) << (adding ? " + " : " - ") << static_cast<double>(b.units);
+        EXPECT_EQ(got.scale, expected.scale);
+        EXPECT_EQ(got.approx, expected.approx);
+      }
+    }
+  }
+}
+
+TEST(DecimalFromShort, DropsTrailingZerosAsTheTextReadingDoes) {
+  // Non-zero values: a zero keeps the scale it was read with, which no sum shows.
+  for (const char* text : {"1.000", "-120.50", "1000", "10.10", "0.0000000000000000000010",
+                           "99999999999999.0", "-.50000000000000"}) {
+    const ShortNumber n = ReadShortNumber(text);
+    ASSERT_TRUE(n.ok) << text;
+    const Decimal fromShort = Decimal::FromShort(n), fromText = Decimal::FromText(text, n.value);
+    EXPECT_TRUE(fromShort.units == fromText.units) << text;
+    EXPECT_EQ(fromShort.scale, fromText.scale) << text;
+  }
 }

@@ -1,0 +1,232 @@
+// The number stages, fed their source in pieces of any size and sharing their
+// work among threads in any way, give the bytes of the whole-text operations:
+// pieces and parts cut line ends, CR LF pairs and digit runs.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <random>
+#include <stdexcept>
+
+#include "cleanup_test_support.h"
+#include "core/coordinate_modes.h"
+#include "core/coordinate_scan.h"
+#include "core/number_stages.h"
+#include "core/parallel_jobs.h"
+#include "core/scaling.h"
+
+namespace stankopis::core {
+namespace {
+
+using testing::CorpusTexts;
+
+// A literal with the NUL bytes it holds.
+template <std::size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+// A stage is made knowing its source's FirstMode, which the batch tool may tell it.
+struct NumberOperation {
+  std::string name;
+  std::function<std::unique_ptr<TextStage>(StageSharing, std::vector<std::string>*, LineMode)> stage;
+  std::function<std::string(std::string_view, std::vector<std::string>*)> whole;
+};
+
+std::string SumOutput(std::string_view text) {
+  BlockTable table;
+  ScanSums sums;
+  const ScanOutput scan = ScanCoordinates(text, table, sums);
+  std::string out;
+  for (const std::string& line : SumReportLines(sums)) out.append(line).append("\r\n");
+  return out + scan.listing;
+}
+
+std::string Converted(std::string_view text, LineMode target, std::vector<std::string>* notices) {
+  const ModeConversion conversion =
+      target == LineMode::Absolute ? ConvertToAbsolute(text) : ConvertToIncremental(text);
+  if (conversion.firstPositionLine > 0) notices->push_back(PositionLinesNotice(conversion.firstPositionLine));
+  return conversion.text;
+}
+
+std::vector<NumberOperation> Operations() {
+  std::vector<NumberOperation> operations;
+  for (const double divisor : {0.0, 7.0, 0.001}) {
+    operations.push_back(
+        {"scale " + std::to_string(divisor),
+         [divisor](StageSharing s, std::vector<std::string>*, LineMode) { return ScalingStage(divisor, s); },
+         [divisor](std::string_view t, std::vector<std::string>*) { return ScaleCoordinates(t, divisor); }});
+  }
+  operations.push_back({"sum",
+                        [](StageSharing s, std::vector<std::string>*, LineMode) { return SumCheckStage(s); },
+                        [](std::string_view t, std::vector<std::string>*) { return SumOutput(t); }});
+  for (const LineMode target : {LineMode::Absolute, LineMode::Incremental}) {
+    const std::string name = target == LineMode::Absolute ? "absolute" : "incremental";
+    const auto whole = [target](std::string_view t, std::vector<std::string>* n) {
+      return Converted(t, target, n);
+    };
+    // Told the first mode, as a regular input is, and left to find it.
+    operations.push_back({name + " told",
+                          [target](StageSharing s, std::vector<std::string>* notices, LineMode firstMode) {
+                            return ModeConversionStage(target, firstMode, notices, s);
+                          },
+                          whole});
+    operations.push_back({name + " finding",
+                          [target](StageSharing s, std::vector<std::string>* notices, LineMode) {
+                            return ModeConversionStage(target, std::nullopt, notices, s);
+                          },
+                          whole});
+  }
+  return operations;
+}
+
+// Sharings that cut every batch into parts of a few lines, or of one.
+const std::vector<StageSharing> kSharings = {{}, {1, 2}, {1, 8}, {40, 3}, {500, 5}};
+
+void ExpectSameInPieces(const std::string& label, std::string_view source,
+                        std::initializer_list<std::size_t> pieceSizes,
+                        const std::vector<StageSharing>& sharings = kSharings) {
+  const LineMode firstMode = FirstMode(source);
+  for (const NumberOperation& operation : Operations()) {
+    std::vector<std::string> expectedNotices;
+    const std::string expected = operation.whole(source, &expectedNotices);
+    for (const StageSharing sharing : sharings) {
+      for (const std::size_t size : pieceSizes) {
+        std::vector<std::string> notices;
+        const auto stage = operation.stage(sharing, &notices, firstMode);
+        const std::string got = RunInPieces(*stage, source, size);
+        const std::string where = operation.name + " on " + label + " in pieces of " + std::to_string(size) +
+                                  ", batches of " + std::to_string(sharing.batchBytes) + " in " +
+                                  std::to_string(sharing.parts) + " parts";
+        ASSERT_EQ(got.size(), expected.size()) << where;
+        EXPECT_TRUE(got == expected) << where;
+        EXPECT_EQ(notices, expectedNotices) << where;
+      }
+    }
+  }
+}
+
+TEST(NumberStages, PiecesAndPartsOfAnySizeGiveTheWholeTextResult) {
+  const std::string cases[] = {
+      "",
+      "\r\n",
+      "\r\r\r\n\r\rX1\r",
+      "X1\nY2\n\nZ3\r\nX-4.5\n",
+      "N10 G91 X+1.500 Y-02.0\r\nN20 X.5 Y1.25 Z-0\r\n\r\n  n3 x1 \r\nN 4 G90 X10 Y10\r\nX20(X5)Y;Y7\r\n",
+      "X1 Y2\r\nX3\r\nG91 X1\r\nX.5\r\nG90X2\r\nG92 X0 Y0\r\nX1.0\r\nG28 X5\r\nX6.\r\n",
+      "N1 G2 X1 Y1 I.5 J-.5\r\nN2 G17 G03 X0 Y0 R1\r\nN3 G18 G2 X1 I1\r\n",
+      "X-0 Y-0.0 Z+.0 X- Y. Z-. X+ Y1-2 Z1.2.3 X0000012.5000000 Y9.9999995 Z9999999.5\r\n",
+      Bytes("X\0 1+\0\r\0\n0.0\0x0\r\n\0Y5\r\n"),
+      "X1E5 Y2e-3 Z 7 X 7 Y+ 7 G 91 X1 G9 1 X2\r\nG90.0 X3 G091 Y4\r\n",
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    ExpectSameInPieces("case " + std::to_string(k), cases[k], {1, 2, 3, 5, 16, 1u << 20});
+}
+
+TEST(NumberStages, RandomBytesOfTheTroublesomeKinds) {
+  std::mt19937 random(17);
+  const std::string alphabet = Bytes("0123456789+-.. XxYyZzIJRGgN9019(); \r\r\n\n\0\xe6");
+  for (int round = 0; round < 10; ++round) {
+    std::string text(3000, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    ExpectSameInPieces("round " + std::to_string(round), text, {1, 7, 100});
+  }
+}
+
+TEST(NumberStages, NumbersOfEveryLengthAndEdge) {
+  // Long digit runs, many fraction digits, sums beyond 38 digits (where they
+  // go on inexactly) and quotients at the ends of the single range.
+  const std::string many(60, '9');
+  std::string text = "G91 X" + many + " Y." + std::string(40, '0') + "1 Z" + many + "." + many + "\r\n";
+  text += "X" + many + " X-" + many + " Y123456789012345678 Y0.000000000000000000001\r\n";
+  text += "Z340282356779733661637539395458142568448 Z1" + std::string(50, '0') + "\r\n";
+  text += "X.00000000000000000000000000000000000000000001 Y1e45\r\nG90 X" + many + " Y-0.0\r\n";
+  std::mt19937 random(5);
+  for (int line = 0; line < 300; ++line) {
+    text += "N" + std::to_string(line) + (line % 50 == 0 ? " G9" + std::to_string(line % 100 ? 0 : 1) : "");
+    for (const char* letter : {" X", " Y", " Z"}) {
+      const int whole = static_cast<int>(random() % 5), fraction = static_cast<int>(random() % 9);
+      std::string number = random() % 2 ? "-" : "+";
+      for (int k = 0; k < whole; ++k) number += static_cast<char>('0' + random() % 10);
+      if (fraction > 0) number += ".";
+      for (int k = 1; k < fraction; ++k) number += static_cast<char>('0' + random() % 10);
+      text += letter + number;
+    }
+    text += "\r\n";
+  }
+  ExpectSameInPieces("numbers", text, {1, 13, 4096});
+}
+
+TEST(NumberStages, RunsAMillionLongCrossManyPieces) {
+  const std::string million(1'000'000, '0');
+  const std::string cases[] = {
+      "X." + million + "5 Y." + million + "\r\nX1",
+      "G91 X" + million + "7 Y" + million + " Z" + million + "\r\n",
+      std::string(1'000'000, '\r') + "X1" + std::string(1'000'000, '\n') + "\r\nX",
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    for (const NumberOperation& operation : Operations()) {
+      std::vector<std::string> notices;
+      const std::string expected = operation.whole(cases[k], &notices);
+      const auto stage = operation.stage({1u << 16, 3}, &notices, FirstMode(cases[k]));
+      EXPECT_TRUE(RunInPieces(*stage, cases[k], 65536) == expected) << operation.name << " on run " << k;
+    }
+  }
+}
+
+TEST(NumberStages, CorpusInPiecesAsWhole) {
+  const auto texts = CorpusTexts();
+  if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
+  for (const auto& [name, text] : texts) ExpectSameInPieces(name, text, {4093}, {{}, {20000, 3}});
+}
+
+TEST(RunJobs, RunsEachJobOnceAndPassesOnAFailure) {
+  for (const std::size_t count : {0u, 1u, 2u, 7u, 100u}) {
+    std::vector<std::atomic<int>> runs(count);
+    RunJobs(count, [&](std::size_t k) { ++runs[k]; });
+    for (std::size_t k = 0; k < count; ++k) EXPECT_EQ(runs[k].load(), 1) << k << " of " << count;
+  }
+  std::atomic<int> finished = 0;
+  EXPECT_THROW(RunJobs(20,
+                       [&](std::size_t k) {
+                         if (k == 3) throw std::runtime_error("job 3");
+                         ++finished;
+                       }),
+               std::runtime_error);
+  EXPECT_EQ(finished.load(), 19);
+  // The workers are still there after a failure.
+  std::atomic<int> again = 0;
+  RunJobs(50, [&](std::size_t) { ++again; });
+  EXPECT_EQ(again.load(), 50);
+}
+
+TEST(BackgroundJobs, RunWhileTheCallerGoesOnAndEndByWait) {
+  std::vector<std::atomic<int>> runs(64);
+  BackgroundJobs jobs;
+  jobs.Wait();  // nothing started: nothing to wait for
+  for (int round = 0; round < 3; ++round) {
+    jobs.Start(runs.size(), [&](std::size_t k) { ++runs[k]; });
+    // A round of the caller's own waits for the one under way, then runs.
+    std::atomic<int> own = 0;
+    RunJobs(10, [&](std::size_t) { ++own; });
+    EXPECT_EQ(own.load(), 10);
+    jobs.Wait();
+    for (std::size_t k = 0; k < runs.size(); ++k) ASSERT_EQ(runs[k].load(), round + 1) << k;
+  }
+  jobs.Start(5, [](std::size_t k) {
+    if (k == 4) throw std::runtime_error("job 4");
+  });
+  EXPECT_THROW(jobs.Wait(), std::runtime_error);
+  jobs.Wait();  // the failure is told once
+  // Left unwaited, a round is waited for when its owner goes.
+  std::atomic<int> late = 0;
+  {
+    BackgroundJobs left;
+    left.Start(30, [&](std::size_t) { ++late; });
+  }
+  EXPECT_EQ(late.load(), 30);
+}
+
+}  // namespace
+}  // namespace stankopis::core
