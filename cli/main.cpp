@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -131,6 +132,17 @@ std::size_t PieceSize() {
   return value > 0 && static_cast<std::size_t>(value) < kPiece ? static_cast<std::size_t>(value) : kPiece;
 }
 
+constexpr std::size_t kPageBytes = 4096;
+
+// Where in buffer (a page longer than a piece) the piece goes: half a page
+// from out modulo a page. Some processors (AMD Zen 3) copy 25 times slower to
+// a place 1 to 31 bytes past the source modulo a page, and stages copy
+// stretches of the piece into their result.
+char* PieceStart(char* buffer, const char* out) {
+  const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(buffer);
+  return buffer + (gap + kPageBytes / 2) % kPageBytes;
+}
+
 // One input through stages, a piece at a time: the run holds a piece of the
 // program, not the whole of it, and its bytes are those of Transform.
 int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::TextStage>> stages,
@@ -140,11 +152,14 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
   Destination destination(invocation);
   if (!destination.Open()) return 1;
   const std::size_t pieceSize = PieceSize();
-  const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
+  // Room for what most pieces give, made before the piece is placed.
   std::string out;
+  out.reserve(2 * pieceSize + kPageBytes);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize + kPageBytes);
+  char* const piece = PieceStart(buffer.get(), out.data());
   for (;;) {
     std::size_t got = 0;
-    if (const auto failure = reader.Read(piece.get(), pieceSize, got)) {
+    if (const auto failure = reader.Read(piece, pieceSize, got)) {
       Complain(InputName(invocation.files.front()), FailureText(failure));
       return 1;
     }
@@ -154,7 +169,7 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
       out.append(Tail(invocation));
       return destination.Write(out) && destination.Commit() ? 0 : 1;
     }
-    chain.Feed(std::string_view(piece.get(), got), out);
+    chain.Feed(std::string_view(piece, got), out);
     if (!destination.Write(out)) return 1;
   }
 }
