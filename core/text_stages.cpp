@@ -30,6 +30,23 @@ char* Grow(std::string& out, std::size_t n) {
 
 void Cut(std::string& out, const char* end) { out.resize(static_cast<std::size_t>(end - out.data())); }
 
+// The first of the two bytes at or after i; n when neither is there.
+std::size_t FindEither(const char* data, std::size_t i, std::size_t n, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] == a || data[i] == b) return i;
+  }
+  return n;
+}
+
 class PlusRemoval final : public TextStage {
  public:
   void Feed(std::string_view piece, std::string& out) override {
@@ -217,17 +234,32 @@ class ZeroRemoval final : public TextStage {
 };
 
 // Finds the next CR LF at or after from; the end of text when there is none.
+// Scanned inline: lines are short, and a memchr call per line costs more.
 std::size_t NextCrLf(std::string_view text, std::size_t from) {
   const char* const data = text.data();
   const std::size_t n = text.size();
   while (from + 1 < n) {
-    const void* cr = std::memchr(data + from, '\r', n - 1 - from);
-    if (cr == nullptr) break;
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    const std::size_t at = FindEither(data, from, n - 1, '\r', '\r');
+    if (at == n - 1) break;
     if (data[at + 1] == '\n') return at;
     from = at + 1;
   }
   return n;
+}
+
+// Copies n bytes in blocks of 16: to has room for 15 bytes more, and from may
+// be read up to the end of its text, fromEnd.
+inline char* PutBytes(char* to, const char* from, std::size_t n, const char* fromEnd) {
+#if defined(__SSE2__)
+  if (from + n + 15 <= fromEnd) {
+    for (std::size_t k = 0; k < n; k += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    return to + n;
+  }
+#endif
+  static_cast<void>(fromEnd);
+  return std::copy_n(from, n, to);
 }
 
 class Renumbering final : public TextStage {
@@ -256,7 +288,8 @@ class Renumbering final : public TextStage {
     for (;;) {
       const std::size_t at = NextCrLf(piece, start);
       if (at == n) break;
-      const std::string_view line = Trimmed(piece.substr(start, at - start));
+      std::string_view line = piece.substr(start, at - start);
+      if (!line.empty() && (line.front() == ' ' || line.back() == ' ')) line = Trimmed(line);
       if (out.size() - used < line.size() + kSlack) {
         out.resize(used);
         Grow(out, n + line.size() + kSlack);
@@ -267,13 +300,16 @@ class Renumbering final : public TextStage {
         ++blockCount_;
         CountOn();
         *o++ = 'N';
-        o = std::copy_n(digits_.data(), digitCount_, o);
+        // All the room of the digits in one fixed copy, of which headCount_ count.
+        std::memcpy(o, head_.data(), kCounterRoom);
+        o += headCount_;
+        *o++ = last_;
         rest = 1;
         while (rest < line.size() && IsDigit(static_cast<unsigned char>(line[rest]))) ++rest;
       }
-      o = std::copy_n(line.data() + rest, line.size() - rest, o);
-      *o++ = '\r';
-      *o++ = '\n';
+      o = PutBytes(o, line.data() + rest, line.size() - rest, piece.data() + n);
+      std::memcpy(o, "\r\n", 2);
+      o += 2;
       used = static_cast<std::size_t>(o - out.data());
       start = at + 2;
     }
@@ -286,8 +322,10 @@ class Renumbering final : public TextStage {
   }
 
  private:
-  // "N", the counter and CR LF.
-  static constexpr std::size_t kSlack = 24;
+  // The counter's digits at most.
+  static constexpr std::size_t kCounterRoom = 20;
+  // "N", the counter's room, CR LF and what PutBytes may write past its end.
+  static constexpr std::size_t kSlack = 1 + kCounterRoom + 2 + 15;
 
   // The line held from earlier pieces, then rest, and the CR LF that ended it.
   void EndLine(std::string_view rest, std::string& out) {
@@ -295,45 +333,37 @@ class Renumbering final : public TextStage {
     RenumberLine(line_, blockCount_, out);
     line_.clear();
     out.append("\r\n");
-    const auto written = std::to_chars(digits_.data(), digits_.data() + digits_.size(), blockCount_);
-    digitCount_ = static_cast<std::size_t>(written.ptr - digits_.data());
+    const auto written = std::to_chars(head_.data(), head_.data() + head_.size(), blockCount_);
+    headCount_ = static_cast<std::size_t>(written.ptr - head_.data()) - 1;
+    last_ = head_[headCount_];
   }
 
-  // The digits of blockCount_ after it went up by one.
+  // The digits of blockCount_ after it went up by one. Nine times in ten only
+  // the last changes, and it is kept apart from the others: a byte stored into
+  // them just before they are copied whole would stall the copy.
   void CountOn() {
-    std::size_t k = digitCount_;
-    while (k > 0 && digits_[k - 1] == '9') digits_[--k] = '0';
-    if (k > 0) {
-      ++digits_[k - 1];
+    if (last_ != '9') {
+      ++last_;
       return;
     }
-    std::copy_backward(digits_.data(), digits_.data() + digitCount_, digits_.data() + digitCount_ + 1);
-    digits_[0] = '1';
-    ++digitCount_;
+    last_ = '0';
+    std::size_t k = headCount_;
+    while (k > 0 && head_[k - 1] == '9') head_[--k] = '0';
+    if (k > 0) {
+      ++head_[k - 1];
+      return;
+    }
+    std::copy_backward(head_.data(), head_.data() + headCount_, head_.data() + headCount_ + 1);
+    head_[0] = '1';
+    ++headCount_;
   }
 
   std::string line_;  // begun in an earlier piece, CR LF not yet seen
   std::int64_t blockCount_ = 0;
-  std::array<char, 24> digits_{'0'};
-  std::size_t digitCount_ = 1;
+  std::array<char, 24> head_{};  // the counter's digits but the last
+  std::size_t headCount_ = 0;
+  char last_ = '0';
 };
-
-// The first of the two bytes at or after i; n when neither is there.
-std::size_t FindEither(const char* data, std::size_t i, std::size_t n, char a, char b) {
-#if defined(__SSE2__)
-  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const int mask =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  for (; i < n; ++i) {
-    if (data[i] == a || data[i] == b) return i;
-  }
-  return n;
-}
 
 class Replacement final : public TextStage {
  public:
@@ -532,22 +562,6 @@ class LineInsertion final : public TextStage {
   std::string owed_;      // passing: the end of the bytes so far, which may be the text's last CR LF
 };
 
-// The first CR or LF at or after i; n when there is none.
-std::size_t FindLineEnd(const char* data, std::size_t i, std::size_t n) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  for (; i < n; ++i) {
-    if (data[i] == '\r' || data[i] == '\n') return i;
-  }
-  return n;
-}
-
 class ProgramReading final : public TextStage {
  public:
   void Feed(std::string_view piece, std::string& out) override {
@@ -600,7 +614,7 @@ class ProgramReading final : public TextStage {
       sameTo = 0;
     };
     while (i < n) {
-      i = FindLineEnd(data, i, n);
+      i = FindEither(data, i, n, '\r', '\n');
       if (i == n) break;
       const char c = data[i];
       if (c == '\r' && i + 1 < n && data[i + 1] == '\n' && textBegun_ && line_.empty() && i > start &&
