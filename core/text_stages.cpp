@@ -47,6 +47,72 @@ std::size_t FindEither(const char* data, std::size_t i, std::size_t n, char a, c
   return n;
 }
 
+#if defined(__SSE2__)
+// What zero removal needs of 64 bytes, as bit masks with bit k for byte k:
+// one compare per 16 bytes instead of a branch per byte.
+struct ZeroMasks {
+  std::uint64_t digits = 0, zeros = 0, points = 0, codes = 0;
+};
+
+inline std::uint64_t MaskOf(__m128i bytes) { return static_cast<std::uint16_t>(_mm_movemask_epi8(bytes)); }
+
+inline ZeroMasks ZeroMasksOf(const unsigned char* p) {
+  const __m128i zero = _mm_set1_epi8('0'), point = _mm_set1_epi8('.');
+  const __m128i m = _mm_set1_epi8('M'), g = _mm_set1_epi8('G');
+  // Unsigned "below 10" through a signed compare, both sides shifted by 128.
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80)),
+                limit = _mm_set1_epi8(static_cast<char>(0x80 + 10));
+  ZeroMasks masks;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const int shift = 16 * k;
+    masks.digits |= MaskOf(_mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(v, zero), bias), limit)) << shift;
+    masks.zeros |= MaskOf(_mm_cmpeq_epi8(v, zero)) << shift;
+    masks.points |= MaskOf(_mm_cmpeq_epi8(v, point)) << shift;
+    masks.codes |= MaskOf(_mm_or_si128(_mm_cmpeq_epi8(v, m), _mm_cmpeq_epi8(v, g))) << shift;
+  }
+  return masks;
+}
+
+// Copies n bytes in blocks of 16 with the first two unconditional: from may
+// be read and to written up to 31 bytes past n.
+inline char* PutStretch(char* to, const unsigned char* from, std::size_t n) {
+  for (std::size_t k = 0; k < 32; k += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+  for (std::size_t k = 32; k < n; k += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+  return to + n;
+}
+
+// The 64 bytes at from but those whose bit is set in dropped, a stretch of
+// kept bytes at a time: from may be read and to written 31 bytes past them.
+inline char* PutKept(char* to, const unsigned char* from, std::uint64_t dropped) {
+  if (dropped == 0) return PutStretch(to, from, 64);
+  const std::uint64_t kept = ~dropped;
+  std::uint64_t starts = kept & ~(kept << 1), ends = dropped & (kept << 1);
+  while (starts != 0) {
+    const auto first = static_cast<std::size_t>(__builtin_ctzll(starts));
+    const std::size_t last = ends != 0 ? static_cast<std::size_t>(__builtin_ctzll(ends)) : 64;
+    to = PutStretch(to, from + first, last - first);
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  return to;
+}
+
+// The bits of from and those reached from one of them downwards through set
+// bits of through, in doubling steps.
+inline std::uint64_t FilledDown(std::uint64_t from, std::uint64_t through) {
+  for (int shift = 1; shift < 64; shift *= 2) {
+    from |= (from >> shift) & through;
+    through &= through >> shift;
+  }
+  return from;
+}
+#endif
+
 class PlusRemoval final : public TextStage {
  public:
   void Feed(std::string_view piece, std::string& out) override {
@@ -128,6 +194,57 @@ class SpaceInsertion final : public TextStage {
   unsigned char previous_ = ' ';
 };
 
+#if defined(__SSE2__)
+// What zero removal carries from one block of 64 bytes to the next: whether
+// the last byte is in a run's leading zeros or in a fraction, and the
+// fraction zeros held back because no digit has followed them yet.
+struct ZeroCarry {
+  std::uint64_t leading = 0, fraction = 0;
+  std::size_t held = 0;
+};
+
+inline std::uint64_t AddCarrying(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
+  std::uint64_t sum = 0;
+  const bool first = __builtin_add_overflow(a, b, &sum);
+  const bool second = __builtin_add_overflow(sum, carry, &sum);
+  carry = static_cast<std::uint64_t>(first || second);
+  return sum;
+}
+
+// Zero removal over the 64 bytes at p, all at once on bit masks: before is
+// the byte in front of them; p may be read 96 bytes on. A carry from a run's
+// first bit runs through the bits of the run.
+void ZerosInBlock(const unsigned char* p, unsigned char before, ZeroCarry& carry, char*& out) {
+  const ZeroMasks block = ZeroMasksOf(p);
+  const std::uint64_t digits = block.digits, zeros = block.zeros;
+  const std::uint64_t afterPoint = (block.points << 1) | std::uint64_t{before == '.'};
+  const std::uint64_t afterCode = (block.codes << 1) | std::uint64_t{before == 'M' || before == 'G'};
+  const std::uint64_t starts = digits & ~((digits << 1) | std::uint64_t{IsDigit(before)});
+  const std::uint64_t fractionStarts = starts & afterPoint;
+  const std::uint64_t leading =
+      zeros & ~AddCarrying(zeros, starts & ~afterPoint & ~afterCode & zeros, carry.leading);
+  const std::uint64_t fraction = digits & ~AddCarrying(digits, fractionStarts, carry.fraction);
+  const std::uint64_t nextDigits = (digits >> 1) | (std::uint64_t{IsDigit(p[64])} << 63);
+  // Zeros with no other digit after them in their run; those at the end of
+  // the block count as such for now.
+  const std::uint64_t lastZeros = zeros & (~nextDigits | std::uint64_t{1} << 63);
+  const std::uint64_t fractionDropped = FilledDown(lastZeros, zeros) & fraction & ~fractionStarts;
+  if (carry.held > 0) {
+    // The held zeros go on into this block up to its first other byte.
+    const std::uint64_t others = ~zeros;
+    if (others == 0) {
+      carry.held += 64;
+      return;
+    }
+    if ((digits >> __builtin_ctzll(others) & 1) != 0) out = std::fill_n(out, carry.held, '0');
+  }
+  carry.held = fractionDropped >> 63 == 0 ? 0
+               : ~fractionDropped == 0    ? 64
+                                          : static_cast<std::size_t>(__builtin_clzll(~fractionDropped));
+  out = PutKept(out, p, (leading & nextDigits) | fractionDropped);
+}
+#endif
+
 class ZeroRemoval final : public TextStage {
  public:
   void Feed(std::string_view piece, std::string& text) override {
@@ -151,7 +268,7 @@ class ZeroRemoval final : public TextStage {
       if (IsDigit(*p)) text.append(heldZeros + static_cast<std::size_t>(p - begin), '0');
       heldZeros = 0;
     }
-    char* out = Grow(text, static_cast<std::size_t>(end - p) + 1);
+    char* out = Grow(text, static_cast<std::size_t>(end - p) + 1 + kBlockRoom);
     // Fraction digits: only trailing zeros are insignificant. True when the
     // run ends inside the piece.
     auto fraction = [&] {
@@ -178,17 +295,40 @@ class ZeroRemoval final : public TextStage {
       while (p < end && IsDigit(*p)) *out++ = static_cast<char>(*p++);
       return p < end;
     };
-    // First the run the last piece ended in, then runs from their start, in
-    // one loop: a dispatch per run would cost a mispredicted jump each.
-    bool ended = true;
-    if (run == Run::Fraction) ended = fraction();
-    if (run == Run::Leading) {
-      ended = leading();
-      if (ended && IsDigit(*p)) run = Run::Copied;
-    }
-    if (run == Run::Copied) ended = copied();
-    if (ended) run = Run::None;
+    // The run p is in, to its end; false when that is the end of the piece.
+    auto finishRun = [&] {
+      bool ended = true;
+      if (run == Run::Fraction) ended = fraction();
+      if (run == Run::Leading) {
+        ended = leading();
+        if (ended && IsDigit(*p)) run = Run::Copied;
+      }
+      if (run == Run::Copied) ended = copied();
+      if (ended) run = Run::None;
+      return ended;
+    };
+    // Runs from their start in one loop: a dispatch per run would cost a
+    // mispredicted jump each.
+    bool ended = finishRun();
     while (ended) {
+#if defined(__SSE2__)
+      if (end - p >= kBlockReach) {
+        // Blocks of 64 while they can be read, then on byte by byte in the run
+        // the last block ended in, if any.
+        ZeroCarry carry;
+        do {
+          ZerosInBlock(p, p > begin ? p[-1] : previous_, carry, out);
+          p += 64;
+        } while (end - p >= kBlockReach);
+        if (IsDigit(p[-1]) && IsDigit(*p)) {
+          run = carry.fraction != 0 ? Run::Fraction : carry.leading != 0 ? Run::Leading : Run::Copied;
+          heldZeros = carry.held;
+          sawZero = true;
+          ended = finishRun();
+          continue;
+        }
+      }
+#endif
       while (p < end && !IsDigit(*p)) *out++ = static_cast<char>(*p++);
       if (p == end) break;
       const unsigned char before = p > begin ? p[-1] : previous_;
@@ -226,6 +366,10 @@ class ZeroRemoval final : public TextStage {
  private:
   // The digit run the last piece ended in, if any.
   enum class Run { None, Fraction, Leading, Copied };
+  // What a block's stores may write past the bytes they keep, and how far
+  // from its start it reads.
+  static constexpr std::size_t kBlockRoom = 32;
+  static constexpr std::ptrdiff_t kBlockReach = 96;
 
   Run run_ = Run::None;
   unsigned char previous_ = 0;  // the byte before the piece; none at the start
