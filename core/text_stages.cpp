@@ -706,6 +706,55 @@ class LineInsertion final : public TextStage {
   std::string owed_;      // passing: the end of the bytes so far, which may be the text's last CR LF
 };
 
+// Where lines as the text holds them, from the line at i on, stop being
+// taken in blocks of 64 bytes: a compare per 16 bytes instead of a search and
+// a branch per line, and blocks at fixed steps, so that the next one can be
+// read before this one is decided. sameTo becomes the CR of the last line
+// taken.
+std::size_t SameLinesEnd(const char* data, std::size_t i, std::size_t n, std::size_t& sameTo) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), blank = _mm_set1_epi8(' ');
+  // Whether the byte before the block is a CR, an LF, a blank; the first is
+  // an LF, as a line begins at i.
+  std::uint64_t crBefore = 0, lfBefore = 1, blankBefore = 0;
+  std::size_t last = sameTo;
+  for (std::size_t at = i; at + 64 <= n; at += 64) {
+    std::uint64_t crs = 0, lfs = 0, blanks = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * k));
+      const int shift = 16 * k;
+      crs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))} << shift;
+      lfs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))} << shift;
+      blanks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)))}
+                << shift;
+    }
+    // Every LF behind a CR and every CR before an LF (the last one's may be
+    // in the next block); no line empty, nor begun or ended by a blank.
+    const std::uint64_t lineStarts = (lfs << 1) | lfBefore;
+    if (lfs != ((crs << 1) | crBefore) || (lineStarts & (crs | blanks)) != 0 ||
+        (((blanks << 1) | blankBefore) & crs) != 0)
+      break;
+    // A CR in the block's last byte is taken with the next block.
+    const std::uint64_t ended = crs & ~(std::uint64_t{1} << 63);
+    if (ended != 0) {
+      last = at + static_cast<std::size_t>(63 - __builtin_clzll(ended));
+    } else if (crBefore != 0) {
+      last = at - 1;
+    }
+    crBefore = crs >> 63;
+    lfBefore = lfs >> 63;
+    blankBefore = blanks >> 63;
+  }
+  if (last != sameTo) {
+    sameTo = last;
+    return last + 2;
+  }
+#endif
+  static_cast<void>(data);
+  static_cast<void>(n);
+  return i;
+}
+
 class ProgramReading final : public TextStage {
  public:
   void Feed(std::string_view piece, std::string& out) override {
@@ -765,7 +814,7 @@ class ProgramReading final : public TextStage {
           data[start] != ' ' && data[i - 1] != ' ') {
         if (sameTo == 0) sameFrom = start;
         sameTo = i;
-        start = i = i + 2;
+        start = i = SameLinesEnd(data, i + 2, n, sameTo);
         continue;
       }
       putSame();

@@ -163,6 +163,22 @@ TEST(TextStages, ZeroRunsFromEveryOffsetOfABlock) {
   }
 }
 
+// The reader takes lines as the text holds them 64 bytes at a time: one that
+// is not (blank at an end, empty, a lone CR or LF, CR CR LF) at every offset
+// among them stops it there.
+TEST(TextStages, ReaderLinesAsTheyStandAroundOneThatIsNot) {
+  std::string lines;
+  for (int k = 0; k < 30; ++k) lines += std::string(1 + k * 7 % 60, static_cast<char>('A' + k % 26)) + "\r\n";
+  const std::string defects[] = {" ", "\r\n", "\r", "\n", "\r\r\n", " \r\n", "\r\n "};
+  for (const std::string& defect : defects) {
+    for (std::size_t at = 400; at < 500; ++at) {
+      std::string text = lines;
+      text.insert(at, defect);
+      ExpectSameInPieces(EscapedUtf8(defect) + " at " + std::to_string(at), text, {333, 1u << 20}, "reader");
+    }
+  }
+}
+
 TEST(TextStages, RunsAMillionLongCrossManyPieces) {
   const std::string million(1'000'000, '0');
   const std::string cases[] = {
