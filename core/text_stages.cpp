@@ -118,12 +118,22 @@ class PlusRemoval final : public TextStage {
   void Feed(std::string_view piece, std::string& out) override {
     const char* in = piece.data();
     const std::size_t n = piece.size();
-    char* const to = Grow(out, n);
+    char* const to = Grow(out, n + kBlockRoom);
     std::size_t i = 0, j = 0;
 #if defined(__SSE2__)
-    // Most blocks of 16 hold no plus sign and are stored whole; j never
-    // passes i, so a whole store stays inside the room.
     const __m128i plus = _mm_set1_epi8('+');
+    // Blocks of 64 go out a stretch between plus signs at a time.
+    for (; i + kBlockReach <= n; i += 64) {
+      std::uint64_t pluses = 0;
+      for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16 * k));
+        pluses |= MaskOf(_mm_cmpeq_epi8(v, plus)) << (16 * k);
+      }
+      j = static_cast<std::size_t>(PutKept(to + j, reinterpret_cast<const unsigned char*>(in + i), pluses) -
+                                   to);
+    }
+    // Then most blocks of 16 hold no plus sign and are stored whole; j never
+    // passes i, so a whole store stays inside the room.
     for (; i + 16 <= n; i += 16) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
       if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, plus)) == 0) {
@@ -144,6 +154,12 @@ class PlusRemoval final : public TextStage {
     Cut(out, to + j);
   }
   void Finish(std::string&) override {}
+
+ private:
+  // What PutKept may write past the bytes it keeps, and how far from a
+  // block's start it reads.
+  static constexpr std::size_t kBlockRoom = 31;
+  static constexpr std::size_t kBlockReach = 95;
 };
 
 class SpaceInsertion final : public TextStage {
@@ -391,6 +407,56 @@ std::size_t NextCrLf(std::string_view text, std::size_t from) {
   return n;
 }
 
+// The CR LFs of a text one after another from a place on, found 64 bytes at
+// a time: a line's end then costs a few instructions and no mispredicted
+// branch at the end of a search.
+class CrLfScan {
+ public:
+  CrLfScan(std::string_view text, std::size_t from) : text_(text), base_(from) { Load(); }
+  // The next CR LF; the end of the text when there is none.
+  std::size_t Next() {
+    for (;;) {
+      if (found_ != 0) {
+        const std::size_t at = base_ + static_cast<std::size_t>(__builtin_ctzll(found_));
+        found_ &= found_ - 1;
+        return at;
+      }
+      if (!inBlocks_) break;
+      base_ += 64;
+      Load();
+    }
+    const std::size_t at = NextCrLf(text_, base_);
+    base_ = std::min(at + 2, text_.size());
+    return at;
+  }
+
+ private:
+  // The CR LFs of the block at base_, which needs its 64 bytes and one more;
+  // past the last such block the rest is searched.
+  void Load() {
+#if defined(__SSE2__)
+    if (base_ + 65 <= text_.size()) {
+      const char* const p = text_.data() + base_;
+      const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+      std::uint64_t crs = 0, lfs = 0;
+      for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        crs |= MaskOf(_mm_cmpeq_epi8(v, cr)) << (16 * k);
+        lfs |= MaskOf(_mm_cmpeq_epi8(v, lf)) << (16 * k);
+      }
+      found_ = crs & ((lfs >> 1) | (std::uint64_t{p[64] == '\n'} << 63));
+      return;
+    }
+#endif
+    inBlocks_ = false;
+  }
+
+  std::string_view text_;
+  std::size_t base_;
+  std::uint64_t found_ = 0;  // CR LFs of the block not yet given, bit k for base_ + k
+  bool inBlocks_ = true;
+};
+
 // Copies n bytes in blocks of 16: to has room for 15 bytes more, and from may
 // be read up to the end of its text, fromEnd.
 inline char* PutBytes(char* to, const char* from, std::size_t n, const char* fromEnd) {
@@ -429,8 +495,9 @@ class Renumbering final : public TextStage {
     // them, with the counter's digits kept as text.
     std::size_t used = out.size();
     Grow(out, n + kSlack);
+    CrLfScan lineEnds(piece, start);
     for (;;) {
-      const std::size_t at = NextCrLf(piece, start);
+      const std::size_t at = lineEnds.Next();
       if (at == n) break;
       std::string_view line = piece.substr(start, at - start);
       if (!line.empty() && (line.front() == ' ' || line.back() == ' ')) line = Trimmed(line);
@@ -611,9 +678,28 @@ class LineInsertion final : public TextStage {
         out.push_back('\r');
       }
     }
+    CrLfScan lineEnds(piece, i);
     while (i < n) {
+      if (!lineOpen_ && !IsTicked()) {
+        // Lines before the next tick come out as they stand, in one copy.
+        // A CR LF read with the piece before may have passed the last tick.
+        const std::size_t stop = next_ < ticked_.size() ? ticked_[next_] : ~std::size_t{0};
+        std::size_t last = n;
+        while (line_ < stop) {
+          const std::size_t at = lineEnds.Next();
+          if (at == n) break;
+          last = at;
+          ++line_;
+        }
+        if (last != n) {
+          Separate(out);
+          out.append(piece.substr(i, last - i));
+          i = last + 2;
+          continue;
+        }
+      }
       if (!lineOpen_) BeginLine(out);
-      const std::size_t at = NextCrLf(piece, i);
+      const std::size_t at = lineEnds.Next();
       if (at == n) {
         // A CR at the end of the piece may begin a line end.
         heldCr_ = piece.back() == '\r';
