@@ -457,10 +457,19 @@ class CrLfScan {
   bool inBlocks_ = true;
 };
 
-// Copies n bytes in blocks of 16: to has room for 15 bytes more, and from may
-// be read up to the end of its text, fromEnd.
+// Copies n bytes in blocks of 16, at most 64 of them in four blocks without
+// a branch: to has room for 64 bytes more, and from may be read up to the
+// end of its text, fromEnd.
 inline char* PutBytes(char* to, const char* from, std::size_t n, const char* fromEnd) {
 #if defined(__SSE2__)
+  // Nothing may come from anywhere, even a null pointer.
+  if (n == 0) return to;
+  if (n <= 64 && fromEnd - from >= 64) {
+    for (std::size_t k = 0; k < 64; k += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    return to + n;
+  }
   if (from + n + 15 <= fromEnd) {
     for (std::size_t k = 0; k < n; k += 16)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
@@ -470,6 +479,23 @@ inline char* PutBytes(char* to, const char* from, std::size_t n, const char* fro
 #endif
   static_cast<void>(fromEnd);
   return std::copy_n(from, n, to);
+}
+
+// The end of the digit run from k on in text; the run stops at its end, n.
+inline std::size_t DigitRunEnd(const char* text, std::size_t k, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_set1_epi8('0'), bias = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(0x80 + 10));
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+    // Unsigned "below 10" through a signed compare, both sides shifted by 128.
+    const auto digits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(v, zero), bias), limit)));
+    if (digits != 0xFFFF) return k + static_cast<std::size_t>(__builtin_ctz(~digits));
+  }
+#endif
+  while (k < n && IsDigit(static_cast<unsigned char>(text[k]))) ++k;
+  return k;
 }
 
 class Renumbering final : public TextStage {
@@ -495,6 +521,10 @@ class Renumbering final : public TextStage {
     // them, with the counter's digits kept as text.
     std::size_t used = out.size();
     Grow(out, n + kSlack);
+    // The counter in locals, as stores through o could alias the members.
+    std::int64_t blockCount = blockCount_;
+    std::size_t headCount = headCount_;
+    char last = last_;
     CrLfScan lineEnds(piece, start);
     for (;;) {
       const std::size_t at = lineEnds.Next();
@@ -508,15 +538,21 @@ class Renumbering final : public TextStage {
       char* o = out.data() + used;
       std::size_t rest = 0;
       if (!line.empty() && (line.front() == 'N' || line.front() == 'n')) {
-        ++blockCount_;
-        CountOn();
+        ++blockCount;
+        if (last != '9') {
+          ++last;
+        } else {
+          last = '0';
+          headCount = CarryIntoHead();
+        }
         *o++ = 'N';
-        // All the room of the digits in one fixed copy, of which headCount_ count.
+        // All the room of the digits in one fixed copy, of which headCount count.
         std::memcpy(o, head_.data(), kCounterRoom);
-        o += headCount_;
-        *o++ = last_;
-        rest = 1;
-        while (rest < line.size() && IsDigit(static_cast<unsigned char>(line[rest]))) ++rest;
+        o += headCount;
+        *o++ = last;
+        // The trimmed line is followed by a blank or its CR, so the run stops in it.
+        rest = DigitRunEnd(piece.data(), static_cast<std::size_t>(line.data() - piece.data()) + 1, n) -
+               static_cast<std::size_t>(line.data() - piece.data());
       }
       o = PutBytes(o, line.data() + rest, line.size() - rest, piece.data() + n);
       std::memcpy(o, "\r\n", 2);
@@ -524,6 +560,9 @@ class Renumbering final : public TextStage {
       used = static_cast<std::size_t>(o - out.data());
       start = at + 2;
     }
+    blockCount_ = blockCount;
+    headCount_ = headCount;
+    last_ = last;
     out.resize(used);
     line_.append(piece.substr(start));
   }
@@ -536,7 +575,7 @@ class Renumbering final : public TextStage {
   // The counter's digits at most.
   static constexpr std::size_t kCounterRoom = 20;
   // "N", the counter's room, CR LF and what PutBytes may write past its end.
-  static constexpr std::size_t kSlack = 1 + kCounterRoom + 2 + 15;
+  static constexpr std::size_t kSlack = 1 + kCounterRoom + 2 + 64;
 
   // The line held from earlier pieces, then rest, and the CR LF that ended it.
   void EndLine(std::string_view rest, std::string& out) {
@@ -549,24 +588,20 @@ class Renumbering final : public TextStage {
     last_ = head_[headCount_];
   }
 
-  // The digits of blockCount_ after it went up by one. Nine times in ten only
-  // the last changes, and it is kept apart from the others: a byte stored into
-  // them just before they are copied whole would stall the copy.
-  void CountOn() {
-    if (last_ != '9') {
-      ++last_;
-      return;
-    }
-    last_ = '0';
+  // The counter's digits but the last after the last went from 9 to 0, and
+  // their new count. Nine times in ten only the last digit changes, and it is
+  // kept apart from the others: a byte stored into them just before they are
+  // copied whole would stall the copy.
+  std::size_t CarryIntoHead() {
     std::size_t k = headCount_;
     while (k > 0 && head_[k - 1] == '9') head_[--k] = '0';
     if (k > 0) {
       ++head_[k - 1];
-      return;
+      return headCount_;
     }
     std::copy_backward(head_.data(), head_.data() + headCount_, head_.data() + headCount_ + 1);
     head_[0] = '1';
-    ++headCount_;
+    return ++headCount_;
   }
 
   std::string line_;  // begun in an earlier piece, CR LF not yet seen
@@ -576,9 +611,56 @@ class Renumbering final : public TextStage {
   char last_ = '0';
 };
 
+// The places of either of two bytes one after another, found 64 bytes at a
+// time: a search per place would end in a mispredicted branch each.
+class EitherScan {
+ public:
+  EitherScan(std::string_view text, char a, char b) : text_(text), a_(a), b_(b) { Load(); }
+  // The first place at or after from; the end of the text when there is none.
+  std::size_t From(std::size_t from) {
+    if (from >= base_ + 64) {
+      base_ = from;
+      Load();
+    } else if (from > base_) {
+      found_ &= ~std::uint64_t{0} << (from - base_);
+    }
+    for (;;) {
+      if (found_ != 0) return base_ + static_cast<std::size_t>(__builtin_ctzll(found_));
+      if (!inBlocks_) return FindEither(text_.data(), std::max(from, base_), text_.size(), a_, b_);
+      base_ += 64;
+      Load();
+    }
+  }
+
+ private:
+  // The places in the 64 bytes at base_; past the last such block the rest
+  // is searched.
+  void Load() {
+    found_ = 0;
+#if defined(__SSE2__)
+    if (base_ + 64 <= text_.size()) {
+      const __m128i a = _mm_set1_epi8(a_), b = _mm_set1_epi8(b_);
+      for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + base_ + 16 * k));
+        found_ |= MaskOf(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b))) << (16 * k);
+      }
+      return;
+    }
+#endif
+    inBlocks_ = false;
+  }
+
+  std::string_view text_;
+  char a_, b_;
+  std::size_t base_ = 0;
+  std::uint64_t found_ = 0;  // bit k for base_ + k
+  bool inBlocks_ = true;
+};
+
 class Replacement final : public TextStage {
  public:
-  Replacement(std::string_view search, std::string_view replacement) : replacement_(replacement) {
+  Replacement(std::string_view search, std::string_view replacement)
+      : padded_(std::string(replacement) + std::string(kRoom, '\0')), replacementSize_(replacement.size()) {
     const std::size_t m = search.size();
     for (int b = 0; b < 256; ++b)
       lower_[static_cast<std::size_t>(b)] = Lower1251(static_cast<unsigned char>(b));
@@ -603,19 +685,30 @@ class Replacement final : public TextStage {
   void Feed(std::string_view piece, std::string& out) override {
     const std::size_t m = pattern_.size(), h = held_.size(), n = piece.size();
     const char* const data = piece.data();
+    // Written into room made ahead, which a long replacement may outgrow.
+    std::size_t used = out.size();
+    Grow(out, h + n + kRoom);
+    auto put = [&](const char* from, std::size_t length, const char* fromEnd) {
+      if (out.size() - used < length + kRoom) {
+        out.resize(used);
+        Grow(out, std::max(length, used) + kRoom);
+      }
+      used = static_cast<std::size_t>(PutBytes(out.data() + used, from, length, fromEnd) - out.data());
+    };
     auto copy = [&](std::size_t from, std::size_t to) {
       if (from < h) {
-        out.append(held_, from, std::min(to, h) - from);
+        put(held_.data() + from, std::min(to, h) - from, held_.data() + h);
         from = h;
       }
-      if (to > from) out.append(data + (from - h), to - from);
+      if (to > from) put(data + (from - h), to - from, data + n);
     };
     const unsigned char first = pattern_[0];
     std::size_t copied = 0;  // [copied, position - matched) is not yet written out
     std::size_t matched = held_.size();
+    EitherScan firsts(piece, firstBytes_[0], firstBytes_[std::min<std::size_t>(firstCount_, 2) - 1]);
     for (std::size_t i = 0; i < n; ++i) {
       if (matched == 0 && firstCount_ <= 2) {
-        i = FindEither(data, i, n, firstBytes_[0], firstBytes_[firstCount_ - 1]);
+        i = firsts.From(i);
         if (i == n) break;
       }
       const unsigned char c = lower_[static_cast<unsigned char>(data[i])];
@@ -627,7 +720,7 @@ class Replacement final : public TextStage {
       }
       if (++matched == m) {
         copy(copied, h + i + 1 - m);
-        out.append(replacement_);
+        put(padded_.data(), replacementSize_, padded_.data() + padded_.size());
         copied = h + i + 1;
         matched = 0;
       }
@@ -635,6 +728,7 @@ class Replacement final : public TextStage {
     // What may still begin an occurrence is held for the next piece.
     const std::size_t heldFrom = h + n - matched;
     copy(copied, heldFrom);
+    out.resize(used);
     std::string held;
     if (heldFrom < h) held.assign(held_, heldFrom);
     held.append(data + (std::max(heldFrom, h) - h), h + n - std::max(heldFrom, h));
@@ -651,7 +745,11 @@ class Replacement final : public TextStage {
   std::size_t firstCount_ = 0;  // more than 2: no scan ahead
   std::vector<unsigned char> pattern_;
   std::vector<std::size_t> border_;
-  std::string replacement_;
+  // What PutBytes may write past its bytes.
+  static constexpr std::size_t kRoom = 64;
+
+  std::string padded_;  // the replacement and room for PutBytes to read past it
+  std::size_t replacementSize_;
   std::string held_;  // the start of an occurrence, as many bytes as are matched
 };
 
