@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <tmmintrin.h>  // used only where the processor has SSSE3
+#endif
 
 namespace stankopis::core {
 
@@ -101,6 +104,55 @@ inline char* PutKept(char* to, const unsigned char* from, std::uint64_t dropped)
   }
   return to;
 }
+
+#if defined(__x86_64__)
+// For pshufb, by the mask of 8 bytes of which those set are dropped: the
+// places of the kept ones in order, and their count.
+struct KeptOrders {
+  constexpr KeptOrders() {
+    for (std::size_t mask = 0; mask < 256; ++mask) {
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        if ((mask >> k & 1) == 0) order[mask][kept++] = static_cast<char>(k);
+      }
+      count[mask] = static_cast<unsigned char>(kept);
+    }
+  }
+  alignas(8) std::array<std::array<char, 8>, 256> order{};
+  std::array<unsigned char, 256> count{};
+};
+constexpr KeptOrders kKeptOrders;
+
+// Asked before any constructor might have set up what the processor has.
+bool HasSsse3() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}
+
+bool useSsse3 = HasSsse3();
+
+// PutKept with a shuffle per 8 bytes instead of stores per kept stretch: to
+// is written up to 8 bytes past the kept ones.
+__attribute__((target("ssse3"))) char* PutKeptShuffled(char* to, const unsigned char* from,
+                                                       std::uint64_t dropped) {
+  for (std::size_t k = 0; k < 8; ++k) {
+    const auto mask = static_cast<std::size_t>(dropped >> (8 * k) & 0xFF);
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + 8 * k));
+    const __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptOrders.order[mask].data()));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(bytes, order));
+    to += kKeptOrders.count[mask];
+  }
+  return to;
+}
+
+inline char* PutKeptFastest(char* to, const unsigned char* from, std::uint64_t dropped) {
+  return useSsse3 ? PutKeptShuffled(to, from, dropped) : PutKept(to, from, dropped);
+}
+#else
+inline char* PutKeptFastest(char* to, const unsigned char* from, std::uint64_t dropped) {
+  return PutKept(to, from, dropped);
+}
+#endif
 
 // The bits of from and those reached from one of them downwards through set
 // bits of through, in doubling steps.
@@ -244,7 +296,10 @@ void ZerosInBlock(const unsigned char* p, unsigned char before, ZeroCarry& carry
   // Zeros with no other digit after them in their run; those at the end of
   // the block count as such for now.
   const std::uint64_t lastZeros = zeros & (~nextDigits | std::uint64_t{1} << 63);
-  const std::uint64_t fractionDropped = FilledDown(lastZeros, zeros) & fraction & ~fractionStarts;
+  // Most blocks have no fraction that ends in a zero, and skip the fill.
+  const std::uint64_t fractionKept = fraction & ~fractionStarts;
+  const std::uint64_t fractionDropped =
+      (lastZeros & fractionKept) != 0 ? FilledDown(lastZeros & fractionKept, zeros) & fractionKept : 0;
   if (carry.held > 0) {
     // The held zeros go on into this block up to its first other byte.
     const std::uint64_t others = ~zeros;
@@ -257,7 +312,7 @@ void ZerosInBlock(const unsigned char* p, unsigned char before, ZeroCarry& carry
   carry.held = fractionDropped >> 63 == 0 ? 0
                : ~fractionDropped == 0    ? 64
                                           : static_cast<std::size_t>(__builtin_clzll(~fractionDropped));
-  out = PutKept(out, p, (leading & nextDigits) | fractionDropped);
+  out = PutKeptFastest(out, p, (leading & nextDigits) | fractionDropped);
 }
 #endif
 
@@ -1051,6 +1106,16 @@ class ProgramReading final : public TextStage {
 };
 
 }  // namespace
+
+namespace testing {
+void UseSsse3(bool use) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  useSsse3 = use && HasSsse3();
+#else
+  static_cast<void>(use);
+#endif
+}
+}  // namespace testing
 
 std::unique_ptr<TextStage> PlusRemovalStage() { return std::make_unique<PlusRemoval>(); }
 std::unique_ptr<TextStage> SpaceInsertionStage() { return std::make_unique<SpaceInsertion>(); }

@@ -132,8 +132,28 @@ TEST(TextStages, RandomBytesOfTheTroublesomeKinds) {
 
 // Zero removal takes long pieces 64 bytes at a time: each kind of run, short
 // and longer than a block, starts at every offset in a block and ends at every
-// one, and piece ends fall inside runs too.
-TEST(TextStages, ZeroRunsFromEveryOffsetOfABlock) {
+// one, and piece ends fall inside runs too. With SSSE3 where the processor has
+// it, and without.
+class ZeroBlocks : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { testing::UseSsse3(GetParam()); }
+  void TearDown() override { testing::UseSsse3(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(TextStages, ZeroBlocks, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Ssse3" : "Sse2"; });
+
+TEST_P(ZeroBlocks, RandomBytesOfTheTroublesomeKinds) {
+  std::mt19937 random(17);
+  const std::string alphabet("0000001.MGX \r\n\0\xe6", 16);
+  for (int round = 0; round < 20; ++round) {
+    std::string text(3000, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    ExpectSameInPieces("round " + std::to_string(round), text, {96, 300, 1u << 20}, "zeros");
+  }
+}
+
+TEST_P(ZeroBlocks, RunsFromEveryOffsetOfABlock) {
   const std::string zeros70(70, '0'), zeros130(130, '0');
   const std::string runs[] = {
       "0",
