@@ -946,51 +946,41 @@ class LineInsertion final : public TextStage {
 };
 
 // Where lines as the text holds them, from the line at i on, stop being
-// taken in blocks of 64 bytes: a compare per 16 bytes instead of a search and
-// a branch per line, and blocks at fixed steps, so that the next one can be
-// read before this one is decided. sameTo becomes the CR of the last line
-// taken.
+// taken in blocks of 64 bytes: a few compares per 16 bytes instead of a search
+// and a branch per line, and blocks at fixed steps, so that the next one can
+// be read before this one is decided. sameTo becomes the CR of the last line
+// taken. A CR LF is before i, so each block is read with the byte before it.
 std::size_t SameLinesEnd(const char* data, std::size_t i, std::size_t n, std::size_t& sameTo) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), blank = _mm_set1_epi8(' ');
-  // Whether the byte before the block is a CR, an LF, a blank; the first is
-  // an LF, as a line begins at i.
-  std::uint64_t crBefore = 0, lfBefore = 1, blankBefore = 0;
-  std::size_t last = sameTo;
-  for (std::size_t at = i; at + 64 <= n; at += 64) {
-    std::uint64_t crs = 0, lfs = 0, blanks = 0;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * k));
-      const int shift = 16 * k;
-      crs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))} << shift;
-      lfs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))} << shift;
-      blanks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)))}
-                << shift;
+  std::size_t at = i;
+  for (; at + 64 <= n; at += 64) {
+    __m128i wrong = _mm_setzero_si128();
+    for (std::size_t k = 0; k < 64; k += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + k));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + k - 1));
+      const __m128i isCr = _mm_cmpeq_epi8(v, cr);
+      // An LF without a CR before it or a CR without one after it; a line
+      // begun by its CR (empty) or by a blank; a blank before a CR.
+      wrong = _mm_or_si128(wrong, _mm_xor_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(before, cr)));
+      wrong = _mm_or_si128(
+          wrong, _mm_and_si128(_mm_cmpeq_epi8(before, lf), _mm_or_si128(isCr, _mm_cmpeq_epi8(v, blank))));
+      wrong = _mm_or_si128(wrong, _mm_and_si128(isCr, _mm_cmpeq_epi8(before, blank)));
     }
-    // Every LF behind a CR and every CR before an LF (the last one's may be
-    // in the next block); no line empty, nor begun or ended by a blank.
-    const std::uint64_t lineStarts = (lfs << 1) | lfBefore;
-    if (lfs != ((crs << 1) | crBefore) || (lineStarts & (crs | blanks)) != 0 ||
-        (((blanks << 1) | blankBefore) & crs) != 0)
-      break;
-    // A CR in the block's last byte is taken with the next block.
-    const std::uint64_t ended = crs & ~(std::uint64_t{1} << 63);
-    if (ended != 0) {
-      last = at + static_cast<std::size_t>(63 - __builtin_clzll(ended));
-    } else if (crBefore != 0) {
-      last = at - 1;
-    }
-    crBefore = crs >> 63;
-    lfBefore = lfs >> 63;
-    blankBefore = blanks >> 63;
+    if (_mm_movemask_epi8(wrong) != 0) break;
   }
-  if (last != sameTo) {
-    sameTo = last;
-    return last + 2;
+  // Up to the last LF of the blocks taken: a CR in the last byte of the last
+  // one may lack its LF.
+  std::size_t end = at;
+  while (end > i && data[end - 1] != '\n') --end;
+  if (end > i) {
+    sameTo = end - 2;
+    return end;
   }
 #endif
   static_cast<void>(data);
   static_cast<void>(n);
+  static_cast<void>(sameTo);
   return i;
 }
 
