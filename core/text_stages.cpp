@@ -763,15 +763,17 @@ class Replacement final : public TextStage {
     EitherScan firsts(piece, firstBytes_[0], firstBytes_[std::min<std::size_t>(firstCount_, 2) - 1]);
     for (std::size_t i = 0; i < n; ++i) {
       if (matched == 0 && firstCount_ <= 2) {
+        // The byte found begins an occurrence.
         i = firsts.From(i);
         if (i == n) break;
-      }
-      const unsigned char c = lower_[static_cast<unsigned char>(data[i])];
-      if (matched == 0) {
-        if (c != first) continue;
       } else {
-        while (matched > 0 && c != pattern_[matched]) matched = border_[matched];
-        if (c != pattern_[matched]) continue;
+        const unsigned char c = lower_[static_cast<unsigned char>(data[i])];
+        if (matched == 0) {
+          if (c != first) continue;
+        } else {
+          while (matched > 0 && c != pattern_[matched]) matched = border_[matched];
+          if (c != pattern_[matched]) continue;
+        }
       }
       if (++matched == m) {
         copy(copied, h + i + 1 - m);
