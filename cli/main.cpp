@@ -133,9 +133,10 @@ std::size_t PieceSize() {
 }
 
 constexpr std::size_t kPageBytes = 4096;
+constexpr std::size_t kWriteBytes = std::size_t{64} << 10;
 
 // Where in buffer (a page longer than a piece) the piece goes: half a page
-// from out modulo a page. Some processors (AMD Zen 3) copy 25 times slower to
+// from where its result begins, modulo a page. Some processors (AMD Zen 3) copy 25 times slower to
 // a place 1 to 31 bytes past the source modulo a page, and stages copy
 // stretches of the piece into their result.
 char* PieceStart(char* buffer, const char* out) {
@@ -152,25 +153,30 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
   Destination destination(invocation);
   if (!destination.Open()) return 1;
   const std::size_t pieceSize = PieceSize();
-  // Room for what most pieces give, made before the piece is placed.
+  // Room for what most pieces give after what is held, made before a piece
+  // is placed.
   std::string out;
-  out.reserve(2 * pieceSize + kPageBytes);
+  out.reserve(kWriteBytes + 2 * pieceSize + kPageBytes);
   const auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize + kPageBytes);
-  char* const piece = PieceStart(buffer.get(), out.data());
   for (;;) {
+    char* const piece = PieceStart(buffer.get(), out.data() + out.size());
     std::size_t got = 0;
     if (const auto failure = reader.Read(piece, pieceSize, got)) {
       Complain(InputName(invocation.files.front()), FailureText(failure));
       return 1;
     }
-    out.clear();
     if (got == 0) {
       chain.Finish(out);
       out.append(Tail(invocation));
       return destination.Write(out) && destination.Commit() ? 0 : 1;
     }
     chain.Feed(std::string_view(piece, got), out);
-    if (!destination.Write(out)) return 1;
+    // More than a pipe's usual room is written in whole blocks of it and the
+    // rest held: a write a little over it would wait for the reader halfway,
+    // and leave the pipe a page short for the next.
+    const std::size_t whole = out.size() > kWriteBytes ? out.size() - out.size() % kWriteBytes : out.size();
+    if (!destination.Write(std::string_view(out).substr(0, whole))) return 1;
+    out.erase(0, whole);
   }
 }
 
