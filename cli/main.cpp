@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -132,6 +133,18 @@ std::size_t PieceSize() {
   return value > 0 && static_cast<std::size_t>(value) < kPiece ? static_cast<std::size_t>(value) : kPiece;
 }
 
+constexpr std::size_t kPageBytes = 4096;
+constexpr std::size_t kWriteBytes = std::size_t{64} << 10;
+
+// Where in buffer (a page longer than a piece) the piece goes: half a page
+// from where its result begins, modulo a page. Some processors (AMD Zen 3) copy 25 times slower to
+// a place 1 to 31 bytes past the source modulo a page, and stages copy
+// stretches of the piece into their result.
+char* PieceStart(char* buffer, const char* out) {
+  const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(buffer);
+  return buffer + (gap + kPageBytes / 2) % kPageBytes;
+}
+
 // One input through stages, a piece at a time: the run holds a piece of the
 // program, not the whole of it, and its bytes are those of Transform.
 int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::TextStage>> stages,
@@ -141,23 +154,31 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
   Destination destination(invocation);
   if (!destination.Open()) return 1;
   const std::size_t pieceSize = PieceSize();
-  const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
+  // Room for what most pieces give after what is held, made before a piece
+  // is placed.
   std::string out;
+  out.reserve(kWriteBytes + 2 * pieceSize + kPageBytes);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize + kPageBytes);
   for (;;) {
+    char* const piece = PieceStart(buffer.get(), out.data() + out.size());
     std::size_t got = 0;
-    if (const auto failure = reader.Read(piece.get(), pieceSize, got)) {
+    if (const auto failure = reader.Read(piece, pieceSize, got)) {
       Complain(InputName(invocation.files.front()), FailureText(failure));
       return 1;
     }
-    out.clear();
     if (got == 0) {
       chain.Finish(out);
       for (const std::string& notice : notices) Complain(InputName(invocation.files.front()), notice);
       out.append(Tail(invocation));
       return destination.Write(out) && destination.Commit() ? 0 : 1;
     }
-    chain.Feed(std::string_view(piece.get(), got), out);
-    if (!destination.Write(out)) return 1;
+    chain.Feed(std::string_view(piece, got), out);
+    // More than a pipe's usual room is written in whole blocks of it and the
+    // rest held: a write a little over it would wait for the reader halfway,
+    // and leave the pipe a page short for the next.
+    const std::size_t whole = out.size() > kWriteBytes ? out.size() - out.size() % kWriteBytes : out.size();
+    if (!destination.Write(std::string_view(out).substr(0, whole))) return 1;
+    out.erase(0, whole);
   }
 }
 

@@ -95,6 +95,14 @@ TEST_F(CliStreaming, PiecesCutLineEndsSearchTextsAndDigitRuns) {
   ExpectStreamedAsWhole(inputs, {"", "1", "7"}, {true, false}, true);
 }
 
+TEST_F(CliStreaming, ResultsLongerThanTheirPiecesGoOutWhole) {
+  // Blanks before most letters make each piece's result longer than the
+  // piece, and longer than one write.
+  std::string lines;
+  for (int k = 0; k < 12'000; ++k) lines += "N" + std::to_string(k) + "X+1.50Y0002Z-3\r\n";
+  ExpectStreamedAsWhole({{"growing", lines}}, {"", "40000"}, {true, false}, true);
+}
+
 TEST_F(CliStreaming, CorpusStreamedAsWhole) {
   std::vector<std::pair<std::string, std::string>> inputs;
   std::error_code error;

@@ -87,9 +87,11 @@ std::vector<StagedOperation> Operations() {
   return operations;
 }
 
+// Only the operations whose name begins with only, when it is given.
 void ExpectSameInPieces(const std::string& label, std::string_view source,
-                        std::initializer_list<std::size_t> pieceSizes) {
+                        std::initializer_list<std::size_t> pieceSizes, std::string_view only = {}) {
   for (const StagedOperation& operation : Operations()) {
+    if (!operation.name.starts_with(only)) continue;
     const std::string expected = operation.whole(source);
     for (const std::size_t size : pieceSizes) {
       const auto stage = operation.stage();
@@ -124,7 +126,76 @@ TEST(TextStages, RandomBytesOfTheTroublesomeKinds) {
   for (int round = 0; round < 20; ++round) {
     std::string text(2000, ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
-    ExpectSameInPieces("round " + std::to_string(round), text, {1, 2, 7, 16, 100});
+    ExpectSameInPieces("round " + std::to_string(round), text, {1, 2, 7, 16, 100, 300, 1u << 20});
+  }
+}
+
+// Zero removal takes long pieces 64 bytes at a time: each kind of run, short
+// and longer than a block, starts at every offset in a block and ends at every
+// one, and piece ends fall inside runs too. With SSSE3 where the processor has
+// it, and without.
+class ZeroBlocks : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { testing::UseSsse3(GetParam()); }
+  void TearDown() override { testing::UseSsse3(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(TextStages, ZeroBlocks, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Ssse3" : "Sse2"; });
+
+TEST_P(ZeroBlocks, RandomBytesOfTheTroublesomeKinds) {
+  std::mt19937 random(17);
+  const std::string alphabet("0000001.MGX \r\n\0\xe6", 16);
+  for (int round = 0; round < 20; ++round) {
+    std::string text(3000, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    ExpectSameInPieces("round " + std::to_string(round), text, {96, 300, 1u << 20}, "zeros");
+  }
+}
+
+TEST_P(ZeroBlocks, RunsFromEveryOffsetOfABlock) {
+  const std::string zeros70(70, '0'), zeros130(130, '0');
+  const std::string runs[] = {
+      "0",
+      "000",
+      "7",
+      "0007",
+      "7000",
+      "0700",
+      "0000.0000",
+      "10203000",
+      zeros70,
+      zeros70 + "7",
+      "7" + zeros70,
+      zeros130,
+      zeros130 + "7",
+      "7" + zeros130 + "7" + zeros70,
+  };
+  const std::string fronts[] = {".", "X", "M", "G", "N", std::string(1, '\0'), "\xe6", "\r\n"};
+  for (const std::string& run : runs) {
+    for (const std::string& front : fronts) {
+      // Separators of 1 to 5 bytes shift each copy of the run against the blocks.
+      std::string text;
+      for (int k = 0; k < 70; ++k)
+        text.append(std::string(1 + k % 5, k % 2 == 0 ? ' ' : '\xff')).append(front + run);
+      ExpectSameInPieces(EscapedUtf8(front + run), text, {96, 97, 161, 1000, 1u << 20}, "zeros");
+    }
+  }
+}
+
+// The reader takes lines as the text holds them 64 bytes at a time: one that
+// is not (blank at an end, empty, a lone CR or LF, CR CR LF) at every offset
+// among them stops it there.
+TEST(TextStages, ReaderLinesAsTheyStandAroundOneThatIsNot) {
+  std::string lines;
+  for (int k = 0; k < 30; ++k) lines += std::string(1 + k * 7 % 60, static_cast<char>('A' + k % 26)) + "\r\n";
+  const std::string defects[] = {" ", "\r\n", "\r", "\n", "\r\r\n", " \r\n", "\r\n "};
+  for (const std::string& defect : defects) {
+    for (std::size_t at = 400; at < 500; ++at) {
+      std::string text = lines;
+      text.insert(at, defect);
+      ExpectSameInPieces(EscapedUtf8(defect) + " at " + std::to_string(at), text, {333, 1u << 20}, "reader");
+    }
   }
 }
 
