@@ -247,7 +247,17 @@ ModeConversion Converted(std::string_view text, LineMode target, ProgressObserve
   // the result on the way would copy it.
   result.text.reserve(text.size() + text.size() / 2);
   ModeConverter converter(target, FirstMode(text));
-  converter.Convert(text, /*last=*/true, result.text);
+  // A megabyte of lines at a time: what the converter keeps of a line's
+  // words takes many times the line, too much for a whole program at once.
+  constexpr std::size_t kBatch = std::size_t{1} << 20;
+  std::size_t start = 0;
+  while (text.size() - start > kBatch) {
+    const std::size_t end = LineEnd(text, start + kBatch);
+    if (end >= text.size()) break;
+    converter.Convert(text.substr(start, end + 2 - start), /*last=*/false, result.text);
+    start = end + 2;
+  }
+  converter.Convert(text.substr(start), /*last=*/true, result.text);
   result.firstPositionLine = converter.FirstPositionLine();
   if (progress && !text.empty()) progress->At(static_cast<std::int64_t>(text.size()));
   if (progress) progress->Finish(false);

@@ -71,6 +71,30 @@ TEST(ModeConversion, SaysOnceWherePositionsWereTakenFromWords) {
   EXPECT_EQ(ConvertToIncremental(Lines("G90 X1|G92.1 X2|(G28) X3")).firstPositionLine, 0);
 }
 
+TEST(ModeConversion, AWholeProgramGoesThroughInBatchesAsIfAtOnce) {
+  // Over a megabyte, so that it is converted a batch of lines at a time; the
+  // mode changes, position lines and a line with a lone CR fall on every
+  // side of the batches' seams.
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{5} << 19); ++i) {
+    text += "N" + std::to_string(i);
+    if (i % 997 == 0) text += " G91";
+    if (i % 1301 == 0) text += " G90";
+    if (i % 4001 == 0) text += " G92";
+    if (i % 577 == 0) text += " (G91 X1)\r";
+    text += " X" + std::to_string(i % 37) + ".5 Y-" + std::to_string(i % 11) + " Z0." +
+            std::to_string(i % 7) + "\r\n";
+  }
+  for (const To to : {To::Incremental, To::Absolute}) {
+    ModeConverter whole(to == To::Incremental ? LineMode::Incremental : LineMode::Absolute, FirstMode(text));
+    std::string expected;
+    whole.Convert(text, /*last=*/true, expected);
+    const ModeConversion batched = Convert(to, text);
+    EXPECT_TRUE(batched.text == expected);
+    EXPECT_EQ(batched.firstPositionLine, whole.FirstPositionLine());
+  }
+}
+
 TEST(ModeConversion, OddBytesAndHugeNumbersDoNotFail) {
   const std::string huge =
       "G90 X" + std::string(100'000, '9') + " Y1\r\nX1 Y." + std::string(100'000, '0') + "1";
