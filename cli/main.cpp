@@ -2,15 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_io.h"
@@ -145,6 +149,70 @@ char* PieceStart(char* buffer, const char* out) {
   return buffer + (gap + kPageBytes / 2) % kPageBytes;
 }
 
+// Writes handed results on a thread of its own, so the kernel's copying of
+// one block overlaps the stages' work on the next. It starts with the first
+// hand-off, which a small input never reaches.
+class BackgroundWrites {
+ public:
+  explicit BackgroundWrites(Destination& destination) : destination_(destination) {}
+  BackgroundWrites(const BackgroundWrites&) = delete;
+  BackgroundWrites& operator=(const BackgroundWrites&) = delete;
+  ~BackgroundWrites() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  // After the write before ends, out's first bytes down to a multiple of block
+  // go to the thread and out keeps the rest; false if a write failed.
+  bool Hand(std::string& out, std::size_t block) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    if (failed_) return false;
+    const std::size_t whole = out.size() - out.size() % block;
+    if (whole == 0) return true;
+    handed_.reserve(out.capacity());
+    handed_.assign(out, whole);
+    out.swap(handed_);
+    pending_ = std::string_view(handed_).substr(0, whole);
+    busy_ = true;
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+  }
+  // Waits for what was handed; false if a write failed (it was complained of).
+  bool Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    return !failed_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || stopping_; });
+      if (!busy_) return;
+      lock.unlock();
+      const bool written = destination_.Write(pending_);
+      lock.lock();
+      failed_ = failed_ || !written;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+  Destination& destination_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string handed_;
+  std::string_view pending_;
+  bool busy_ = false, failed_ = false, stopping_ = false;
+  std::thread thread_;
+};
+
 // One input through stages, a piece at a time: the run holds a piece of the
 // program, not the whole of it, and its bytes are those of Transform.
 int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::TextStage>> stages,
@@ -154,31 +222,33 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
   Destination destination(invocation);
   if (!destination.Open()) return 1;
   const std::size_t pieceSize = PieceSize();
+  // Results are handed to the writing thread some pieces' worth at a time,
+  // in whole blocks of a pipe's usual room: a write a little over it would
+  // wait for the reader halfway and leave the pipe a page short for the next.
+  const std::size_t handBytes = 16 * pieceSize, block = std::min(kWriteBytes, pieceSize);
   // Room for what most pieces give after what is held, made before a piece
   // is placed.
   std::string out;
-  out.reserve(kWriteBytes + 2 * pieceSize + kPageBytes);
+  out.reserve(handBytes + 2 * pieceSize + kPageBytes);
   const auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize + kPageBytes);
+  BackgroundWrites writes(destination);
   for (;;) {
     char* const piece = PieceStart(buffer.get(), out.data() + out.size());
     std::size_t got = 0;
     if (const auto failure = reader.Read(piece, pieceSize, got)) {
+      writes.Wait();
       Complain(InputName(invocation.files.front()), FailureText(failure));
       return 1;
     }
     if (got == 0) {
+      if (!writes.Wait()) return 1;
       chain.Finish(out);
       for (const std::string& notice : notices) Complain(InputName(invocation.files.front()), notice);
       out.append(Tail(invocation));
       return destination.Write(out) && destination.Commit() ? 0 : 1;
     }
     chain.Feed(std::string_view(piece, got), out);
-    // More than a pipe's usual room is written in whole blocks of it and the
-    // rest held: a write a little over it would wait for the reader halfway,
-    // and leave the pipe a page short for the next.
-    const std::size_t whole = out.size() > kWriteBytes ? out.size() - out.size() % kWriteBytes : out.size();
-    if (!destination.Write(std::string_view(out).substr(0, whole))) return 1;
-    out.erase(0, whole);
+    if (out.size() >= handBytes && !writes.Hand(out, block)) return 1;
   }
 }
 
