@@ -1,5 +1,6 @@
 // stankopis-cli: the editor's clean-up operations for many programs at once.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,6 +233,12 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
   out.reserve(handBytes + 2 * pieceSize + kPageBytes);
   const auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize + kPageBytes);
   BackgroundWrites writes(destination);
+  // A pipe of a megabyte, the most a user may usually ask, lets the writing
+  // thread run ahead of the pipe's reader rather than wait on every 64 KiB.
+  // Anything else refuses, which is no matter; a larger pipe is left so.
+  constexpr int kPipeBytes = 1 << 20;
+  if (invocation.output.empty() && ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < kPipeBytes)
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeBytes);
   for (;;) {
     char* const piece = PieceStart(buffer.get(), out.data() + out.size());
     std::size_t got = 0;
