@@ -141,12 +141,14 @@ std::size_t PieceSize() {
 constexpr std::size_t kPageBytes = 4096;
 constexpr std::size_t kWriteBytes = std::size_t{64} << 10;
 
+std::uintptr_t Address(const char* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
 // Where in buffer (a page longer than a piece) the piece goes: half a page
 // from where its result begins, modulo a page. Some processors (AMD Zen 3) copy 25 times slower to
 // a place 1 to 31 bytes past the source modulo a page, and stages copy
 // stretches of the piece into their result.
-char* PieceStart(char* buffer, const char* out) {
-  const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(buffer);
+char* PieceStart(char* buffer, std::uintptr_t out) {
+  const std::uintptr_t gap = out - reinterpret_cast<std::uintptr_t>(buffer);
   return buffer + (gap + kPageBytes / 2) % kPageBytes;
 }
 
@@ -184,6 +186,8 @@ class BackgroundWrites {
     changed_.notify_all();
     return true;
   }
+  // Where out's kept bytes go at the next hand-off, unless it must grow.
+  const char* Next() const { return handed_.data(); }
   // Waits for what was handed; false if a write failed (it was complained of).
   bool Wait() {
     std::unique_lock lock(mutex_);
@@ -214,6 +218,72 @@ class BackgroundWrites {
   std::thread thread_;
 };
 
+// Reads the next piece on a thread of its own while the stages work on this
+// one, placed as PieceStart places it against where its result is foreseen
+// to begin. It starts with the first piece asked, which a small input never
+// reaches.
+class ReadAhead {
+ public:
+  ReadAhead(files::PieceReader& reader, std::size_t pieceSize) : reader_(reader), pieceSize_(pieceSize) {}
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  // Begins reading the piece after the one taken last, the two in buffers
+  // of their own.
+  void Ask(std::uintptr_t out) {
+    std::unique_lock lock(mutex_);
+    auto& buffer = buffers_[next_];
+    if (buffer == nullptr) buffer = std::make_unique_for_overwrite<char[]>(pieceSize_ + kPageBytes);
+    piece_ = PieceStart(buffer.get(), out);
+    asked_ = true;
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    lock.unlock();
+    changed_.notify_all();
+  }
+  // Waits for the piece asked; it stays as it is until the next but one is asked.
+  files::FileFailure Take(std::string_view& piece) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !asked_; });
+    piece = std::string_view(piece_, got_);
+    next_ ^= 1;
+    return failure_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return asked_ || stopping_; });
+      if (!asked_) return;
+      lock.unlock();
+      std::size_t got = 0;
+      files::FileFailure failure = reader_.Read(piece_, pieceSize_, got);
+      lock.lock();
+      got_ = got;
+      failure_ = std::move(failure);
+      asked_ = false;
+      changed_.notify_all();
+    }
+  }
+  files::PieceReader& reader_;
+  const std::size_t pieceSize_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::unique_ptr<char[]> buffers_[2];
+  std::size_t next_ = 0, got_ = 0;
+  char* piece_ = nullptr;
+  files::FileFailure failure_;
+  bool asked_ = false, stopping_ = false;
+  std::thread thread_;
+};
+
 // One input through stages, a piece at a time: the run holds a piece of the
 // program, not the whole of it, and its bytes are those of Transform.
 int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::TextStage>> stages,
@@ -239,22 +309,42 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
   constexpr int kPipeBytes = 1 << 20;
   if (invocation.output.empty() && ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < kPipeBytes)
     ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeBytes);
+  ReadAhead ahead(reader, pieceSize);
+  std::size_t pieces = 0, lastGrowth = 0;
   for (;;) {
-    char* const piece = PieceStart(buffer.get(), out.data() + out.size());
-    std::size_t got = 0;
-    if (const auto failure = reader.Read(piece, pieceSize, got)) {
+    std::string_view piece;
+    files::FileFailure failure;
+    if (pieces < 16) {
+      char* const place = PieceStart(buffer.get(), Address(out.data()) + out.size());
+      std::size_t got = 0;
+      failure = reader.Read(place, pieceSize, got);
+      piece = std::string_view(place, got);
+    } else {
+      failure = ahead.Take(piece);
+    }
+    if (failure) {
       writes.Wait();
       Complain(InputName(invocation.files.front()), FailureText(failure));
       return 1;
     }
-    if (got == 0) {
+    if (piece.empty()) {
       if (!writes.Wait()) return 1;
       chain.Finish(out);
       for (const std::string& notice : notices) Complain(InputName(invocation.files.front()), notice);
       out.append(Tail(invocation));
       return destination.Write(out) && destination.Commit() ? 0 : 1;
     }
-    chain.Feed(std::string_view(piece, got), out);
+    // Past the first pieces the next is read while this one is worked. Its
+    // result is foreseen to begin where this one's grew as the last did,
+    // which lines of one kind do within some bytes.
+    if (++pieces >= 16) {
+      const std::size_t foreseen = out.size() + lastGrowth;
+      ahead.Ask(foreseen >= handBytes ? Address(writes.Next()) + foreseen % block
+                                      : Address(out.data()) + foreseen);
+    }
+    const std::size_t before = out.size();
+    chain.Feed(piece, out);
+    lastGrowth = out.size() - before;
     if (out.size() >= handBytes && !writes.Hand(out, block)) return 1;
   }
 }
