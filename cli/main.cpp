@@ -152,6 +152,10 @@ char* PieceStart(char* buffer, std::uintptr_t out) {
   return buffer + (gap + kPageBytes / 2) % kPageBytes;
 }
 
+// Pieces a thread waits for before it starts, so that a small input has
+// none, and the results of as many handed to the writing thread at a time.
+constexpr std::size_t kThreadPieces = 16;
+
 // Writes handed results on a thread of its own, so the kernel's copying of
 // one block overlaps the stages' work on the next. It starts with the first
 // hand-off, which a small input never reaches.
@@ -296,7 +300,7 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
   // Results are handed to the writing thread some pieces' worth at a time,
   // in whole blocks of a pipe's usual room: a write a little over it would
   // wait for the reader halfway and leave the pipe a page short for the next.
-  const std::size_t handBytes = 16 * pieceSize, block = std::min(kWriteBytes, pieceSize);
+  const std::size_t handBytes = kThreadPieces * pieceSize, block = std::min(kWriteBytes, pieceSize);
   // Room for what most pieces give after what is held, made before a piece
   // is placed.
   std::string out;
@@ -314,7 +318,7 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
   for (;;) {
     std::string_view piece;
     files::FileFailure failure;
-    if (pieces < 16) {
+    if (pieces < kThreadPieces) {
       char* const place = PieceStart(buffer.get(), Address(out.data()) + out.size());
       std::size_t got = 0;
       failure = reader.Read(place, pieceSize, got);
@@ -337,7 +341,7 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
     // Past the first pieces the next is read while this one is worked. Its
     // result is foreseen to begin where this one's grew as the last did,
     // which lines of one kind do within some bytes.
-    if (++pieces >= 16) {
+    if (++pieces >= kThreadPieces) {
       const std::size_t foreseen = out.size() + lastGrowth;
       ahead.Ask(foreseen >= handBytes ? Address(writes.Next()) + foreseen % block
                                       : Address(out.data()) + foreseen);
