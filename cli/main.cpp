@@ -1,16 +1,21 @@
 // stankopis-cli: the editor's clean-up operations for many programs at once.
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_io.h"
@@ -136,14 +141,152 @@ std::size_t PieceSize() {
 constexpr std::size_t kPageBytes = 4096;
 constexpr std::size_t kWriteBytes = std::size_t{64} << 10;
 
+std::uintptr_t Address(const char* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
 // Where in buffer (a page longer than a piece) the piece goes: half a page
 // from where its result begins, modulo a page. Some processors (AMD Zen 3) copy 25 times slower to
 // a place 1 to 31 bytes past the source modulo a page, and stages copy
 // stretches of the piece into their result.
-char* PieceStart(char* buffer, const char* out) {
-  const std::uintptr_t gap = reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(buffer);
+char* PieceStart(char* buffer, std::uintptr_t out) {
+  const std::uintptr_t gap = out - reinterpret_cast<std::uintptr_t>(buffer);
   return buffer + (gap + kPageBytes / 2) % kPageBytes;
 }
+
+// Pieces a thread waits for before it starts, so that a small input has
+// none, and the results of as many handed to the writing thread at a time.
+constexpr std::size_t kThreadPieces = 16;
+
+// Writes handed results on a thread of its own, so the kernel's copying of
+// one block overlaps the stages' work on the next. It starts with the first
+// hand-off, which a small input never reaches.
+class BackgroundWrites {
+ public:
+  explicit BackgroundWrites(Destination& destination) : destination_(destination) {}
+  BackgroundWrites(const BackgroundWrites&) = delete;
+  BackgroundWrites& operator=(const BackgroundWrites&) = delete;
+  ~BackgroundWrites() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  // After the write before ends, out's first bytes down to a multiple of block
+  // go to the thread and out keeps the rest; false if a write failed.
+  bool Hand(std::string& out, std::size_t block) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    if (failed_) return false;
+    const std::size_t whole = out.size() - out.size() % block;
+    if (whole == 0) return true;
+    handed_.reserve(out.capacity());
+    handed_.assign(out, whole);
+    out.swap(handed_);
+    pending_ = std::string_view(handed_).substr(0, whole);
+    busy_ = true;
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+  }
+  // Where out's kept bytes go at the next hand-off, unless it must grow.
+  const char* Next() const { return handed_.data(); }
+  // Waits for what was handed; false if a write failed (it was complained of).
+  bool Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    return !failed_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || stopping_; });
+      if (!busy_) return;
+      lock.unlock();
+      const bool written = destination_.Write(pending_);
+      lock.lock();
+      failed_ = failed_ || !written;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+  Destination& destination_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string handed_;
+  std::string_view pending_;
+  bool busy_ = false, failed_ = false, stopping_ = false;
+  std::thread thread_;
+};
+
+// Reads the next piece on a thread of its own while the stages work on this
+// one, placed as PieceStart places it against where its result is foreseen
+// to begin. It starts with the first piece asked, which a small input never
+// reaches.
+class ReadAhead {
+ public:
+  ReadAhead(files::PieceReader& reader, std::size_t pieceSize) : reader_(reader), pieceSize_(pieceSize) {}
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  // Begins reading the piece after the one taken last, the two in buffers
+  // of their own.
+  void Ask(std::uintptr_t out) {
+    std::unique_lock lock(mutex_);
+    auto& buffer = buffers_[next_];
+    if (buffer == nullptr) buffer = std::make_unique_for_overwrite<char[]>(pieceSize_ + kPageBytes);
+    piece_ = PieceStart(buffer.get(), out);
+    asked_ = true;
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    lock.unlock();
+    changed_.notify_all();
+  }
+  // Waits for the piece asked; it stays as it is until the next but one is asked.
+  files::FileFailure Take(std::string_view& piece) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !asked_; });
+    piece = std::string_view(piece_, got_);
+    next_ ^= 1;
+    return failure_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return asked_ || stopping_; });
+      if (!asked_) return;
+      lock.unlock();
+      std::size_t got = 0;
+      files::FileFailure failure = reader_.Read(piece_, pieceSize_, got);
+      lock.lock();
+      got_ = got;
+      failure_ = std::move(failure);
+      asked_ = false;
+      changed_.notify_all();
+    }
+  }
+  files::PieceReader& reader_;
+  const std::size_t pieceSize_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::unique_ptr<char[]> buffers_[2];
+  std::size_t next_ = 0, got_ = 0;
+  char* piece_ = nullptr;
+  files::FileFailure failure_;
+  bool asked_ = false, stopping_ = false;
+  std::thread thread_;
+};
 
 // One input through stages, a piece at a time: the run holds a piece of the
 // program, not the whole of it, and its bytes are those of Transform.
@@ -154,31 +297,59 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
   Destination destination(invocation);
   if (!destination.Open()) return 1;
   const std::size_t pieceSize = PieceSize();
+  // Results are handed to the writing thread some pieces' worth at a time,
+  // in whole blocks of a pipe's usual room: a write a little over it would
+  // wait for the reader halfway and leave the pipe a page short for the next.
+  const std::size_t handBytes = kThreadPieces * pieceSize, block = std::min(kWriteBytes, pieceSize);
   // Room for what most pieces give after what is held, made before a piece
   // is placed.
   std::string out;
-  out.reserve(kWriteBytes + 2 * pieceSize + kPageBytes);
+  out.reserve(handBytes + 2 * pieceSize + kPageBytes);
   const auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize + kPageBytes);
+  BackgroundWrites writes(destination);
+  // A pipe of a megabyte, the most a user may usually ask, lets the writing
+  // thread run ahead of the pipe's reader rather than wait on every 64 KiB.
+  // Anything else refuses, which is no matter; a larger pipe is left so.
+  constexpr int kPipeBytes = 1 << 20;
+  if (invocation.output.empty() && ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < kPipeBytes)
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeBytes);
+  ReadAhead ahead(reader, pieceSize);
+  std::size_t pieces = 0, lastGrowth = 0;
   for (;;) {
-    char* const piece = PieceStart(buffer.get(), out.data() + out.size());
-    std::size_t got = 0;
-    if (const auto failure = reader.Read(piece, pieceSize, got)) {
+    std::string_view piece;
+    files::FileFailure failure;
+    if (pieces < kThreadPieces) {
+      char* const place = PieceStart(buffer.get(), Address(out.data()) + out.size());
+      std::size_t got = 0;
+      failure = reader.Read(place, pieceSize, got);
+      piece = std::string_view(place, got);
+    } else {
+      failure = ahead.Take(piece);
+    }
+    if (failure) {
+      writes.Wait();
       Complain(InputName(invocation.files.front()), FailureText(failure));
       return 1;
     }
-    if (got == 0) {
+    if (piece.empty()) {
+      if (!writes.Wait()) return 1;
       chain.Finish(out);
       for (const std::string& notice : notices) Complain(InputName(invocation.files.front()), notice);
       out.append(Tail(invocation));
       return destination.Write(out) && destination.Commit() ? 0 : 1;
     }
-    chain.Feed(std::string_view(piece, got), out);
-    // More than a pipe's usual room is written in whole blocks of it and the
-    // rest held: a write a little over it would wait for the reader halfway,
-    // and leave the pipe a page short for the next.
-    const std::size_t whole = out.size() > kWriteBytes ? out.size() - out.size() % kWriteBytes : out.size();
-    if (!destination.Write(std::string_view(out).substr(0, whole))) return 1;
-    out.erase(0, whole);
+    // Past the first pieces the next is read while this one is worked. Its
+    // result is foreseen to begin where this one's grew as the last did,
+    // which lines of one kind do within some bytes.
+    if (++pieces >= kThreadPieces) {
+      const std::size_t foreseen = out.size() + lastGrowth;
+      ahead.Ask(foreseen >= handBytes ? Address(writes.Next()) + foreseen % block
+                                      : Address(out.data()) + foreseen);
+    }
+    const std::size_t before = out.size();
+    chain.Feed(piece, out);
+    lastGrowth = out.size() - before;
+    if (out.size() >= handBytes && !writes.Hand(out, block)) return 1;
   }
 }
 

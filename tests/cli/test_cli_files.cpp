@@ -192,6 +192,10 @@ TEST_F(CliFiles, MalformedUtf8InOptionsIsAUsageError) {
 
 TEST_F(CliFiles, StandardOutputFailuresSayWhatHappened) {
   const fs::path file = File("p.nc", "X+1\n");
+  // Streamed past the first hand-off to the writing thread, and on after it fails.
+  std::string lines;
+  for (int k = 0; k < 400'000; ++k) lines += "X+1\n";
+  const fs::path big = File("big.nc", lines);
   const struct {
     std::vector<std::string> arguments;
     std::string output;
@@ -199,6 +203,8 @@ TEST_F(CliFiles, StandardOutputFailuresSayWhatHappened) {
   } cases[] = {
       {{kCli, "plus", file}, "/dev/full", "диск заполнен, результат записан не полностью"},
       {{kCli, "plus", file}, "", "закрыт, вывести некуда"},
+      {{kCli, "plus", big}, "/dev/full", "диск заполнен, результат записан не полностью"},
+      {{kCli, "plus", "--raw", big}, "", "закрыт, вывести некуда"},
       {{kCli, "--help"}, "", "закрыт, вывести некуда, справка не выведена"},
       {{kCli, "--help"}, "/dev/full", "диск заполнен, результат записан не полностью, справка не выведена"},
   };

@@ -97,10 +97,11 @@ TEST_F(CliStreaming, PiecesCutLineEndsSearchTextsAndDigitRuns) {
 
 TEST_F(CliStreaming, ResultsLongerThanTheirPiecesGoOutWhole) {
   // Blanks before most letters make each piece's result longer than the
-  // piece, and longer than one write.
+  // piece, and longer than one write. Pieces of 4 KiB are read ahead and
+  // their results written on threads, handed off in many blocks.
   std::string lines;
   for (int k = 0; k < 12'000; ++k) lines += "N" + std::to_string(k) + "X+1.50Y0002Z-3\r\n";
-  ExpectStreamedAsWhole({{"growing", lines}}, {"", "40000"}, {true, false}, true);
+  ExpectStreamedAsWhole({{"growing", lines}}, {"", "40000", "4096"}, {true, false}, true);
 }
 
 TEST_F(CliStreaming, CorpusStreamedAsWhole) {
