@@ -393,41 +393,25 @@ class ModeConversionStageImpl final : public TextStage {
   bool pending_ = false;
 };
 
+// The lines are searched as they come, on the calling thread: the search
+// keeps pace with reading them, and a copy to share them out would not.
 class ModeFinding final : public FirstModeFinder {
  public:
-  ModeFinding() : batches_(StageSharing{}) {}
   void Feed(std::string_view piece, std::string&) override {
     if (mode_) return;
     lines_.Feed(piece, [&](std::string_view lines) {
-      if (!mode_) batches_.Take(lines, [&](std::string& text, const auto& ends) { Find(text, ends); });
+      if (mode_) return;
+      if (const LineMode mode = FirstMode(lines); mode != LineMode::None) mode_ = mode;
     });
   }
   void Finish(std::string&) override {
-    if (!mode_) batches_.Flush([&](std::string& text, const auto& ends) { Find(text, ends); });
     if (!mode_) mode_ = FirstMode(lines_.Held());
   }
   const std::optional<LineMode>& Mode() const override { return mode_; }
 
  private:
-  // A mode is a line's own, so each part is searched apart and the first
-  // part that has one tells it.
-  void Find(std::string& text, const std::vector<std::size_t>& ends) {
-    std::vector<LineMode> modes(ends.size(), LineMode::None);
-    RunJobs(ends.size(), [&](std::size_t k) {
-      const std::size_t from = k > 0 ? ends[k - 1] : 0;
-      modes[k] = FirstMode(std::string_view(text).substr(from, ends[k] - from));
-    });
-    for (const LineMode mode : modes) {
-      if (mode != LineMode::None) {
-        mode_ = mode;
-        return;
-      }
-    }
-  }
-
   std::optional<LineMode> mode_;
   WholeLines<LineBreak::CrLf> lines_;
-  Batches<LineBreak::CrLf> batches_;
 };
 
 }  // namespace

@@ -105,6 +105,38 @@ std::string Values(std::string_view text) {
   return out;
 }
 
+// FirstMode read line by line, as its definition says.
+LineMode FirstModeOfLines(std::string_view text) {
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (const LineMode mode = ReadLineCodes(text.substr(start, end - start)).mode; mode != LineMode::None)
+      return mode;
+    start = end + 2;
+  }
+  return LineMode::None;
+}
+
+TEST(FirstMode, EveryFormOfAGCodeAtEveryOffsetOfABlock) {
+  // Codes that are a mode and near ones that are not, behind lines full of
+  // other G codes, each placed at every offset of a 16-byte block and at
+  // the text's very end.
+  const char* const codes[] = {"G90",   "g91", "G 91",  "G  90", "G090",  "G0091", "G91.0", "G90.",
+                               "G91.5", "G9",  "G190",  "G900",  "G09 1", "G0 91", "G00",   "G01",
+                               "G0",    "G",   "G(91)", "(G90)", ";G91",  "G19",   "G99",   "G9 0"};
+  const std::string filler = "N1 G01 X1 G00 Y2 G1 G18 G0 G8\r\n";
+  for (const char* code : codes) {
+    for (std::size_t pad = 0; pad < 20; ++pad) {
+      for (const bool atEnd : {false, true}) {
+        std::string text = filler + filler + std::string(pad, ' ') + "X1 " + code;
+        if (!atEnd) text += " Y2\r\n" + filler + "G91\r\n";
+        EXPECT_EQ(FirstMode(text), FirstModeOfLines(text))
+            << code << " after " << pad << (atEnd ? " at the end" : "");
+      }
+    }
+  }
+}
+
 TEST(ModeConversion, CorpusRoundTripGivesTheOriginalValues) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus";
