@@ -223,7 +223,8 @@ class Scaling final : public TextStage {
 };
 
 // The scan follows the program line by line, but a batch's lines are read
-// while the batch before is followed: one job follows, the others read.
+// while the batch before is followed: one job follows, the others read and
+// write the listing of the blocks followed in the round before.
 class SumCheck final : public TextStage {
  public:
   explicit SumCheck(StageSharing sharing) : batches_(sharing) {}
@@ -238,7 +239,9 @@ class SumCheck final : public TextStage {
     scanner_.Scan(lines_.Held(), /*last=*/true);
     scanner_.Finish();
     for (const std::string& line : SumReportLines(sums_)) out.append(line).append("\r\n");
-    AppendListing(out);
+    AppendAll(listing_, listing_.size(), out);
+    std::vector<std::string>().swap(listing_);
+    scanner_.AppendListing(out, listed_, scanner_.Blocks());
   }
 
  private:
@@ -249,40 +252,53 @@ class SumCheck final : public TextStage {
       pending_ = false;
       std::swap(read_, next_);  // the batch read is next to follow
     }
+    const std::size_t lists = TakeNewBlocks();
     next_->full = false;
     if (text != nullptr) next_->Take(*text, *ends);
     const std::size_t follow = read_->full ? 1 : 0;
     const std::size_t reads = next_->full ? next_->parts.size() : 0;
     read_->full = false;
-    if (follow + reads == 0) return;
+    if (follow + reads + lists == 0) return;
     ScanBatch* const followed = follow ? read_ : nullptr;
     ScanBatch* const read = next_;
-    jobs_.Start(follow + reads, [this, followed, read](std::size_t k) {
-      if (followed != nullptr && k == 0) {
-        for (std::size_t part = 0; part < followed->parts.size(); ++part)
-          scanner_.Apply(followed->reads[part]);
-        return;
-      }
-      k -= followed != nullptr ? 1 : 0;
-      FillInPlace(read->reads[k], [&](auto& lines) { CoordinateScanner::Read(read->parts[k], lines); });
-    });
+    const std::size_t firstList = listing_.size() - lists;
+    jobs_.Start(
+        follow + reads + lists, [this, followed, read, follow, reads, lists, firstList](std::size_t k) {
+          if (k < follow) {
+            for (std::size_t part = 0; part < followed->parts.size(); ++part)
+              scanner_.Apply(followed->reads[part]);
+          } else if (k < follow + reads) {
+            k -= follow;
+            FillInPlace(read->reads[k], [&](auto& lines) { CoordinateScanner::Read(read->parts[k], lines); });
+          } else {
+            k -= follow + reads;
+            const std::size_t count = rowsX_.size();
+            const std::size_t first = count * k / lists, end = count * (k + 1) / lists;
+            FillInPlace(listing_[firstList + k], [&](std::string& result) {
+              AppendListingLines(result, rowsX_.data() + first, rowsY_.data() + first, rowsZ_.data() + first,
+                                 end - first);
+            });
+          }
+        });
     pending_ = true;
   }
-  // The listing's blocks written in parts on several threads.
-  void AppendListing(std::string& out) {
+  // The blocks followed since the last call, copied out of the table, which
+  // the next follow may move, for jobs to list; how many jobs list them,
+  // each with a string of its own at the end of listing_.
+  std::size_t TakeNewBlocks() {
     const std::size_t blocks = scanner_.Blocks();
-    const std::size_t parts = std::clamp<std::size_t>(blocks / 4096, 1, JobThreads());
-    if (parts == 1) {
-      scanner_.AppendListing(out);
-      return;
-    }
-    std::vector<std::string> results(parts);
-    RunJobs(parts, [&](std::size_t k) {
-      std::string result;
-      scanner_.AppendListing(result, blocks * k / parts, blocks * (k + 1) / parts);
-      results[k] = std::move(result);
-    });
-    AppendAll(results, parts, out);
+    const std::size_t count = blocks - listed_;
+    if (count == 0) return 0;
+    rowsX_.assign(table_.BlockX.begin() + static_cast<std::ptrdiff_t>(listed_),
+                  table_.BlockX.begin() + static_cast<std::ptrdiff_t>(blocks));
+    rowsY_.assign(table_.BlockY.begin() + static_cast<std::ptrdiff_t>(listed_),
+                  table_.BlockY.begin() + static_cast<std::ptrdiff_t>(blocks));
+    rowsZ_.assign(table_.BlockZ.begin() + static_cast<std::ptrdiff_t>(listed_),
+                  table_.BlockZ.begin() + static_cast<std::ptrdiff_t>(blocks));
+    listed_ = blocks;
+    const std::size_t lists = std::clamp<std::size_t>(count / 2048, 1, 4);
+    listing_.resize(listing_.size() + lists);
+    return lists;
   }
 
   using ScanBatch = Batch<CoordinateScanner::ReadLines>;
@@ -296,6 +312,10 @@ class SumCheck final : public TextStage {
   ScanBatch* next_ = &batchRoom_[1];
   BackgroundJobs jobs_;
   bool pending_ = false;
+  // The listing so far, in order, and how many blocks it has.
+  std::vector<std::string> listing_;
+  std::size_t listed_ = 0;
+  std::vector<float> rowsX_, rowsY_, rowsZ_;
 };
 
 // A conversion reads a batch's lines, settles them in order, and writes
