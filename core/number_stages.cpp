@@ -238,10 +238,22 @@ class SumCheck final : public TextStage {
     while (pending_) Work(nullptr, nullptr);
     scanner_.Scan(lines_.Held(), /*last=*/true);
     scanner_.Finish();
-    for (const std::string& line : SumReportLines(sums_)) out.append(line).append("\r\n");
-    AppendAll(listing_, listing_.size(), out);
-    std::vector<std::string>().swap(listing_);
-    scanner_.AppendListing(out, listed_, scanner_.Blocks());
+    AppendListingLines(listing_, table_.BlockX.data(), table_.BlockY.data(), table_.BlockZ.data(),
+                       table_.BlockX.size());
+    std::string report;
+    for (const std::string& line : SumReportLines(sums_)) report.append(line).append("\r\n");
+    if (report.size() <= kReportRoom) {
+      // Moved into place, the listing is not copied to memory never used.
+      listing_.replace(kReportRoom - report.size(), report.size(), report);
+      listing_.erase(0, kReportRoom - report.size());
+      if (out.empty())
+        out.swap(listing_);
+      else
+        out.append(listing_);
+    } else {
+      out.append(report).append(std::string_view(listing_).substr(kReportRoom));
+    }
+    std::string().swap(listing_);
   }
 
  private:
@@ -251,6 +263,7 @@ class SumCheck final : public TextStage {
       jobs_.Wait();
       pending_ = false;
       std::swap(read_, next_);  // the batch read is next to follow
+      for (const std::string& part : listed_) listing_.append(part);
     }
     const std::size_t lists = TakeNewBlocks();
     next_->full = false;
@@ -261,43 +274,46 @@ class SumCheck final : public TextStage {
     if (follow + reads + lists == 0) return;
     ScanBatch* const followed = follow ? read_ : nullptr;
     ScanBatch* const read = next_;
-    const std::size_t firstList = listing_.size() - lists;
-    jobs_.Start(
-        follow + reads + lists, [this, followed, read, follow, reads, lists, firstList](std::size_t k) {
-          if (k < follow) {
-            for (std::size_t part = 0; part < followed->parts.size(); ++part)
-              scanner_.Apply(followed->reads[part]);
-          } else if (k < follow + reads) {
-            k -= follow;
-            FillInPlace(read->reads[k], [&](auto& lines) { CoordinateScanner::Read(read->parts[k], lines); });
-          } else {
-            k -= follow + reads;
-            const std::size_t count = rowsX_.size();
-            const std::size_t first = count * k / lists, end = count * (k + 1) / lists;
-            FillInPlace(listing_[firstList + k], [&](std::string& result) {
-              AppendListingLines(result, rowsX_.data() + first, rowsY_.data() + first, rowsZ_.data() + first,
-                                 end - first);
-            });
-          }
+    jobs_.Start(follow + reads + lists, [this, followed, read, follow, reads, lists](std::size_t k) {
+      if (k < follow) {
+        for (std::size_t part = 0; part < followed->parts.size(); ++part)
+          scanner_.Apply(followed->reads[part]);
+      } else if (k < follow + reads) {
+        k -= follow;
+        FillInPlace(read->reads[k], [&](auto& lines) { CoordinateScanner::Read(read->parts[k], lines); });
+      } else {
+        k -= follow + reads;
+        const std::size_t count = rowsX_.size();
+        const std::size_t first = count * k / lists, end = count * (k + 1) / lists;
+        FillInPlace(listed_[k], [&](std::string& result) {
+          result.clear();
+          AppendListingLines(result, rowsX_.data() + first, rowsY_.data() + first, rowsZ_.data() + first,
+                             end - first);
         });
+      }
+    });
     pending_ = true;
   }
-  // The blocks followed since the last call, copied out of the table, which
-  // the next follow may move, for jobs to list; how many jobs list them,
-  // each with a string of its own at the end of listing_.
+  // The rows of the blocks followed since the last call, taken out of the
+  // table for jobs to list while the next follow fills it again from empty:
+  // the table holds no more than a batch's rows, and grows no more; how many
+  // jobs list them, each into a string of listed_.
   std::size_t TakeNewBlocks() {
-    const std::size_t blocks = scanner_.Blocks();
-    const std::size_t count = blocks - listed_;
-    if (count == 0) return 0;
-    rowsX_.assign(table_.BlockX.begin() + static_cast<std::ptrdiff_t>(listed_),
-                  table_.BlockX.begin() + static_cast<std::ptrdiff_t>(blocks));
-    rowsY_.assign(table_.BlockY.begin() + static_cast<std::ptrdiff_t>(listed_),
-                  table_.BlockY.begin() + static_cast<std::ptrdiff_t>(blocks));
-    rowsZ_.assign(table_.BlockZ.begin() + static_cast<std::ptrdiff_t>(listed_),
-                  table_.BlockZ.begin() + static_cast<std::ptrdiff_t>(blocks));
-    listed_ = blocks;
+    const std::size_t count = table_.BlockX.size();
+    if (count == 0) {
+      listed_.clear();
+      return 0;
+    }
+    rowsX_.swap(table_.BlockX);
+    rowsY_.swap(table_.BlockY);
+    rowsZ_.swap(table_.BlockZ);
+    table_.BlockX.clear();
+    table_.BlockY.clear();
+    table_.BlockZ.clear();
+    table_.BlockLine.clear();
+    table_.BlockArcs.clear();
     const std::size_t lists = std::clamp<std::size_t>(count / 2048, 1, 4);
-    listing_.resize(listing_.size() + lists);
+    listed_.resize(lists);
     return lists;
   }
 
@@ -312,9 +328,11 @@ class SumCheck final : public TextStage {
   ScanBatch* next_ = &batchRoom_[1];
   BackgroundJobs jobs_;
   bool pending_ = false;
-  // The listing so far, in order, and how many blocks it has.
-  std::vector<std::string> listing_;
-  std::size_t listed_ = 0;
+  // The listing so far behind room for the report, which comes before it;
+  // the parts of the blocks listed in the round under way.
+  static constexpr std::size_t kReportRoom = 1024;
+  std::string listing_ = std::string(kReportRoom, ' ');
+  std::vector<std::string> listed_;
   std::vector<float> rowsX_, rowsY_, rowsZ_;
 };
 
