@@ -142,19 +142,51 @@ void ModeConverter::Convert(std::string_view lines, bool last, std::string& out)
 void ModeConverter::Read(std::string_view text, bool last, ReadLines& read) {
   read.lines.clear();
   read.events.clear();
+  read.plain = true;
   for (std::size_t start = 0;;) {
     const std::size_t end = LineEnd(text, start);
     if (!last && end >= text.size()) break;
-    Line line{start, end, read.events.size(), 0, {}, false};
+    // Taken as rewritten until Settle says otherwise, as a plain part may leave it.
+    Line line{start, end, read.events.size(), 0, {}, true};
     line.codes = Collect(text, start, end, read.events);
     line.endEvent = read.events.size();
+    if (line.codes.mode != LineMode::None || line.codes.setsPositions) read.plain = false;
     read.lines.push_back(line);
     if (end >= text.size()) break;
     start = end + 2;
   }
+  read.firstNumber.fill(ReadLines::kNone);
+  read.lastNumber.fill(ReadLines::kNone);
+  if (!read.plain) return;
+  // The differences an absolute part rewritten as increments gets, worked
+  // out here, where they may be on another thread, just as Settle would.
+  for (std::size_t k = 0; k < read.events.size(); ++k) {
+    LineEvent& event = read.events[k];
+    if (event.axis < 0) {
+      read.plain = false;
+      return;
+    }
+    if (!event.hasDigit) continue;
+    const std::size_t a = static_cast<std::size_t>(event.axis);
+    if (read.lastNumber[a] == ReadLines::kNone)
+      read.firstNumber[a] = k;
+    else
+      SetDifference(event.written, event.value, read.events[read.lastNumber[a]].value);
+    read.lastNumber[a] = k;
+  }
 }
 
 void ModeConverter::Settle(ReadLines& read) {
+  if (read.plain && mode_ == LineMode::Absolute && target_ == LineMode::Incremental) {
+    for (std::size_t a = 0; a < 3; ++a) {
+      if (read.firstNumber[a] == ReadLines::kNone) continue;
+      LineEvent& first = read.events[read.firstNumber[a]];
+      SetDifference(first.written, first.value, positions_[a]);
+      positions_[a] = read.events[read.lastNumber[a]].value;
+    }
+    line_ += static_cast<std::int64_t>(read.lines.size());
+    return;
+  }
   LineEvent* const events = read.events.data();
   for (Line& line : read.lines) {
     LineEvent* const first = events + line.firstEvent;
