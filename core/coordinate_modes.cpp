@@ -55,20 +55,49 @@ std::size_t LineStartBefore(std::string_view text, std::size_t from, std::size_t
   return from;
 }
 
-// The next G or g at or after p, or the text's end.
-std::size_t NextG(std::string_view text, std::size_t p) {
+// Whether the G or g at p may start a code of 90 or 91: its first digit
+// other than leading zeros is a 9, blanks may come before the digits, and
+// any other byte ends the code.
+bool MayBeModeCode(const char* g, const char* end) {
+  const char* q = g + 1;
+  if (q < end && *q == ' ') return true;
+  while (q < end && *q == '0') ++q;
+  return q < end && *q == '9';
+}
+
+// The next G or g at or after p that may start a mode code, or the text's
+// end: a G whose next byte is 1 to 8, or a 0 and then 1 to 8, cannot.
+std::size_t NextModeG(std::string_view text, std::size_t p) {
   const char* const data = text.data();
   const std::size_t n = text.size();
 #if defined(__SSE2__)
   const __m128i g = _mm_set1_epi8('g'), caseBit = _mm_set1_epi8(0x20);
-  for (; p + 16 <= n; p += 16) {
+  const __m128i one = _mm_set1_epi8('1' - 128), eight = _mm_set1_epi8('8' - 128), zero = _mm_set1_epi8('0');
+  const __m128i flip = _mm_set1_epi8(-128);
+  // A byte from 1 to 8, compared signed after moving '1' to '8' to the bottom.
+  const auto oneToEight = [&](__m128i bytes) {
+    const __m128i shifted = _mm_xor_si128(bytes, flip);
+    return _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi8(shifted, one), _mm_cmpgt_epi8(shifted, eight)),
+                            _mm_set1_epi8(-1));
+  };
+  for (; p + 18 <= n; p += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, caseBit), g));
-    if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, caseBit), g));
+    if (mask == 0) continue;
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 1));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 2));
+    const __m128i ruledOut =
+        _mm_or_si128(oneToEight(next), _mm_and_si128(_mm_cmpeq_epi8(next, zero), oneToEight(after)));
+    mask &= ~_mm_movemask_epi8(ruledOut);
+    while (mask != 0) {
+      const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      if (MayBeModeCode(data + at, data + n)) return at;
+      mask &= mask - 1;
+    }
   }
 #endif
   for (; p < n; ++p)
-    if ((data[p] | 0x20) == 'g') return p;
+    if ((data[p] | 0x20) == 'g' && MayBeModeCode(data + p, data + n)) return p;
   return n;
 }
 
@@ -79,7 +108,7 @@ LineMode FirstMode(std::string_view text) {
   // is read in full, since the word may stand in a comment.
   const std::size_t n = text.size();
   std::size_t from = 0;  // lines before it have no mode
-  for (std::size_t p = NextG(text, 0); p < n; p = NextG(text, p)) {
+  for (std::size_t p = NextModeG(text, 0); p < n; p = NextModeG(text, p)) {
     std::size_t q = p + 1;
     const int code = ReadGCode(text, q);
     if (code != 90 && code != 91) {
@@ -113,19 +142,51 @@ void ModeConverter::Convert(std::string_view lines, bool last, std::string& out)
 void ModeConverter::Read(std::string_view text, bool last, ReadLines& read) {
   read.lines.clear();
   read.events.clear();
+  read.plain = true;
   for (std::size_t start = 0;;) {
     const std::size_t end = LineEnd(text, start);
     if (!last && end >= text.size()) break;
-    Line line{start, end, read.events.size(), 0, {}, false};
+    // Taken as rewritten until Settle says otherwise, as a plain part may leave it.
+    Line line{start, end, read.events.size(), 0, {}, true};
     line.codes = Collect(text, start, end, read.events);
     line.endEvent = read.events.size();
+    if (line.codes.mode != LineMode::None || line.codes.setsPositions) read.plain = false;
     read.lines.push_back(line);
     if (end >= text.size()) break;
     start = end + 2;
   }
+  read.firstNumber.fill(ReadLines::kNone);
+  read.lastNumber.fill(ReadLines::kNone);
+  if (!read.plain) return;
+  // The differences an absolute part rewritten as increments gets, worked
+  // out here, where they may be on another thread, just as Settle would.
+  for (std::size_t k = 0; k < read.events.size(); ++k) {
+    LineEvent& event = read.events[k];
+    if (event.axis < 0) {
+      read.plain = false;
+      return;
+    }
+    if (!event.hasDigit) continue;
+    const std::size_t a = static_cast<std::size_t>(event.axis);
+    if (read.lastNumber[a] == ReadLines::kNone)
+      read.firstNumber[a] = k;
+    else
+      SetDifference(event.written, event.value, read.events[read.lastNumber[a]].value);
+    read.lastNumber[a] = k;
+  }
 }
 
 void ModeConverter::Settle(ReadLines& read) {
+  if (read.plain && mode_ == LineMode::Absolute && target_ == LineMode::Incremental) {
+    for (std::size_t a = 0; a < 3; ++a) {
+      if (read.firstNumber[a] == ReadLines::kNone) continue;
+      LineEvent& first = read.events[read.firstNumber[a]];
+      SetDifference(first.written, first.value, positions_[a]);
+      positions_[a] = read.events[read.lastNumber[a]].value;
+    }
+    line_ += static_cast<std::int64_t>(read.lines.size());
+    return;
+  }
   LineEvent* const events = read.events.data();
   for (Line& line : read.lines) {
     LineEvent* const first = events + line.firstEvent;

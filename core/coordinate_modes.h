@@ -68,6 +68,12 @@ class ModeConverter {
   struct ReadLines {
     std::vector<Line> lines;
     std::vector<LineEvent> events;
+    // No line sets a mode or positions: then, in absolute lines rewritten as
+    // increments, each X, Y, Z number but an axis's first is written as its
+    // difference from the one before, here, and its lines are rewritten.
+    bool plain = false;
+    std::array<std::size_t, 3> firstNumber{}, lastNumber{};  // event indices, or kNone
+    static constexpr std::size_t kNone = ~std::size_t{0};
   };
   static void Read(std::string_view text, bool last, ReadLines& read);
   void Settle(ReadLines& read);

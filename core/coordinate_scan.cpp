@@ -244,7 +244,9 @@ void CoordinateScanner::Finish() {
   sums_.CountY = SaturatedCount(axes_[1].count);
   sums_.CountZ = SaturatedCount(axes_[2].count);
   sums_.AbsoluteBlocks = absoluteBlocks_;
-  if (blocks_ > 0) {
+  // Rows left from a longer table before go; a table emptied on the way
+  // (see SumCheckStage) is not filled up again.
+  if (blocks_ > 0 && table_.BlockX.size() > blocks_) {
     table_.BlockX.resize(blocks_);
     table_.BlockY.resize(blocks_);
     table_.BlockZ.resize(blocks_);

@@ -223,7 +223,8 @@ class Scaling final : public TextStage {
 };
 
 // The scan follows the program line by line, but a batch's lines are read
-// while the batch before is followed: one job follows, the others read.
+// while the batch before is followed: one job follows, the others read and
+// write the listing of the blocks followed in the round before.
 class SumCheck final : public TextStage {
  public:
   explicit SumCheck(StageSharing sharing) : batches_(sharing) {}
@@ -237,8 +238,22 @@ class SumCheck final : public TextStage {
     while (pending_) Work(nullptr, nullptr);
     scanner_.Scan(lines_.Held(), /*last=*/true);
     scanner_.Finish();
-    for (const std::string& line : SumReportLines(sums_)) out.append(line).append("\r\n");
-    AppendListing(out);
+    AppendListingLines(listing_, table_.BlockX.data(), table_.BlockY.data(), table_.BlockZ.data(),
+                       table_.BlockX.size());
+    std::string report;
+    for (const std::string& line : SumReportLines(sums_)) report.append(line).append("\r\n");
+    if (report.size() <= kReportRoom) {
+      // Moved into place, the listing is not copied to memory never used.
+      listing_.replace(kReportRoom - report.size(), report.size(), report);
+      listing_.erase(0, kReportRoom - report.size());
+      if (out.empty())
+        out.swap(listing_);
+      else
+        out.append(listing_);
+    } else {
+      out.append(report).append(std::string_view(listing_).substr(kReportRoom));
+    }
+    std::string().swap(listing_);
   }
 
  private:
@@ -248,41 +263,58 @@ class SumCheck final : public TextStage {
       jobs_.Wait();
       pending_ = false;
       std::swap(read_, next_);  // the batch read is next to follow
+      for (const std::string& part : listed_) listing_.append(part);
     }
+    const std::size_t lists = TakeNewBlocks();
     next_->full = false;
     if (text != nullptr) next_->Take(*text, *ends);
     const std::size_t follow = read_->full ? 1 : 0;
     const std::size_t reads = next_->full ? next_->parts.size() : 0;
     read_->full = false;
-    if (follow + reads == 0) return;
+    if (follow + reads + lists == 0) return;
     ScanBatch* const followed = follow ? read_ : nullptr;
     ScanBatch* const read = next_;
-    jobs_.Start(follow + reads, [this, followed, read](std::size_t k) {
-      if (followed != nullptr && k == 0) {
+    jobs_.Start(follow + reads + lists, [this, followed, read, follow, reads, lists](std::size_t k) {
+      if (k < follow) {
         for (std::size_t part = 0; part < followed->parts.size(); ++part)
           scanner_.Apply(followed->reads[part]);
-        return;
+      } else if (k < follow + reads) {
+        k -= follow;
+        FillInPlace(read->reads[k], [&](auto& lines) { CoordinateScanner::Read(read->parts[k], lines); });
+      } else {
+        k -= follow + reads;
+        const std::size_t count = rowsX_.size();
+        const std::size_t first = count * k / lists, end = count * (k + 1) / lists;
+        FillInPlace(listed_[k], [&](std::string& result) {
+          result.clear();
+          AppendListingLines(result, rowsX_.data() + first, rowsY_.data() + first, rowsZ_.data() + first,
+                             end - first);
+        });
       }
-      k -= followed != nullptr ? 1 : 0;
-      FillInPlace(read->reads[k], [&](auto& lines) { CoordinateScanner::Read(read->parts[k], lines); });
     });
     pending_ = true;
   }
-  // The listing's blocks written in parts on several threads.
-  void AppendListing(std::string& out) {
-    const std::size_t blocks = scanner_.Blocks();
-    const std::size_t parts = std::clamp<std::size_t>(blocks / 4096, 1, JobThreads());
-    if (parts == 1) {
-      scanner_.AppendListing(out);
-      return;
+  // The rows of the blocks followed since the last call, taken out of the
+  // table for jobs to list while the next follow fills it again from empty:
+  // the table holds no more than a batch's rows, and grows no more; how many
+  // jobs list them, each into a string of listed_.
+  std::size_t TakeNewBlocks() {
+    const std::size_t count = table_.BlockX.size();
+    if (count == 0) {
+      listed_.clear();
+      return 0;
     }
-    std::vector<std::string> results(parts);
-    RunJobs(parts, [&](std::size_t k) {
-      std::string result;
-      scanner_.AppendListing(result, blocks * k / parts, blocks * (k + 1) / parts);
-      results[k] = std::move(result);
-    });
-    AppendAll(results, parts, out);
+    rowsX_.swap(table_.BlockX);
+    rowsY_.swap(table_.BlockY);
+    rowsZ_.swap(table_.BlockZ);
+    table_.BlockX.clear();
+    table_.BlockY.clear();
+    table_.BlockZ.clear();
+    table_.BlockLine.clear();
+    table_.BlockArcs.clear();
+    const std::size_t lists = std::clamp<std::size_t>(count / 2048, 1, 4);
+    listed_.resize(lists);
+    return lists;
   }
 
   using ScanBatch = Batch<CoordinateScanner::ReadLines>;
@@ -296,6 +328,12 @@ class SumCheck final : public TextStage {
   ScanBatch* next_ = &batchRoom_[1];
   BackgroundJobs jobs_;
   bool pending_ = false;
+  // The listing so far behind room for the report, which comes before it;
+  // the parts of the blocks listed in the round under way.
+  static constexpr std::size_t kReportRoom = 1024;
+  std::string listing_ = std::string(kReportRoom, ' ');
+  std::vector<std::string> listed_;
+  std::vector<float> rowsX_, rowsY_, rowsZ_;
 };
 
 // A conversion reads a batch's lines, settles them in order, and writes
@@ -393,41 +431,25 @@ class ModeConversionStageImpl final : public TextStage {
   bool pending_ = false;
 };
 
+// The lines are searched as they come, on the calling thread: the search
+// keeps pace with reading them, and a copy to share them out would not.
 class ModeFinding final : public FirstModeFinder {
  public:
-  ModeFinding() : batches_(StageSharing{}) {}
   void Feed(std::string_view piece, std::string&) override {
     if (mode_) return;
     lines_.Feed(piece, [&](std::string_view lines) {
-      if (!mode_) batches_.Take(lines, [&](std::string& text, const auto& ends) { Find(text, ends); });
+      if (mode_) return;
+      if (const LineMode mode = FirstMode(lines); mode != LineMode::None) mode_ = mode;
     });
   }
   void Finish(std::string&) override {
-    if (!mode_) batches_.Flush([&](std::string& text, const auto& ends) { Find(text, ends); });
     if (!mode_) mode_ = FirstMode(lines_.Held());
   }
   const std::optional<LineMode>& Mode() const override { return mode_; }
 
  private:
-  // A mode is a line's own, so each part is searched apart and the first
-  // part that has one tells it.
-  void Find(std::string& text, const std::vector<std::size_t>& ends) {
-    std::vector<LineMode> modes(ends.size(), LineMode::None);
-    RunJobs(ends.size(), [&](std::size_t k) {
-      const std::size_t from = k > 0 ? ends[k - 1] : 0;
-      modes[k] = FirstMode(std::string_view(text).substr(from, ends[k] - from));
-    });
-    for (const LineMode mode : modes) {
-      if (mode != LineMode::None) {
-        mode_ = mode;
-        return;
-      }
-    }
-  }
-
   std::optional<LineMode> mode_;
   WholeLines<LineBreak::CrLf> lines_;
-  Batches<LineBreak::CrLf> batches_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "../common/same_lines.h"
@@ -127,6 +128,78 @@ std::string Values(std::string_view text) {
     }
   }
   return out;
+}
+
+TEST(ModeConverter, PartsWithoutModeOrPositionLinesSettleAsLineByLine) {
+  // A part's differences worked out as it is read against the same part
+  // settled line by line, in parts of every few lines, over numbers of
+  // every form; the positions carried from part to part show in the next.
+  std::mt19937 random(23);
+  const std::string alphabet = "0123456789+-.. XxYyZzXYZ(;)G1";
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    for (int line = 0; line < 60; ++line) {
+      for (int k = static_cast<int>(random() % 12); k > 0; --k) text += alphabet[random() % alphabet.size()];
+      if (line % 17 == 16 && round % 2 == 0) text += " G92";
+      text += "\r\n";
+    }
+    for (const LineMode target : {LineMode::Incremental, LineMode::Absolute}) {
+      for (const LineMode first : {LineMode::None, LineMode::Absolute, LineMode::Incremental}) {
+        ModeConverter early(target, first), late(target, first);
+        std::string earlyText, lateText;
+        for (std::size_t start = 0; start < text.size();) {
+          std::size_t end = start;
+          for (int lines = 1 + static_cast<int>(random() % 5); lines > 0 && end < text.size(); --lines)
+            end = text.find("\r\n", end) + 2;
+          const std::string_view part = std::string_view(text).substr(start, end - start);
+          const bool last = end >= text.size();
+          ModeConverter::ReadLines read, lineByLine;
+          ModeConverter::Read(part, last, read);
+          ModeConverter::Read(part, last, lineByLine);
+          lineByLine.plain = false;
+          early.Settle(read);
+          late.Settle(lineByLine);
+          early.Write(part, read, earlyText);
+          late.Write(part, lineByLine, lateText);
+          start = end;
+        }
+        ASSERT_EQ(earlyText, lateText) << "round " << round;
+        EXPECT_EQ(early.FirstPositionLine(), late.FirstPositionLine());
+      }
+    }
+  }
+}
+
+// FirstMode read line by line, as its definition says.
+LineMode FirstModeOfLines(std::string_view text) {
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (const LineMode mode = ReadLineCodes(text.substr(start, end - start)).mode; mode != LineMode::None)
+      return mode;
+    start = end + 2;
+  }
+  return LineMode::None;
+}
+
+TEST(FirstMode, EveryFormOfAGCodeAtEveryOffsetOfABlock) {
+  // Codes that are a mode and near ones that are not, behind lines full of
+  // other G codes, each placed at every offset of a 16-byte block and at
+  // the text's very end.
+  const char* const codes[] = {"G90",   "g91", "G 91",  "G  90", "G090",  "G0091", "G91.0", "G90.",
+                               "G91.5", "G9",  "G190",  "G900",  "G09 1", "G0 91", "G00",   "G01",
+                               "G0",    "G",   "G(91)", "(G90)", ";G91",  "G19",   "G99",   "G9 0"};
+  const std::string filler = "N1 G01 X1 G00 Y2 G1 G18 G0 G8\r\n";
+  for (const char* code : codes) {
+    for (std::size_t pad = 0; pad < 20; ++pad) {
+      for (const bool atEnd : {false, true}) {
+        std::string text = filler + filler + std::string(pad, ' ') + "X1 " + code;
+        if (!atEnd) text += " Y2\r\n" + filler + "G91\r\n";
+        EXPECT_EQ(FirstMode(text), FirstModeOfLines(text))
+            << code << " after " << pad << (atEnd ? " at the end" : "");
+      }
+    }
+  }
 }
 
 TEST(ModeConversion, CorpusRoundTripGivesTheOriginalValues) {

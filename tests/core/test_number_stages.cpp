@@ -175,6 +175,21 @@ TEST(NumberStages, RunsAMillionLongCrossManyPieces) {
   }
 }
 
+TEST(NumberStages, ManyBlocksAcrossBatchesAndTheirListingParts) {
+  // Enough blocks a batch for the listing to be written in several parts,
+  // with runs of lines that end the blocks and absolute stretches.
+  std::string text;
+  std::mt19937 random(11);
+  for (int line = 0; line < 30000; ++line) {
+    if (line % 997 == 0) text += "\r\n";
+    if (line % 4001 == 0) text += line % 8002 == 0 ? "G90\r\n" : "G91\r\n";
+    text += "N" + std::to_string(line) + " X" + std::to_string(static_cast<int>(random() % 2000) - 1000) +
+            "." + std::to_string(random() % 1000) + " Y-" + std::to_string(random() % 100) + " Z." +
+            std::to_string(random() % 10) + "\r\n";
+  }
+  ExpectSameInPieces("many blocks", text, {4093}, {{}, {1u << 14, 3}, {1u << 16, 8}, {1u << 20, 2}});
+}
+
 TEST(NumberStages, CorpusInPiecesAsWhole) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
