@@ -5,8 +5,11 @@
 
 namespace stankopis::core {
 
-std::vector<std::string> SplitInsertionLines(std::string_view text, ProgressObserver* progress) {
-  std::vector<std::string> lines;
+namespace {
+
+template <typename Line>
+std::vector<Line> Split(std::string_view text, ProgressObserver* progress) {
+  std::vector<Line> lines;
   const std::size_t n = text.size();
   if (n == 0) return lines;
   if (progress) progress->Begin(static_cast<std::int64_t>(n));
@@ -33,8 +36,6 @@ std::vector<std::string> SplitInsertionLines(std::string_view text, ProgressObse
   return lines;
 }
 
-namespace {
-
 // "N<number> " as the trimmed NumberText of a whole number writes it.
 std::size_t AppendPrefix(char* out, std::size_t number) {
   out[0] = 'N';
@@ -43,10 +44,9 @@ std::size_t AppendPrefix(char* out, std::size_t number) {
   return static_cast<std::size_t>(end + 1 - out);
 }
 
-}  // namespace
-
-std::string InsertLines(const std::vector<std::string>& lines, const std::vector<bool>& ticked,
-                        std::string_view before, std::string_view after, ProgressObserver* progress) {
+template <typename Line>
+std::string Insert(const std::vector<Line>& lines, const std::vector<bool>& ticked, std::string_view before,
+                   std::string_view after, ProgressObserver* progress) {
   const std::size_t n = lines.size();
   if (n == 0) return {};
   if (progress) progress->Begin(static_cast<std::int64_t>(n));
@@ -88,6 +88,26 @@ std::string InsertLines(const std::vector<std::string>& lines, const std::vector
   if (progress) progress->At(static_cast<std::int64_t>(n));
   if (progress) progress->Finish(false);
   return result;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitInsertionLines(std::string_view text, ProgressObserver* progress) {
+  return Split<std::string>(text, progress);
+}
+
+std::vector<std::string_view> SplitInsertionLineViews(std::string_view text, ProgressObserver* progress) {
+  return Split<std::string_view>(text, progress);
+}
+
+std::string InsertLines(const std::vector<std::string>& lines, const std::vector<bool>& ticked,
+                        std::string_view before, std::string_view after, ProgressObserver* progress) {
+  return Insert(lines, ticked, before, after, progress);
+}
+
+std::string InsertLines(const std::vector<std::string_view>& lines, const std::vector<bool>& ticked,
+                        std::string_view before, std::string_view after, ProgressObserver* progress) {
+  return Insert(lines, ticked, before, after, progress);
 }
 
 }  // namespace stankopis::core

@@ -13,6 +13,10 @@ namespace stankopis::core {
 // lines inside the text stay, a text ending with CR LF gives no empty last
 // line. The walk goes over the characters; an empty text reports nothing.
 std::vector<std::string> SplitInsertionLines(std::string_view text, ProgressObserver* progress = nullptr);
+// The same lines as views into text, which must outlive them: a copy of each
+// line would cost an allocation per line.
+std::vector<std::string_view> SplitInsertionLineViews(std::string_view text,
+                                                      ProgressObserver* progress = nullptr);
 
 // Each ticked line i (1-based) gets "N<i-1> " + before on a line of its own in
 // front of it and "N<i-1> " + after behind it; an empty text adds no line.
@@ -20,6 +24,9 @@ std::vector<std::string> SplitInsertionLines(std::string_view text, ProgressObse
 // none behind the last. The walk goes over the lines; no lines
 // report nothing.
 std::string InsertLines(const std::vector<std::string>& lines, const std::vector<bool>& ticked,
+                        std::string_view before, std::string_view after,
+                        ProgressObserver* progress = nullptr);
+std::string InsertLines(const std::vector<std::string_view>& lines, const std::vector<bool>& ticked,
                         std::string_view before, std::string_view after,
                         ProgressObserver* progress = nullptr);
 

@@ -61,7 +61,7 @@ OperationResult RunLineInsertion(std::string_view source, const OperationInputs&
   if (inputs.insertionLines != nullptr)
     return Replacing(InsertLines(*inputs.insertionLines, inputs.ticked, inputs.beforeText, inputs.afterText,
                                  context.progress));
-  const std::vector<std::string> lines = SplitInsertionLines(source, context.progress);
+  const std::vector<std::string_view> lines = SplitInsertionLineViews(source, context.progress);
   return Replacing(InsertLines(lines, inputs.ticked, inputs.beforeText, inputs.afterText, context.progress));
 }
 
