@@ -105,8 +105,8 @@ std::string InsertLines(const std::vector<std::string>& lines, const std::vector
   return Insert(lines, ticked, before, after, progress);
 }
 
-std::string InsertLines(const std::vector<std::string_view>& lines, const std::vector<bool>& ticked,
-                        std::string_view before, std::string_view after, ProgressObserver* progress) {
+std::string InsertViewedLines(const std::vector<std::string_view>& lines, const std::vector<bool>& ticked,
+                              std::string_view before, std::string_view after, ProgressObserver* progress) {
   return Insert(lines, ticked, before, after, progress);
 }
 

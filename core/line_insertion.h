@@ -26,8 +26,8 @@ std::vector<std::string_view> SplitInsertionLineViews(std::string_view text,
 std::string InsertLines(const std::vector<std::string>& lines, const std::vector<bool>& ticked,
                         std::string_view before, std::string_view after,
                         ProgressObserver* progress = nullptr);
-std::string InsertLines(const std::vector<std::string_view>& lines, const std::vector<bool>& ticked,
-                        std::string_view before, std::string_view after,
-                        ProgressObserver* progress = nullptr);
+std::string InsertViewedLines(const std::vector<std::string_view>& lines, const std::vector<bool>& ticked,
+                              std::string_view before, std::string_view after,
+                              ProgressObserver* progress = nullptr);
 
 }  // namespace stankopis::core

@@ -62,7 +62,8 @@ OperationResult RunLineInsertion(std::string_view source, const OperationInputs&
     return Replacing(InsertLines(*inputs.insertionLines, inputs.ticked, inputs.beforeText, inputs.afterText,
                                  context.progress));
   const std::vector<std::string_view> lines = SplitInsertionLineViews(source, context.progress);
-  return Replacing(InsertLines(lines, inputs.ticked, inputs.beforeText, inputs.afterText, context.progress));
+  return Replacing(
+      InsertViewedLines(lines, inputs.ticked, inputs.beforeText, inputs.afterText, context.progress));
 }
 
 InputProblem CheckLineInsertion(const OperationInputs& inputs) {
