@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -156,15 +157,14 @@ char* PieceStart(char* buffer, std::uintptr_t out) {
 // none, and the results of as many handed to the writing thread at a time.
 constexpr std::size_t kThreadPieces = 16;
 
-// Writes handed results on a thread of its own, so the kernel's copying of
-// one block overlaps the stages' work on the next. It starts with the first
-// hand-off, which a small input never reaches.
-class BackgroundWrites {
+// One task at a time on a thread of its own, started with the first task,
+// which a small input never hands. What a task sets is seen after Wait.
+class SideThread {
  public:
-  explicit BackgroundWrites(Destination& destination) : destination_(destination) {}
-  BackgroundWrites(const BackgroundWrites&) = delete;
-  BackgroundWrites& operator=(const BackgroundWrites&) = delete;
-  ~BackgroundWrites() {
+  SideThread() = default;
+  SideThread(const SideThread&) = delete;
+  SideThread& operator=(const SideThread&) = delete;
+  ~SideThread() {
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -172,120 +172,111 @@ class BackgroundWrites {
     changed_.notify_all();
     if (thread_.joinable()) thread_.join();
   }
+  // After the task before ends.
+  void Start(std::function<void()> task) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !task_; });
+    task_ = std::move(task);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    lock.unlock();
+    changed_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !task_; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return task_ || stopping_; });
+      if (!task_) return;
+      lock.unlock();
+      task_();
+      lock.lock();
+      task_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> task_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// Writes handed results on a thread of its own, so the kernel's copying of
+// one block overlaps the stages' work on the next.
+class BackgroundWrites {
+ public:
+  explicit BackgroundWrites(Destination& destination) : destination_(destination) {}
   // After the write before ends, out's first bytes down to a multiple of block
   // go to the thread and out keeps the rest; false if a write failed.
   bool Hand(std::string& out, std::size_t block) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
+    side_.Wait();
     if (failed_) return false;
     const std::size_t whole = out.size() - out.size() % block;
     if (whole == 0) return true;
     handed_.reserve(out.capacity());
     handed_.assign(out, whole);
     out.swap(handed_);
-    pending_ = std::string_view(handed_).substr(0, whole);
-    busy_ = true;
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-    lock.unlock();
-    changed_.notify_all();
+    const std::string_view pending = std::string_view(handed_).substr(0, whole);
+    side_.Start([this, pending] {
+      if (!destination_.Write(pending)) failed_ = true;
+    });
     return true;
   }
   // Where out's kept bytes go at the next hand-off, unless it must grow.
   const char* Next() const { return handed_.data(); }
   // Waits for what was handed; false if a write failed (it was complained of).
   bool Wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
+    side_.Wait();
     return !failed_;
   }
 
  private:
-  void Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return busy_ || stopping_; });
-      if (!busy_) return;
-      lock.unlock();
-      const bool written = destination_.Write(pending_);
-      lock.lock();
-      failed_ = failed_ || !written;
-      busy_ = false;
-      changed_.notify_all();
-    }
-  }
   Destination& destination_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
   std::string handed_;
-  std::string_view pending_;
-  bool busy_ = false, failed_ = false, stopping_ = false;
-  std::thread thread_;
+  bool failed_ = false;
+  SideThread side_;  // last, so it ends before what its tasks use
 };
 
 // Reads the next piece on a thread of its own while the stages work on this
 // one, placed as PieceStart places it against where its result is foreseen
-// to begin. It starts with the first piece asked, which a small input never
-// reaches.
+// to begin.
 class ReadAhead {
  public:
   ReadAhead(files::PieceReader& reader, std::size_t pieceSize) : reader_(reader), pieceSize_(pieceSize) {}
-  ReadAhead(const ReadAhead&) = delete;
-  ReadAhead& operator=(const ReadAhead&) = delete;
-  ~ReadAhead() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
   // Begins reading the piece after the one taken last, the two in buffers
   // of their own.
   void Ask(std::uintptr_t out) {
-    std::unique_lock lock(mutex_);
+    side_.Wait();
     auto& buffer = buffers_[next_];
     if (buffer == nullptr) buffer = std::make_unique_for_overwrite<char[]>(pieceSize_ + kPageBytes);
-    piece_ = PieceStart(buffer.get(), out);
-    asked_ = true;
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
-    lock.unlock();
-    changed_.notify_all();
+    char* const piece = PieceStart(buffer.get(), out);
+    piece_ = piece;
+    side_.Start([this, piece] {
+      got_ = 0;
+      failure_ = reader_.Read(piece, pieceSize_, got_);
+    });
   }
   // Waits for the piece asked; it stays as it is until the next but one is asked.
   files::FileFailure Take(std::string_view& piece) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !asked_; });
+    side_.Wait();
     piece = std::string_view(piece_, got_);
     next_ ^= 1;
     return failure_;
   }
 
  private:
-  void Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return asked_ || stopping_; });
-      if (!asked_) return;
-      lock.unlock();
-      std::size_t got = 0;
-      files::FileFailure failure = reader_.Read(piece_, pieceSize_, got);
-      lock.lock();
-      got_ = got;
-      failure_ = std::move(failure);
-      asked_ = false;
-      changed_.notify_all();
-    }
-  }
   files::PieceReader& reader_;
   const std::size_t pieceSize_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
   std::unique_ptr<char[]> buffers_[2];
   std::size_t next_ = 0, got_ = 0;
   char* piece_ = nullptr;
   files::FileFailure failure_;
-  bool asked_ = false, stopping_ = false;
-  std::thread thread_;
+  SideThread side_;  // last, so it ends before what its tasks use
 };
 
 // One input through stages, a piece at a time: the run holds a piece of the
