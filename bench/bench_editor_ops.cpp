@@ -49,18 +49,7 @@ void BM_RawLoadOfTheResult(benchmark::State& state) {
   editor.Button(static_cast<stankopis::ui::Tool>(state.range(0)))->click();
   QCoreApplication::processEvents();
   const std::string result(editor.Pane("resultPane")->Utf8());
-  QsciScintilla bare;
-  bare.setUtf8(true);
-  bare.resize(editor.Pane("resultPane")->size());
-  bare.show();
-  QCoreApplication::processEvents();
-  for (auto _ : state) {
-    bare.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(result.size()),
-                       result.data());
-    QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(bare.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-  }
+  stankopis::bench::RawLoads(state, result, editor.Pane("resultPane")->size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * result.size()));
 }
 BENCHMARK(BM_RawLoadOfTheResult)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -153,14 +142,10 @@ void BM_AskingTool(benchmark::State& state) {
     state.SkipWithError("the tool asked something else");
 }
 // 4 the sum check, 5 the viewer, 6 insertion, 7 search and replace, 8 scaling
-BENCHMARK(BM_AskingTool)
-    ->Arg(4)
-    ->Arg(5)
-    ->Arg(6)
-    ->Arg(7)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+void AskingTools(benchmark::internal::Benchmark* b) {
+  b->Arg(4)->Arg(5)->Arg(6)->Arg(7)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+BENCHMARK(BM_AskingTool)->Apply(AskingTools);
 
 void BM_RawLoadOfTheAskingResult(benchmark::State& state) {
   AskingEditor& editor = TheAskingEditor();
@@ -168,27 +153,9 @@ void BM_RawLoadOfTheAskingResult(benchmark::State& state) {
   QCoreApplication::processEvents();
   const auto* pane = editor.form.findChild<stankopis::ui::ProgramPane*>(QStringLiteral("resultPane"));
   const std::string result(pane->Utf8());
-  QsciScintilla bare;
-  bare.setUtf8(true);
-  bare.resize(pane->size());
-  bare.show();
-  QCoreApplication::processEvents();
-  for (auto _ : state) {
-    bare.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(result.size()),
-                       result.data());
-    QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(bare.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-  }
+  stankopis::bench::RawLoads(state, result, pane->size());
 }
-BENCHMARK(BM_RawLoadOfTheAskingResult)
-    ->Arg(4)
-    ->Arg(5)
-    ->Arg(6)
-    ->Arg(7)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_RawLoadOfTheAskingResult)->Apply(AskingTools);
 
 // The insertion panel listing every line of the million-line program, from the
 // click until the list is shown; the panel is closed again untimed.

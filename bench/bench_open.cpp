@@ -79,17 +79,7 @@ BENCHMARK(BM_OpenInEditor)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_RawLoadOfTheProgram(benchmark::State& state) {
   const auto read = stankopis::files::ReadProgramFile(EditorProgramFile().toStdString());
   const std::string utf8 = stankopis::core::Utf8From1251(read.program.text);
-  QsciScintilla bare;
-  bare.setUtf8(true);
-  bare.resize(320, 600);
-  bare.show();
-  QCoreApplication::processEvents();
-  for (auto _ : state) {
-    bare.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
-                       utf8.data());
-    QCoreApplication::processEvents();
-  }
+  stankopis::bench::RawLoads(state, utf8, QSize(320, 600));
 }
 BENCHMARK(BM_RawLoadOfTheProgram)->Unit(benchmark::kMillisecond)->Iterations(3);
 

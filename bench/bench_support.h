@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
@@ -94,6 +96,23 @@ struct Editor {
     return form.findChild<ui::ProgramPane*>(QString::fromLatin1(name));
   }
 };
+
+// The floor an editor's load is measured against: utf8 loaded as bytes into
+// a bare QScintilla of the given size, and shown, once per iteration.
+inline void RawLoads(benchmark::State& state, const std::string& utf8, QSize size) {
+  QsciScintilla bare;
+  bare.setUtf8(true);
+  bare.resize(size);
+  bare.show();
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    bare.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()),
+                       utf8.data());
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(bare.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  }
+}
 
 // Widgets need a QApplication around the benchmarks.
 inline int RunWithApplication(int argc, char** argv) {
