@@ -160,7 +160,12 @@ void BackgroundJobs::Start(std::size_t count, std::function<void(std::size_t)> j
 void BackgroundJobs::Wait() {
   if (!round_.started) return;
   round_.started = false;
-  if (Workers* const workers = round_.count > 1 ? SharedWorkers() : nullptr) workers->End(round_);
+  if (Workers* const workers = round_.count > 1 ? SharedWorkers() : nullptr) {
+    // The jobs no worker has taken yet are taken here rather than waited for.
+    workers->Enter(round_);
+    workers->TakeJobs(round_);
+    workers->End(round_);
+  }
   if (round_.failure) std::rethrow_exception(std::exchange(round_.failure, nullptr));
 }
 
