@@ -237,6 +237,87 @@ void CoordinateScanner::Apply(const ReadLines& read) {
   }
 }
 
+void CoordinateScanner::Summarize(const ReadLines& read, IncrementalRun& run) {
+  // ApplyLine and RecordBlock for lines known to be incremental, whatever
+  // came before: only whether blocks are under way is not known at first.
+  enum class Blocks { Unknown, In, Out };
+  for (auto& terms : run.terms) terms.clear();
+  run.x.clear();
+  run.y.clear();
+  run.z.clear();
+  run.usable = true;
+  run.lines = static_cast<std::int64_t>(read.lines.size());
+  run.leadingRows = 0;
+  run.endsInBlocks = -1;
+  run.motion = run.plane = -1;
+  Blocks blocks = Blocks::Unknown;
+  const LineWord* word = read.words.data();
+  for (const auto& [count, codes] : read.lines) {
+    if (codes.mode != LineMode::None) {
+      run.usable = false;
+      return;
+    }
+    if (codes.motion >= 0) run.motion = codes.motion;
+    if (codes.plane >= 0) run.plane = codes.plane;
+    std::array<bool, 3> has{};
+    std::array<float, 3> last{};
+    bool hasN = false;
+    for (const LineWord* end = word + count; word != end; ++word) {
+      if (word->kind <= kZ) {
+        const std::size_t a = word->kind - kX;
+        const Decimal& term = word->term;
+        if (!term.exact || term.units > std::numeric_limits<std::int64_t>::max() ||
+            term.units < std::numeric_limits<std::int64_t>::min() || std::isnan(word->single)) {
+          run.usable = false;
+          return;
+        }
+        auto& terms = run.terms[a];
+        if (terms.empty() || run.peaks[a] < word->single) run.peaks[a] = word->single;
+        terms.push_back({static_cast<std::int64_t>(term.units), term.scale, term.approx});
+        last[a] = word->single;
+        has[a] = true;
+      } else if (word->kind == kN) {
+        has = {};
+        hasN = true;
+        blocks = Blocks::In;
+      }
+    }
+    if (blocks == Blocks::Out) continue;
+    if (!has[0] && !has[1] && !has[2] && !hasN) {
+      blocks = Blocks::Out;
+      continue;
+    }
+    run.x.push_back(has[0] ? last[0] : 0.0f);
+    run.y.push_back(has[1] ? -last[1] : 0.0f);
+    run.z.push_back(has[2] ? last[2] : 0.0f);
+    if (blocks == Blocks::Unknown) ++run.leadingRows;
+  }
+  if (blocks != Blocks::Unknown) run.endsInBlocks = blocks == Blocks::In ? 1 : 0;
+}
+
+std::size_t CoordinateScanner::Merge(const IncrementalRun& run) {
+  const std::array<DecimalSum*, 3> axisSums{&sums_.SumX, &sums_.SumY, &sums_.SumZ};
+  for (std::size_t a = 0; a < 3; ++a) {
+    const auto& terms = run.terms[a];
+    if (terms.empty()) continue;
+    // The sum goes term by term, as Apply adds them: its double and its
+    // scale depend on the order.
+    DecimalSum& sum = *axisSums[a];
+    for (const IncrementalRun::Term& term : terms)
+      sum.Add(Decimal{term.units, term.scale, true, term.approx});
+    Axis& axis = axes_[a];
+    if (axis.count == 0 || axis.peak < run.peaks[a]) axis.peak = run.peaks[a];
+    axis.count += static_cast<std::int64_t>(terms.size());
+  }
+  const std::size_t skipped = inBlocks_ ? 0 : run.leadingRows;
+  blocks_ += run.x.size() - skipped;
+  if (run.endsInBlocks >= 0) inBlocks_ = run.endsInBlocks == 1;
+  if (run.motion >= 0) motion_ = run.motion;
+  if (run.plane >= 0) plane_ = run.plane;
+  line_ += run.lines;
+  return skipped;
+}
+
 void CoordinateScanner::Finish() {
   table_.PeakX = axes_[0].peak;
   table_.PeakY = axes_[1].peak;

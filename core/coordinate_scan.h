@@ -117,6 +117,34 @@ class CoordinateScanner {
   static void Read(std::string_view lines, ReadLines& read);
   void Apply(const ReadLines& read);
 
+  // What read lines give when they are incremental, worked out on any
+  // thread from the lines alone, for Merge to take in order instead of
+  // Apply. Not usable when a line has a mode word or a term is out of the
+  // common range.
+  struct IncrementalRun {
+    struct Term {
+      std::int64_t units;
+      std::int32_t scale;
+      double approx;
+    };
+    bool usable = false;
+    std::array<std::vector<Term>, 3> terms;  // X, Y, Z in order
+    std::array<float, 3> peaks{};            // of each axis that has terms
+    std::int64_t lines = 0;
+    // The rows of the blocks recorded, as the table has them; the first
+    // leadingRows stand only if blocks were under way where the run begins.
+    std::vector<float> x, y, z;
+    std::size_t leadingRows = 0;
+    int endsInBlocks = -1;  // -1: no line of the run settles it
+    int motion = -1, plane = -1;
+  };
+  static void Summarize(const ReadLines& read, IncrementalRun& run);
+  // Whether Merge may stand for Apply of the run's lines here.
+  bool CanMerge(const IncrementalRun& run) const { return run.usable && !absolute_; }
+  // Leaves the table's rows and arcs to the caller; returns how many of the
+  // run's leading rows do not stand.
+  std::size_t Merge(const IncrementalRun& run);
+
  private:
   struct Axis {
     std::int64_t count = 0;

@@ -7,6 +7,7 @@
 
 #include "core/coordinate_modes.h"
 #include "core/coordinate_scan.h"
+#include "core/large_room.h"
 #include "core/parallel_jobs.h"
 #include "core/scaling.h"
 
@@ -257,13 +258,31 @@ class SumCheck final : public TextStage {
   }
 
  private:
+  struct PartRead {
+    CoordinateScanner::ReadLines lines;
+    CoordinateScanner::IncrementalRun run;
+    std::size_t leadingBytes = 0;  // of the run's listing, in results
+    std::size_t skippedBytes = 0;
+  };
+  using ScanBatch = Batch<PartRead>;
+
   // Reads the next batch, if any, while the one read before is followed.
   void Work(std::string* text, const std::vector<std::size_t>* ends) {
     if (pending_) {
       jobs_.Wait();
       pending_ = false;
       std::swap(read_, next_);  // the batch read is next to follow
-      for (const std::string& part : listed_) listing_.append(part);
+      std::vector<std::string_view>& listed = listedViews_;
+      listed.assign(listed_.begin(), listed_.end());
+      // A batch merged lists its rows itself, behind those listed so far.
+      if (merged_)
+        for (std::size_t part = 0; part < next_->parts.size(); ++part)
+          listed.push_back(std::string_view(next_->results[part]).substr(next_->reads[part].skippedBytes));
+      merged_ = false;
+      std::size_t size = listing_.size();
+      for (const std::string_view part : listed) size += part.size();
+      ReserveLarge(listing_, size);
+      for (const std::string_view part : listed) listing_.append(part);
     }
     const std::size_t lists = TakeNewBlocks();
     next_->full = false;
@@ -276,11 +295,23 @@ class SumCheck final : public TextStage {
     ScanBatch* const read = next_;
     jobs_.Start(follow + reads + lists, [this, followed, read, follow, reads, lists](std::size_t k) {
       if (k < follow) {
-        for (std::size_t part = 0; part < followed->parts.size(); ++part)
-          scanner_.Apply(followed->reads[part]);
+        Follow(*followed);
       } else if (k < follow + reads) {
         k -= follow;
-        FillInPlace(read->reads[k], [&](auto& lines) { CoordinateScanner::Read(read->parts[k], lines); });
+        FillInPlace(read->reads[k], [&](PartRead& part) {
+          CoordinateScanner::Read(read->parts[k], part.lines);
+          CoordinateScanner::Summarize(part.lines, part.run);
+          if (!part.run.usable) return;
+          const auto& run = part.run;
+          FillInPlace(read->results[k], [&](std::string& listing) {
+            listing.clear();
+            AppendListingLines(listing, run.x.data(), run.y.data(), run.z.data(), run.leadingRows);
+            part.leadingBytes = listing.size();
+            const std::size_t from = run.leadingRows;
+            AppendListingLines(listing, run.x.data() + from, run.y.data() + from, run.z.data() + from,
+                               run.x.size() - from);
+          });
+        });
       } else {
         k -= follow + reads;
         const std::size_t count = rowsX_.size();
@@ -293,6 +324,23 @@ class SumCheck final : public TextStage {
       }
     });
     pending_ = true;
+  }
+  // Most batches are merged, their parts worked out apart; the others
+  // (a mode word, or absolute lines) are applied line by line.
+  void Follow(ScanBatch& batch) {
+    const std::size_t parts = batch.parts.size();
+    bool merge = true;
+    for (std::size_t part = 0; part < parts && merge; ++part)
+      merge = scanner_.CanMerge(batch.reads[part].run);
+    if (!merge) {
+      for (std::size_t part = 0; part < parts; ++part) scanner_.Apply(batch.reads[part].lines);
+      return;
+    }
+    for (std::size_t part = 0; part < parts; ++part) {
+      PartRead& read = batch.reads[part];
+      read.skippedBytes = scanner_.Merge(read.run) > 0 ? read.leadingBytes : 0;
+    }
+    merged_ = true;
   }
   // The rows of the blocks followed since the last call, taken out of the
   // table for jobs to list while the next follow fills it again from empty:
@@ -317,7 +365,6 @@ class SumCheck final : public TextStage {
     return lists;
   }
 
-  using ScanBatch = Batch<CoordinateScanner::ReadLines>;
   BlockTable table_;
   ScanSums sums_;
   CoordinateScanner scanner_{table_, sums_};
@@ -328,11 +375,13 @@ class SumCheck final : public TextStage {
   ScanBatch* next_ = &batchRoom_[1];
   BackgroundJobs jobs_;
   bool pending_ = false;
+  bool merged_ = false;  // the batch followed last was merged
   // The listing so far behind room for the report, which comes before it;
   // the parts of the blocks listed in the round under way.
   static constexpr std::size_t kReportRoom = 1024;
   std::string listing_ = std::string(kReportRoom, ' ');
   std::vector<std::string> listed_;
+  std::vector<std::string_view> listedViews_;
   std::vector<float> rowsX_, rowsY_, rowsZ_;
 };
 

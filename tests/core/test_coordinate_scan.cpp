@@ -322,6 +322,64 @@ TEST(ScanCoordinates, BothWalksReportTheWholeTextAndFinishWithoutRedraw) {
   }
 }
 
+TEST(CoordinateScanner, MergedRunsLeaveTheStateApplyingWould) {
+  // Lines cut into runs; every run that may be merged is, the others are
+  // applied. Peaks of zeros of both signs and of a first value, and sums
+  // that come back to zero, are where a merge could go astray.
+  const std::vector<std::string> runs = {
+      "X-4 Y-4.5\r\n",
+      "X-0 Y0\r\n",
+      "N1 X0 Y-0.0\r\nX+0 Y-.5\r\n",
+      "X-2.5 Y.5 Z1\r\n\r\nX3\r\n",
+      "N2 Y1.25 X2.5\r\nX-.001 Z-1\r\n",
+      "X7 G90\r\nX8 Y9\r\n",
+      "Y-9\r\nN3 X1 G91\r\n",
+      "Y123456789012345678901234567890\r\nN4 X-0\r\n",
+      "X.5 Y-.5 Z2\r\n",
+  };
+  for (std::size_t first = 0; first < runs.size(); ++first) {
+    BlockTable appliedTable, mergedTable;
+    ScanSums appliedSums, mergedSums;
+    CoordinateScanner applied(appliedTable, appliedSums), merged(mergedTable, mergedSums);
+    std::size_t rows = 0, merges = 0;
+    for (std::size_t k = first; k < first + runs.size(); ++k) {
+      CoordinateScanner::ReadLines read;
+      CoordinateScanner::Read(runs[k % runs.size()], read);
+      applied.Apply(read);
+      CoordinateScanner::IncrementalRun run;
+      CoordinateScanner::Summarize(read, run);
+      if (merged.CanMerge(run)) {
+        const std::size_t skipped = merged.Merge(run);
+        // The rows the run stands for are those Apply records.
+        ASSERT_EQ(appliedTable.BlockX.size() - rows, run.x.size() - skipped) << k;
+        for (std::size_t r = skipped; r < run.x.size(); ++r) {
+          EXPECT_EQ(appliedTable.BlockX[rows + r - skipped], run.x[r]) << k;
+          EXPECT_EQ(appliedTable.BlockY[rows + r - skipped], run.y[r]) << k;
+        }
+        ++merges;
+      } else {
+        merged.Apply(read);
+      }
+      rows = appliedTable.BlockX.size();
+      // Finish may be asked on the way; it only reads the state out.
+      applied.Finish();
+      merged.Finish();
+      EXPECT_EQ(mergedTable.PeakX, appliedTable.PeakX) << k;
+      EXPECT_EQ(mergedTable.PeakY, appliedTable.PeakY) << k;
+    }
+    const std::string where = "from run " + std::to_string(first);
+    EXPECT_GT(merges, 2u) << where;
+    EXPECT_EQ(SumReport(mergedSums), SumReport(appliedSums)) << where;
+    EXPECT_EQ(mergedTable.BlockCount, appliedTable.BlockCount) << where;
+    EXPECT_EQ(std::signbit(mergedTable.PeakX), std::signbit(appliedTable.PeakX)) << where;
+    EXPECT_EQ(mergedTable.PeakX, appliedTable.PeakX) << where;
+    EXPECT_EQ(std::signbit(mergedTable.PeakY), std::signbit(appliedTable.PeakY)) << where;
+    EXPECT_EQ(mergedTable.PeakY, appliedTable.PeakY) << where;
+    EXPECT_EQ(mergedSums.SumX.scale, appliedSums.SumX.scale) << where;
+    EXPECT_EQ(mergedSums.SumX.approx, appliedSums.SumX.approx) << where;
+  }
+}
+
 TEST(SplitBlockTexts, TakesEveryLine) {
   const struct {
     std::string text;

@@ -190,6 +190,37 @@ TEST(NumberStages, ManyBlocksAcrossBatchesAndTheirListingParts) {
   ExpectSameInPieces("many blocks", text, {4093}, {{}, {1u << 14, 3}, {1u << 16, 8}, {1u << 20, 2}});
 }
 
+TEST(NumberStages, IncrementalStretchesWorkedApartAddUpAsInOrder) {
+  // Incremental lines are worked out a part at a time and then added in
+  // order: parts begin inside and outside blocks, sums come back to zero
+  // and then take a coarser scale, zeros of both signs compete for the
+  // peak, and terms too large for the quick path or a mode word send a
+  // batch down the line-by-line path.
+  const std::string lines[] = {
+      "X1.5 Y-0\r\n",
+      "N1 X-1.5 Y0 Z.25\r\n",
+      "X7 Y-.125\r\n",
+      "\r\n",
+      "X2 Z-.25\r\n",
+      "N2 X-2.000000000000000001 Y+.0\r\n",
+      "Y123456789012345678901234567890 X-7\r\n",
+      "X-0 Y-0.0 Z+0\r\n",
+      "N3 X+.0 Y0 N4 Z1\r\n",
+      "G90 X3\r\n",
+      "G91 Y-3\r\n",
+      "N5 G2 X1 I1 Y-1\r\n",
+      "(X9) ;Y9\r\n",
+  };
+  std::mt19937 random(23);
+  std::string text;
+  for (int line = 0; line < 600; ++line) {
+    // Mostly plain incremental lines, so most batches are worked apart.
+    const std::size_t pick = random() % 4 == 0 ? random() % std::size(lines) : random() % 4;
+    text += lines[pick];
+  }
+  ExpectSameInPieces("incremental stretches", text, {5, 4096});
+}
+
 TEST(NumberStages, CorpusInPiecesAsWhole) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
