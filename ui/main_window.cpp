@@ -374,10 +374,13 @@ void MainWindow::ShowChangedLines(ResultKind kind) {
   changedLinesLabel_->setText(ChangedLinesText(changed));
 }
 
-void MainWindow::ShowResult(const core::OperationResult& result, ResultKind kind) {
+void MainWindow::ShowResult(core::OperationResult result, ResultKind kind) {
   switch (result.effect) {
     case core::OperationResult::Effect::ReplaceResult:
-      SetResult(result.text, kind);
+      resultPane_->Set1251(result.text);
+      // Held by the pane now, the bytes go before the lines are compared.
+      std::string().swap(result.text);
+      ShowChangedLines(kind);
       break;
     case core::OperationResult::Effect::AppendToResult:
       AppendResult(result.text);
@@ -490,7 +493,7 @@ bool MainWindow::AskExit() {
                            MessageButtons::YesNo, 2) == MessageAnswer::Yes;
 }
 
-bool MainWindow::HasUnsavedChanges() const { return document_.CanSave() && sourcePane_->isModified(); }
+bool MainWindow::HasUnsavedChanges() const { return document_.CanSave() && sourcePane_->IsModified(); }
 
 bool MainWindow::SaveChangesFirst() {
   if (!HasUnsavedChanges()) return true;
@@ -501,7 +504,7 @@ bool MainWindow::SaveChangesFirst() {
   if (answer != MessageAnswer::Yes) return false;
   SaveProgram();
   // A failed or cancelled save keeps the window and the text.
-  return !sourcePane_->isModified();
+  return !sourcePane_->IsModified();
 }
 
 bool MainWindow::MayClose() { return HasUnsavedChanges() ? SaveChangesFirst() : AskExit(); }
@@ -509,7 +512,7 @@ bool MainWindow::MayClose() { return HasUnsavedChanges() ? SaveChangesFirst() : 
 void MainWindow::ShowTitle() {
   QString title = QStringLiteral("Станкопис");
   if (document_.CanSave())
-    title = document_.SaveName() + (sourcePane_->isModified() ? QStringLiteral("*") : QString()) +
+    title = document_.SaveName() + (sourcePane_->IsModified() ? QStringLiteral("*") : QString()) +
             QStringLiteral(" — ") + title;
   setWindowTitle(title);
 }

@@ -1,10 +1,10 @@
 #include "ui/program_pane.h"
 
-#include <Qsci/qscicommandset.h>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <algorithm>
@@ -24,18 +24,14 @@ const QColor kOrdinaryText(0, 0, 0);
 
 }  // namespace
 
-ProgramPane::~ProgramPane() = default;
+ProgramPane::~ProgramPane() {
+  Release(earlier_);
+  Release(later_);
+}
 
 ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
-  // A document without a style byte beside each byte of text: the colours
-  // are indicators, and a large program then costs half the memory.
-  const long document =
-      SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
-  SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
-  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
-  setUtf8(true);
+  UseNewDocument(0);
   setWrapMode(WrapNone);
-  setEolMode(EolWindows);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
@@ -43,9 +39,6 @@ ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
   font.setStyleHint(QFont::Monospace);
   font.setPointSize(9);
   setFont(font);
-  // Ctrl+Y redoes by default; Ctrl+Shift+Z is the other usual key.
-  if (QsciCommand* redo = standardCommands()->find(QsciCommand::Redo))
-    redo->setAlternateKey(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z).toCombined());
   textColour_ = color();
   backgroundColour_ = paper();
 
@@ -60,7 +53,11 @@ ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
   });
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int position, int modification, const char*, int, int linesAdded) {
-            if (modification & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) textChanged_ = true;
+            if (modification & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) {
+              textChanged_ = true;
+              // A new edit ends what could be redone.
+              if (modification & SC_PERFORMED_USER) Release(later_);
+            }
             FollowLineChange(position, modification, linesAdded);
           });
 
@@ -89,7 +86,11 @@ std::string_view ProgramPane::Utf8() const {
 }
 
 void ProgramPane::SetUtf8(std::string_view utf8) {
-  changedLines_.clear();
+  std::vector<long>().swap(changedLines_);  // a million marks take megabytes
+  const bool wasModified = IsModified();
+  Release(earlier_);
+  Release(later_);
+  savedHere_ = true;
   // Undo would keep a second copy of the whole text only to throw it away.
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   Quietly([&] {
@@ -99,12 +100,111 @@ void ProgramPane::SetUtf8(std::string_view utf8) {
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSAVEPOINT);
+  TellModification(wasModified);
 }
 
 void ProgramPane::ReplaceUndoably(std::string_view utf8) {
-  SendScintilla(SCI_BEGINUNDOACTION);
-  ReplaceAll(utf8);
-  SendScintilla(SCI_ENDUNDOACTION);
+  const bool wasModified = IsModified();
+  Release(later_);
+  const long before = SendScintilla(SCI_GETDOCPOINTER);
+  SendScintilla(SCI_ADDREFDOCUMENT, 0UL, before);
+  earlier_.push_back({before, savedHere_});
+  savedHere_ = false;
+  // The new document has no marks.
+  changedLines_.clear();
+  Quietly([&] {
+    UseNewDocument(utf8.size());
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_SETSAVEPOINT);
+  });
+  TellModification(wasModified);
+}
+
+void ProgramPane::UseNewDocument(std::size_t bytes) {
+  // A document without a style byte beside each byte of text: the colours
+  // are indicators, and a large program then costs half the memory. Room
+  // for the text it is to get, and a free byte behind it for reading it whole.
+  const long document = SendScintilla(SCI_CREATEDOCUMENT, static_cast<unsigned long>(bytes + 4096),
+                                      static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+  // The code page, line ends and being read-only belong to the document.
+  setUtf8(true);
+  setEolMode(EolWindows);
+  if (isReadOnly()) SendScintilla(SCI_SETREADONLY, 1UL);
+}
+
+void ProgramPane::StepTo(std::vector<KeptDocument>& from, std::vector<KeptDocument>& to) {
+  const bool wasModified = IsModified();
+  const long current = SendScintilla(SCI_GETDOCPOINTER);
+  SendScintilla(SCI_ADDREFDOCUMENT, 0UL, current);
+  to.push_back({current, savedHere_});
+  const KeptDocument next = from.back();
+  from.pop_back();
+  changedLines_.clear();
+  Quietly([&] { SendScintilla(SCI_SETDOCPOINTER, 0UL, next.pointer); });
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, next.pointer);  // held by the pane now
+  savedHere_ = next.saved;
+  TellModification(wasModified);
+}
+
+void ProgramPane::Release(std::vector<KeptDocument>& documents) {
+  for (const KeptDocument& document : documents) SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document.pointer);
+  documents.clear();
+}
+
+void ProgramPane::TellModification(bool before) {
+  if (IsModified() != before) emit modificationChanged(!before);
+}
+
+bool ProgramPane::IsModified() const { return !savedHere_ || isModified(); }
+
+void ProgramPane::setModified(bool modified) {
+  const bool wasModified = IsModified();
+  if (!modified) {
+    savedHere_ = true;
+    for (KeptDocument& document : earlier_) document.saved = false;
+    for (KeptDocument& document : later_) document.saved = false;
+  }
+  QsciScintilla::setModified(modified);
+  TellModification(wasModified);
+}
+
+bool ProgramPane::CanUndo() const { return isUndoAvailable() || (!isReadOnly() && !earlier_.empty()); }
+
+bool ProgramPane::CanRedo() const { return isRedoAvailable() || (!isReadOnly() && !later_.empty()); }
+
+void ProgramPane::undo() {
+  if (!isUndoAvailable() && !isReadOnly() && !earlier_.empty())
+    StepTo(earlier_, later_);
+  else
+    QsciScintilla::undo();
+}
+
+void ProgramPane::redo() {
+  if (!isRedoAvailable() && !isReadOnly() && !later_.empty())
+    StepTo(later_, earlier_);
+  else
+    QsciScintilla::redo();
+}
+
+void ProgramPane::keyPressEvent(QKeyEvent* event) {
+  const QKeyCombination key = event->keyCombination();
+  const bool undoKey = key == QKeyCombination(Qt::ControlModifier, Qt::Key_Z) ||
+                       key == QKeyCombination(Qt::AltModifier, Qt::Key_Backspace);
+  const bool redoKey = key == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+                       key == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+  if (undoKey || redoKey) {
+    if (undoKey)
+      undo();
+    else
+      redo();
+    event->accept();
+    return;
+  }
+  QsciScintilla::keyPressEvent(event);
 }
 
 void ProgramPane::ReplaceUntracked(std::string_view utf8) {
@@ -146,9 +246,9 @@ QMenu* ProgramPane::CreateContextMenu() {
     action->setShortcut(key);
     action->setEnabled(enabled);
   };
-  add(QStringLiteral("Отменить"), QKeySequence(Qt::CTRL | Qt::Key_Z), writable && isUndoAvailable(),
+  add(QStringLiteral("Отменить"), QKeySequence(Qt::CTRL | Qt::Key_Z), writable && CanUndo(),
       &ProgramPane::undo);
-  add(QStringLiteral("Повторить"), QKeySequence(Qt::CTRL | Qt::Key_Y), writable && isRedoAvailable(),
+  add(QStringLiteral("Повторить"), QKeySequence(Qt::CTRL | Qt::Key_Y), writable && CanRedo(),
       &ProgramPane::redo);
   menu->addSeparator();
   add(QStringLiteral("Вырезать"), QKeySequence(Qt::CTRL | Qt::Key_X), writable && hasSelectedText(),
@@ -187,7 +287,11 @@ void ProgramPane::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ProgramPane::Set1251(std::string_view bytes) {
-  changedLines_.clear();
+  std::vector<long>().swap(changedLines_);  // a million marks take megabytes
+  const bool wasModified = IsModified();
+  Release(earlier_);
+  Release(later_);
+  savedHere_ = true;
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   Quietly([&] {
     SendScintilla(SCI_CLEARALL);
@@ -196,6 +300,7 @@ void ProgramPane::Set1251(std::string_view bytes) {
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETSAVEPOINT);
+  TellModification(wasModified);
 }
 
 void ProgramPane::Append1251(std::string_view bytes) {

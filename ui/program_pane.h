@@ -29,6 +29,14 @@ class ProgramPane : public QsciScintilla {
   void SetUtf8(std::string_view utf8);
   // The whole text replaced as one step that can be undone.
   void ReplaceUndoably(std::string_view utf8);
+  // Whether the text differs from the one last set or saved.
+  bool IsModified() const;
+  // Not modified: the text as it is now is the one saved.
+  void setModified(bool modified) override;
+  bool CanUndo() const;
+  bool CanRedo() const;
+  void undo() override;
+  void redo() override;
   // The whole text replaced outside the undo history, leaving the modified
   // state as it was: for a notice shown over the text and taken back.
   void ReplaceUntracked(std::string_view utf8);
@@ -65,6 +73,9 @@ class ProgramPane : public QsciScintilla {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Undo and redo keys go through undo() and redo(), which may step to
+  // another document.
+  void keyPressEvent(QKeyEvent* event) override;
   // Files dropped on a pane go to the window, which opens them.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -80,6 +91,22 @@ class ProgramPane : public QsciScintilla {
   void FitLineNumberMargin();
   void MarkShownLines();
   void FollowLineChange(int position, int modification, int linesAdded);
+
+  // A replacement that can be undone keeps the text before in a document of
+  // its own, with that document's history, instead of keeping both texts in
+  // the history: an undo past the start of the new document goes back to it,
+  // a redo past the end of the old one forward again. saved: the document's
+  // save point is the text last saved.
+  struct KeptDocument {
+    long pointer;
+    bool saved;
+  };
+  void UseNewDocument(std::size_t bytes);
+  void StepTo(std::vector<KeptDocument>& from, std::vector<KeptDocument>& to);
+  void Release(std::vector<KeptDocument>& documents);
+  void TellModification(bool before);
+  std::vector<KeptDocument> earlier_, later_;
+  bool savedHere_ = true;
 
   std::unique_ptr<NcColouring> colouring_;
   bool textChanged_ = false;

@@ -99,6 +99,67 @@ class UnsavedWorkTest : public QObject, public testing::EditorFixture {
     QVERIFY(!SourcePane()->isUndoAvailable());
   }
 
+  void undoAndRedoStepAcrossAppliedResults() {
+    // Each "<<<" keeps the text before it with its own history; undo and
+    // redo walk edits and applied results alike, in order.
+    Open(QStringLiteral("a.nc"), "N1 X+1\r\n");
+    Type(QStringLiteral(" Y+2"));
+    ToolButton(Tool::RemovePlus)->click();
+    ApplyButton()->click();
+    Type(QStringLiteral(" Z3"));
+    ToolButton(Tool::InsertSpaces)->click();
+    ApplyButton()->click();
+    const QStringList states = {"N1 X+1", "N1 X+1 Y+2", "N1 X1 Y2", "N1 X1 Y2 Z3", "N1 X1 Y2 Z3"};
+    // The last apply changed nothing here but is a step all the same.
+    SourcePane()->setFocus();
+    for (qsizetype k = states.size() - 1; k > 0; --k) {
+      QVERIFY(SourcePane()->CanUndo());
+      Undo();
+      QCOMPARE(SourceText(), states[k - 1]);
+    }
+    QVERIFY(!SourcePane()->CanUndo());
+    QCOMPARE(form->windowTitle(), QStringLiteral("a.nc — Станкопис"));
+    for (qsizetype k = 1; k < states.size(); ++k) {
+      QVERIFY(SourcePane()->CanRedo());
+      QTest::keyClick(SourcePane(), Qt::Key_Y, Qt::ControlModifier);
+      QCOMPARE(SourceText(), states[k]);
+      QCOMPARE(form->windowTitle(), QStringLiteral("a.nc* — Станкопис"));
+    }
+    QVERIFY(!SourcePane()->CanRedo());
+
+    // Back before an apply, a new edit ends what could be redone.
+    Undo();
+    Undo();
+    QCOMPARE(SourceText(), QStringLiteral("N1 X1 Y2"));
+    Type(QStringLiteral(" F1"));
+    QVERIFY(!SourcePane()->CanRedo());
+    QTest::keyClick(SourcePane(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(SourceText(), QStringLiteral("N1 X1 Y2 F1"));
+  }
+
+  void savingAfterApplyMakesTheTextBeforeItUnsaved() {
+    Open(QStringLiteral("a.nc"), "N1 X+1\r\n");
+    ToolButton(Tool::RemovePlus)->click();
+    ApplyButton()->click();
+    QCOMPARE(form->windowTitle(), QStringLiteral("a.nc* — Станкопис"));
+    Action("saveAction")->trigger();
+    QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1 X1\r\n"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("a.nc — Станкопис"));
+    // The text as opened is no longer what the file holds.
+    SourcePane()->setFocus();
+    Undo();
+    QCOMPARE(SourceText(), QStringLiteral("N1 X+1"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("a.nc* — Станкопис"));
+    QTest::keyClick(SourcePane(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(form->windowTitle(), QStringLiteral("a.nc — Станкопис"));
+    Undo();
+    services->AnswerMessage(MessageAnswer::No);
+    Open(QStringLiteral("b.nc"), "N5\r\n");
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    QCOMPARE(services->messages.front().text, kSaveQuestion);
+    QVERIFY(!SourcePane()->CanUndo());
+  }
+
   void toolsAfterApplyReadTheProgramAsItIsNow() {
     // The program's bytes kept from opening must go when the pane changes,
     // by applying or by undoing it.
