@@ -126,7 +126,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   SourceText ReadSource(const QString& purpose = {}) override;
   void SetResult(std::string_view bytes, ResultKind kind = ResultKind::LineKeeping) override;
   void AppendResult(std::string_view bytes) override;
-  void ShowResult(const core::OperationResult& result, ResultKind kind = ResultKind::LineKeeping) override;
+  void ShowResult(core::OperationResult result, ResultKind kind = ResultKind::LineKeeping) override;
   ProgressStrip& Strip() override { return strip_; }
   void ShowStrip() override;
   void SetWorkAreaEnabled(bool enabled) override;

@@ -52,7 +52,7 @@ class OperationHost {
   virtual void AppendResult(std::string_view bytes) = 0;
   // A catalogue operation's result put where the window shows it; a run that
   // gave none leaves the result pane alone.
-  virtual void ShowResult(const core::OperationResult& result, ResultKind kind = ResultKind::LineKeeping) = 0;
+  virtual void ShowResult(core::OperationResult result, ResultKind kind = ResultKind::LineKeeping) = 0;
   virtual ProgressStrip& Strip() = 0;
   // Shows the strip's width; paints it at once when the walk asked for it.
   virtual void ShowStrip() = 0;
