@@ -219,17 +219,10 @@ std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operat
         break;
       }
       case core::OperationId::RemoveZeros:
-        stages.push_back(core::ZeroRemovalStage());
-        break;
-      case core::OperationId::Renumber:
-        // An empty text leaves the pane as it was, which after "<<<" is empty too.
-        stages.push_back(core::RenumberingStage());
-        break;
+      case core::OperationId::Renumber:  // an empty text gives an empty one, as after "<<<"
       case core::OperationId::RemovePlus:
-        stages.push_back(core::PlusRemovalStage());
-        break;
       case core::OperationId::InsertSpaces:
-        stages.push_back(core::SpaceInsertionStage());
+        stages.push_back(core::LineByLineStage(operation->entry->id));
         break;
       case core::OperationId::SearchReplace:
         // The command line's check has made sure the search text is not empty.

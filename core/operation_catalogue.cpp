@@ -132,6 +132,47 @@ OperationResult RunOperation(OperationId id, std::string_view source, const Oper
   return entry.run(source, inputs, context);
 }
 
+std::unique_ptr<TextStage> LineByLineStage(OperationId id) {
+  switch (id) {
+    case OperationId::RemoveZeros:
+      return ZeroRemovalStage();
+    case OperationId::Renumber:
+      return RenumberingStage();
+    case OperationId::RemovePlus:
+      return PlusRemovalStage();
+    case OperationId::InsertSpaces:
+      return SpaceInsertionStage();
+    default:
+      return nullptr;
+  }
+}
+
+void RunInPieces(OperationId id, std::string_view source, const std::function<void(std::string_view)>& take,
+                 ProgressObserver* progress) {
+  const std::unique_ptr<TextStage> stage = LineByLineStage(id);
+  if (stage == nullptr || source.empty()) return;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::string out;
+  std::size_t given = 0;
+  for (std::size_t start = 0; start < source.size(); start += kPiece) {
+    out.clear();
+    stage->Feed(source.substr(start, kPiece), out);
+    given += out.size();
+    if (!out.empty()) take(out);
+  }
+  out.clear();
+  stage->Finish(out);
+  given += out.size();
+  if (!out.empty()) take(out);
+  // The whole-text walks report nothing on the way: only their ends show.
+  const auto length = static_cast<std::int64_t>(source.size());
+  if (progress == nullptr || id == OperationId::RemovePlus) return;
+  progress->Begin(length);
+  if (id == OperationId::InsertSpaces && given > source.size())
+    progress->Regrown(static_cast<std::int64_t>(given));
+  progress->Finish(id == OperationId::RemoveZeros);
+}
+
 std::string JoinLines(std::span<const std::string> lines, std::string_view separator) {
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -21,12 +21,15 @@
 // wrapped as a run in operation_catalogue.cpp and, if it has inputs, a panel.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/progress_observer.h"
+#include "core/text_stages.h"
 
 namespace stankopis::core {
 
@@ -162,6 +165,15 @@ const OperationEntry* FindOperationByToolName(std::string_view toolName);
 // check's message as reason.
 OperationResult RunOperation(OperationId id, std::string_view source, const OperationInputs& inputs,
                              const OperationContext& context = {});
+
+// The stage of an operation that takes no inputs and works line by line
+// (zeros, renumbering, plus signs, spaces), or null.
+std::unique_ptr<TextStage> LineByLineStage(OperationId id);
+// Such an operation's result on a source that is not empty, given to take a
+// piece at a time and never held whole; it is the result RunOperation gives,
+// and progress ends as that run's does.
+void RunInPieces(OperationId id, std::string_view source, const std::function<void(std::string_view)>& take,
+                 ProgressObserver* progress = nullptr);
 
 // Lines joined by separator: a lone CR for a message box, CR LF for a file.
 std::string JoinLines(std::span<const std::string> lines, std::string_view separator);

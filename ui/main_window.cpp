@@ -431,7 +431,16 @@ void MainWindow::RunToolOperation(Tool tool) {
 void MainWindow::RunOnSource(core::OperationId id) {
   const SourceText text = ReadSource();
   if (!text) return;
-  ShowResult(core::RunOperation(id, *text, {}, {&strip_}));
+  if (!text->empty() && core::LineByLineStage(id) != nullptr) {
+    // Put into the pane as it comes, the result is never held whole beside
+    // the pane's own copy of it.
+    resultPane_->Start1251(text->size() + text->size() / 8);
+    core::RunInPieces(
+        id, *text, [this](std::string_view piece) { resultPane_->Append1251(piece); }, &strip_);
+    ShowChangedLines(ResultKind::LineKeeping);
+  } else {
+    ShowResult(core::RunOperation(id, *text, {}, {&strip_}));
+  }
   ShowStrip();
 }
 

@@ -130,6 +130,7 @@ void ProgramPane::UseNewDocument(std::size_t bytes) {
                                       static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE));
   SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
   SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+  room_ = bytes + 4096;
   // The code page, line ends and being read-only belong to the document.
   setUtf8(true);
   setEolMode(EolWindows);
@@ -145,6 +146,7 @@ void ProgramPane::StepTo(std::vector<KeptDocument>& from, std::vector<KeptDocume
   from.pop_back();
   changedLines_.clear();
   Quietly([&] { SendScintilla(SCI_SETDOCPOINTER, 0UL, next.pointer); });
+  room_ = 0;                                              // not known: asked again when text is put in
   SendScintilla(SCI_RELEASEDOCUMENT, 0UL, next.pointer);  // held by the pane now
   savedHere_ = next.saved;
   TellModification(wasModified);
@@ -303,22 +305,44 @@ void ProgramPane::Set1251(std::string_view bytes) {
   TellModification(wasModified);
 }
 
+void ProgramPane::Start1251(std::size_t bytes) {
+  Set1251({});
+  MakeRoom(bytes, /*exactly=*/true);
+}
+
+void ProgramPane::MakeRoom(std::size_t bytes, bool exactly) {
+  // Scintilla grows its buffer to just the size asked, copying it: asked
+  // for a little more at each append, it would copy the text every time.
+  if (bytes <= room_) return;
+  room_ = exactly ? bytes : std::max(bytes, room_ + room_ / 2);
+  SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(room_));
+}
+
 void ProgramPane::Append1251(std::string_view bytes) {
-  if (!bytes.empty()) Quietly([&] { Put1251(bytes); });
+  if (!bytes.empty()) Untracked([&] { Put1251(bytes); });
 }
 
 void ProgramPane::AppendUtf8(std::string_view utf8) {
   if (utf8.empty()) return;
-  Quietly([&] { SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data()); });
+  Untracked([&] { SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data()); });
+}
+
+void ProgramPane::Untracked(const std::function<void()>& append) {
+  // What is appended builds a result: kept in the history, it would be
+  // there twice. Edits before it are still undone where they were made.
+  const bool collecting = SendScintilla(SCI_GETUNDOCOLLECTION) != 0;
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  Quietly(append);
+  if (collecting) SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
 }
 
 void ProgramPane::Put1251(std::string_view bytes) {
   // Room for all of it at once: growing the buffer slice by slice would copy
   // it. A little more than the text: reading the text whole needs a free byte
   // behind it, and without one Scintilla would copy the whole buffer.
-  const auto end = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
+  const auto end = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
   const std::size_t length = core::Utf8LengthOf1251(bytes);
-  SendScintilla(SCI_ALLOCATE, end + static_cast<unsigned long>(length) + 4096);
+  MakeRoom(end + length + 4096, /*exactly=*/end == 0);
   // One buffer of a slice serves them all (a code-page byte takes at most 3
   // in UTF-8), rather than a second copy of the whole text.
   constexpr std::size_t kSlice = 1 << 20;

@@ -40,11 +40,14 @@ class ProgramPane : public QsciScintilla {
   // The whole text replaced outside the undo history, leaving the modified
   // state as it was: for a notice shown over the text and taken back.
   void ReplaceUntracked(std::string_view utf8);
+  // Appends are not kept in the undo history.
   void AppendUtf8(std::string_view utf8);
   // The same from code page bytes, converted slice by slice, so that the
   // whole UTF-8 text is never held beside the pane's own copy.
   void Set1251(std::string_view bytes);
   void Append1251(std::string_view bytes);
+  // Set1251 of nothing, with room for about bytes to be appended.
+  void Start1251(std::size_t bytes);
   bool IsEmpty() const;
   long LineCount() const;
 
@@ -86,8 +89,11 @@ class ProgramPane : public QsciScintilla {
   // caller reads next is as shown.
   void ColourNow();
   void Quietly(const std::function<void()>& change);
+  void Untracked(const std::function<void()>& append);
   void ReplaceAll(std::string_view utf8);
   void Put1251(std::string_view bytes);
+  // Room for bytes of text; unless exactly, at least half as much again.
+  void MakeRoom(std::size_t bytes, bool exactly);
   void FitLineNumberMargin();
   void MarkShownLines();
   void FollowLineChange(int position, int modification, int linesAdded);
@@ -107,6 +113,8 @@ class ProgramPane : public QsciScintilla {
   void TellModification(bool before);
   std::vector<KeptDocument> earlier_, later_;
   bool savedHere_ = true;
+  // The room asked for the document's text.
+  std::size_t room_ = 0;
 
   std::unique_ptr<NcColouring> colouring_;
   bool textChanged_ = false;

@@ -178,3 +178,42 @@ TEST(OperationCatalogue, ReportLinesJoinedByTheGivenSeparator) {
 
 }  // namespace
 }  // namespace stankopis::core
+
+namespace stankopis::core {
+namespace {
+
+TEST(OperationCatalogue, LineByLineOperationsInPiecesGiveTheRunsResultAndEnd) {
+  // Past a piece's size, with lines and CR LF pairs cut at the pieces' edges.
+  std::string large;
+  while (large.size() < (std::size_t{3} << 20)) large += "N0010 G01 X+0010.500 Y-02.0 z+.50\r\ng1x1\r";
+  const std::string texts[] = {"N0010 X+05.0\r\nN20Y1", "+", std::string("X\0+0\r\n", 6), large};
+  for (const OperationId id : {OperationId::RemoveZeros, OperationId::Renumber, OperationId::RemovePlus,
+                               OperationId::InsertSpaces}) {
+    ASSERT_NE(LineByLineStage(id), nullptr);
+    for (const std::string& text : texts) {
+      testing::ProgressRecorder wholeProgress, piecesProgress;
+      const OperationResult whole = RunOperation(id, text, {}, {&wholeProgress});
+      std::string pieces;
+      std::size_t takes = 0;
+      RunInPieces(
+          id, text,
+          [&](std::string_view piece) {
+            pieces.append(piece);
+            ++takes;
+          },
+          &piecesProgress);
+      const std::string where = std::string(Operation(id).toolName) + " on " + std::to_string(text.size());
+      EXPECT_EQ(whole.effect, OperationResult::Effect::ReplaceResult) << where;
+      EXPECT_TRUE(pieces == whole.text) << where;
+      EXPECT_EQ(piecesProgress.Log(), wholeProgress.Log()) << where;
+      if (text.size() > (std::size_t{1} << 20)) {
+        EXPECT_GT(takes, 2u) << where;
+      }
+    }
+  }
+  for (const OperationId id : {OperationId::SearchReplace, OperationId::Scale, OperationId::SumCheck})
+    EXPECT_EQ(LineByLineStage(id), nullptr);
+}
+
+}  // namespace
+}  // namespace stankopis::core

@@ -10,10 +10,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
 #include "core/coordinate_scan.h"
+#include "core/plus_spaces.h"
+#include "core/renumbering.h"
+#include "core/zero_removal.h"
 #include "files/program_file.h"
 #include "support/editor_fixture.h"
 #include "ui/main_window.h"
@@ -226,6 +230,35 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
 
     QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
     QCOMPARE(ResultPane()->text(), QStringLiteral("N0010 G01 X010"));
+  }
+
+  void largeResultsArriveWholeAndMarkedWithoutHistory() {
+    // Results of the line-by-line buttons go into the pane in pieces: a
+    // program of several pieces arrives as the operation gives it whole.
+    std::string program;
+    for (int line = 1; program.size() < (std::size_t{5} << 19); ++line)
+      program += "N" + std::to_string(line) + " G01 X+0" + std::to_string(line % 977) + ".50 Y-2\r\n";
+    WriteAll(Path("p.nc"), QByteArray::fromStdString(program));
+    Open(Path("p.nc"));
+    const std::string source = SourceBytes();  // as opening leaves it
+    QVERIFY(source.size() > (std::size_t{2} << 20));
+    const std::pair<Tool, std::string> runs[] = {
+        {Tool::RemoveZeros, core::RemoveZeros(source)},
+        {Tool::Renumber, core::RenumberBlocks(source)},
+        {Tool::RemovePlus, core::RemovePlusSigns(source)},
+        {Tool::InsertSpaces, core::InsertSpaces(source)},
+    };
+    for (const auto& [tool, expected] : runs) {
+      QTest::mouseClick(ToolButton(tool), Qt::LeftButton);
+      QVERIFY(ResultBytes() == expected);
+      QVERIFY(!ResultPane()->isUndoAvailable());
+      QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    }
+    // Every line lost its plus sign or its zeros, so every line is marked.
+    QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
+    QCOMPARE(ResultPane()->ChangedLines().size(),
+             static_cast<std::size_t>(std::count(program.begin(), program.end(), '\n')));
+    QCOMPARE(SourceBytes(), source);
   }
 
   void operationsReadTheSourceAsItStandsNow() {

@@ -97,6 +97,8 @@ QString EditorFixture::ResultText() const {
 
 std::string EditorFixture::SourceBytes() const { return core::Utf8To1251(SourcePane()->Utf8()).bytes; }
 
+std::string EditorFixture::ResultBytes() const { return core::Utf8To1251(ResultPane()->Utf8()).bytes; }
+
 void EditorFixture::SetResultBytes(std::string_view bytes) const {
   ResultPane()->SetUtf8(core::Utf8From1251(bytes));
 }

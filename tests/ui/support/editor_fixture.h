@@ -88,6 +88,7 @@ struct EditorFixture : WindowFixture<MainWindow> {
   QString SourceText() const;
   QString ResultText() const;
   std::string SourceBytes() const;
+  std::string ResultBytes() const;
   void SetResultBytes(std::string_view bytes) const;
 
   std::unique_ptr<QTemporaryDir> scratch;
