@@ -324,10 +324,10 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
     }
     if (piece.empty()) {
       if (!writes.Wait()) return 1;
-      chain.Finish(out);
+      // The sum check settles its whole result at the end, in parts written as they stand.
+      if (!chain.FinishGiving(out, [&](std::string_view part) { return destination.Write(part); })) return 1;
       for (const std::string& notice : notices) Complain(InputName(invocation.files.front()), notice);
-      out.append(Tail(invocation));
-      return destination.Write(out) && destination.Commit() ? 0 : 1;
+      return destination.Write(Tail(invocation)) && destination.Commit() ? 0 : 1;
     }
     // Past the first pieces the next is read while this one is worked. Its
     // result is foreseen to begin where this one's grew as the last did,

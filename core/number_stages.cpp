@@ -7,7 +7,6 @@
 
 #include "core/coordinate_modes.h"
 #include "core/coordinate_scan.h"
-#include "core/large_room.h"
 #include "core/parallel_jobs.h"
 #include "core/scaling.h"
 
@@ -235,26 +234,20 @@ class SumCheck final : public TextStage {
     });
   }
   void Finish(std::string& out) override {
-    batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends); });
-    while (pending_) Work(nullptr, nullptr);
-    scanner_.Scan(lines_.Held(), /*last=*/true);
-    scanner_.Finish();
-    AppendListingLines(listing_, table_.BlockX.data(), table_.BlockY.data(), table_.BlockZ.data(),
-                       table_.BlockX.size());
-    std::string report;
-    for (const std::string& line : SumReportLines(sums_)) report.append(line).append("\r\n");
-    if (report.size() <= kReportRoom) {
-      // Moved into place, the listing is not copied to memory never used.
-      listing_.replace(kReportRoom - report.size(), report.size(), report);
-      listing_.erase(0, kReportRoom - report.size());
-      if (out.empty())
-        out.swap(listing_);
-      else
-        out.append(listing_);
-    } else {
-      out.append(report).append(std::string_view(listing_).substr(kReportRoom));
-    }
-    std::string().swap(listing_);
+    End(out, [&](std::string_view) { return true; });
+  }
+  // The listing is given in the parts it was listed in: gathered into one
+  // string, it would be copied into fresh memory once more.
+  bool FinishGiving(std::string& out, const std::function<bool(std::string_view)>& give) override {
+    constexpr std::size_t kGiven = std::size_t{1} << 20;
+    return End(out,
+               [&](std::string_view) {
+                 if (out.size() < kGiven) return true;
+                 const bool given = give(out);
+                 out.clear();
+                 return given;
+               }) &&
+           give(out) && (out.clear(), true);
   }
 
  private:
@@ -266,23 +259,43 @@ class SumCheck final : public TextStage {
   };
   using ScanBatch = Batch<PartRead>;
 
+  // The report, then the listing, appended to out; passed is told each time
+  // out has grown, and may take its bytes out. False when it refused them.
+  template <class Passed>
+  bool End(std::string& out, Passed&& passed) {
+    batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends); });
+    while (pending_) Work(nullptr, nullptr);
+    scanner_.Scan(lines_.Held(), /*last=*/true);
+    scanner_.Finish();
+    std::string last;
+    AppendListingLines(last, table_.BlockX.data(), table_.BlockY.data(), table_.BlockZ.data(),
+                       table_.BlockX.size());
+    listing_.push_back({std::move(last), 0});
+    for (const std::string& line : SumReportLines(sums_)) out.append(line).append("\r\n");
+    bool given = passed(out);
+    for (Listed& part : listing_) {
+      if (given) {
+        out.append(std::string_view(part.text).substr(part.from));
+        given = passed(out);
+      }
+      std::string().swap(part.text);
+    }
+    listing_.clear();
+    return given;
+  }
+
   // Reads the next batch, if any, while the one read before is followed.
   void Work(std::string* text, const std::vector<std::size_t>* ends) {
     if (pending_) {
       jobs_.Wait();
       pending_ = false;
       std::swap(read_, next_);  // the batch read is next to follow
-      std::vector<std::string_view>& listed = listedViews_;
-      listed.assign(listed_.begin(), listed_.end());
+      for (std::string& part : listed_) listing_.push_back({std::move(part), 0});
       // A batch merged lists its rows itself, behind those listed so far.
       if (merged_)
         for (std::size_t part = 0; part < next_->parts.size(); ++part)
-          listed.push_back(std::string_view(next_->results[part]).substr(next_->reads[part].skippedBytes));
+          listing_.push_back({std::move(next_->results[part]), next_->reads[part].skippedBytes});
       merged_ = false;
-      std::size_t size = listing_.size();
-      for (const std::string_view part : listed) size += part.size();
-      ReserveLarge(listing_, size);
-      for (const std::string_view part : listed) listing_.append(part);
     }
     const std::size_t lists = TakeNewBlocks();
     next_->full = false;
@@ -376,12 +389,14 @@ class SumCheck final : public TextStage {
   BackgroundJobs jobs_;
   bool pending_ = false;
   bool merged_ = false;  // the batch followed last was merged
-  // The listing so far behind room for the report, which comes before it;
-  // the parts of the blocks listed in the round under way.
-  static constexpr std::size_t kReportRoom = 1024;
-  std::string listing_ = std::string(kReportRoom, ' ');
+  // The listing so far, in parts, each from a place in its text; the parts
+  // of the blocks listed in the round under way.
+  struct Listed {
+    std::string text;
+    std::size_t from;
+  };
+  std::vector<Listed> listing_;
   std::vector<std::string> listed_;
-  std::vector<std::string_view> listedViews_;
   std::vector<float> rowsX_, rowsY_, rowsZ_;
 };
 

@@ -1165,6 +1165,26 @@ void StageChain::Finish(std::string& out) {
     out.append(carried);
 }
 
+bool TextStage::FinishGiving(std::string& out, const std::function<bool(std::string_view)>& give) {
+  Finish(out);
+  const bool given = give(out);
+  out.clear();
+  return given;
+}
+
+bool StageChain::FinishGiving(std::string& out, const std::function<bool(std::string_view)>& give) {
+  if (stages_.empty()) return TextStage::FinishGiving(out, give);
+  std::string carried;
+  for (std::size_t k = 0; k + 1 < stages_.size(); ++k) {
+    std::string produced;
+    stages_[k]->Feed(carried, produced);
+    stages_[k]->Finish(produced);
+    carried = std::move(produced);
+  }
+  stages_.back()->Feed(carried, out);
+  return stages_.back()->FinishGiving(out, give);
+}
+
 std::string RunInPieces(TextStage& stage, std::string_view source, std::size_t pieceSize) {
   std::string out;
   pieceSize = std::max<std::size_t>(pieceSize, 1);

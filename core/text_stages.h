@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ class TextStage {
   virtual void Feed(std::string_view piece, std::string& out) = 0;
   // What the end of the source settles, appended to out.
   virtual void Finish(std::string& out) = 0;
+  // Finish for a stage that may settle much at the end: out, with what the
+  // end settles, goes to give a piece at a time rather than whole, and out
+  // is left empty. False as soon as give refuses a piece.
+  virtual bool FinishGiving(std::string& out, const std::function<bool(std::string_view)>& give);
   // Feed with the result fed on to next, whose result is appended to out;
   // between is room for what passes from one to the other.
   virtual void FeedOn(std::string_view piece, TextStage& next, std::string& between, std::string& out);
@@ -44,6 +49,7 @@ class StageChain final : public TextStage {
   explicit StageChain(std::vector<std::unique_ptr<TextStage>> stages);
   void Feed(std::string_view piece, std::string& out) override;
   void Finish(std::string& out) override;
+  bool FinishGiving(std::string& out, const std::function<bool(std::string_view)>& give) override;
 
  private:
   std::vector<std::unique_ptr<TextStage>> stages_;

@@ -221,6 +221,39 @@ TEST(NumberStages, IncrementalStretchesWorkedApartAddUpAsInOrder) {
   ExpectSameInPieces("incremental stretches", text, {5, 4096});
 }
 
+TEST(NumberStages, TheSumCheckGivesItsEndInPartsAndStopsWhenRefused) {
+  // A listing of megabytes, given in parts behind what was already out.
+  std::string text;
+  for (int line = 0; line < 120000; ++line)
+    text += "N" + std::to_string(line) + " X" + std::to_string(line % 83) + ".5 Y-" +
+            std::to_string(line % 7) + "\r\n";
+  const std::string expected = SumOutput(text);
+  for (const StageSharing sharing : {StageSharing{}, StageSharing{1u << 14, 3}}) {
+    std::vector<std::unique_ptr<TextStage>> stages;
+    stages.push_back(SumCheckStage(sharing));
+    StageChain chain(std::move(stages));
+    std::string out = "before";
+    for (std::size_t start = 0; start < text.size(); start += 65536)
+      chain.Feed(std::string_view(text).substr(start, 65536), out);
+    std::string given;
+    std::size_t parts = 0;
+    EXPECT_TRUE(chain.FinishGiving(out, [&](std::string_view part) {
+      given.append(part);
+      ++parts;
+      return true;
+    }));
+    EXPECT_TRUE(out.empty());
+    EXPECT_GT(parts, 1u);
+    EXPECT_TRUE(given == "before" + expected);
+  }
+  const auto stage = SumCheckStage();
+  std::string out;
+  stage->Feed(text, out);
+  std::size_t asked = 0;
+  EXPECT_FALSE(stage->FinishGiving(out, [&](std::string_view) { return ++asked < 2; }));
+  EXPECT_EQ(asked, 2u);
+}
+
 TEST(NumberStages, CorpusInPiecesAsWhole) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
