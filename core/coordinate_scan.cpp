@@ -237,44 +237,86 @@ void CoordinateScanner::Apply(const ReadLines& read) {
   }
 }
 
-void CoordinateScanner::Summarize(const ReadLines& read, IncrementalRun& run) {
-  // ApplyLine and RecordBlock for lines known to be incremental, whatever
-  // came before: only whether blocks are under way is not known at first.
+void CoordinateScanner::Summarize(const ReadLines& read, bool absolute, LineRun& run) {
+  // ApplyLine and RecordBlock over lines of a known mode, whatever came
+  // before: whether blocks are under way is not known at first, nor, for
+  // absolute lines, where each axis stood.
   enum class Blocks { Unknown, In, Out };
+  run.usable = true;
+  run.absolute = absolute;
+  run.lastMode = LineMode::None;
+  for (auto it = read.lines.rbegin(); it != read.lines.rend() && run.lastMode == LineMode::None; ++it)
+    run.lastMode = it->second.mode;
+  if (run.lastMode != LineMode::None) {
+    run.usable = false;
+    return;
+  }
   for (auto& terms : run.terms) terms.clear();
   run.x.clear();
   run.y.clear();
   run.z.clear();
-  run.usable = true;
+  run.counts = {};
+  run.hasBefore = run.hasAfter = run.hasNumber = {};
+  run.firstRow.fill(kNoRow);
   run.lines = static_cast<std::int64_t>(read.lines.size());
   run.leadingRows = 0;
   run.endsInBlocks = -1;
   run.motion = run.plane = -1;
+  const auto fold = [](bool& has, float& peak, float value) {
+    if (!has || peak < value) peak = value;
+    has = true;
+  };
   Blocks blocks = Blocks::Unknown;
   const LineWord* word = read.words.data();
   for (const auto& [count, codes] : read.lines) {
-    if (codes.mode != LineMode::None) {
-      run.usable = false;
-      return;
-    }
     if (codes.motion >= 0) run.motion = codes.motion;
     if (codes.plane >= 0) run.plane = codes.plane;
-    std::array<bool, 3> has{};
+    std::array<bool, 3> has{}, lastIsFirst{};
     std::array<float, 3> last{};
     bool hasN = false;
     for (const LineWord* end = word + count; word != end; ++word) {
       if (word->kind <= kZ) {
         const std::size_t a = word->kind - kX;
-        const Decimal& term = word->term;
-        if (!term.exact || term.units > std::numeric_limits<std::int64_t>::max() ||
-            term.units < std::numeric_limits<std::int64_t>::min() || std::isnan(word->single)) {
-          run.usable = false;
-          return;
+        float value;
+        bool isFirst = false;
+        if (!absolute) {
+          const Decimal& term = word->term;
+          if (!term.exact || term.units > std::numeric_limits<std::int64_t>::max() ||
+              term.units < std::numeric_limits<std::int64_t>::min()) {
+            run.usable = false;
+            return;
+          }
+          run.terms[a].push_back({static_cast<std::int64_t>(term.units), term.scale, term.approx});
+          value = word->single;
+        } else if (!HasDigit(word->number)) {
+          value = 0.0f;
+        } else {
+          const Decimal target = ReadDecimal(word->number);
+          if (!run.hasNumber[a]) {
+            run.first[a] = target;
+            run.hasNumber[a] = true;
+            isFirst = true;
+            value = 0.0f;  // settled by Merge
+          } else {
+            Decimal increment;
+            SetDifference(increment, target, run.last[a]);
+            value = ToSingle(increment.Value());
+          }
+          run.last[a] = target;
         }
-        auto& terms = run.terms[a];
-        if (terms.empty() || run.peaks[a] < word->single) run.peaks[a] = word->single;
-        terms.push_back({static_cast<std::int64_t>(term.units), term.scale, term.approx});
-        last[a] = word->single;
+        if (!isFirst) {
+          if (std::isnan(value)) {
+            run.usable = false;
+            return;
+          }
+          if (absolute && !run.hasNumber[a])
+            fold(run.hasBefore[a], run.peakBefore[a], value);
+          else
+            fold(run.hasAfter[a], run.peakAfter[a], value);
+        }
+        ++run.counts[a];
+        last[a] = value;
+        lastIsFirst[a] = isFirst;
         has[a] = true;
       } else if (word->kind == kN) {
         has = {};
@@ -287,30 +329,53 @@ void CoordinateScanner::Summarize(const ReadLines& read, IncrementalRun& run) {
       blocks = Blocks::Out;
       continue;
     }
+    for (std::size_t a = 0; a < 3; ++a)
+      if (has[a] && lastIsFirst[a]) run.firstRow[a] = run.x.size();
     run.x.push_back(has[0] ? last[0] : 0.0f);
     run.y.push_back(has[1] ? -last[1] : 0.0f);
     run.z.push_back(has[2] ? last[2] : 0.0f);
     if (blocks == Blocks::Unknown) ++run.leadingRows;
   }
   if (blocks != Blocks::Unknown) run.endsInBlocks = blocks == Blocks::In ? 1 : 0;
+  run.headRows = 0;
+  for (const std::size_t row : run.firstRow)
+    if (row != kNoRow) run.headRows = std::max(run.headRows, row + 1);
 }
 
-std::size_t CoordinateScanner::Merge(const IncrementalRun& run) {
+std::size_t CoordinateScanner::Merge(LineRun& run) {
   const std::array<DecimalSum*, 3> axisSums{&sums_.SumX, &sums_.SumY, &sums_.SumZ};
+  const std::array<std::vector<float>*, 3> rows{&run.x, &run.y, &run.z};
   for (std::size_t a = 0; a < 3; ++a) {
-    const auto& terms = run.terms[a];
-    if (terms.empty()) continue;
+    if (run.counts[a] == 0) continue;
+    Axis& axis = axes_[a];
+    DecimalSum& sum = *axisSums[a];
+    // The peak as Apply's word by word: the values are known but for an
+    // absolute axis's first number, which comes between the two groups.
+    bool any = axis.count > 0;
+    const auto fold = [&](float value) {
+      if (!any || axis.peak < value) axis.peak = value;
+      any = true;
+    };
+    if (run.hasBefore[a]) fold(run.peakBefore[a]);
+    if (run.absolute && run.hasNumber[a]) {
+      Decimal increment;
+      SetDifference(increment, run.first[a], sum);
+      const float value = ToSingle(increment.Value());
+      fold(value);
+      if (run.firstRow[a] != kNoRow) (*rows[a])[run.firstRow[a]] = a == 1 ? -value : value;
+      static_cast<Decimal&>(sum) = run.last[a];
+    }
     // The sum goes term by term, as Apply adds them: its double and its
     // scale depend on the order.
-    DecimalSum& sum = *axisSums[a];
-    for (const IncrementalRun::Term& term : terms)
+    for (const LineRun::Term& term : run.terms[a])
       sum.Add(Decimal{term.units, term.scale, true, term.approx});
-    Axis& axis = axes_[a];
-    if (axis.count == 0 || axis.peak < run.peaks[a]) axis.peak = run.peaks[a];
-    axis.count += static_cast<std::int64_t>(terms.size());
+    if (run.hasAfter[a]) fold(run.peakAfter[a]);
+    axis.count += run.counts[a];
   }
   const std::size_t skipped = inBlocks_ ? 0 : run.leadingRows;
-  blocks_ += run.x.size() - skipped;
+  const std::size_t recorded = run.x.size() - skipped;
+  blocks_ += recorded;
+  if (run.absolute) absoluteBlocks_ += static_cast<std::int64_t>(recorded);
   if (run.endsInBlocks >= 0) inBlocks_ = run.endsInBlocks == 1;
   if (run.motion >= 0) motion_ = run.motion;
   if (run.plane >= 0) plane_ = run.plane;

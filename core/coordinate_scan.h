@@ -117,33 +117,49 @@ class CoordinateScanner {
   static void Read(std::string_view lines, ReadLines& read);
   void Apply(const ReadLines& read);
 
-  // What read lines give when they are incremental, worked out on any
-  // thread from the lines alone, for Merge to take in order instead of
-  // Apply. Not usable when a line has a mode word or a term is out of the
-  // common range.
-  struct IncrementalRun {
+  // What read lines without a mode word give in the mode they are taken to
+  // stand in, worked out on any thread from the lines alone, for Merge to
+  // take in order instead of Apply. All that the lines before decide is
+  // whether blocks are under way where they begin, and, for absolute lines,
+  // the increment each axis's first number makes.
+  struct LineRun {
     struct Term {
       std::int64_t units;
       std::int32_t scale;
       double approx;
     };
+    // Not usable when a line has a mode word or a number is out of the
+    // common range; lastMode is the last mode word all the same.
     bool usable = false;
-    std::array<std::vector<Term>, 3> terms;  // X, Y, Z in order
-    std::array<float, 3> peaks{};            // of each axis that has terms
+    bool absolute = false;
+    LineMode lastMode = LineMode::None;
+    std::array<std::int64_t, 3> counts{};    // words of X, Y, Z
+    std::array<std::vector<Term>, 3> terms;  // incremental: what each word adds, in order
+    // The values' peak before an absolute axis's first number, and after it
+    // (incremental: all are after).
+    std::array<float, 3> peakBefore{}, peakAfter{};
+    std::array<bool, 3> hasBefore{}, hasAfter{};
+    // Absolute: each axis's first and last number, and the row whose figure
+    // the first one's increment is.
+    std::array<bool, 3> hasNumber{};
+    std::array<Decimal, 3> first{}, last{};
+    std::array<std::size_t, 3> firstRow{};
     std::int64_t lines = 0;
-    // The rows of the blocks recorded, as the table has them; the first
-    // leadingRows stand only if blocks were under way where the run begins.
+    // The rows of the blocks recorded, as the table has them. The first
+    // leadingRows stand only if blocks were under way where the run begins;
+    // the first headRows have figures Merge settles.
     std::vector<float> x, y, z;
-    std::size_t leadingRows = 0;
+    std::size_t leadingRows = 0, headRows = 0;
     int endsInBlocks = -1;  // -1: no line of the run settles it
     int motion = -1, plane = -1;
   };
-  static void Summarize(const ReadLines& read, IncrementalRun& run);
+  static constexpr std::size_t kNoRow = ~std::size_t{0};
+  static void Summarize(const ReadLines& read, bool absolute, LineRun& run);
   // Whether Merge may stand for Apply of the run's lines here.
-  bool CanMerge(const IncrementalRun& run) const { return run.usable && !absolute_; }
-  // Leaves the table's rows and arcs to the caller; returns how many of the
-  // run's leading rows do not stand.
-  std::size_t Merge(const IncrementalRun& run);
+  bool CanMerge(const LineRun& run) const { return run.usable && run.absolute == absolute_; }
+  // Settles the figures of the run's head rows; leaves the table's rows and
+  // arcs to the caller. Returns how many of the run's leading rows do not stand.
+  std::size_t Merge(LineRun& run);
 
  private:
   struct Axis {

@@ -253,9 +253,8 @@ class SumCheck final : public TextStage {
  private:
   struct PartRead {
     CoordinateScanner::ReadLines lines;
-    CoordinateScanner::IncrementalRun run;
-    std::size_t leadingBytes = 0;  // of the run's listing, in results
-    std::size_t skippedBytes = 0;
+    CoordinateScanner::LineRun run;
+    std::string head;  // the listing of the rows before those in results
   };
   using ScanBatch = Batch<PartRead>;
 
@@ -292,10 +291,17 @@ class SumCheck final : public TextStage {
       std::swap(read_, next_);  // the batch read is next to follow
       for (std::string& part : listed_) listing_.push_back({std::move(part), 0});
       // A batch merged lists its rows itself, behind those listed so far.
-      if (merged_)
-        for (std::size_t part = 0; part < next_->parts.size(); ++part)
-          listing_.push_back({std::move(next_->results[part]), next_->reads[part].skippedBytes});
+      if (merged_) {
+        for (std::size_t part = 0; part < next_->parts.size(); ++part) {
+          listing_.push_back({std::move(next_->reads[part].head), 0});
+          listing_.push_back({std::move(next_->results[part]), 0});
+        }
+      }
       merged_ = false;
+      // The lines next read are taken to be in the mode the lines read so far end in.
+      for (std::size_t part = 0; part < read_->parts.size(); ++part)
+        if (const LineMode mode = read_->reads[part].run.lastMode; mode != LineMode::None)
+          absolute_ = mode == LineMode::Absolute;
     }
     const std::size_t lists = TakeNewBlocks();
     next_->full = false;
@@ -306,40 +312,42 @@ class SumCheck final : public TextStage {
     if (follow + reads + lists == 0) return;
     ScanBatch* const followed = follow ? read_ : nullptr;
     ScanBatch* const read = next_;
-    jobs_.Start(follow + reads + lists, [this, followed, read, follow, reads, lists](std::size_t k) {
-      if (k < follow) {
-        Follow(*followed);
-      } else if (k < follow + reads) {
-        k -= follow;
-        FillInPlace(read->reads[k], [&](PartRead& part) {
-          CoordinateScanner::Read(read->parts[k], part.lines);
-          CoordinateScanner::Summarize(part.lines, part.run);
-          if (!part.run.usable) return;
-          const auto& run = part.run;
-          FillInPlace(read->results[k], [&](std::string& listing) {
-            listing.clear();
-            AppendListingLines(listing, run.x.data(), run.y.data(), run.z.data(), run.leadingRows);
-            part.leadingBytes = listing.size();
-            const std::size_t from = run.leadingRows;
-            AppendListingLines(listing, run.x.data() + from, run.y.data() + from, run.z.data() + from,
-                               run.x.size() - from);
-          });
-        });
-      } else {
-        k -= follow + reads;
-        const std::size_t count = rowsX_.size();
-        const std::size_t first = count * k / lists, end = count * (k + 1) / lists;
-        FillInPlace(listed_[k], [&](std::string& result) {
-          result.clear();
-          AppendListingLines(result, rowsX_.data() + first, rowsY_.data() + first, rowsZ_.data() + first,
-                             end - first);
-        });
-      }
-    });
+    const bool absolute = absolute_;
+    jobs_.Start(follow + reads + lists,
+                [this, followed, read, follow, reads, lists, absolute](std::size_t k) {
+                  if (k < follow) {
+                    Follow(*followed);
+                  } else if (k < follow + reads) {
+                    k -= follow;
+                    FillInPlace(read->reads[k], [&](PartRead& part) {
+                      CoordinateScanner::Read(read->parts[k], part.lines);
+                      CoordinateScanner::Summarize(part.lines, absolute, part.run);
+                      if (!part.run.usable) return;
+                      // The rows whose figures are known; Follow lists those before them.
+                      const auto& run = part.run;
+                      const std::size_t from = std::max(run.leadingRows, run.headRows);
+                      FillInPlace(read->results[k], [&](std::string& listing) {
+                        listing.clear();
+                        AppendListingLines(listing, run.x.data() + from, run.y.data() + from,
+                                           run.z.data() + from, run.x.size() - from);
+                      });
+                    });
+                  } else {
+                    k -= follow + reads;
+                    const std::size_t count = rowsX_.size();
+                    const std::size_t first = count * k / lists, end = count * (k + 1) / lists;
+                    FillInPlace(listed_[k], [&](std::string& result) {
+                      result.clear();
+                      AppendListingLines(result, rowsX_.data() + first, rowsY_.data() + first,
+                                         rowsZ_.data() + first, end - first);
+                    });
+                  }
+                });
     pending_ = true;
   }
   // Most batches are merged, their parts worked out apart; the others
-  // (a mode word, or absolute lines) are applied line by line.
+  // (a mode word, a number out of range, or a part taken to be in the
+  // wrong mode) are applied line by line.
   void Follow(ScanBatch& batch) {
     const std::size_t parts = batch.parts.size();
     bool merge = true;
@@ -351,7 +359,13 @@ class SumCheck final : public TextStage {
     }
     for (std::size_t part = 0; part < parts; ++part) {
       PartRead& read = batch.reads[part];
-      read.skippedBytes = scanner_.Merge(read.run) > 0 ? read.leadingBytes : 0;
+      auto& run = read.run;
+      const std::size_t skipped = scanner_.Merge(run);
+      const std::size_t end = std::max(run.leadingRows, run.headRows);
+      read.head.clear();
+      if (skipped < end)
+        AppendListingLines(read.head, run.x.data() + skipped, run.y.data() + skipped, run.z.data() + skipped,
+                           end - skipped);
     }
     merged_ = true;
   }
@@ -388,7 +402,8 @@ class SumCheck final : public TextStage {
   ScanBatch* next_ = &batchRoom_[1];
   BackgroundJobs jobs_;
   bool pending_ = false;
-  bool merged_ = false;  // the batch followed last was merged
+  bool merged_ = false;    // the batch followed last was merged
+  bool absolute_ = false;  // the mode the lines read so far end in
   // The listing so far, in parts, each from a place in its text; the parts
   // of the blocks listed in the round under way.
   struct Listed {

@@ -324,8 +324,9 @@ TEST(ScanCoordinates, BothWalksReportTheWholeTextAndFinishWithoutRedraw) {
 
 TEST(CoordinateScanner, MergedRunsLeaveTheStateApplyingWould) {
   // Lines cut into runs; every run that may be merged is, the others are
-  // applied. Peaks of zeros of both signs and of a first value, and sums
-  // that come back to zero, are where a merge could go astray.
+  // applied. Peaks of zeros of both signs and of a first value, sums that
+  // come back to zero, and absolute axes whose first number comes after
+  // words without one are where a merge could go astray.
   const std::vector<std::string> runs = {
       "X-4 Y-4.5\r\n",
       "X-0 Y0\r\n",
@@ -336,6 +337,13 @@ TEST(CoordinateScanner, MergedRunsLeaveTheStateApplyingWould) {
       "Y-9\r\nN3 X1 G91\r\n",
       "Y123456789012345678901234567890\r\nN4 X-0\r\n",
       "X.5 Y-.5 Z2\r\n",
+      "G90 X1\r\n",
+      "Y\r\nN11 Y-3\r\n",
+      "N7 X5 Y-1\r\nX7\r\n",
+      "X Y3 N8 X9 X-2\r\n\r\nY4\r\n",
+      "Z2\r\nN9 Y-1 Y2 Z\r\n",
+      "X-1.25 Y+7. Z.001\r\nN10 X-1.25\r\n",
+      "G91\r\n",
   };
   for (std::size_t first = 0; first < runs.size(); ++first) {
     BlockTable appliedTable, mergedTable;
@@ -346,8 +354,10 @@ TEST(CoordinateScanner, MergedRunsLeaveTheStateApplyingWould) {
       CoordinateScanner::ReadLines read;
       CoordinateScanner::Read(runs[k % runs.size()], read);
       applied.Apply(read);
-      CoordinateScanner::IncrementalRun run;
-      CoordinateScanner::Summarize(read, run);
+      // Taken first to be incremental, then absolute, as a stage may guess wrong.
+      CoordinateScanner::LineRun run;
+      CoordinateScanner::Summarize(read, /*absolute=*/false, run);
+      if (!merged.CanMerge(run)) CoordinateScanner::Summarize(read, /*absolute=*/true, run);
       if (merged.CanMerge(run)) {
         const std::size_t skipped = merged.Merge(run);
         // The rows the run stands for are those Apply records.
@@ -355,6 +365,7 @@ TEST(CoordinateScanner, MergedRunsLeaveTheStateApplyingWould) {
         for (std::size_t r = skipped; r < run.x.size(); ++r) {
           EXPECT_EQ(appliedTable.BlockX[rows + r - skipped], run.x[r]) << k;
           EXPECT_EQ(appliedTable.BlockY[rows + r - skipped], run.y[r]) << k;
+          EXPECT_EQ(appliedTable.BlockZ[rows + r - skipped], run.z[r]) << k;
         }
         ++merges;
       } else {
@@ -377,6 +388,7 @@ TEST(CoordinateScanner, MergedRunsLeaveTheStateApplyingWould) {
     EXPECT_EQ(mergedTable.PeakY, appliedTable.PeakY) << where;
     EXPECT_EQ(mergedSums.SumX.scale, appliedSums.SumX.scale) << where;
     EXPECT_EQ(mergedSums.SumX.approx, appliedSums.SumX.approx) << where;
+    EXPECT_EQ(mergedSums.AbsoluteBlocks, appliedSums.AbsoluteBlocks) << where;
   }
 }
 

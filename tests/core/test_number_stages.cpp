@@ -190,12 +190,12 @@ TEST(NumberStages, ManyBlocksAcrossBatchesAndTheirListingParts) {
   ExpectSameInPieces("many blocks", text, {4093}, {{}, {1u << 14, 3}, {1u << 16, 8}, {1u << 20, 2}});
 }
 
-TEST(NumberStages, IncrementalStretchesWorkedApartAddUpAsInOrder) {
-  // Incremental lines are worked out a part at a time and then added in
-  // order: parts begin inside and outside blocks, sums come back to zero
-  // and then take a coarser scale, zeros of both signs compete for the
-  // peak, and terms too large for the quick path or a mode word send a
-  // batch down the line-by-line path.
+TEST(NumberStages, StretchesWorkedApartAddUpAsInOrder) {
+  // Lines without a mode word are worked out a part at a time and then
+  // taken in order: parts begin inside and outside blocks, sums come back
+  // to zero and then take a coarser scale, zeros of both signs compete for
+  // the peak, absolute stretches follow a G90, and terms too large for the
+  // quick path or a mode word send a batch down the line-by-line path.
   const std::string lines[] = {
       "X1.5 Y-0\r\n",
       "N1 X-1.5 Y0 Z.25\r\n",
@@ -218,7 +218,7 @@ TEST(NumberStages, IncrementalStretchesWorkedApartAddUpAsInOrder) {
     const std::size_t pick = random() % 4 == 0 ? random() % std::size(lines) : random() % 4;
     text += lines[pick];
   }
-  ExpectSameInPieces("incremental stretches", text, {5, 4096});
+  ExpectSameInPieces("stretches", text, {5, 4096});
 }
 
 TEST(NumberStages, TheSumCheckGivesItsEndInPartsAndStopsWhenRefused) {
