@@ -101,7 +101,14 @@ TEST_F(CliStreaming, ResultsLongerThanTheirPiecesGoOutWhole) {
   // their results written on threads, handed off in many blocks.
   std::string lines;
   for (int k = 0; k < 12'000; ++k) lines += "N" + std::to_string(k) + "X+1.50Y0002Z-3\r\n";
-  ExpectStreamedAsWhole({{"growing", lines}}, {"", "40000", "4096"}, {true, false}, true);
+  // A first mode word far in, of either kind: a conversion starts before
+  // the look-ahead has found it, and starts again when it is the target's.
+  const std::size_t farIn = lines.find("\r\n", lines.size() - lines.size() / 8) + 2;
+  std::string absoluteFarIn = lines, incrementalFarIn = lines;
+  absoluteFarIn.insert(farIn, "G90 X7 (G91)\r\n");
+  incrementalFarIn.insert(farIn, "(G90) G91 X7\r\n");
+  ExpectStreamedAsWhole({{"growing", lines}, {"G90 far in", absoluteFarIn}, {"G91 far in", incrementalFarIn}},
+                        {"", "40000", "4096"}, {true, false}, true);
 }
 
 TEST_F(CliStreaming, CorpusStreamedAsWhole) {
