@@ -131,9 +131,10 @@ std::string Values(std::string_view text) {
 }
 
 TEST(ModeConverter, PartsWithoutModeOrPositionLinesSettleAsLineByLine) {
-  // A part's differences worked out as it is read against the same part
-  // settled line by line, in parts of every few lines, over numbers of
-  // every form; the positions carried from part to part show in the next.
+  // A part without mode or position lines, followed by axes and copied
+  // whole in the target's mode, against the same part followed line by
+  // line, in parts of every few lines, over numbers of every form; the
+  // positions carried from part to part show in the next.
   std::mt19937 random(23);
   const std::string alphabet = "0123456789+-.. XxYyZzXYZ(;)G1";
   for (int round = 0; round < 40; ++round) {
