@@ -1,7 +1,9 @@
 #include "core/coordinate_modes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -23,8 +25,9 @@ constexpr std::size_t kShortDigits = 18;
 constexpr double kTenths[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8, 1e-9,
                               1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
 
-// What a byte starts on a line: nothing, a comment, a G word, or an X, Y or Z word.
-enum ByteClass : unsigned char { kPlain, kComment, kGWord, kAxisX, kAxisY, kAxisZ };
+// What a byte starts on a line: nothing, a comment, a G word, an X, Y or Z
+// word, or (a CR) maybe the line's end.
+enum ByteClass : unsigned char { kPlain, kComment, kGWord, kAxisX, kAxisY, kAxisZ, kReturn };
 
 constexpr std::array<unsigned char, 256> MakeByteClasses() {
   std::array<unsigned char, 256> classes{};
@@ -33,9 +36,34 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
   classes['X'] = classes['x'] = kAxisX;
   classes['Y'] = classes['y'] = kAxisY;
   classes['Z'] = classes['z'] = kAxisZ;
+  classes['\r'] = kReturn;
   return classes;
 }
 constexpr auto kByteClasses = MakeByteClasses();
+
+// The first byte at or after p that is not kPlain, or n.
+std::size_t NextMarked(const char* data, std::size_t p, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i caseBit = _mm_set1_epi8(0x20), g = _mm_set1_epi8('g'), x = _mm_set1_epi8('x');
+  const __m128i two = _mm_set1_epi8(2), open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; p + 16 <= n; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+    const __m128i lower = _mm_or_si128(block, caseBit);
+    // x, y or z: 0 to 2 past x, unsigned.
+    const __m128i pastX = _mm_sub_epi8(lower, x);
+    const __m128i axis = _mm_cmpeq_epi8(_mm_min_epu8(pastX, two), pastX);
+    const __m128i marked = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(lower, g), axis),
+        _mm_or_si128(_mm_cmpeq_epi8(block, cr),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, semicolon))));
+    if (const int mask = _mm_movemask_epi8(marked); mask != 0)
+      return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (p < n && kByteClasses[static_cast<unsigned char>(data[p])] == kPlain) ++p;
+  return p;
+}
 
 // Where the line holding p starts: behind the last CR LF in [from, p).
 std::size_t LineStartBefore(std::string_view text, std::size_t from, std::size_t p) {
@@ -138,26 +166,49 @@ void ModeConverter::Read(std::string_view text, bool last, ReadLines& read) {
   read.coded.clear();
   read.lines = 0;
   read.size = 0;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = LineEnd(text, start);
-    if (!last && end >= text.size()) break;
-    const std::size_t firstEvent = read.events.size();
-    const LineCodes codes = Collect(text, start, end, read.events);
+  // One pass over the lines, each ended at its CR LF; no word reaches past
+  // the CR, which is neither blank nor digit.
+  const char* const data = text.data();
+  const std::size_t n = text.size();
+  std::vector<LineEvent>& events = read.events;
+  LineCodes codes;
+  std::size_t firstEvent = 0;
+  const auto endLine = [&] {
     if (codes.mode != LineMode::None || codes.setsPositions)
-      read.coded.push_back({read.lines, firstEvent, read.events.size(), codes});
+      read.coded.push_back({read.lines, firstEvent, events.size(), codes});
     ++read.lines;
-    if (end >= text.size()) {
-      read.size = text.size();
-      break;
+    codes = {};
+    firstEvent = events.size();
+  };
+  for (std::size_t p = NextMarked(data, 0, n); p < n; p = NextMarked(data, p, n)) {
+    const unsigned char kind = kByteClasses[static_cast<unsigned char>(data[p])];
+    if (kind == kReturn) {
+      if (p + 1 < n && data[p + 1] == '\n') {
+        endLine();
+        read.size = p + 2;
+      }
+      p += 1 + (p + 1 < n && data[p + 1] == '\n');
+    } else if (kind == kComment) {
+      p = CommentEnd(text, p, LineEnd(text, p));
+    } else if (kind == kGWord) {
+      p = ReadModeWord(text, p, codes, events);
+    } else {
+      p = ReadAxisNumber(data, p, n, kind - kAxisX, events);
     }
-    start = read.size = end + 2;
+  }
+  if (last) {
+    endLine();
+    read.size = n;
+  } else {
+    // The bytes behind the last CR LF wait for the rest of their line.
+    events.resize(firstEvent);
   }
   read.plain = read.coded.empty();
   // Found from the end, where they usually all are within a line.
   read.lastNumber.fill(ReadLines::kNone);
   std::size_t found = 0;
-  for (std::size_t k = read.events.size(); k > 0 && found < 3; --k) {
-    const int axis = read.events[k - 1].axis;
+  for (std::size_t k = events.size(); k > 0 && found < 3; --k) {
+    const int axis = events[k - 1].axis;
     if (axis < 0 || read.lastNumber[static_cast<std::size_t>(axis)] != ReadLines::kNone) continue;
     read.lastNumber[static_cast<std::size_t>(axis)] = k - 1;
     ++found;
@@ -180,6 +231,65 @@ void Follow(std::array<Decimal, 3>& positions, const LineEvent* first, const Lin
       SetSum(position, position, event->value);
   }
 }
+
+// Appends to a string through a pointer, with room made ahead: a rewritten
+// part is many short pieces, each of which would otherwise check the room
+// and call memcpy.
+class PieceAppender {
+ public:
+  PieceAppender(std::string& out, std::string_view text, std::size_t expected)
+      : out_(out), text_(text), size_(out.size()), step_(expected) {
+    Grow(0);
+  }
+  PieceAppender(const PieceAppender&) = delete;
+  PieceAppender& operator=(const PieceAppender&) = delete;
+  ~PieceAppender() { out_.resize(size_); }
+
+  // The text's bytes [from, to).
+  void Copy(std::size_t from, std::size_t to) {
+    const std::size_t n = to - from;
+    char* const p = Room(n + kChunk);
+    const char* const source = text_.data() + from;
+    // The usual short stretch in one or two whole chunks, past its end into
+    // the room, where the text goes on that far.
+    if (n <= 2 * kChunk && text_.size() - from >= n + kChunk) {
+      std::memcpy(p, source, kChunk);
+      if (n > kChunk) std::memcpy(p + kChunk, source + kChunk, kChunk);
+    } else {
+      std::memcpy(p, source, n);
+    }
+    size_ += n;
+  }
+  void Put(char c) { *Room(1) = c, ++size_; }
+  void Put(const Decimal& value, bool keepPoint) {
+    if (value.exact) {
+      char* const p = Room(kPlainDecimalRoom);
+      size_ = static_cast<std::size_t>(PutPlainDecimal(p, value, keepPoint) - out_.data());
+      return;
+    }
+    std::string text;
+    AppendPlainDecimal(text, value, keepPoint);
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 16;
+  char* Room(std::size_t n) {
+    if (out_.size() - size_ < n) Grow(n);
+    return out_.data() + size_;
+  }
+  // Twice the room each time, so that growing stays linear.
+  void Grow(std::size_t n) {
+    out_.resize(size_ + std::max(n, step_));
+    step_ *= 2;
+  }
+
+  std::string& out_;
+  std::string_view text_;
+  std::size_t size_;
+  std::size_t step_;
+};
 
 }  // namespace
 
@@ -219,23 +329,24 @@ void ModeConverter::Write(std::string_view text, const ReadLines& read, std::str
   LineMode mode = read.mode;
   std::size_t copied = 0;
   Decimal difference;
+  PieceAppender appender(out, text, read.size + read.size / 2 + 64);
   const auto rewrite = [&](const LineEvent* first, const LineEvent* end) {
     for (const LineEvent* event = first; event != end; ++event) {
-      out.append(text.data() + copied, event->replaced - copied);
+      appender.Copy(copied, event->replaced);
       copied = event->kept;
       if (event->axis < 0) {
         // A G90 or G91 takes the target's last digit.
-        out += target_ == LineMode::Absolute ? '0' : '1';
+        appender.Put(target_ == LineMode::Absolute ? '0' : '1');
         continue;
       }
       Decimal& position = positions[static_cast<std::size_t>(event->axis)];
       if (mode == LineMode::Absolute) {
         SetDifference(difference, event->value, position);
         position = event->value;
-        AppendPlainDecimal(out, difference, event->keepPoint);
+        appender.Put(difference, event->keepPoint);
       } else {
         SetSum(position, position, event->value);
-        AppendPlainDecimal(out, position, event->keepPoint);
+        appender.Put(position, event->keepPoint);
       }
     }
   };
@@ -258,76 +369,67 @@ void ModeConverter::Write(std::string_view text, const ReadLines& read, std::str
     done = line.endEvent;
   }
   work(events + done, events + read.events.size(), false);
-  out.append(text.data() + copied, read.size - copied);
+  appender.Copy(copied, read.size);
 }
 
-LineCodes ModeConverter::Collect(std::string_view text, std::size_t start, std::size_t end,
-                                 std::vector<LineEvent>& events) {
-  LineCodes codes;
-  const std::string_view line = text.substr(0, end);
-  const char* const data = text.data();
-  for (std::size_t p = start; p < end; ++p) {
-    const unsigned char kind = kByteClasses[static_cast<unsigned char>(data[p])];
-    if (kind == kPlain) continue;
-    if (kind == kComment) {
-      p = CommentEnd(text, p, end) - 1;
-    } else if (kind == kGWord) {
-      std::size_t q = p + 1;
-      const int code = ReadGCode(line, q);
-      ApplyGCode(code, codes);
-      if (code == 90 || code == 91) {
-        std::size_t digit = p + 1;
-        while (data[digit] == ' ') ++digit;
-        while (digit + 1 < end && IsDigit(data[digit + 1])) ++digit;
-        LineEvent& event = events.emplace_back();
-        event.replaced = digit;
-        event.kept = digit + 1;
-        event.axis = -1;
-        event.keepPoint = false;
-      }
-      p = q - 1;
-    } else {
-      // As ReadAxisWord reads it: blanks, a "+", then the run of "0123456789-.".
-      std::size_t q = p + 1;
-      while (q < end && data[q] == ' ') ++q;
-      const bool plus = q < end && data[q] == '+';
-      if (plus) ++q;
-      const std::size_t numberStart = q;
-      while (q < end && IsNumberCharacter(data[q])) ++q;
-      // Its leading number: sign, digits, one point, digits.
-      std::size_t i = numberStart;
-      const bool negative = i < q && data[i] == '-';
-      if (negative) ++i;
-      std::uint64_t mantissa = 0;
-      std::size_t digits = 0;
-      for (; i < q && IsDigit(data[i]); ++i, ++digits)
-        mantissa = mantissa * 10 + static_cast<unsigned>(data[i] - '0');
-      const bool point = i < q && data[i] == '.';
-      std::size_t decimals = 0;
-      if (point)
-        for (++i; i < q && IsDigit(data[i]); ++i, ++decimals)
-          mantissa = mantissa * 10 + static_cast<unsigned>(data[i] - '0');
-      if (digits + decimals > 0) {
-        LineEvent& event = events.emplace_back();
-        event.replaced = numberStart - (plus ? 1 : 0);
-        event.kept = i;
-        event.axis = static_cast<signed char>(kind - kAxisX);
-        event.keepPoint = point;
-        if (digits + decimals <= kShortDigits) {
-          // ReadDecimal's short number, without a copy of what it returns.
-          const std::int64_t units =
-              negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
-          event.value.units = units;
-          event.value.scale = static_cast<int>(decimals);
-          event.value.approx = static_cast<double>(units) * kTenths[decimals];
-        } else {
-          event.value = ReadDecimal(std::string_view(data + numberStart, q - numberStart));
-        }
-      }
-      p = q - 1;
-    }
+std::size_t ModeConverter::ReadModeWord(std::string_view text, std::size_t p, LineCodes& codes,
+                                        std::vector<LineEvent>& events) {
+  std::size_t q = p + 1;
+  const int code = ReadGCode(text, q);
+  ApplyGCode(code, codes);
+  if (code == 90 || code == 91) {
+    const char* const data = text.data();
+    std::size_t digit = p + 1;
+    while (data[digit] == ' ') ++digit;
+    while (digit + 1 < text.size() && IsDigit(data[digit + 1])) ++digit;
+    LineEvent& event = events.emplace_back();
+    event.replaced = digit;
+    event.kept = digit + 1;
+    event.axis = -1;
+    event.keepPoint = false;
   }
-  return codes;
+  return q;
+}
+
+std::size_t ModeConverter::ReadAxisNumber(const char* data, std::size_t p, std::size_t n, int axis,
+                                          std::vector<LineEvent>& events) {
+  // As ReadAxisWord reads it: blanks, a "+", then the run of "0123456789-.",
+  // whose leading number (sign, digits, one point, digits) is read as ReadDecimal reads it.
+  std::size_t q = p + 1;
+  while (q < n && data[q] == ' ') ++q;
+  const bool plus = q < n && data[q] == '+';
+  if (plus) ++q;
+  const std::size_t numberStart = q;
+  const bool negative = q < n && data[q] == '-';
+  if (negative) ++q;
+  std::uint64_t mantissa = 0;
+  std::size_t digits = 0;
+  for (; q < n && IsDigit(data[q]); ++q, ++digits)
+    mantissa = mantissa * 10 + static_cast<unsigned>(data[q] - '0');
+  const bool point = q < n && data[q] == '.';
+  std::size_t decimals = 0;
+  if (point)
+    for (++q; q < n && IsDigit(data[q]); ++q, ++decimals)
+      mantissa = mantissa * 10 + static_cast<unsigned>(data[q] - '0');
+  const std::size_t kept = q;
+  while (q < n && IsNumberCharacter(data[q])) ++q;
+  if (digits + decimals == 0) return q;
+  LineEvent& event = events.emplace_back();
+  event.replaced = numberStart - (plus ? 1 : 0);
+  event.kept = kept;
+  event.axis = static_cast<signed char>(axis);
+  event.keepPoint = point;
+  if (digits + decimals <= kShortDigits) {
+    // ReadDecimal's short number, without a copy of what it returns.
+    const std::int64_t units =
+        negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
+    event.value.units = units;
+    event.value.scale = static_cast<int>(decimals);
+    event.value.approx = static_cast<double>(units) * kTenths[decimals];
+  } else {
+    event.value = ReadDecimal(std::string_view(data + numberStart, q - numberStart));
+  }
+  return q;
 }
 
 namespace {

@@ -85,9 +85,13 @@ class ModeConverter {
   void Write(std::string_view text, const ReadLines& read, std::string& out) const;
 
  private:
-  // The line's words and codes, outside comments.
-  static LineCodes Collect(std::string_view text, std::size_t start, std::size_t end,
-                           std::vector<LineEvent>& events);
+  // The G word whose letter is at p into codes, and a mode word's event;
+  // one past the word.
+  static std::size_t ReadModeWord(std::string_view text, std::size_t p, LineCodes& codes,
+                                  std::vector<LineEvent>& events);
+  // The X, Y or Z word whose letter is at p, an event if it has a digit; one past the word.
+  static std::size_t ReadAxisNumber(const char* data, std::size_t p, std::size_t n, int axis,
+                                    std::vector<LineEvent>& events);
 
   LineMode target_;
   LineMode mode_;
