@@ -82,10 +82,13 @@ class Batches {
  public:
   explicit Batches(StageSharing sharing)
       : batchBytes_(std::max<std::size_t>(sharing.batchBytes, 1)),
-        parts_(sharing.parts > 0 ? sharing.parts : JobThreads()),
+        parts_(sharing.parts > 0 ? sharing.parts
+                                 : JobThreads() * std::max<std::size_t>(sharing.partsPerThread, 1)),
         // Unless told otherwise, a part is worth a thread's while: a small
         // input is worked in one part, on the calling thread.
-        partBytes_(sharing.parts > 0 ? 1 : std::size_t{64} << 10) {}
+        partBytes_(sharing.parts > 0
+                       ? 1
+                       : (std::size_t{64} << 10) / std::max<std::size_t>(sharing.partsPerThread, 1)) {}
   // Work gets each batch and where its parts end; it may swap the batch
   // for a string of its own to keep it.
   template <class Work>
@@ -392,7 +395,7 @@ class ModeConversionStageImpl final : public TextStage {
  public:
   ModeConversionStageImpl(LineMode target, std::optional<LineMode> firstMode,
                           std::vector<std::string>* notices, StageSharing sharing)
-      : target_(target), notices_(notices), batches_(sharing) {
+      : target_(target), notices_(notices), batches_(Shared(sharing)) {
     if (firstMode) converter_.emplace(target, *firstMode);
   }
   void Feed(std::string_view piece, std::string& out) override {
@@ -426,6 +429,13 @@ class ModeConversionStageImpl final : public TextStage {
 
  private:
   using ConversionBatch = Batch<ModeConverter::ReadLines>;
+
+  // A round's jobs take unlike times (settling one batch, reading and
+  // writing parts of others): more parts than threads leave fewer idle at its end.
+  static StageSharing Shared(StageSharing sharing) {
+    sharing.partsPerThread = 3;
+    return sharing;
+  }
 
   void Work(std::string* text, const std::vector<std::size_t>* ends, std::string& out) {
     if (pending_) {
