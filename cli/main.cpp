@@ -256,41 +256,84 @@ class BackgroundWrites {
   SideThread side_;  // last, so it ends before what its tasks use
 };
 
-// Reads the next piece on a thread of its own while the stages work on this
-// one, placed as PieceStart places it against where its result is foreseen
-// to begin.
+// Reads pieces on a thread of its own ahead of the stages, up to kDepth
+// beyond the one they work on: a stage that does little with most pieces
+// would otherwise wait for each read. Each is placed as PieceStart places it
+// against where its result is foreseen to begin.
 class ReadAhead {
  public:
+  static constexpr std::size_t kDepth = 4;
   ReadAhead(files::PieceReader& reader, std::size_t pieceSize) : reader_(reader), pieceSize_(pieceSize) {}
-  // Begins reading the piece after the one taken last, the two in buffers
-  // of their own.
-  void Ask(std::uintptr_t out) {
-    side_.Wait();
-    auto& buffer = buffers_[next_];
-    if (buffer == nullptr) buffer = std::make_unique_for_overwrite<char[]>(pieceSize_ + kPageBytes);
-    char* const piece = PieceStart(buffer.get(), out);
-    piece_ = piece;
-    side_.Start([this, piece] {
-      got_ = 0;
-      failure_ = reader_.Read(piece, pieceSize_, got_);
-    });
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
   }
-  // Waits for the piece asked; it stays as it is until the next but one is asked.
+  // Asks for the piece after those asked; no more than kDepth may be asked
+  // beyond the one taken last.
+  void Ask(std::uintptr_t out) {
+    Slot& slot = slots_[asked_ % kSlots];
+    if (slot.buffer == nullptr) slot.buffer = std::make_unique_for_overwrite<char[]>(pieceSize_ + kPageBytes);
+    slot.place = PieceStart(slot.buffer.get(), out);
+    {
+      const std::lock_guard lock(mutex_);
+      ++asked_;
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    changed_.notify_all();
+  }
+  // Waits for the first piece asked and not taken; it stays as it is until
+  // kDepth more are asked.
   files::FileFailure Take(std::string_view& piece) {
-    side_.Wait();
-    piece = std::string_view(piece_, got_);
-    next_ ^= 1;
-    return failure_;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return read_ > taken_; });
+    const Slot& slot = slots_[taken_++ % kSlots];
+    piece = std::string_view(slot.place, slot.got);
+    return slot.failure;
   }
 
  private:
+  static constexpr std::size_t kSlots = kDepth + 1;
+  struct Slot {
+    std::unique_ptr<char[]> buffer;
+    char* place = nullptr;
+    std::size_t got = 0;
+    files::FileFailure failure;
+  };
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stopping_ || asked_ > read_; });
+      if (stopping_) return;
+      Slot& slot = slots_[read_ % kSlots];
+      lock.unlock();
+      // Past the end or a failure nothing more is read: the stages stop there.
+      slot.got = 0;
+      slot.failure = {};
+      if (!ended_) {
+        slot.failure = reader_.Read(slot.place, pieceSize_, slot.got);
+        ended_ = slot.failure || slot.got == 0;
+      }
+      lock.lock();
+      ++read_;
+      changed_.notify_all();
+    }
+  }
+
   files::PieceReader& reader_;
   const std::size_t pieceSize_;
-  std::unique_ptr<char[]> buffers_[2];
-  std::size_t next_ = 0, got_ = 0;
-  char* piece_ = nullptr;
-  files::FileFailure failure_;
-  SideThread side_;  // last, so it ends before what its tasks use
+  Slot slots_[kSlots];
+  bool ended_ = false;  // the reading thread's own
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t asked_ = 0, read_ = 0, taken_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;  // last, so it ends before what it uses
 };
 
 // The input read again from offset start, with a reader of its own.
@@ -408,7 +451,7 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
     return held.empty() || writes.HandAll(held) ? 1 : -1;
   };
   ReadAhead ahead(reader, pieceSize);
-  std::size_t pieces = 0, lastGrowth = 0;
+  std::size_t pieces = 0, asked = 0, lastGrowth = 0;
   for (;;) {
     std::string_view piece;
     files::FileFailure failure;
@@ -434,14 +477,16 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
       out.append(Tail(invocation));
       return destination.Write(out) && destination.Commit() ? 0 : 1;
     }
-    // Past the first pieces the next is read while this one is worked. Its
-    // result is foreseen to begin where this one's grew as the last did,
-    // which lines of one kind do within some bytes.
+    // Past the first pieces the next ones are read while this one is
+    // worked. Each result is foreseen to begin where this one's grew as the
+    // last did, which lines of one kind do within some bytes.
     if (++pieces >= kThreadPieces) {
-      const std::size_t foreseen = out.size() + lastGrowth;
       const char* const handedTo = guess != nullptr ? out.data() : writes.Next();
-      ahead.Ask(foreseen >= handBytes ? Address(handedTo) + foreseen % block
-                                      : Address(out.data()) + foreseen);
+      for (asked = std::max(asked, pieces); asked < pieces + ReadAhead::kDepth; ++asked) {
+        const std::size_t foreseen = out.size() + (asked + 1 - pieces) * lastGrowth;
+        ahead.Ask(foreseen >= handBytes ? Address(handedTo) + foreseen % block
+                                        : Address(out.data()) + foreseen);
+      }
     }
     // A wrong guess is given up as soon as it is known.
     if (const int go = released(/*wait=*/false); go < 0) return go == kStreamAgain ? go : 1;
