@@ -438,10 +438,11 @@ class ModeConversionStageImpl final : public TextStage {
   }
 
   void Work(std::string* text, const std::vector<std::size_t>* ends, std::string& out) {
+    std::size_t written = 0;  // results of the room that takes the next batch
     if (pending_) {
       jobs_.Wait();
       pending_ = false;
-      if (settled_->full) AppendAll(settled_->results, settled_->parts.size(), out);
+      if (settled_->full) written = settled_->parts.size();
       settled_->full = false;
       // The written batch's room takes the next one.
       ConversionBatch* const free = settled_;
@@ -457,7 +458,13 @@ class ModeConversionStageImpl final : public TextStage {
     const std::size_t settle = read->full ? 1 : 0;
     const std::size_t writes = settled->full ? settled->parts.size() : 0;
     const std::size_t reads = next->full ? next->parts.size() : 0;
-    if (settle + writes + reads == 0) return;
+    if (settle + writes + reads > 0) Start(read, settled, next, settle, writes, reads);
+    // Appended while the round goes on: its jobs read the room's new text
+    // into reads of their own, and leave the results written before alone.
+    AppendAll(next->results, written, out);
+  }
+  void Start(ConversionBatch* read, ConversionBatch* settled, ConversionBatch* next, std::size_t settle,
+             std::size_t writes, std::size_t reads) {
     jobs_.Start(settle + writes + reads, [=, this](std::size_t k) {
       if (k < settle) {
         for (std::size_t part = 0; part < read->parts.size(); ++part) converter_->Settle(read->reads[part]);
