@@ -383,7 +383,11 @@ class ModeLookAhead {
     files::PieceReader reader(fd_);
     failure_ = reader.Start();
     core::StageChain chain(std::move(probe.stages));
-    const std::size_t pieceSize = PieceSize();
+    // A test may make its pieces tiny, so that the stream holds results before the answer.
+    const char* given = std::getenv("STANKOPIS_CLI_LOOK_AHEAD_BYTES");
+    const long value = given != nullptr ? std::atol(given) : 0;
+    const std::size_t pieceSize =
+        value > 0 ? std::min(static_cast<std::size_t>(value), PieceSize()) : PieceSize();
     const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
     std::string out;
     while (!failure_ && !probe.finder->Mode() && !stopping_) {
@@ -406,6 +410,13 @@ class ModeLookAhead {
   std::atomic<bool> answered_{false}, stopping_{false};
   SideThread side_;  // last, so it ends before what its tasks use
 };
+
+// The most results held while the look-ahead reads; a test may make it tiny.
+std::size_t HeldLimit() {
+  const char* given = std::getenv("STANKOPIS_CLI_HELD_BYTES");
+  const long value = given != nullptr ? std::atol(given) : 0;
+  return value > 0 ? static_cast<std::size_t>(value) : std::size_t{64} << 20;
+}
 
 // What Stream gives when the look-ahead found the program's first mode to
 // be the target's: nothing was written, and the input is to be streamed again.
@@ -438,6 +449,7 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
   // The results held until the look-ahead answers; 1 when they may go out,
   // 0 while it is still reading, else (below 0) what Stream is to give.
   std::string held;
+  const std::size_t heldLimit = HeldLimit();
   const auto released = [&](bool wait) {
     if (guess == nullptr) return 1;
     if (!wait && !guess->Answered()) return 0;
@@ -494,9 +506,13 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
     chain.Feed(piece, out);
     lastGrowth = out.size() - before;
     if (out.size() < handBytes) continue;
+    // Held as the writing thread would take it, whole blocks out of out;
+    // rather than hold more than the limit, the stream waits for the answer.
+    const std::size_t whole = out.size() - out.size() % block;
+    if (guess != nullptr && held.size() + whole > heldLimit) {
+      if (const int go = released(/*wait=*/true); go < 0) return go == kStreamAgain ? go : 1;
+    }
     if (guess != nullptr) {
-      // Held as the writing thread would take it, whole blocks out of out.
-      const std::size_t whole = out.size() - out.size() % block;
       core::ReserveLarge(held, held.size() + whole);
       held.append(out, 0, whole);
       out.erase(0, whole);
