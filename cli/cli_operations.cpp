@@ -251,6 +251,8 @@ ModeProbe ModeProbeStages(std::span<const Operation* const> chain, const Operati
     auto finder = core::FirstModeFinderStage();
     probe.finder = finder.get();
     probe.stages.push_back(std::move(finder));
+    probe.target =
+        id == core::OperationId::ToAbsolute ? core::LineMode::Absolute : core::LineMode::Incremental;
     break;
   }
   return probe;

@@ -75,6 +75,8 @@ std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operat
 struct ModeProbe {
   std::vector<std::unique_ptr<core::TextStage>> stages;
   const core::FirstModeFinder* finder = nullptr;
+  // The first conversion's: a first mode of any other kind converts as none.
+  core::LineMode target = core::LineMode::None;
 };
 ModeProbe ModeProbeStages(std::span<const Operation* const> chain, const OperationArgs& args);
 

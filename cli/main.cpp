@@ -1,9 +1,11 @@
 // stankopis-cli: the editor's clean-up operations for many programs at once.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "cli/cli_operations.h"
 #include "cli/cli_options.h"
 #include "core/code_page.h"
+#include "core/large_room.h"
 #include "core/text_stages.h"
 #include "files/program_file.h"
 #include "stankopis/version.h"
@@ -227,6 +230,17 @@ class BackgroundWrites {
     });
     return true;
   }
+  // After the write before ends, all of bytes goes to the thread, which
+  // keeps it; false if a write failed.
+  bool HandAll(std::string& bytes) {
+    side_.Wait();
+    if (failed_) return false;
+    whole_.swap(bytes);
+    side_.Start([this] {
+      if (!destination_.Write(whole_)) failed_ = true;
+    });
+    return true;
+  }
   // Where out's kept bytes go at the next hand-off, unless it must grow.
   const char* Next() const { return handed_.data(); }
   // Waits for what was handed; false if a write failed (it was complained of).
@@ -237,56 +251,184 @@ class BackgroundWrites {
 
  private:
   Destination& destination_;
-  std::string handed_;
+  std::string handed_, whole_;
   bool failed_ = false;
   SideThread side_;  // last, so it ends before what its tasks use
 };
 
-// Reads the next piece on a thread of its own while the stages work on this
-// one, placed as PieceStart places it against where its result is foreseen
-// to begin.
+// Reads pieces on a thread of its own ahead of the stages, up to kDepth
+// beyond the one they work on: a stage that does little with most pieces
+// would otherwise wait for each read. Each is placed as PieceStart places it
+// against where its result is foreseen to begin.
 class ReadAhead {
  public:
+  static constexpr std::size_t kDepth = 4;
   ReadAhead(files::PieceReader& reader, std::size_t pieceSize) : reader_(reader), pieceSize_(pieceSize) {}
-  // Begins reading the piece after the one taken last, the two in buffers
-  // of their own.
-  void Ask(std::uintptr_t out) {
-    side_.Wait();
-    auto& buffer = buffers_[next_];
-    if (buffer == nullptr) buffer = std::make_unique_for_overwrite<char[]>(pieceSize_ + kPageBytes);
-    char* const piece = PieceStart(buffer.get(), out);
-    piece_ = piece;
-    side_.Start([this, piece] {
-      got_ = 0;
-      failure_ = reader_.Read(piece, pieceSize_, got_);
-    });
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
   }
-  // Waits for the piece asked; it stays as it is until the next but one is asked.
+  // Asks for the piece after those asked; no more than kDepth may be asked
+  // beyond the one taken last.
+  void Ask(std::uintptr_t out) {
+    Slot& slot = slots_[asked_ % kSlots];
+    if (slot.buffer == nullptr) slot.buffer = std::make_unique_for_overwrite<char[]>(pieceSize_ + kPageBytes);
+    slot.place = PieceStart(slot.buffer.get(), out);
+    {
+      const std::lock_guard lock(mutex_);
+      ++asked_;
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    changed_.notify_all();
+  }
+  // Waits for the first piece asked and not taken; it stays as it is until
+  // kDepth more are asked.
   files::FileFailure Take(std::string_view& piece) {
-    side_.Wait();
-    piece = std::string_view(piece_, got_);
-    next_ ^= 1;
-    return failure_;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return read_ > taken_; });
+    const Slot& slot = slots_[taken_++ % kSlots];
+    piece = std::string_view(slot.place, slot.got);
+    return slot.failure;
   }
 
  private:
+  static constexpr std::size_t kSlots = kDepth + 1;
+  struct Slot {
+    std::unique_ptr<char[]> buffer;
+    char* place = nullptr;
+    std::size_t got = 0;
+    files::FileFailure failure;
+  };
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stopping_ || asked_ > read_; });
+      if (stopping_) return;
+      Slot& slot = slots_[read_ % kSlots];
+      lock.unlock();
+      // Past the end or a failure nothing more is read: the stages stop there.
+      slot.got = 0;
+      slot.failure = {};
+      if (!ended_) {
+        slot.failure = reader_.Read(slot.place, pieceSize_, slot.got);
+        ended_ = slot.failure || slot.got == 0;
+      }
+      lock.lock();
+      ++read_;
+      changed_.notify_all();
+    }
+  }
+
   files::PieceReader& reader_;
   const std::size_t pieceSize_;
-  std::unique_ptr<char[]> buffers_[2];
-  std::size_t next_ = 0, got_ = 0;
-  char* piece_ = nullptr;
+  Slot slots_[kSlots];
+  bool ended_ = false;  // the reading thread's own
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t asked_ = 0, read_ = 0, taken_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;  // last, so it ends before what it uses
+};
+
+// The input read again from offset start, with a reader of its own.
+files::FileFailure ReadFromAgain(int fd, off_t start, files::PieceReader& reader) {
+  if (::lseek(fd, start, SEEK_SET) < 0) return files::MakeFailure(files::FailureNumberOf(errno));
+  reader = files::PieceReader(fd);
+  return reader.Start();
+}
+
+// Learns the program's first mode on a thread of its own, from a second
+// descriptor of the input, while the conversion starts as if the program had
+// none: the results are held until the answer says whether that was so.
+class ModeLookAhead {
+ public:
+  ModeLookAhead() = default;
+  ModeLookAhead(const ModeLookAhead&) = delete;
+  ModeLookAhead& operator=(const ModeLookAhead&) = delete;
+  ~ModeLookAhead() {
+    stopping_ = true;
+    side_.Wait();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Begins reading the input open as fd from offset start; false when it
+  // cannot be opened again.
+  bool Start(const cli::Invocation& invocation, int fd, const files::PieceReader& reader, off_t start) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0 || !reader.IsSameFile(fd_) || ::lseek(fd_, start, SEEK_SET) != start) return false;
+    auto probe = std::make_shared<cli::ModeProbe>(cli::ModeProbeStages(invocation.chain, invocation.args));
+    target_ = probe->target;
+    if (!invocation.raw) probe->stages.insert(probe->stages.begin(), core::ProgramReaderStage());
+    side_.Start([this, probe] { Learn(*probe); });
+    return true;
+  }
+  // Whether the answer is in, without waiting for it.
+  bool Answered() const { return answered_.load(std::memory_order_acquire); }
+  // Waits for the answer: whether the program converts as one without a mode word.
+  files::FileFailure Wait(bool& asGuessed) {
+    side_.Wait();
+    asGuessed = mode_ != target_;
+    return failure_;
+  }
+  core::LineMode Mode() const { return mode_; }
+
+ private:
+  void Learn(cli::ModeProbe& probe) {
+    files::PieceReader reader(fd_);
+    failure_ = reader.Start();
+    core::StageChain chain(std::move(probe.stages));
+    // A test may make its pieces tiny, so that the stream holds results before the answer.
+    const char* given = std::getenv("STANKOPIS_CLI_LOOK_AHEAD_BYTES");
+    const long value = given != nullptr ? std::atol(given) : 0;
+    const std::size_t pieceSize =
+        value > 0 ? std::min(static_cast<std::size_t>(value), PieceSize()) : PieceSize();
+    const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
+    std::string out;
+    while (!failure_ && !probe.finder->Mode() && !stopping_) {
+      std::size_t got = 0;
+      failure_ = reader.Read(piece.get(), pieceSize, got);
+      if (failure_) break;
+      out.clear();
+      if (got == 0)
+        chain.Finish(out);
+      else
+        chain.Feed(std::string_view(piece.get(), got), out);
+    }
+    if (probe.finder->Mode()) mode_ = *probe.finder->Mode();
+    answered_.store(true, std::memory_order_release);
+  }
+
+  int fd_ = -1;
+  core::LineMode target_ = core::LineMode::None, mode_ = core::LineMode::None;
   files::FileFailure failure_;
+  std::atomic<bool> answered_{false}, stopping_{false};
   SideThread side_;  // last, so it ends before what its tasks use
 };
+
+// The most results held while the look-ahead reads; a test may make it tiny.
+std::size_t HeldLimit() {
+  const char* given = std::getenv("STANKOPIS_CLI_HELD_BYTES");
+  const long value = given != nullptr ? std::atol(given) : 0;
+  return value > 0 ? static_cast<std::size_t>(value) : std::size_t{64} << 20;
+}
+
+// What Stream gives when the look-ahead found the program's first mode to
+// be the target's: nothing was written, and the input is to be streamed again.
+constexpr int kStreamAgain = -2;
 
 // One input through stages, a piece at a time: the run holds a piece of the
 // program, not the whole of it, and its bytes are those of Transform.
 int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::TextStage>> stages,
-           files::PieceReader& reader, const std::vector<std::string>& notices) {
+           files::PieceReader& reader, const std::vector<std::string>& notices, Destination& destination,
+           ModeLookAhead* guess) {
   if (!invocation.raw) stages.insert(stages.begin(), core::ProgramReaderStage());
   core::StageChain chain(std::move(stages));
-  Destination destination(invocation);
-  if (!destination.Open()) return 1;
   const std::size_t pieceSize = PieceSize();
   // Results are handed to the writing thread some pieces' worth at a time,
   // in whole blocks of a pipe's usual room: a write a little over it would
@@ -304,8 +446,24 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
   constexpr int kPipeBytes = 1 << 20;
   if (invocation.output.empty() && ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < kPipeBytes)
     ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeBytes);
+  // The results held until the look-ahead answers; 1 when they may go out,
+  // 0 while it is still reading, else (below 0) what Stream is to give.
+  std::string held;
+  const std::size_t heldLimit = HeldLimit();
+  const auto released = [&](bool wait) {
+    if (guess == nullptr) return 1;
+    if (!wait && !guess->Answered()) return 0;
+    bool asGuessed = false;
+    if (const files::FileFailure failure = guess->Wait(asGuessed)) {
+      Complain(InputName(invocation.files.front()), FailureText(failure));
+      return -1;
+    }
+    if (!asGuessed) return kStreamAgain;
+    guess = nullptr;
+    return held.empty() || writes.HandAll(held) ? 1 : -1;
+  };
   ReadAhead ahead(reader, pieceSize);
-  std::size_t pieces = 0, lastGrowth = 0;
+  std::size_t pieces = 0, asked = 0, lastGrowth = 0;
   for (;;) {
     std::string_view piece;
     files::FileFailure failure;
@@ -324,40 +482,71 @@ int Stream(const cli::Invocation& invocation, std::vector<std::unique_ptr<core::
     }
     if (piece.empty()) {
       if (!writes.Wait()) return 1;
+      // Held results go out first, once the look-ahead says they may.
+      if (const int go = released(/*wait=*/true); go < 0) return go == kStreamAgain ? go : 1;
+      if (!writes.Wait()) return 1;
       // The sum check settles its whole result at the end, in parts written as they stand.
       if (!chain.FinishGiving(out, [&](std::string_view part) { return destination.Write(part); })) return 1;
       for (const std::string& notice : notices) Complain(InputName(invocation.files.front()), notice);
       return destination.Write(Tail(invocation)) && destination.Commit() ? 0 : 1;
     }
-    // Past the first pieces the next is read while this one is worked. Its
-    // result is foreseen to begin where this one's grew as the last did,
-    // which lines of one kind do within some bytes.
+    // Past the first pieces the next ones are read while this one is
+    // worked. Each result is foreseen to begin where this one's grew as the
+    // last did, which lines of one kind do within some bytes.
     if (++pieces >= kThreadPieces) {
-      const std::size_t foreseen = out.size() + lastGrowth;
-      ahead.Ask(foreseen >= handBytes ? Address(writes.Next()) + foreseen % block
-                                      : Address(out.data()) + foreseen);
+      const char* const handedTo = guess != nullptr ? out.data() : writes.Next();
+      for (asked = std::max(asked, pieces); asked < pieces + ReadAhead::kDepth; ++asked) {
+        const std::size_t foreseen = out.size() + (asked + 1 - pieces) * lastGrowth;
+        ahead.Ask(foreseen >= handBytes ? Address(handedTo) + foreseen % block
+                                        : Address(out.data()) + foreseen);
+      }
     }
+    // A wrong guess is given up as soon as it is known.
+    if (const int go = released(/*wait=*/false); go < 0) return go == kStreamAgain ? go : 1;
     const std::size_t before = out.size();
     chain.Feed(piece, out);
     lastGrowth = out.size() - before;
-    if (out.size() >= handBytes && !writes.Hand(out, block)) return 1;
+    if (out.size() < handBytes) continue;
+    // Held as the writing thread would take it, whole blocks out of out;
+    // rather than hold more than the limit, the stream waits for the answer.
+    const std::size_t whole = out.size() - out.size() % block;
+    if (guess != nullptr && held.size() + whole > heldLimit) {
+      if (const int go = released(/*wait=*/true); go < 0) return go == kStreamAgain ? go : 1;
+    }
+    if (guess != nullptr) {
+      core::ReserveLarge(held, held.size() + whole);
+      held.append(out, 0, whole);
+      out.erase(0, whole);
+    } else if (!writes.Hand(out, block)) {
+      return 1;
+    }
   }
 }
 
 int Deliver(const cli::Invocation& invocation, const std::vector<std::string>& results);
 
 // A mode conversion holds the lines before the program's first mode word
-// until it comes; a regular input is rather read ahead as far as that word
-// and then again from where it started, and the stages are told the mode.
+// until it comes; a regular input is rather read ahead as far as that word,
+// and the stages are told the mode. A large one is read ahead on a thread
+// of its own (guess started) while the stream begins as if it had none;
+// a small one first, and then again from where it started.
 files::FileFailure LearnFirstMode(const cli::Invocation& invocation, int fd, files::PieceReader& reader,
                                   std::vector<std::unique_ptr<core::TextStage>>& stages,
-                                  std::vector<std::string>& notices) {
+                                  std::vector<std::string>& notices, ModeLookAhead& guess, bool& guessed) {
+  guessed = false;
   cli::ModeProbe probe = cli::ModeProbeStages(invocation.chain, invocation.args);
   const off_t start = probe.finder != nullptr ? ::lseek(fd, 0, SEEK_CUR) : -1;
   if (start < 0) return {};
+  const std::size_t pieceSize = PieceSize();
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size - start > static_cast<off_t>(kThreadPieces * pieceSize) &&
+      guess.Start(invocation, fd, reader, start)) {
+    stages = cli::PieceStages(invocation.chain, invocation.args, &notices, core::LineMode::None);
+    guessed = true;
+    return {};
+  }
   if (!invocation.raw) probe.stages.insert(probe.stages.begin(), core::ProgramReaderStage());
   core::StageChain chain(std::move(probe.stages));
-  const std::size_t pieceSize = PieceSize();
   const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
   std::string out;
   while (!probe.finder->Mode()) {
@@ -369,9 +558,7 @@ files::FileFailure LearnFirstMode(const cli::Invocation& invocation, int fd, fil
     else
       chain.Feed(std::string_view(piece.get(), got), out);
   }
-  if (::lseek(fd, start, SEEK_SET) < 0) return files::MakeFailure(files::FailureNumberOf(errno));
-  reader = files::PieceReader(fd);
-  if (auto failure = reader.Start()) return failure;
+  if (auto failure = ReadFromAgain(fd, start, reader)) return failure;
   stages = cli::PieceStages(invocation.chain, invocation.args, &notices, *probe.finder->Mode());
   return {};
 }
@@ -403,8 +590,24 @@ int RunSingle(const cli::Invocation& invocation) {
   files::FileFailure failure = reader.Start();
   if (!failure) {
     if (reader.IsRegular() && (!invocation.output.empty() || !reader.IsSameFile(STDOUT_FILENO))) {
-      failure = LearnFirstMode(invocation, fd, reader, stages, notices);
-      if (!failure) return Stream(invocation, std::move(stages), reader, notices);
+      const off_t start = ::lseek(fd, 0, SEEK_CUR);
+      ModeLookAhead guess;
+      bool guessed = false;
+      failure = LearnFirstMode(invocation, fd, reader, stages, notices, guess, guessed);
+      if (!failure) {
+        Destination destination(invocation);
+        if (!destination.Open()) return 1;
+        const int status =
+            Stream(invocation, std::move(stages), reader, notices, destination, guessed ? &guess : nullptr);
+        if (status != kStreamAgain) return status;
+        // The first mode word is the target's: the lines before it stand as they are.
+        failure = ReadFromAgain(fd, start, reader);
+        if (!failure) {
+          notices.clear();
+          stages = cli::PieceStages(invocation.chain, invocation.args, &notices, guess.Mode());
+          return Stream(invocation, std::move(stages), reader, notices, destination, nullptr);
+        }
+      }
       Complain(InputName(file), FailureText(failure));
       return 1;
     }

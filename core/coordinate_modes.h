@@ -47,45 +47,51 @@ class ModeConverter {
   void Convert(std::string_view lines, bool last, std::string& out);
   std::int64_t FirstPositionLine() const { return firstPositionLine_; }
 
-  // An X, Y or Z word, or the last digit of a G90 or G91, in order on its line.
+  // An X, Y or Z word with a digit, or the last digit of a G90 or G91, in
+  // order on its line.
   struct LineEvent {
-    int axis;  // 0 to 2; -1 for a mode word
-    std::size_t letter;
-    AxisWord word;
-    bool hasDigit = false;
-    Decimal value;    // the word's number, when it has a digit
-    Decimal written;  // what a rewritten line gets for it
+    Decimal value;         // the word's number
+    std::size_t replaced;  // where a rewritten line's number goes: the digit, or the "+" before a number
+    std::size_t kept;      // the first byte behind it that stays
+    signed char axis;      // 0 to 2; -1 for a mode word
+    bool keepPoint;        // the number has a point
   };
-  struct Line {
-    std::size_t start, end;  // its bytes, without the CR LF
+  // A line with a mode word or a G28, G30, G53 or G92; every other line is
+  // worked alike, in the mode of the lines before it.
+  struct CodedLine {
+    std::size_t line;  // from 0 in its part
     std::size_t firstEvent, endEvent;
     LineCodes codes;
-    bool rewritten = false;
   };
   // What Convert does in three steps, of which only Settle follows the
   // program from line to line: Read and Write may run on other threads, on
-  // parts of the text cut after a CR LF.
+  // parts of the text cut after a CR LF. Settle keeps where the program
+  // stands before the part, from which Write follows it again.
   struct ReadLines {
-    std::vector<Line> lines;
     std::vector<LineEvent> events;
-    // No line sets a mode or positions: then, in absolute lines rewritten as
-    // increments, each X, Y, Z number but an axis's first is written as its
-    // difference from the one before, here, and its lines are rewritten.
+    std::vector<CodedLine> coded;
+    std::size_t lines = 0;
+    std::size_t size = 0;  // of the text read: what Write gives the result of
+    // No line sets a mode or positions (coded is empty): a part worked
+    // throughout in one mode, which Settle follows by axes rather than lines.
     bool plain = false;
-    std::array<std::size_t, 3> firstNumber{}, lastNumber{};  // event indices, or kNone
+    std::array<std::size_t, 3> lastNumber{};  // event indices, or kNone
     static constexpr std::size_t kNone = ~std::size_t{0};
+    LineMode mode = LineMode::None;  // before the part, as Settle found it
+    std::array<Decimal, 3> positions{};
   };
   static void Read(std::string_view text, bool last, ReadLines& read);
   void Settle(ReadLines& read);
   void Write(std::string_view text, const ReadLines& read, std::string& out) const;
 
  private:
-  // The line's words and codes, outside comments.
-  static LineCodes Collect(std::string_view text, std::size_t start, std::size_t end,
-                           std::vector<LineEvent>& events);
-  void FollowLine(const LineEvent* first, const LineEvent* end, LineMode mode);
-  void SettleRewrite(LineEvent* first, LineEvent* end, LineMode mode);
-  void RewriteLine(std::string_view text, const Line& line, const LineEvent* events, std::string& out) const;
+  // The G word whose letter is at p into codes, and a mode word's event;
+  // one past the word.
+  static std::size_t ReadModeWord(std::string_view text, std::size_t p, LineCodes& codes,
+                                  std::vector<LineEvent>& events);
+  // The X, Y or Z word whose letter is at p, an event if it has a digit; one past the word.
+  static std::size_t ReadAxisNumber(const char* data, std::size_t p, std::size_t n, int axis,
+                                    std::vector<LineEvent>& events);
 
   LineMode target_;
   LineMode mode_;

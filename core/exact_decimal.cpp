@@ -177,9 +177,32 @@ void AppendPlainDecimal(std::string& out, const Decimal& value, bool keepPoint) 
     return;
   }
   // Built in place and appended once: this runs for every rewritten word.
-  char text[96];
-  char* p = text;
+  char text[kPlainDecimalRoom];
+  out.append(text, static_cast<std::size_t>(PutPlainDecimal(text, value, keepPoint) - text));
+}
+
+char* PutPlainDecimal(char* p, const Decimal& value, bool keepPoint) {
   if (value.units < 0) *p++ = '-';
+  const UnsignedUnits magnitude = value.units < 0 ? UnsignedUnits(0) - static_cast<UnsignedUnits>(value.units)
+                                                  : static_cast<UnsignedUnits>(value.units);
+  if (magnitude <= UINT64_MAX && value.scale <= 19) {
+    // The common case in 64 bits, where dividing by a constant is no library call.
+    std::uint64_t units = static_cast<std::uint64_t>(magnitude);
+    int scale = value.scale;
+    while (scale > 0 && units % 10 == 0) units /= 10, --scale;
+    std::uint64_t power = 1;
+    for (int k = 0; k < scale; ++k) power *= 10;
+    p = std::to_chars(p, p + 20, units / power).ptr;
+    if (scale == 0) {
+      if (keepPoint) *p++ = '.', *p++ = '0';
+      return p;
+    }
+    *p++ = '.';
+    char* const end = p + scale;
+    std::uint64_t fraction = units % power;
+    for (char* q = end; q > p; fraction /= 10) *--q = static_cast<char>('0' + fraction % 10);
+    return end;
+  }
   char digits[40];
   const std::size_t n = Digits(value.units, digits);
   const std::size_t fractionDigits = static_cast<std::size_t>(value.scale);
@@ -202,7 +225,7 @@ void AppendPlainDecimal(std::string& out, const Decimal& value, bool keepPoint) 
     *p++ = '.';
     *p++ = '0';
   }
-  out.append(text, static_cast<std::size_t>(p - text));
+  return p;
 }
 
 void AppendPlainDouble(std::string& out, double value, int significant) {

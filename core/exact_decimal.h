@@ -64,6 +64,10 @@ inline void SetDifference(Decimal& into, const Decimal& a, const Decimal& b) {
 // point below 1, no trailing fraction zeros, "0" for zero. With keepPoint a
 // point stands even for a whole value, with one digit behind it ("5.0").
 void AppendPlainDecimal(std::string& out, const Decimal& value, bool keepPoint);
+// The same text of an exact value put at p, which has room for
+// kPlainDecimalRoom bytes; returns its end.
+inline constexpr std::size_t kPlainDecimalRoom = 96;
+char* PutPlainDecimal(char* p, const Decimal& value, bool keepPoint);
 
 // Plain decimal of a double with up to significant digits, no exponent:
 // "-" or nothing in front, no zero before the point, no trailing zeros.

@@ -81,10 +81,13 @@ class Batches {
  public:
   explicit Batches(StageSharing sharing)
       : batchBytes_(std::max<std::size_t>(sharing.batchBytes, 1)),
-        parts_(sharing.parts > 0 ? sharing.parts : JobThreads()),
+        parts_(sharing.parts > 0 ? sharing.parts
+                                 : JobThreads() * std::max<std::size_t>(sharing.partsPerThread, 1)),
         // Unless told otherwise, a part is worth a thread's while: a small
         // input is worked in one part, on the calling thread.
-        partBytes_(sharing.parts > 0 ? 1 : std::size_t{64} << 10) {}
+        partBytes_(sharing.parts > 0
+                       ? 1
+                       : (std::size_t{64} << 10) / std::max<std::size_t>(sharing.partsPerThread, 1)) {}
   // Work gets each batch and where its parts end; it may swap the batch
   // for a string of its own to keep it.
   template <class Work>
@@ -422,7 +425,7 @@ class ModeConversionStageImpl final : public TextStage {
  public:
   ModeConversionStageImpl(LineMode target, std::optional<LineMode> firstMode,
                           std::vector<std::string>* notices, StageSharing sharing)
-      : target_(target), notices_(notices), batches_(sharing) {
+      : target_(target), notices_(notices), batches_(Shared(sharing)) {
     if (firstMode) converter_.emplace(target, *firstMode);
   }
   void Feed(std::string_view piece, std::string& out) override {
@@ -457,11 +460,19 @@ class ModeConversionStageImpl final : public TextStage {
  private:
   using ConversionBatch = Batch<ModeConverter::ReadLines>;
 
+  // A round's jobs take unlike times (settling one batch, reading and
+  // writing parts of others): more parts than threads leave fewer idle at its end.
+  static StageSharing Shared(StageSharing sharing) {
+    sharing.partsPerThread = 3;
+    return sharing;
+  }
+
   void Work(std::string* text, const std::vector<std::size_t>* ends, std::string& out) {
+    std::size_t written = 0;  // results of the room that takes the next batch
     if (pending_) {
       jobs_.Wait();
       pending_ = false;
-      if (settled_->full) AppendAll(settled_->results, settled_->parts.size(), out);
+      if (settled_->full) written = settled_->parts.size();
       settled_->full = false;
       // The written batch's room takes the next one.
       ConversionBatch* const free = settled_;
@@ -477,7 +488,13 @@ class ModeConversionStageImpl final : public TextStage {
     const std::size_t settle = read->full ? 1 : 0;
     const std::size_t writes = settled->full ? settled->parts.size() : 0;
     const std::size_t reads = next->full ? next->parts.size() : 0;
-    if (settle + writes + reads == 0) return;
+    if (settle + writes + reads > 0) Start(read, settled, next, settle, writes, reads);
+    // Appended while the round goes on: its jobs read the room's new text
+    // into reads of their own, and leave the results written before alone.
+    AppendAll(next->results, written, out);
+  }
+  void Start(ConversionBatch* read, ConversionBatch* settled, ConversionBatch* next, std::size_t settle,
+             std::size_t writes, std::size_t reads) {
     jobs_.Start(settle + writes + reads, [=, this](std::size_t k) {
       if (k < settle) {
         for (std::size_t part = 0; part < read->parts.size(); ++part) converter_->Settle(read->reads[part]);

@@ -18,11 +18,13 @@
 namespace stankopis::core {
 
 // How a stage shares its work among threads: whole lines are gathered up to
-// about batchBytes, then cut into up to parts parts at line ends (0: as many
-// as JobThreads). The result is the same for any sharing.
+// about batchBytes, then cut into up to parts parts at line ends (0:
+// partsPerThread for each of JobThreads, each of some KiB at least). The
+// result is the same for any sharing.
 struct StageSharing {
   std::size_t batchBytes = std::size_t{1} << 19;
   std::size_t parts = 0;
+  std::size_t partsPerThread = 1;
 };
 
 // ScaleCoordinates by the divisor DivisorValue gives.

@@ -124,7 +124,9 @@ void RunHere(Round& round) {
 }  // namespace
 
 std::size_t JobThreads() {
-  static const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  // More than 11 gained nothing on 15 threads, where the batch tool's reading
+  // and writing threads take some too.
+  static const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 11);
   return threads;
 }
 

@@ -9,7 +9,7 @@
 
 namespace stankopis::core {
 
-// How many jobs run at once: the machine's threads, at most 8, at least 1.
+// How many jobs run at once: the machine's threads, at most 11, at least 1.
 std::size_t JobThreads();
 
 // job(0) to job(count - 1), each once, some on the calling thread; returns

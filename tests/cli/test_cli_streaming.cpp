@@ -39,6 +39,8 @@ class CliStreaming : public CliTest {
  protected:
   void TearDown() override {
     ::unsetenv("STANKOPIS_CLI_PIECE_BYTES");
+    ::unsetenv("STANKOPIS_CLI_HELD_BYTES");
+    ::unsetenv("STANKOPIS_CLI_LOOK_AHEAD_BYTES");
     CliTest::TearDown();
   }
 
@@ -46,8 +48,9 @@ class CliStreaming : public CliTest {
   // ("" is the tool's own), against --in-place on copies of all of them.
   void ExpectStreamedAsWhole(const std::vector<std::pair<std::string, std::string>>& inputs,
                              const std::vector<std::string>& pieceSizes, const std::vector<bool>& rawModes,
-                             bool alsoToFile) {
-    for (const auto& command : kCommands) {
+                             bool alsoToFile,
+                             const std::vector<std::vector<std::string>>& commands = kCommands) {
+    for (const auto& command : commands) {
       for (const bool raw : rawModes) {
         std::vector<std::string> copies;
         for (std::size_t k = 0; k < inputs.size(); ++k)
@@ -95,13 +98,46 @@ TEST_F(CliStreaming, PiecesCutLineEndsSearchTextsAndDigitRuns) {
   ExpectStreamedAsWhole(inputs, {"", "1", "7"}, {true, false}, true);
 }
 
-TEST_F(CliStreaming, ResultsLongerThanTheirPiecesGoOutWhole) {
-  // Blanks before most letters make each piece's result longer than the
-  // piece, and longer than one write. Pieces of 4 KiB are read ahead and
-  // their results written on threads, handed off in many blocks.
+// Blanks before most letters make each piece's result longer than the
+// piece, and longer than one write.
+std::string GrowingLines(int count = 12'000) {
   std::string lines;
-  for (int k = 0; k < 12'000; ++k) lines += "N" + std::to_string(k) + "X+1.50Y0002Z-3\r\n";
-  ExpectStreamedAsWhole({{"growing", lines}}, {"", "40000", "4096"}, {true, false}, true);
+  for (int k = 0; k < count; ++k) lines += "N" + std::to_string(k) + "X+1.50Y0002Z-3\r\n";
+  return lines;
+}
+
+// The lines with a first mode word of either kind far in: a conversion
+// starts before the look-ahead has found it, and starts again when it is the
+// target's.
+std::vector<std::pair<std::string, std::string>> FirstModeFarIn(const std::string& lines) {
+  const std::size_t farIn = lines.find("\r\n", lines.size() - lines.size() / 8) + 2;
+  std::string absolute = lines, incremental = lines;
+  absolute.insert(farIn, "G90 X7 (G91)\r\n");
+  incremental.insert(farIn, "(G90) G91 X7\r\n");
+  return {{"G90 far in", absolute}, {"G91 far in", incremental}};
+}
+
+TEST_F(CliStreaming, ResultsLongerThanTheirPiecesGoOutWhole) {
+  // Pieces of 4 KiB are read ahead and their results written on threads,
+  // handed off in many blocks.
+  std::vector<std::pair<std::string, std::string>> inputs = FirstModeFarIn(GrowingLines());
+  inputs.emplace_back("growing", GrowingLines());
+  ExpectStreamedAsWhole(inputs, {"", "40000", "4096"}, {true, false}, true);
+}
+
+TEST_F(CliStreaming, ResultsHeldUntilTheFirstModeIsFoundGoOutOnce) {
+  // Megabytes, so that a conversion gives results before its end, and a
+  // look-ahead that reads a byte at a time, so that they come before it
+  // finds the G91: they are held to the end, or with a limit of a byte the
+  // stream waits for it. Then what was held is written (to absolute), or
+  // the stream starts again (to incremental).
+  ::setenv("STANKOPIS_CLI_LOOK_AHEAD_BYTES", "1", 1);
+  const auto g91FarIn = FirstModeFarIn(GrowingLines(100'000)).back();
+  for (const char* held : {"", "1"}) {
+    SCOPED_TRACE(std::string("holding ") + (*held ? held : "no limit"));
+    if (*held) ::setenv("STANKOPIS_CLI_HELD_BYTES", held, 1);
+    ExpectStreamedAsWhole({g91FarIn}, {"4096"}, {true}, false, {{"incremental"}, {"absolute"}});
+  }
 }
 
 TEST_F(CliStreaming, CorpusStreamedAsWhole) {

@@ -33,6 +33,13 @@ TEST(ModeConversion, Rules) {
       {To::Incremental, "G90 X10.000|X5", "G91 X10.0|X-5"},
       {To::Incremental, "G90 X5|X5|X5.|X0.4", "G91 X5|X0|X0.0|X-4.6"},
       {To::Incremental, "G90 X0.1|X0.3", "G91 X0.1|X0.2"},
+      // Numbers past 18 digits, 64 bits or 19 places are written as exactly.
+      {To::Incremental, "G90 X-0.05|X0.0500|X1234567.0000000000001|X-0.0000000000000000002",
+       "G91 X-0.05|X0.1|X1234566.9500000000001|X-1234567.0000000000001000002"},
+      {To::Absolute, "G91 X.00000000000000000001|X.00000000000000000002|X-.00000000000000000004",
+       "G90 X0.00000000000000000001|X0.00000000000000000003|X-0.00000000000000000001"},
+      {To::Absolute, "G91 X99999999999999999999|X1|X-100000000000000000001.5",
+       "G90 X99999999999999999999|X100000000000000000000|X-1.5"},
       // The letter and the blanks behind it stay; a lone letter is copied and moves nothing.
       {To::Incremental, "G90 X 10 Y  +3|X Y2 Z|X15", "G91 X 10 Y  3|X Y-1 Z|X5"},
       {To::Incremental, "G90 x10|x4", "G91 x10|x-6"},
@@ -131,9 +138,10 @@ std::string Values(std::string_view text) {
 }
 
 TEST(ModeConverter, PartsWithoutModeOrPositionLinesSettleAsLineByLine) {
-  // A part's differences worked out as it is read against the same part
-  // settled line by line, in parts of every few lines, over numbers of
-  // every form; the positions carried from part to part show in the next.
+  // A part without mode or position lines, followed by axes and copied
+  // whole in the target's mode, against the same part followed line by
+  // line, in parts of every few lines, over numbers of every form; the
+  // positions carried from part to part show in the next.
   std::mt19937 random(23);
   const std::string alphabet = "0123456789+-.. XxYyZzXYZ(;)G1";
   for (int round = 0; round < 40; ++round) {
