@@ -237,38 +237,33 @@ void CoordinateScanner::Apply(const ReadLines& read) {
   }
 }
 
-void CoordinateScanner::Summarize(const ReadLines& read, bool absolute, LineRun& run) {
-  // ApplyLine and RecordBlock over lines of a known mode, whatever came
-  // before: whether blocks are under way is not known at first, nor, for
-  // absolute lines, where each axis stood.
-  enum class Blocks { Unknown, In, Out };
-  run.usable = true;
-  run.absolute = absolute;
-  run.lastMode = LineMode::None;
-  for (auto it = read.lines.rbegin(); it != read.lines.rend() && run.lastMode == LineMode::None; ++it)
-    run.lastMode = it->second.mode;
-  if (run.lastMode != LineMode::None) {
-    run.usable = false;
-    return;
+// ApplyLine and RecordBlock over lines of a known mode, whatever came
+// before: whether blocks are under way is not known at first, nor, for
+// absolute lines, where each axis stood.
+class CoordinateScanner::RunBuilder {
+ public:
+  RunBuilder(bool absolute, LineRun& run) : absolute_(absolute), run_(run) {
+    run.usable = true;
+    run.absolute = absolute;
+    run.lastMode = LineMode::None;
+    for (auto& terms : run.terms) terms.clear();
+    run.x.clear();
+    run.y.clear();
+    run.z.clear();
+    run.counts = {};
+    run.hasBefore = run.hasAfter = run.hasNumber = {};
+    run.firstRow.fill(kNoRow);
+    run.lines = 0;
+    run.leadingRows = run.headRows = 0;
+    run.endsInBlocks = -1;
+    run.motion = run.plane = -1;
   }
-  for (auto& terms : run.terms) terms.clear();
-  run.x.clear();
-  run.y.clear();
-  run.z.clear();
-  run.counts = {};
-  run.hasBefore = run.hasAfter = run.hasNumber = {};
-  run.firstRow.fill(kNoRow);
-  run.lines = static_cast<std::int64_t>(read.lines.size());
-  run.leadingRows = 0;
-  run.endsInBlocks = -1;
-  run.motion = run.plane = -1;
-  const auto fold = [](bool& has, float& peak, float value) {
-    if (!has || peak < value) peak = value;
-    has = true;
-  };
-  Blocks blocks = Blocks::Unknown;
-  const LineWord* word = read.words.data();
-  for (const auto& [count, codes] : read.lines) {
+  // False, leaving the run unusable, for a line with a mode word or a
+  // number out of the common range.
+  bool Add(const LineWord* word, std::size_t count, const LineCodes& codes) {
+    LineRun& run = run_;
+    if (codes.mode != LineMode::None) return Refuse();
+    ++run.lines;
     if (codes.motion >= 0) run.motion = codes.motion;
     if (codes.plane >= 0) run.plane = codes.plane;
     std::array<bool, 3> has{}, lastIsFirst{};
@@ -279,13 +274,11 @@ void CoordinateScanner::Summarize(const ReadLines& read, bool absolute, LineRun&
         const std::size_t a = word->kind - kX;
         float value;
         bool isFirst = false;
-        if (!absolute) {
+        if (!absolute_) {
           const Decimal& term = word->term;
           if (!term.exact || term.units > std::numeric_limits<std::int64_t>::max() ||
-              term.units < std::numeric_limits<std::int64_t>::min()) {
-            run.usable = false;
-            return;
-          }
+              term.units < std::numeric_limits<std::int64_t>::min())
+            return Refuse();
           run.terms[a].push_back({static_cast<std::int64_t>(term.units), term.scale, term.approx});
           value = word->single;
         } else if (!HasDigit(word->number)) {
@@ -305,14 +298,11 @@ void CoordinateScanner::Summarize(const ReadLines& read, bool absolute, LineRun&
           run.last[a] = target;
         }
         if (!isFirst) {
-          if (std::isnan(value)) {
-            run.usable = false;
-            return;
-          }
-          if (absolute && !run.hasNumber[a])
-            fold(run.hasBefore[a], run.peakBefore[a], value);
+          if (std::isnan(value)) return Refuse();
+          if (absolute_ && !run.hasNumber[a])
+            Fold(run.hasBefore[a], run.peakBefore[a], value);
           else
-            fold(run.hasAfter[a], run.peakAfter[a], value);
+            Fold(run.hasAfter[a], run.peakAfter[a], value);
         }
         ++run.counts[a];
         last[a] = value;
@@ -321,25 +311,75 @@ void CoordinateScanner::Summarize(const ReadLines& read, bool absolute, LineRun&
       } else if (word->kind == kN) {
         has = {};
         hasN = true;
-        blocks = Blocks::In;
+        blocks_ = Blocks::In;
       }
     }
-    if (blocks == Blocks::Out) continue;
+    if (blocks_ == Blocks::Out) return true;
     if (!has[0] && !has[1] && !has[2] && !hasN) {
-      blocks = Blocks::Out;
-      continue;
+      blocks_ = Blocks::Out;
+      return true;
     }
     for (std::size_t a = 0; a < 3; ++a)
       if (has[a] && lastIsFirst[a]) run.firstRow[a] = run.x.size();
     run.x.push_back(has[0] ? last[0] : 0.0f);
     run.y.push_back(has[1] ? -last[1] : 0.0f);
     run.z.push_back(has[2] ? last[2] : 0.0f);
-    if (blocks == Blocks::Unknown) ++run.leadingRows;
+    if (blocks_ == Blocks::Unknown) ++run.leadingRows;
+    return true;
   }
-  if (blocks != Blocks::Unknown) run.endsInBlocks = blocks == Blocks::In ? 1 : 0;
-  run.headRows = 0;
-  for (const std::size_t row : run.firstRow)
-    if (row != kNoRow) run.headRows = std::max(run.headRows, row + 1);
+  void End() {
+    if (blocks_ != Blocks::Unknown) run_.endsInBlocks = blocks_ == Blocks::In ? 1 : 0;
+    for (const std::size_t row : run_.firstRow)
+      if (row != kNoRow) run_.headRows = std::max(run_.headRows, row + 1);
+  }
+
+ private:
+  enum class Blocks { Unknown, In, Out };
+  static void Fold(bool& has, float& peak, float value) {
+    if (!has || peak < value) peak = value;
+    has = true;
+  }
+  bool Refuse() {
+    run_.usable = false;
+    return false;
+  }
+  bool absolute_;
+  LineRun& run_;
+  Blocks blocks_ = Blocks::Unknown;
+};
+
+LineMode CoordinateScanner::LastMode(const ReadLines& read) {
+  for (auto it = read.lines.rbegin(); it != read.lines.rend(); ++it)
+    if (it->second.mode != LineMode::None) return it->second.mode;
+  return LineMode::None;
+}
+
+void CoordinateScanner::Summarize(const ReadLines& read, bool absolute, LineRun& run) {
+  RunBuilder builder(absolute, run);
+  const LineWord* words = read.words.data();
+  for (const auto& [count, codes] : read.lines) {
+    if (!builder.Add(words, count, codes)) break;
+    words += count;
+  }
+  builder.End();
+  run.lastMode = LastMode(read);
+}
+
+bool CoordinateScanner::ReadRun(std::string_view text, bool absolute, LineRun& run) {
+  // Each line's words are read into a few cache lines and taken at once,
+  // rather than all of them written out and read back.
+  RunBuilder builder(absolute, run);
+  std::vector<LineWord> words;
+  for (std::size_t lineStart = 0;;) {
+    const std::size_t lineEnd = LineEnd(text, lineStart);
+    if (lineEnd >= text.size()) break;
+    words.clear();
+    const LineCodes codes = ReadLine(text, lineStart, lineEnd, words);
+    if (!builder.Add(words.data(), words.size(), codes)) return false;
+    lineStart = lineEnd + 2;
+  }
+  builder.End();
+  return true;
 }
 
 std::size_t CoordinateScanner::Merge(LineRun& run) {

@@ -155,6 +155,11 @@ class CoordinateScanner {
   };
   static constexpr std::size_t kNoRow = ~std::size_t{0};
   static void Summarize(const ReadLines& read, bool absolute, LineRun& run);
+  // The same from whole CR LF-ended lines of text, as Read reads them; false
+  // when the run is not usable, its lastMode then unknown.
+  static bool ReadRun(std::string_view text, bool absolute, LineRun& run);
+  // The last mode word of the lines, or None.
+  static LineMode LastMode(const ReadLines& read);
   // Whether Merge may stand for Apply of the run's lines here.
   bool CanMerge(const LineRun& run) const { return run.usable && run.absolute == absolute_; }
   // Settles the figures of the run's head rows; leaves the table's rows and
@@ -171,6 +176,7 @@ class CoordinateScanner {
   static LineCodes ReadLine(std::string_view text, std::size_t start, std::size_t end,
                             std::vector<LineWord>& words);
   void ApplyLine(const LineWord* words, std::size_t count, const LineCodes& codes);
+  class RunBuilder;
   void RecordBlock();
 
   BlockTable& table_;

@@ -226,8 +226,9 @@ class Scaling final : public TextStage {
 };
 
 // The scan follows the program line by line, but a batch's lines are read
-// while the batch before is followed: one job follows, the others read and
-// write the listing of the blocks followed in the round before.
+// while the batch before is followed: one job follows, the others read.
+// Most parts are read into runs that the follow merges, listed where they
+// were read; a part with a mode word is read into its words and applied.
 class SumCheck final : public TextStage {
  public:
   explicit SumCheck(StageSharing sharing) : batches_(sharing) {}
@@ -255,9 +256,12 @@ class SumCheck final : public TextStage {
 
  private:
   struct PartRead {
-    CoordinateScanner::ReadLines lines;
     CoordinateScanner::LineRun run;
-    std::string head;  // the listing of the rows before those in results
+    bool merged = false;
+    // The words, for a part the follow applies, when read by its job.
+    bool hasLines = false;
+    CoordinateScanner::ReadLines lines;
+    std::string head;  // the listing of the rows before those in results, or of all applied
   };
   using ScanBatch = Batch<PartRead>;
 
@@ -270,17 +274,16 @@ class SumCheck final : public TextStage {
     scanner_.Scan(lines_.Held(), /*last=*/true);
     scanner_.Finish();
     std::string last;
-    AppendListingLines(last, table_.BlockX.data(), table_.BlockY.data(), table_.BlockZ.data(),
-                       table_.BlockX.size());
-    listing_.push_back({std::move(last), 0});
+    ListTable(last);
+    listing_.push_back(std::move(last));
     for (const std::string& line : SumReportLines(sums_)) out.append(line).append("\r\n");
     bool given = passed(out);
-    for (Listed& part : listing_) {
+    for (std::string& part : listing_) {
       if (given) {
-        out.append(std::string_view(part.text).substr(part.from));
+        out.append(part);
         given = passed(out);
       }
-      std::string().swap(part.text);
+      std::string().swap(part);
     }
     listing_.clear();
     return given;
@@ -292,107 +295,83 @@ class SumCheck final : public TextStage {
       jobs_.Wait();
       pending_ = false;
       std::swap(read_, next_);  // the batch read is next to follow
-      for (std::string& part : listed_) listing_.push_back({std::move(part), 0});
-      // A batch merged lists its rows itself, behind those listed so far.
-      if (merged_) {
-        for (std::size_t part = 0; part < next_->parts.size(); ++part) {
-          listing_.push_back({std::move(next_->reads[part].head), 0});
-          listing_.push_back({std::move(next_->results[part]), 0});
-        }
+      // The followed batch's listing, part by part.
+      for (std::size_t part = 0; part < next_->parts.size(); ++part) {
+        PartRead& read = next_->reads[part];
+        if (!read.head.empty()) listing_.push_back(std::move(read.head));
+        if (read.merged) listing_.push_back(std::move(next_->results[part]));
       }
-      merged_ = false;
       // The lines next read are taken to be in the mode the lines read so far end in.
       for (std::size_t part = 0; part < read_->parts.size(); ++part)
         if (const LineMode mode = read_->reads[part].run.lastMode; mode != LineMode::None)
           absolute_ = mode == LineMode::Absolute;
     }
-    const std::size_t lists = TakeNewBlocks();
     next_->full = false;
     if (text != nullptr) next_->Take(*text, *ends);
     const std::size_t follow = read_->full ? 1 : 0;
     const std::size_t reads = next_->full ? next_->parts.size() : 0;
     read_->full = false;
-    if (follow + reads + lists == 0) return;
+    if (follow + reads == 0) return;
     ScanBatch* const followed = follow ? read_ : nullptr;
     ScanBatch* const read = next_;
     const bool absolute = absolute_;
-    jobs_.Start(follow + reads + lists,
-                [this, followed, read, follow, reads, lists, absolute](std::size_t k) {
-                  if (k < follow) {
-                    Follow(*followed);
-                  } else if (k < follow + reads) {
-                    k -= follow;
-                    FillInPlace(read->reads[k], [&](PartRead& part) {
-                      CoordinateScanner::Read(read->parts[k], part.lines);
-                      CoordinateScanner::Summarize(part.lines, absolute, part.run);
-                      if (!part.run.usable) return;
-                      // The rows whose figures are known; Follow lists those before them.
-                      const auto& run = part.run;
-                      const std::size_t from = std::max(run.leadingRows, run.headRows);
-                      FillInPlace(read->results[k], [&](std::string& listing) {
-                        listing.clear();
-                        AppendListingLines(listing, run.x.data() + from, run.y.data() + from,
-                                           run.z.data() + from, run.x.size() - from);
-                      });
-                    });
-                  } else {
-                    k -= follow + reads;
-                    const std::size_t count = rowsX_.size();
-                    const std::size_t first = count * k / lists, end = count * (k + 1) / lists;
-                    FillInPlace(listed_[k], [&](std::string& result) {
-                      result.clear();
-                      AppendListingLines(result, rowsX_.data() + first, rowsY_.data() + first,
-                                         rowsZ_.data() + first, end - first);
-                    });
-                  }
-                });
+    jobs_.Start(follow + reads, [this, followed, read, follow, absolute](std::size_t k) {
+      if (k < follow) {
+        Follow(*followed);
+        return;
+      }
+      k -= follow;
+      FillInPlace(read->reads[k], [&](PartRead& part) {
+        part.hasLines = !CoordinateScanner::ReadRun(read->parts[k], absolute, part.run);
+        if (part.hasLines) {
+          CoordinateScanner::Read(read->parts[k], part.lines);
+          part.run.lastMode = CoordinateScanner::LastMode(part.lines);
+          return;
+        }
+        // The rows whose figures are known; Follow lists those before them.
+        const auto& run = part.run;
+        const std::size_t from = std::max(run.leadingRows, run.headRows);
+        FillInPlace(read->results[k], [&](std::string& listing) {
+          listing.clear();
+          AppendListingLines(listing, run.x.data() + from, run.y.data() + from, run.z.data() + from,
+                             run.x.size() - from);
+        });
+      });
+    });
     pending_ = true;
   }
-  // Most batches are merged, their parts worked out apart; the others
-  // (a mode word, a number out of range, or a part taken to be in the
-  // wrong mode) are applied line by line.
+  // A part is merged if it can be; else it is applied line by line (a mode
+  // word, a number out of range, or a part read in the mode it turned out
+  // not to be in) and its rows are listed here.
   void Follow(ScanBatch& batch) {
-    const std::size_t parts = batch.parts.size();
-    bool merge = true;
-    for (std::size_t part = 0; part < parts && merge; ++part)
-      merge = scanner_.CanMerge(batch.reads[part].run);
-    if (!merge) {
-      for (std::size_t part = 0; part < parts; ++part) scanner_.Apply(batch.reads[part].lines);
-      return;
-    }
-    for (std::size_t part = 0; part < parts; ++part) {
+    for (std::size_t part = 0; part < batch.parts.size(); ++part) {
       PartRead& read = batch.reads[part];
-      auto& run = read.run;
-      const std::size_t skipped = scanner_.Merge(run);
-      const std::size_t end = std::max(run.leadingRows, run.headRows);
       read.head.clear();
-      if (skipped < end)
-        AppendListingLines(read.head, run.x.data() + skipped, run.y.data() + skipped, run.z.data() + skipped,
-                           end - skipped);
+      auto& run = read.run;
+      read.merged = scanner_.CanMerge(run);
+      if (read.merged) {
+        const std::size_t skipped = scanner_.Merge(run);
+        const std::size_t end = std::max(run.leadingRows, run.headRows);
+        if (skipped < end)
+          AppendListingLines(read.head, run.x.data() + skipped, run.y.data() + skipped,
+                             run.z.data() + skipped, end - skipped);
+        continue;
+      }
+      if (!read.hasLines) CoordinateScanner::Read(batch.parts[part], read.lines);
+      scanner_.Apply(read.lines);
+      ListTable(read.head);
     }
-    merged_ = true;
   }
-  // The rows of the blocks followed since the last call, taken out of the
-  // table for jobs to list while the next follow fills it again from empty:
-  // the table holds no more than a batch's rows, and grows no more; how many
-  // jobs list them, each into a string of listed_.
-  std::size_t TakeNewBlocks() {
-    const std::size_t count = table_.BlockX.size();
-    if (count == 0) {
-      listed_.clear();
-      return 0;
-    }
-    rowsX_.swap(table_.BlockX);
-    rowsY_.swap(table_.BlockY);
-    rowsZ_.swap(table_.BlockZ);
+  // The rows applied since the last call, which leave the table: it holds
+  // no more than a part's rows.
+  void ListTable(std::string& out) {
+    AppendListingLines(out, table_.BlockX.data(), table_.BlockY.data(), table_.BlockZ.data(),
+                       table_.BlockX.size());
     table_.BlockX.clear();
     table_.BlockY.clear();
     table_.BlockZ.clear();
     table_.BlockLine.clear();
     table_.BlockArcs.clear();
-    const std::size_t lists = std::clamp<std::size_t>(count / 2048, 1, 4);
-    listed_.resize(lists);
-    return lists;
   }
 
   BlockTable table_;
@@ -405,17 +384,8 @@ class SumCheck final : public TextStage {
   ScanBatch* next_ = &batchRoom_[1];
   BackgroundJobs jobs_;
   bool pending_ = false;
-  bool merged_ = false;    // the batch followed last was merged
-  bool absolute_ = false;  // the mode the lines read so far end in
-  // The listing so far, in parts, each from a place in its text; the parts
-  // of the blocks listed in the round under way.
-  struct Listed {
-    std::string text;
-    std::size_t from;
-  };
-  std::vector<Listed> listing_;
-  std::vector<std::string> listed_;
-  std::vector<float> rowsX_, rowsY_, rowsZ_;
+  bool absolute_ = false;             // the mode the lines read so far end in
+  std::vector<std::string> listing_;  // the listing so far, in parts
 };
 
 // A conversion reads a batch's lines, settles them in order, and writes
