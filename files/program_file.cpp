@@ -27,8 +27,9 @@ namespace testing {
 namespace {
 
 constexpr std::size_t kSteps = 8;
-std::array<int, kSteps> pendingErrors{};
-std::array<int, kSteps> calls{};
+// Atomic: the batch tool reads on more than one thread.
+std::array<std::atomic<int>, kSteps> pendingErrors{};
+std::array<std::atomic<int>, kSteps> calls{};
 std::size_t shortWrite = 0;
 
 }  // namespace
@@ -40,8 +41,8 @@ void FailNext(Step step, int systemError) { pendingErrors[static_cast<std::size_
 void ShortenNextWrite(std::size_t bytes) { shortWrite = bytes; }
 int CallsOf(Step step) { return calls[static_cast<std::size_t>(step)]; }
 void ClearFaults() {
-  pendingErrors.fill(0);
-  calls.fill(0);
+  for (auto& error : pendingErrors) error = 0;
+  for (auto& count : calls) count = 0;
   shortWrite = 0;
   streamLimit = kStreamLimit;
 }
@@ -55,10 +56,11 @@ using testing::Step;
 // True when a test made this call fail; errno is then set.
 bool Injected(Step step) {
   const auto index = static_cast<std::size_t>(step);
-  ++testing::calls[index];
-  if (testing::pendingErrors[index] == 0) return false;
-  errno = testing::pendingErrors[index];
-  testing::pendingErrors[index] = 0;
+  testing::calls[index].fetch_add(1, std::memory_order_relaxed);
+  if (testing::pendingErrors[index].load(std::memory_order_relaxed) == 0) return false;
+  const int error = testing::pendingErrors[index].exchange(0);
+  if (error == 0) return false;
+  errno = error;
   return true;
 }
 
