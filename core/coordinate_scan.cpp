@@ -354,17 +354,6 @@ LineMode CoordinateScanner::LastMode(const ReadLines& read) {
   return LineMode::None;
 }
 
-void CoordinateScanner::Summarize(const ReadLines& read, bool absolute, LineRun& run) {
-  RunBuilder builder(absolute, run);
-  const LineWord* words = read.words.data();
-  for (const auto& [count, codes] : read.lines) {
-    if (!builder.Add(words, count, codes)) break;
-    words += count;
-  }
-  builder.End();
-  run.lastMode = LastMode(read);
-}
-
 bool CoordinateScanner::ReadRun(std::string_view text, bool absolute, LineRun& run) {
   // Each line's words are read into a few cache lines and taken at once,
   // rather than all of them written out and read back.

@@ -129,7 +129,8 @@ class CoordinateScanner {
       double approx;
     };
     // Not usable when a line has a mode word or a number is out of the
-    // common range; lastMode is the last mode word all the same.
+    // common range. lastMode: None for a usable run, else for the caller to
+    // set (LastMode of the lines read into words).
     bool usable = false;
     bool absolute = false;
     LineMode lastMode = LineMode::None;
@@ -154,9 +155,8 @@ class CoordinateScanner {
     int motion = -1, plane = -1;
   };
   static constexpr std::size_t kNoRow = ~std::size_t{0};
-  static void Summarize(const ReadLines& read, bool absolute, LineRun& run);
-  // The same from whole CR LF-ended lines of text, as Read reads them; false
-  // when the run is not usable, its lastMode then unknown.
+  // The run of whole CR LF-ended lines of text, as Read reads them; false
+  // when it is not usable, its lastMode then unknown.
   static bool ReadRun(std::string_view text, bool absolute, LineRun& run);
   // The last mode word of the lines, or None.
   static LineMode LastMode(const ReadLines& read);

@@ -86,6 +86,10 @@ std::string_view ProgramPane::Utf8() const {
 }
 
 void ProgramPane::SetUtf8(std::string_view utf8) {
+  SetFreshly([&] { SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data()); });
+}
+
+void ProgramPane::SetFreshly(const std::function<void()>& put) {
   std::vector<long>().swap(changedLines_);  // a million marks take megabytes
   const bool wasModified = IsModified();
   Release(earlier_);
@@ -95,7 +99,7 @@ void ProgramPane::SetUtf8(std::string_view utf8) {
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   Quietly([&] {
     SendScintilla(SCI_CLEARALL);
-    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+    put();
   });
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   SendScintilla(SCI_EMPTYUNDOBUFFER);
@@ -289,20 +293,7 @@ void ProgramPane::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ProgramPane::Set1251(std::string_view bytes) {
-  std::vector<long>().swap(changedLines_);  // a million marks take megabytes
-  const bool wasModified = IsModified();
-  Release(earlier_);
-  Release(later_);
-  savedHere_ = true;
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-  Quietly([&] {
-    SendScintilla(SCI_CLEARALL);
-    Put1251(bytes);
-  });
-  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
-  SendScintilla(SCI_EMPTYUNDOBUFFER);
-  SendScintilla(SCI_SETSAVEPOINT);
-  TellModification(wasModified);
+  SetFreshly([&] { Put1251(bytes); });
 }
 
 void ProgramPane::Start1251(std::size_t bytes) {

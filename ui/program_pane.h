@@ -90,6 +90,8 @@ class ProgramPane : public QsciScintilla {
   void ColourNow();
   void Quietly(const std::function<void()>& change);
   void Untracked(const std::function<void()>& append);
+  // The text put in place of all there was, with a fresh history, unmodified.
+  void SetFreshly(const std::function<void()>& put);
   void ReplaceAll(std::string_view utf8);
   void Put1251(std::string_view bytes);
   // Room for bytes of text; unless exactly, at least half as much again.

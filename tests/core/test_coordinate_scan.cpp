@@ -356,8 +356,9 @@ TEST(CoordinateScanner, MergedRunsLeaveTheStateApplyingWould) {
       applied.Apply(read);
       // Taken first to be incremental, then absolute, as a stage may guess wrong.
       CoordinateScanner::LineRun run;
-      CoordinateScanner::Summarize(read, /*absolute=*/false, run);
-      if (!merged.CanMerge(run)) CoordinateScanner::Summarize(read, /*absolute=*/true, run);
+      if (!CoordinateScanner::ReadRun(runs[k % runs.size()], /*absolute=*/false, run) ||
+          !merged.CanMerge(run))
+        CoordinateScanner::ReadRun(runs[k % runs.size()], /*absolute=*/true, run);
       if (merged.CanMerge(run)) {
         const std::size_t skipped = merged.Merge(run);
         // The rows the run stands for are those Apply records.
