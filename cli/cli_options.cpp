@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/cli_link.h"
+
 namespace stankopis::cli {
 
 namespace {
@@ -190,6 +192,7 @@ std::string HelpText() {
     if (!option.valueName.empty()) text.append(" ").append(option.valueName);
     text.append(" — ").append(option.help).append("\n");
   }
+  text += LinkHelpText();
   text += "\nКоды завершения: 0 — успешно, 1 — ошибка чтения или записи, 2 — ошибка в командной строке.\n";
   return text;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/cli_io.h"
+#include "cli/cli_link.h"
 #include "cli/cli_operations.h"
 #include "cli/cli_options.h"
 #include "core/code_page.h"
@@ -690,6 +691,7 @@ int Deliver(const cli::Invocation& invocation, const std::vector<std::string>& r
 int Main(int argc, char** argv) {
   cli::GuardStandardStreams();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && cli::IsLinkCommand(arguments[0])) return cli::RunLinkCommand(argc, argv, arguments);
   const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
   if (!parsed.error.empty()) {
     Complain({}, parsed.error + " (справка: stankopis-cli --help)");
