@@ -10,7 +10,6 @@
 
 #include "cli/cli_io.h"
 #include "core/code_page.h"
-#include "core/coordinate_scan.h"
 #include "core/restart_block.h"
 #include "core/serial_shaping.h"
 #include "files/program_file.h"
@@ -167,25 +166,6 @@ class ProgressLine {
   bool dirty_ = false;
 };
 
-// What the check finds before the first byte: characters the line cannot
-// carry, and a wholly incremental program whose sums are not zero.
-std::string CheckProgram(const std::string& text, const core::MachineProfile& profile, std::int64_t firstLine) {
-  std::string problems;
-  const core::CarryCheck carry =
-      core::CheckCarriable(text, core::ShapeOf(profile), profile.dataBits == 7, firstLine);
-  if (carry.count > 0) problems = "символы, которые станку не передать:\n" + core::CarryCheckText(carry);
-  core::BlockTable table;
-  core::ScanSums sums;
-  core::ScanCoordinates(text, table, sums);
-  const bool incremental = sums.AbsoluteBlocks == 0 && sums.CountX + sums.CountY + sums.CountZ > 0;
-  if (incremental && !(sums.SumX.IsZero() && sums.SumY.IsZero() && sums.SumZ.IsZero())) {
-    if (!problems.empty()) problems.append("\n");
-    problems.append("суммы приращений не равны нулю:\n").append(core::Utf8From1251(core::SumReport(sums, "\n")));
-  }
-  for (std::size_t p = 0; (p = problems.find("\r\n", p)) != std::string::npos;) problems.replace(p, 2, "\n");
-  return problems;
-}
-
 int Send(const LinkOptions& options, core::MachineProfile profile) {
   const files::ReadResult read = files::ReadProgramFile(options.file);
   if (read.failure) {
@@ -208,7 +188,7 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
     Say(message);
   }
   if (profile.checkBeforeSending && !options.force) {
-    const std::string problems = CheckProgram(*text, profile, firstLine);
+    const std::string problems = core::SendingProblems(*text, profile, firstLine, "\n");
     if (!problems.empty()) {
       Say(options.file + ": " + problems + "\nпрограмма не передана (передать всё равно: --force)");
       return 1;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/code_page.h"
+#include "core/coordinate_scan.h"
 #include "core/program_words.h"
 
 namespace stankopis::core {
@@ -242,6 +243,35 @@ std::string CarryCheckText(const CarryCheck& check) {
   const std::int64_t more = check.count - static_cast<std::int64_t>(check.listed.size());
   if (more > 0) text.append("\r\nи ещё ").append(std::to_string(more));
   return text;
+}
+
+std::string SendingProblems(std::string_view text, const MachineProfile& profile, std::int64_t firstLine,
+                            std::string_view separator) {
+  std::string problems;
+  const CarryCheck carry = CheckCarriable(text, ShapeOf(profile), profile.dataBits == 7, firstLine);
+  if (carry.count > 0) problems.append("Символы, которые станку не передать:\r\n").append(CarryCheckText(carry));
+  BlockTable table;
+  ScanSums sums;
+  ScanCoordinates(text, table, sums);
+  bool incremental = sums.CountX + sums.CountY + sums.CountZ > 0;
+  for (std::size_t start = 0; incremental && start <= text.size();) {
+    const std::size_t end = std::min(text.find("\r\n", start), text.size());
+    if (ReadLineCodes(text.substr(start, end - start)).mode == LineMode::Absolute) incremental = false;
+    start = end + 2;
+  }
+  if (incremental && !(sums.SumX.IsZero() && sums.SumY.IsZero() && sums.SumZ.IsZero())) {
+    if (!problems.empty()) problems.append("\r\n");
+    problems.append("Суммы приращений не равны нулю:\r\n").append(Utf8From1251(SumReport(sums, "\r\n")));
+  }
+  std::string joined;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = problems.find("\r\n", start);
+    joined.append(problems, start, end == kNone ? kNone : end - start);
+    if (end == kNone) break;
+    joined.append(separator);
+    start = end + 2;
+  }
+  return joined;
 }
 
 void ReceiveFilter::Feed(std::string_view bytes, std::string& out) {

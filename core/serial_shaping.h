@@ -100,6 +100,12 @@ CarryCheck CheckCarriable(std::string_view text, const ShapeOptions& options, bo
 // the count of those not listed.
 std::string CarryCheckText(const CarryCheck& check);
 
+// What the check before the first byte finds, in UTF-8 with lines joined by
+// separator, or empty: the characters the line cannot carry, and for a
+// program read wholly in increments whose sums are not zero, the sum report.
+std::string SendingProblems(std::string_view text, const MachineProfile& profile, std::int64_t firstLine = 0,
+                            std::string_view separator = "\r\n");
+
 // Received bytes turned into a program: with seven data bits the parity bit
 // is cleared; NULs and DC1 to DC4 are dropped, and line ends before the first
 // character; the program ends after its second "%" (kept), or at ETX or EOT.

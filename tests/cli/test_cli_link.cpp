@@ -146,18 +146,18 @@ TEST_F(CliLink, FromALineWithItsRestartBlock) {
 }
 
 TEST_F(CliLink, RefusesWhatTheCheckFindsUnlessForced) {
-  const fs::path program = File("part.nc", "G91\r\nG1 X1 Y2\r\nX1\r\nM30 (\xc6)");
+  const fs::path program = File("part.nc", "N1 G91\r\nN2 G1 X1 Y2\r\nN3 X1\r\nM30 (\xc6)");
   Machine machine;
   const Outcome refused = RunWithMachine(machine, {"send", "--port", machine.path, "--flow", "none", program});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(machine.received, "");
   EXPECT_NE(refused.err.find("строка 4: символ 0xC6 «Ж»"), std::string::npos) << refused.err;
-  EXPECT_NE(refused.err.find("суммы приращений не равны нулю"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("Суммы приращений не равны нулю"), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("Сумма X="), std::string::npos) << refused.err;
   const Outcome forced =
       RunWithMachine(machine, {"send", "--port", machine.path, "--flow", "none", "--force", program});
   EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_EQ(machine.received, "%\r\nG91\r\nG1 X1 Y2\r\nX1\r\nM30 (\xc6)\r\n%\r\n");
+  EXPECT_EQ(machine.received, "%\r\nN1 G91\r\nN2 G1 X1 Y2\r\nN3 X1\r\nM30 (\xc6)\r\n%\r\n");
 }
 
 TEST_F(CliLink, FailuresAndUsage) {

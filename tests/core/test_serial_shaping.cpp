@@ -117,6 +117,19 @@ TEST(CarryCheck, ListsWhatTheLineCannotCarry) {
   EXPECT_EQ(CarryCheckText(capped), "строка 1: символ 0x01 (SOH)\r\nстрока 1: символ 0x01 (SOH)\r\nи ещё 28");
 }
 
+TEST(SendingProblems, CarryAndIncrementalSums) {
+  core::MachineProfile profile;
+  EXPECT_EQ(SendingProblems("G90 X10\r\nX20", profile), "");
+  EXPECT_EQ(SendingProblems("N1 G91 X1\r\nN2 X-1", profile), "");
+  EXPECT_EQ(SendingProblems("N1 X1\r\nN2 Y2\x01", profile, 0, "|"),
+            "Символы, которые станку не передать:|строка 2: символ 0x01 (SOH)|Суммы приращений не равны нулю:|"
+            "Сумма X= 1|Сумма Y= 2|Сумма Z= 0|Всего X- 1|Всего Y- 1|Всего Z- 0");
+  // A G90 anywhere: not a program wholly in increments.
+  EXPECT_EQ(SendingProblems("N1 X1\r\nN2 G90 Y2", profile), "");
+  profile.dataBits = 8;
+  EXPECT_EQ(SendingProblems("G90 X1 (\xc6)", profile), "");
+}
+
 struct ReceiveCase {
   const char* what;
   bool sevenBits;
