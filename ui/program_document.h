@@ -54,6 +54,11 @@ class ProgramDocument {
   const QString& SaveTarget() const { return saveTarget_; }
   const QString& AppFolder() const { return appFolder_; }
 
+  // A program that came from elsewhere (a machine) and has no file yet:
+  // it counts as opened under that title, and its first save asks for a name.
+  void StartUntitled(const QString& title);
+  bool IsUntitled() const { return untitled_; }
+
   bool IsModified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
 
@@ -78,6 +83,7 @@ class ProgramDocument {
   std::string saveTargetBytes_;
   FileDialogState dialog_;
   bool modified_ = false;
+  bool untitled_ = false;
 };
 
 }  // namespace stankopis::ui
