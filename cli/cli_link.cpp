@@ -44,7 +44,8 @@ struct LinkOptions {
 std::optional<int> WholeNumber(std::string_view text, int low, int high) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    return std::nullopt;
   return value;
 }
 
@@ -55,7 +56,8 @@ std::string ParseLinkOptions(std::vector<std::string> arguments, LinkOptions& op
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::size_t equals = arguments[i].find('=');
     if (arguments[i].starts_with("--") && equals != std::string::npos) {
-      arguments.insert(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments[i].substr(equals + 1));
+      arguments.insert(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                       arguments[i].substr(equals + 1));
       arguments[i].resize(equals);
       ++i;
     }
@@ -199,7 +201,7 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
   QEventLoop loop;
   link::SendOutcome outcome = link::SendOutcome::Failed;
   QObject::connect(&sender, &link::SerialSender::progressed, [&] {
-    progress.Show(sender.IsHeld() ? link::kHeldText
+    progress.Show(sender.IsHeld()            ? link::kHeldText
                   : sender.IsWaitingForDc1() ? link::kWaitingDc1Text
                                              : link::SendProgressText(sender.Progress()));
   });
@@ -255,8 +257,8 @@ int Receive(const LinkOptions& options, const core::MachineProfile& profile) {
       Say(StandardOutputError(error));
       return 1;
     }
-  } else if (const auto failure = files::WriteFileBytes(options.output, receiver.Program(),
-                                                        files::SpecialTarget::WriteInto)) {
+  } else if (const auto failure =
+                 files::WriteFileBytes(options.output, receiver.Program(), files::SpecialTarget::WriteInto)) {
     Say(options.output + ": " + failure.description);
     return 1;
   }
@@ -315,7 +317,8 @@ std::string LinkHelpText() {
       "      --eob КОНЕЦ — конец кадра: crlf, lf, cr или crcrlf\n"
       "      --leader N — символов NUL перед программой, от 0 до 500\n"
       "      --trailer N — символов NUL после программы, от 0 до 500\n"
-      "      --from-line КАДР — передать с этой строки (номер строки или N-номер) после кадра восстановления\n"
+      "      --from-line КАДР — передать с этой строки (номер строки или N-номер) после кадра "
+      "восстановления\n"
       "      --force — передать, даже если проверка нашла непередаваемые символы или ненулевые суммы\n"
       "  receive — принять программу со станка в -o ВЫХОД или на стандартный вывод\n"
       "      --port ПОРТ — последовательный порт (обязателен)\n"

@@ -691,7 +691,8 @@ int Deliver(const cli::Invocation& invocation, const std::vector<std::string>& r
 int Main(int argc, char** argv) {
   cli::GuardStandardStreams();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && cli::IsLinkCommand(arguments[0])) return cli::RunLinkCommand(argc, argv, arguments);
+  if (!arguments.empty() && cli::IsLinkCommand(arguments[0]))
+    return cli::RunLinkCommand(argc, argv, arguments);
   const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
   if (!parsed.error.empty()) {
     Complain({}, parsed.error + " (справка: stankopis-cli --help)");

@@ -43,10 +43,14 @@ ShapeOptions ShapeOf(const MachineProfile& profile) {
 
 std::string_view EndOfBlockBytes(EndOfBlock endOfBlock) {
   switch (endOfBlock) {
-    case EndOfBlock::Lf: return "\n";
-    case EndOfBlock::Cr: return "\r";
-    case EndOfBlock::CrCrLf: return "\r\r\n";
-    case EndOfBlock::CrLf: break;
+    case EndOfBlock::Lf:
+      return "\n";
+    case EndOfBlock::Cr:
+      return "\r";
+    case EndOfBlock::CrCrLf:
+      return "\r\r\n";
+    case EndOfBlock::CrLf:
+      break;
   }
   return "\r\n";
 }
@@ -60,7 +64,8 @@ SendShaper::SendShaper(std::string_view text, const ShapeOptions& options, std::
   }
   if (position_ != kNone) {
     linesTotal_ = 1;
-    for (std::size_t p = text_.find("\r\n", position_); p != kNone; p = text_.find("\r\n", p + 2)) ++linesTotal_;
+    for (std::size_t p = text_.find("\r\n", position_); p != kNone; p = text_.find("\r\n", p + 2))
+      ++linesTotal_;
   }
   firstHasPercent_ = FirstSentStartsWithPercent();
   openingPercent_ = options_.addPercent && !firstHasPercent_;
@@ -169,7 +174,8 @@ bool SendShaper::NextBlock(std::string& block, std::int64_t& line) {
         return true;
       }
       [[fallthrough]];
-    case Step::Done: break;
+    case Step::Done:
+      break;
   }
   return false;
 }
@@ -222,8 +228,9 @@ CarryCheck CheckCarriable(std::string_view text, const ShapeOptions& options, bo
 
 std::string CarryCheckText(const CarryCheck& check) {
   static constexpr std::array<std::string_view, 32> kNames = {
-      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
-      "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+      "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+      "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+      "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
   static constexpr std::string_view kDigits = "0123456789ABCDEF";
   std::string text;
   for (const UncarriedCharacter& found : check.listed) {
@@ -249,7 +256,8 @@ std::string SendingProblems(std::string_view text, const MachineProfile& profile
                             std::string_view separator) {
   std::string problems;
   const CarryCheck carry = CheckCarriable(text, ShapeOf(profile), profile.dataBits == 7, firstLine);
-  if (carry.count > 0) problems.append("Символы, которые станку не передать:\r\n").append(CarryCheckText(carry));
+  if (carry.count > 0)
+    problems.append("Символы, которые станку не передать:\r\n").append(CarryCheckText(carry));
   BlockTable table;
   ScanSums sums;
   ScanCoordinates(text, table, sums);

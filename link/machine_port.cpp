@@ -12,21 +12,28 @@ namespace stankopis::link {
 
 QString OpenFailureText(OpenFailure failure, const QString& path, const QString& detail) {
   switch (failure) {
-    case OpenFailure::None: return {};
-    case OpenFailure::NotFound: return QStringLiteral("Порт %1 не найден").arg(path);
-    case OpenFailure::Busy: return QStringLiteral("Порт %1 занят другой программой").arg(path);
+    case OpenFailure::None:
+      return {};
+    case OpenFailure::NotFound:
+      return QStringLiteral("Порт %1 не найден").arg(path);
+    case OpenFailure::Busy:
+      return QStringLiteral("Порт %1 занят другой программой").arg(path);
     case OpenFailure::NoPermission:
       return QStringLiteral("Порт %1: нет прав на порт: добавьте пользователя в группу dialout").arg(path);
-    case OpenFailure::Other: break;
+    case OpenFailure::Other:
+      break;
   }
   return QStringLiteral("Порт %1 не открывается: %2").arg(path, detail);
 }
 
 QSerialPort::FlowControl QtFlow(core::FlowControl flow) {
   switch (flow) {
-    case core::FlowControl::XonXoff: return QSerialPort::SoftwareControl;
-    case core::FlowControl::RtsCts: return QSerialPort::HardwareControl;
-    case core::FlowControl::None: break;
+    case core::FlowControl::XonXoff:
+      return QSerialPort::SoftwareControl;
+    case core::FlowControl::RtsCts:
+      return QSerialPort::HardwareControl;
+    case core::FlowControl::None:
+      break;
   }
   return QSerialPort::NoFlowControl;
 }
@@ -35,9 +42,12 @@ namespace {
 
 QSerialPort::Parity QtParity(core::Parity parity) {
   switch (parity) {
-    case core::Parity::Even: return QSerialPort::EvenParity;
-    case core::Parity::Odd: return QSerialPort::OddParity;
-    case core::Parity::None: break;
+    case core::Parity::Even:
+      return QSerialPort::EvenParity;
+    case core::Parity::Odd:
+      return QSerialPort::OddParity;
+    case core::Parity::None:
+      break;
   }
   return QSerialPort::NoParity;
 }
@@ -62,10 +72,16 @@ OpenFailure OpenMachinePort(QSerialPort& port, const QString& path, const core::
     failure = OpenFailure::NoPermission;
   } else if (!port.open(QIODevice::ReadWrite)) {
     switch (port.error()) {
-      case QSerialPort::DeviceNotFoundError: failure = OpenFailure::NotFound; break;
+      case QSerialPort::DeviceNotFoundError:
+        failure = OpenFailure::NotFound;
+        break;
       // Access was checked above: what is left is another program's lock.
-      case QSerialPort::PermissionError: failure = OpenFailure::Busy; break;
-      default: failure = OpenFailure::Other; break;
+      case QSerialPort::PermissionError:
+        failure = OpenFailure::Busy;
+        break;
+      default:
+        failure = OpenFailure::Other;
+        break;
     }
   }
   message = OpenFailureText(failure, path, port.errorString());
@@ -89,7 +105,8 @@ std::vector<PortEntry> ListMachinePorts() {
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
     QString description = info.description();
     if (!info.manufacturer().isEmpty() && !description.contains(info.manufacturer()))
-      description = description.isEmpty() ? info.manufacturer() : description + QStringLiteral(", ") + info.manufacturer();
+      description = description.isEmpty() ? info.manufacturer()
+                                          : description + QStringLiteral(", ") + info.manufacturer();
     ports.push_back({info.systemLocation(), description});
   }
   return ports;

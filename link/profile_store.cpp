@@ -26,13 +26,15 @@ const char* NameIn(const std::array<std::pair<const char*, Value>, N>& names, Va
 
 constexpr std::array<std::pair<const char*, core::Parity>, 3> kParities{
     {{"none", core::Parity::None}, {"even", core::Parity::Even}, {"odd", core::Parity::Odd}}};
-constexpr std::array<std::pair<const char*, core::FlowControl>, 3> kFlows{{{"none", core::FlowControl::None},
-                                                                           {"xonxoff", core::FlowControl::XonXoff},
-                                                                           {"rtscts", core::FlowControl::RtsCts}}};
-constexpr std::array<std::pair<const char*, core::EndOfBlock>, 4> kEnds{{{"crlf", core::EndOfBlock::CrLf},
-                                                                         {"lf", core::EndOfBlock::Lf},
-                                                                         {"cr", core::EndOfBlock::Cr},
-                                                                         {"crcrlf", core::EndOfBlock::CrCrLf}}};
+constexpr std::array<std::pair<const char*, core::FlowControl>, 3> kFlows{
+    {{"none", core::FlowControl::None},
+     {"xonxoff", core::FlowControl::XonXoff},
+     {"rtscts", core::FlowControl::RtsCts}}};
+constexpr std::array<std::pair<const char*, core::EndOfBlock>, 4> kEnds{
+    {{"crlf", core::EndOfBlock::CrLf},
+     {"lf", core::EndOfBlock::Lf},
+     {"cr", core::EndOfBlock::Cr},
+     {"crcrlf", core::EndOfBlock::CrCrLf}}};
 
 std::string Text(const QSettings& settings, const char* key, const std::string& fallback) {
   return settings.value(QLatin1String(key), QString::fromStdString(fallback)).toString().toStdString();
@@ -125,8 +127,8 @@ std::optional<core::MachineProfile> FindProfile(const std::vector<core::MachineP
 }
 
 std::unique_ptr<QSettings> EditorSettings() {
-  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("stankopis"),
-                                     QStringLiteral("stankopis"));
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                     QStringLiteral("stankopis"), QStringLiteral("stankopis"));
 }
 
 }  // namespace stankopis::link

@@ -47,7 +47,8 @@ void SerialReceiver::PortFailed(QSerialPort::SerialPortError error) {
   failure_ = QStringLiteral("Связь со станком прервана: принято байт %1").arg(received_);
   running_ = false;
   port_->close();
-  QMetaObject::invokeMethod(this, [this] { Finish(ReceiveOutcome::Incomplete); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Finish(ReceiveOutcome::Incomplete); }, Qt::QueuedConnection);
 }
 
 void SerialReceiver::Stop() {

@@ -52,10 +52,12 @@ void SerialSender::SetHoldTimes(int heldAfterMs, int heldLongMs) {
 }
 
 bool SerialSender::Start(const QString& path, const core::MachineProfile& profile,
-                         std::shared_ptr<const std::string> text, std::int64_t firstLine, std::string restartBlock) {
+                         std::shared_ptr<const std::string> text, std::int64_t firstLine,
+                         std::string restartBlock) {
   profile_ = core::Bounded(profile);
   failure_.clear();
-  if (OpenMachinePort(*port_, path, profile_, profile_.waitForDc1, failure_) != OpenFailure::None) return false;
+  if (OpenMachinePort(*port_, path, profile_, profile_.waitForDc1, failure_) != OpenFailure::None)
+    return false;
   text_ = std::move(text);
   const core::ShapeOptions options = core::ShapeOf(profile_);
   const core::ShapedTotals totals = core::CountShaped(*text_, options, firstLine, restartBlock);
@@ -179,7 +181,8 @@ void SerialSender::PortFailed(QSerialPort::SerialPortError error) {
   running_ = false;
   // Closed at once: the port would report the same failure again at every turn of the loop.
   port_->close();
-  QMetaObject::invokeMethod(this, [this] { Finish(SendOutcome::Failed); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Finish(SendOutcome::Failed); }, Qt::QueuedConnection);
 }
 
 void SerialSender::Cancel() {

@@ -47,8 +47,9 @@ class SerialSender : public QObject {
   // Opens the port and starts; false with FailureText() when it would not
   // open. The text (Windows-1251, lines joined by CR LF) is read, never
   // changed, until finished.
-  bool Start(const QString& path, const core::MachineProfile& profile, std::shared_ptr<const std::string> text,
-             std::int64_t firstLine = 0, std::string restartBlock = {});
+  bool Start(const QString& path, const core::MachineProfile& profile,
+             std::shared_ptr<const std::string> text, std::int64_t firstLine = 0,
+             std::string restartBlock = {});
   // Stops at once: what the port still holds is dropped.
   void Cancel();
 

@@ -118,15 +118,16 @@ void MachineController::SendFromLine() {
   if (!entry) return;
   const std::int64_t line = core::FindRestartLine(*program, entry->toStdString());
   if (line < 0) {
-    services.Message(QStringLiteral("В программе нет кадра %1").arg(entry->trimmed()), kTitle, MessageIcon::Warning,
-                     MessageButtons::Ok);
+    services.Message(QStringLiteral("В программе нет кадра %1").arg(entry->trimmed()), kTitle,
+                     MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
   const core::RestartPoint point = core::BuildRestart(*program, line);
   const QString question =
       FromUtf8(core::RestartMessage(point)).replace(QStringLiteral("\r\n"), QStringLiteral("\r")) +
       QStringLiteral("\r\rПередать?");
-  if (services.Message(question, kTitle, MessageIcon::Question, MessageButtons::YesNo, 1) != MessageAnswer::Yes)
+  if (services.Message(question, kTitle, MessageIcon::Question, MessageButtons::YesNo, 1) !=
+      MessageAnswer::Yes)
     return;
   StartSend(std::move(program), line, point.block);
 }
@@ -172,8 +173,8 @@ void MachineController::ShowSendProgress() {
 void MachineController::AskOnLongHold() {
   if (!sender_ || !sender_->IsRunning()) return;
   const MessageAnswer answer = host_.HostServices().Message(
-      QStringLiteral("Станок больше минуты просит подождать (XOFF).\rЖдать дальше?"), kTitle, MessageIcon::Question,
-      MessageButtons::YesNo, 1);
+      QStringLiteral("Станок больше минуты просит подождать (XOFF).\rЖдать дальше?"), kTitle,
+      MessageIcon::Question, MessageButtons::YesNo, 1);
   if (answer == MessageAnswer::No && sender_ && sender_->IsRunning()) sender_->Cancel();
 }
 
@@ -182,7 +183,9 @@ void MachineController::SendFinished(int outcome) {
   host_.ShowStrip();
   const link::SendProgress progress = sender_->Progress();
   switch (static_cast<link::SendOutcome>(outcome)) {
-    case link::SendOutcome::Sent: ShowStatus(link::SentText(progress.linesTotal), false); break;
+    case link::SendOutcome::Sent:
+      ShowStatus(link::SentText(progress.linesTotal), false);
+      break;
     case link::SendOutcome::Cancelled:
       ShowStatus(QStringLiteral("Передача прервана после кадра %1 из %2")
                      .arg(progress.linesPassed)
@@ -231,7 +234,8 @@ void MachineController::ReceiveFinished(int outcome) {
   const std::string& program = receiver_->Program();
   QString status = QStringLiteral("Принято байт: %1").arg(receiver_->BytesReceived());
   if (!complete) status += QLatin1Char(' ') + link::kIncompleteMark;
-  if (!receiver_->FailureText().isEmpty()) status = receiver_->FailureText() + QLatin1Char(' ') + link::kIncompleteMark;
+  if (!receiver_->FailureText().isEmpty())
+    status = receiver_->FailureText() + QLatin1Char(' ') + link::kIncompleteMark;
   ShowStatus(status, false);
   if (receiveUse_ == ReceiveUse::Compare) {
     machineHost_.MarkDifferences(program);

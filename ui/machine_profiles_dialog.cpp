@@ -76,7 +76,8 @@ void MachineProfilesDialog::BuildForm() {
   port_->setObjectName(QStringLiteral("profilePort"));
   port_->setEditable(true);
   for (const link::PortEntry& port : link::ListMachinePorts()) {
-    const QString text = port.description.isEmpty() ? port.path : port.path + QStringLiteral(" — ") + port.description;
+    const QString text =
+        port.description.isEmpty() ? port.path : port.path + QStringLiteral(" — ") + port.description;
     port_->addItem(text, port.path);
   }
   baud_ = Choice(this, "profileBaud", {});
@@ -103,7 +104,8 @@ void MachineProfilesDialog::BuildForm() {
   waitForDc1_ = Flag(this, "profileWaitDc1", QStringLiteral("ждать от станка DC1 перед передачей"));
   blockDelay_ = Number(this, "profileBlockDelay", 0, 60000);
   upperCase_ = Flag(this, "profileUpperCase", QStringLiteral("передавать прописными буквами"));
-  dropComments_ = Flag(this, "profileDropComments", QStringLiteral("не передавать комментарии и пустые строки"));
+  dropComments_ =
+      Flag(this, "profileDropComments", QStringLiteral("не передавать комментарии и пустые строки"));
   checkBeforeSending_ = Flag(this, "profileCheck", QStringLiteral("проверять программу перед передачей"));
   silence_ = Number(this, "profileSilence", 1, 3600);
   form->addRow(QStringLiteral("Название:"), name_);

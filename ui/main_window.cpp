@@ -621,8 +621,8 @@ void MainWindow::MarkDifferences(std::string_view received) {
 
 std::shared_ptr<const std::string> MainWindow::ProgramToSend() {
   if (!document_.IsOpened()) {
-    services_.Message(QStringLiteral("Необходимо открыть файл"), QStringLiteral("Станок"), MessageIcon::Warning,
-                      MessageButtons::Ok);
+    services_.Message(QStringLiteral("Необходимо открыть файл"), QStringLiteral("Станок"),
+                      MessageIcon::Warning, MessageButtons::Ok);
     return nullptr;
   }
   const SourceText source = ReadSource(QStringLiteral("Программа не передана."));

@@ -123,7 +123,8 @@ TEST_F(CliLink, ProfileFromTheEditorsSettings) {
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   const fs::path program = File("part.nc", "G1\r\nM30");
   Machine machine;
-  const Outcome outcome = RunWithMachine(machine, {"send", "--port", machine.path, "--profile", "Фреза", program});
+  const Outcome outcome =
+      RunWithMachine(machine, {"send", "--port", machine.path, "--profile", "Фреза", program});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(machine.received, "G1\rM30\r");
   Machine other;
@@ -136,8 +137,8 @@ TEST_F(CliLink, ProfileFromTheEditorsSettings) {
 TEST_F(CliLink, FromALineWithItsRestartBlock) {
   const fs::path program = File("part.nc", "%\r\nN10 G90 G1 F200\r\nN20 X10 Y5\r\nN30 X20\r\n%");
   Machine machine;
-  const Outcome outcome =
-      RunWithMachine(machine, {"send", "--port", machine.path, "--flow", "none", "--from-line", "N30", program});
+  const Outcome outcome = RunWithMachine(
+      machine, {"send", "--port", machine.path, "--flow", "none", "--from-line", "N30", program});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(machine.received, "%\r\nG90 G1 F200\r\nN30 X20\r\n%\r\n");
   EXPECT_NE(outcome.err.find("инструмент должен стоять в точке X10 Y5 Z0 (абсолютные координаты)"),
@@ -148,7 +149,8 @@ TEST_F(CliLink, FromALineWithItsRestartBlock) {
 TEST_F(CliLink, RefusesWhatTheCheckFindsUnlessForced) {
   const fs::path program = File("part.nc", "N1 G91\r\nN2 G1 X1 Y2\r\nN3 X1\r\nM30 (\xc6)");
   Machine machine;
-  const Outcome refused = RunWithMachine(machine, {"send", "--port", machine.path, "--flow", "none", program});
+  const Outcome refused =
+      RunWithMachine(machine, {"send", "--port", machine.path, "--flow", "none", program});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(machine.received, "");
   EXPECT_NE(refused.err.find("строка 4: символ 0xC6 «Ж»"), std::string::npos) << refused.err;
@@ -167,10 +169,10 @@ TEST_F(CliLink, FailuresAndUsage) {
   const std::string before = ReadAll(program);
   {
     Machine machine;
-    const Outcome pulled = RunWithMachine(machine, {"send", "--port", machine.path, "--flow", "none", program},
-                                          [](Machine& m) {
-                                            if (m.received.size() >= 5000) m.Close();
-                                          });
+    const Outcome pulled =
+        RunWithMachine(machine, {"send", "--port", machine.path, "--flow", "none", program}, [](Machine& m) {
+          if (m.received.size() >= 5000) m.Close();
+        });
     EXPECT_EQ(pulled.status, 1);
     EXPECT_NE(pulled.err.find("stankopis-cli: Связь со станком прервана после кадра "), std::string::npos)
         << pulled.err;
@@ -184,13 +186,20 @@ TEST_F(CliLink, FailuresAndUsage) {
   } cases[] = {
       {{"send", "--port", "/dev/ttyUSB97", program}, 1, "stankopis-cli: Порт /dev/ttyUSB97 не найден\n"},
       {{"send", program}, 2, "stankopis-cli: send: нужен --port (справка: stankopis-cli --help)\n"},
-      {{"send", "--port", unused.path}, 2, "stankopis-cli: send: нужен файл программы (справка: stankopis-cli --help)\n"},
-      {{"send", "--port", unused.path, "--baud", "50", program}, 2,
+      {{"send", "--port", unused.path},
+       2,
+       "stankopis-cli: send: нужен файл программы (справка: stankopis-cli --help)\n"},
+      {{"send", "--port", unused.path, "--baud", "50", program},
+       2,
        "stankopis-cli: --baud: нужно целое от 110 до 115200 (справка: stankopis-cli --help)\n"},
-      {{"send", "--port", unused.path, "--parity", "mark", program}, 2,
+      {{"send", "--port", unused.path, "--parity", "mark", program},
+       2,
        "stankopis-cli: --parity: none, even или odd (справка: stankopis-cli --help)\n"},
-      {{"send", "--port", unused.path, "--from-line", "N999", program}, 2, "stankopis-cli: в программе нет кадра N999\n"},
-      {{"receive", "--port", unused.path, program}, 2,
+      {{"send", "--port", unused.path, "--from-line", "N999", program},
+       2,
+       "stankopis-cli: в программе нет кадра N999\n"},
+      {{"receive", "--port", unused.path, program},
+       2,
        "stankopis-cli: receive: файл задаётся ключом -o (справка: stankopis-cli --help)\n"},
   };
   for (const auto& c : cases) {
@@ -205,27 +214,26 @@ TEST_F(CliLink, ReceivesIntoAFile) {
   {
     Machine machine;
     bool sent = false;
-    const Outcome outcome =
-        RunWithMachine(machine, {"receive", "--port", machine.path, "--data-bits", "7", "-o", target},
-                       [&sent](Machine& m) {
-                         if (sent || !m.PortIsRaw()) return;
-                         sent = true;
-                         std::string bytes = std::string(10, '\0') + "%\r\nG1 X1\r\n%\r\n";
-                         for (char& b : bytes) b = static_cast<char>(static_cast<unsigned char>(b) | 0x80);
-                         m.Send(bytes);
-                       });
+    const Outcome outcome = RunWithMachine(
+        machine, {"receive", "--port", machine.path, "--data-bits", "7", "-o", target}, [&sent](Machine& m) {
+          if (sent || !m.PortIsRaw()) return;
+          sent = true;
+          std::string bytes = std::string(10, '\0') + "%\r\nG1 X1\r\n%\r\n";
+          for (char& b : bytes) b = static_cast<char>(static_cast<unsigned char>(b) | 0x80);
+          m.Send(bytes);
+        });
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(ReadAll(target), "%\r\nG1 X1\r\n%");
   }
   {
     Machine machine;
     bool sent = false;
-    const Outcome outcome = RunWithMachine(machine, {"receive", "--port", machine.path, "--timeout", "1"},
-                                           [&sent](Machine& m) {
-                                             if (sent || !m.PortIsRaw()) return;
-                                             m.Send("%\r\nG1\r\n");
-                                             sent = true;
-                                           });
+    const Outcome outcome =
+        RunWithMachine(machine, {"receive", "--port", machine.path, "--timeout", "1"}, [&sent](Machine& m) {
+          if (sent || !m.PortIsRaw()) return;
+          m.Send("%\r\nG1\r\n");
+          sent = true;
+        });
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "%\r\nG1\r\n");
     EXPECT_EQ(outcome.err, "stankopis-cli: (принято не полностью)\n");

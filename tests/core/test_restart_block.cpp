@@ -10,8 +10,9 @@ TEST(RestartLine, ByLineOrBlockNumber) {
   const struct {
     const char* entry;
     std::int64_t line;
-  } cases[] = {{"1", 0}, {"5", 4}, {" 3 ", 2}, {"6", -1}, {"0", -1}, {"N10", 1}, {"N20", 2},
-               {"n 20", 2}, {"N30", 4}, {"N40", -1}, {"N", -1}, {"x", -1}, {"", -1}, {"99999999999999999999", -1}};
+  } cases[] = {
+      {"1", 0},    {"5", 4},   {" 3 ", 2},  {"6", -1}, {"0", -1}, {"N10", 1}, {"N20", 2},
+      {"n 20", 2}, {"N30", 4}, {"N40", -1}, {"N", -1}, {"x", -1}, {"", -1},   {"99999999999999999999", -1}};
   for (const auto& c : cases) EXPECT_EQ(FindRestartLine(program, c.entry), c.line) << c.entry;
 }
 

@@ -44,8 +44,9 @@ TEST(SendShaper, ShapesTheProgramAsTheProfileSays) {
       {"CR", "G1\r\nM30", cr, "G1\rM30\r"},
       {"CR CR LF", "G1\r\nM30", crcrlf, "G1\r\r\nM30\r\r\n"},
       {"leader and trailer", "G1", leader, std::string(3, '\0') + "G1\r\n" + std::string(2, '\0')},
-      {"upper case, Cyrillic too", "g1 x1 (\xe4\xe5\xf2)", upper, "G1 X1 (\xc4\xc5\xd2)"
-                                                                   "\r\n"},
+      {"upper case, Cyrillic too", "g1 x1 (\xe4\xe5\xf2)", upper,
+       "G1 X1 (\xc4\xc5\xd2)"
+       "\r\n"},
       {"comments and empty lines out", "(head)\r\nG1 X1 (cut) ;end\r\n\r\n   \r\nM30;x", clean,
        "G1 X1\r\nM30\r\n"},
       {"comment inside a word kept apart", "G1(a)X2", clean, "G1X2\r\n"},
@@ -105,8 +106,9 @@ TEST(CarryCheck, ListsWhatTheLineCannotCarry) {
   const std::string withNul = std::string("G1\r\nX1\x13Y2\r\n(\xc6)\r\nM") + '\0' + "30";
   const CarryCheck seven = CheckCarriable(withNul, plain, true);
   ASSERT_EQ(seven.count, 3);
-  EXPECT_EQ(CarryCheckText(seven), "строка 2: символ 0x13 (DC3)\r\nстрока 3: символ 0xC6 «Ж»\r\n"
-                                   "строка 4: символ 0x00 (NUL)");
+  EXPECT_EQ(CarryCheckText(seven),
+            "строка 2: символ 0x13 (DC3)\r\nстрока 3: символ 0xC6 «Ж»\r\n"
+            "строка 4: символ 0x00 (NUL)");
   EXPECT_EQ(CheckCarriable(withNul, plain, false).count, 2);
   // What comment removal leaves out is not sent, so not listed.
   EXPECT_EQ(CheckCarriable(withNul, {EndOfBlock::CrLf, 0, 0, false, false, true}, true).count, 2);
@@ -121,9 +123,10 @@ TEST(SendingProblems, CarryAndIncrementalSums) {
   core::MachineProfile profile;
   EXPECT_EQ(SendingProblems("G90 X10\r\nX20", profile), "");
   EXPECT_EQ(SendingProblems("N1 G91 X1\r\nN2 X-1", profile), "");
-  EXPECT_EQ(SendingProblems("N1 X1\r\nN2 Y2\x01", profile, 0, "|"),
-            "Символы, которые станку не передать:|строка 2: символ 0x01 (SOH)|Суммы приращений не равны нулю:|"
-            "Сумма X= 1|Сумма Y= 2|Сумма Z= 0|Всего X- 1|Всего Y- 1|Всего Z- 0");
+  EXPECT_EQ(
+      SendingProblems("N1 X1\r\nN2 Y2\x01", profile, 0, "|"),
+      "Символы, которые станку не передать:|строка 2: символ 0x01 (SOH)|Суммы приращений не равны нулю:|"
+      "Сумма X= 1|Сумма Y= 2|Сумма Z= 0|Всего X- 1|Всего Y- 1|Всего Z- 0");
   // A G90 anywhere: not a program wholly in increments.
   EXPECT_EQ(SendingProblems("N1 X1\r\nN2 G90 Y2", profile), "");
   profile.dataBits = 8;
@@ -147,7 +150,8 @@ TEST(ReceiveFilter, StripsLeaderParityAndEndsAtTheClosingMark) {
        false},
       {"parity bit cleared", true, parity, "%\r\nG1X1\r\n%", true, false},
       {"eighth bit kept with 8 bits", false, "\xc6", "\xc6", false, false},
-      {"NULs and DC codes inside dropped", false, std::string("%G1\0\x11\x12\x13\x14X", 10), "%G1X", false, true},
+      {"NULs and DC codes inside dropped", false, std::string("%G1\0\x11\x12\x13\x14X", 10), "%G1X", false,
+       true},
       {"ETX ends", false, "G1\r\nM30\x03X", "G1\r\nM30", true, false},
       {"EOT ends", false, "%\r\nG1\x04%", "%\r\nG1", true, false},
       {"EOT before data is leader", false, "\x04\r\nG1", "G1", false, false},

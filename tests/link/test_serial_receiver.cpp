@@ -44,7 +44,8 @@ TEST(SerialReceive, EndsAtTheMarkOrAfterSilence) {
       {"between percents, NUL leader", 8, std::string(50, '\0') + "%\r\nG1 X1\r\nM30\r\n%\r\nnot this",
        "%\r\nG1 X1\r\nM30\r\n%", ReceiveOutcome::Complete},
       {"eighth bit on every byte", 7, WithParity("%\nG1 X1\n%\n"), "%\nG1 X1\n%", ReceiveOutcome::Complete},
-      {"no percent: the silence ends it", 8, "G1 X1\r\nM30\r\n", "G1 X1\r\nM30\r\n", ReceiveOutcome::Complete},
+      {"no percent: the silence ends it", 8, "G1 X1\r\nM30\r\n", "G1 X1\r\nM30\r\n",
+       ReceiveOutcome::Complete},
       {"opened, never closed: cut short", 8, "%\r\nG1 X1\r\n", "%\r\nG1 X1\r\n", ReceiveOutcome::Incomplete},
       {"ETX ends", 8, "G1\r\n\x03", "G1\r\n", ReceiveOutcome::Complete},
   };

@@ -76,7 +76,8 @@ TEST(SerialSend, CorpusArrivesByteForByteForEveryEndOfBlock) {
       core::MachineProfile profile = PlainProfile();
       profile.endOfBlock = eob;
       Transfer transfer;
-      ASSERT_TRUE(transfer.Start(machine, profile, Program(read.program.text))) << transfer.sender.FailureText().toStdString();
+      ASSERT_TRUE(transfer.Start(machine, profile, Program(read.program.text)))
+          << transfer.sender.FailureText().toStdString();
       const std::string expected = Joined(read.program.text, bytes);
       ASSERT_TRUE(WaitUntil([&] { return transfer.Done() && machine.Received().size() >= expected.size(); }));
       EXPECT_EQ(*transfer.outcome, SendOutcome::Sent);
@@ -100,7 +101,8 @@ TEST(SerialSend, LeaderPercentCaseAndCommentsReachTheLine) {
   } cases[] = {
       {"leader, trailer, percent", "G1 X1\r\nM30", 4, 2, true, false, false, 0, "",
        std::string(4, '\0') + "%\r\nG1 X1\r\nM30\r\n%\r\n" + std::string(2, '\0')},
-      {"upper case, comments out", "(a)\r\ng1 x1 ;b\r\n\r\nm30", 0, 0, false, true, true, 0, "", "G1 X1\r\nM30\r\n"},
+      {"upper case, comments out", "(a)\r\ng1 x1 ;b\r\n\r\nm30", 0, 0, false, true, true, 0, "",
+       "G1 X1\r\nM30\r\n"},
       {"from a line with its restart block", "G90 F100\r\nX1\r\nX2", 0, 0, true, false, false, 2, "G90 F100",
        "%\r\nG90 F100\r\nX2\r\n%\r\n"},
   };
@@ -113,7 +115,8 @@ TEST(SerialSend, LeaderPercentCaseAndCommentsReachTheLine) {
     profile.upperCase = c.upper;
     profile.dropComments = c.drop;
     Transfer transfer;
-    ASSERT_TRUE(transfer.Start(machine, profile, Program(c.text), c.firstLine, c.restart)) << transfer.sender.FailureText().toStdString();
+    ASSERT_TRUE(transfer.Start(machine, profile, Program(c.text), c.firstLine, c.restart))
+        << transfer.sender.FailureText().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return transfer.Done() && machine.Received().size() >= c.sent.size(); }));
     EXPECT_EQ(machine.Received(), c.sent) << c.what;
   }
@@ -220,7 +223,8 @@ TEST(SerialSend, CablePulledMidSend) {
   const SendProgress progress = transfer.sender.Progress();
   EXPECT_LT(progress.linesPassed, progress.linesTotal);
   EXPECT_EQ(transfer.sender.FailureText(), InterruptedText(progress));
-  EXPECT_TRUE(transfer.sender.FailureText().startsWith(QStringLiteral("Связь со станком прервана после кадра ")));
+  EXPECT_TRUE(
+      transfer.sender.FailureText().startsWith(QStringLiteral("Связь со станком прервана после кадра ")));
   EXPECT_TRUE(*program == text);
   EXPECT_FALSE(transfer.sender.Port().isOpen());
 }
@@ -253,14 +257,16 @@ TEST(SerialPort, MissingAndBusyPortsAreSaidInRussian) {
   Transfer first, second;
   ASSERT_TRUE(first.Start(machine, profile, Program(LongProgram(5000))));
   EXPECT_FALSE(second.Start(machine, profile, Program("G1")));
-  EXPECT_EQ(second.sender.FailureText(), QStringLiteral("Порт %1 занят другой программой").arg(machine.Path()));
+  EXPECT_EQ(second.sender.FailureText(),
+            QStringLiteral("Порт %1 занят другой программой").arg(machine.Path()));
   first.sender.Cancel();
 }
 
 TEST(SerialPort, FailureTexts) {
   const QString path = QStringLiteral("/dev/ttyUSB0");
   EXPECT_EQ(OpenFailureText(OpenFailure::NotFound, path), QStringLiteral("Порт /dev/ttyUSB0 не найден"));
-  EXPECT_EQ(OpenFailureText(OpenFailure::Busy, path), QStringLiteral("Порт /dev/ttyUSB0 занят другой программой"));
+  EXPECT_EQ(OpenFailureText(OpenFailure::Busy, path),
+            QStringLiteral("Порт /dev/ttyUSB0 занят другой программой"));
   EXPECT_EQ(OpenFailureText(OpenFailure::NoPermission, path),
             QStringLiteral("Порт /dev/ttyUSB0: нет прав на порт: добавьте пользователя в группу dialout"));
   EXPECT_EQ(SendProgressText({12, 340, 5678, 0, 125.2}),

@@ -42,7 +42,9 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
   }
   QString Status() const { return form->Machine().StatusText(); }
   QPushButton* StopButton() const { return testing::FindControl<QPushButton>(*form, "machineStopButton"); }
-  QString LastMessage() const { return services->messages.empty() ? QString() : services->messages.back().text; }
+  QString LastMessage() const {
+    return services->messages.empty() ? QString() : services->messages.back().text;
+  }
 
  private slots:
   void initTestCase() { testing::GuardAgainstModalWindows(); }
@@ -64,10 +66,14 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(!dialog->isModal());
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("profileName"));
     QCOMPARE(name->text(), QStringLiteral("Станок 1"));
-    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileBaud"))->currentText(), QStringLiteral("9600"));
-    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileDataBits"))->currentText(), QStringLiteral("7"));
-    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileStopBits"))->currentText(), QStringLiteral("2"));
-    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileFlow"))->currentText(), QStringLiteral("XON/XOFF"));
+    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileBaud"))->currentText(),
+             QStringLiteral("9600"));
+    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileDataBits"))->currentText(),
+             QStringLiteral("7"));
+    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileStopBits"))->currentText(),
+             QStringLiteral("2"));
+    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileFlow"))->currentText(),
+             QStringLiteral("XON/XOFF"));
     QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("profilePercent"))->isChecked());
 
     dialog->findChild<QPushButton*>(QStringLiteral("addProfileButton"))->click();
@@ -107,7 +113,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(Status().startsWith(QStringLiteral("Передано кадров: 0 из 3 · байт: 0 · осталось ≈ 0:")));
     QVERIFY(StopButton()->isVisible());
     const std::string sent = "%\r\nN1 G90 X1\r\nN2 X2\r\nN3 M30\r\n%\r\n";
-    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
+    QVERIFY(
+        WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
     QCOMPARE(machine->Received(), sent);
     QCOMPARE(Status(), QStringLiteral("Программа передана: 3 кадров"));
     QVERIFY(!StopButton()->isVisible());
@@ -137,8 +144,9 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     services->AnswerMessage(MessageAnswer::No);
     Action("sendAction")->trigger();
     QCOMPARE(services->messages.size(), std::size_t{1});
-    QCOMPARE(LastMessage(), QStringLiteral("Символы, которые станку не передать:\rстрока 2: символ 0x13 (DC3)\r"
-                                           "строка 3: символ 0xC6 «Ж»\r\rПередать всё равно?"));
+    QCOMPARE(LastMessage(),
+             QStringLiteral("Символы, которые станку не передать:\rстрока 2: символ 0x13 (DC3)\r"
+                            "строка 3: символ 0xC6 «Ж»\r\rПередать всё равно?"));
     QCOMPARE(services->messages.back().defaultButton, 2);
     stankopis::test::RunFor(100);
     QVERIFY(machine->Received().empty());
@@ -151,7 +159,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     ToolButton(Tool::Insertion)->click();
     services->AnswerMessage(MessageAnswer::Ok);
     Action("sendAction")->trigger();
-    QCOMPARE(LastMessage(), QStringLiteral("Идёт операция над программой: передать на станок можно после её конца."));
+    QCOMPARE(LastMessage(),
+             QStringLiteral("Идёт операция над программой: передать на станок можно после её конца."));
     QVERIFY(!form->Machine().IsBusy());
   }
 
@@ -219,17 +228,20 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("sent");
-    QTest::newRow("G90") << QStringLiteral("%\r\nN10 G90 G17 G1 F200\r\nN20 X10 Y5\r\nN30 S900 M3 X20\r\nN40 Y0\r\n%")
+    QTest::newRow("G90") << QStringLiteral(
+                                "%\r\nN10 G90 G17 G1 F200\r\nN20 X10 Y5\r\nN30 S900 M3 X20\r\nN40 Y0\r\n%")
                          << QStringLiteral("N40")
-                         << QStringLiteral("Передача с кадра 5.\rПеред этим кадром инструмент должен стоять в точке "
-                                           "X20 Y5 Z0 (абсолютные координаты).\rСначала будет передан кадр "
-                                           "восстановления: G90 G17 S900 M3 G1 F200\r\rПередать?")
+                         << QStringLiteral(
+                                "Передача с кадра 5.\rПеред этим кадром инструмент должен стоять в точке "
+                                "X20 Y5 Z0 (абсолютные координаты).\rСначала будет передан кадр "
+                                "восстановления: G90 G17 S900 M3 G1 F200\r\rПередать?")
                          << QByteArray("%\r\nG90 G17 S900 M3 G1 F200\r\nN40 Y0\r\n%\r\n");
     QTest::newRow("G91") << QStringLiteral("N10 G91 G0 X5\r\nN20 G1 X1 Y2 F80\r\nN30 X-6 Y-2")
                          << QStringLiteral("3")
-                         << QStringLiteral("Передача с кадра 3.\rПеред этим кадром инструмент должен стоять в точке "
-                                           "X6 Y2 Z0 (приращения от начала программы).\rСначала будет передан "
-                                           "кадр восстановления: G91 G1 F80\r\rПередать?")
+                         << QStringLiteral(
+                                "Передача с кадра 3.\rПеред этим кадром инструмент должен стоять в точке "
+                                "X6 Y2 Z0 (приращения от начала программы).\rСначала будет передан "
+                                "кадр восстановления: G91 G1 F80\r\rПередать?")
                          << QByteArray("%\r\nG91 G1 F80\r\nN30 X-6 Y-2\r\n%\r\n");
   }
   void sendFromALine() {
@@ -243,7 +255,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     services->AnswerMessage(MessageAnswer::Yes);
     Action("sendFromLineAction")->trigger();
     QCOMPARE(LastMessage(), message);
-    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= std::size_t(sent.size()); }));
+    QVERIFY(WaitUntil(
+        [&] { return !form->Machine().IsBusy() && machine->Received().size() >= std::size_t(sent.size()); }));
     QCOMPARE(QByteArray::fromStdString(machine->Received()), sent);
   }
 
