@@ -60,7 +60,11 @@ MachineController::MachineController(OperationHost& host, MachineHost& machineHo
   ReloadProfile();
 }
 
-MachineController::~MachineController() = default;
+MachineController::~MachineController() {
+  // The window is going: a transfer's last signals must not reach it.
+  if (sender_) sender_->disconnect(this);
+  if (receiver_) receiver_->disconnect(this);
+}
 
 void MachineController::ReloadProfile() {
   QSettings& settings = host_.HostServices().Settings();

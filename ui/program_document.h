@@ -46,6 +46,10 @@ class ProgramDocument {
   bool IsOpened() const { return !openedFile_.isEmpty(); }
   // "Сохранить" has a file to write to.
   bool CanSave() const { return !openedFolder_.isEmpty(); }
+  // A program that came from elsewhere (a machine) and has no file yet:
+  // it counts as opened under that title, and its first save asks for a name.
+  void StartUntitled(const QString& title);
+  bool IsUntitled() const { return untitled_; }
   // The name of the file "Сохранить" writes to.
   QString SaveName() const;
   const QString& OpenedFile() const { return openedFile_; }
@@ -53,11 +57,6 @@ class ProgramDocument {
   const QString& OpenedFolder() const { return openedFolder_; }
   const QString& SaveTarget() const { return saveTarget_; }
   const QString& AppFolder() const { return appFolder_; }
-
-  // A program that came from elsewhere (a machine) and has no file yet:
-  // it counts as opened under that title, and its first save asks for a name.
-  void StartUntitled(const QString& title);
-  bool IsUntitled() const { return untitled_; }
 
   bool IsModified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
