@@ -85,7 +85,10 @@ int main(int argc, char** argv) {
   });
   clock.start();
   ticks.start();
+  QElapsedTimer startClock;
+  startClock.start();
   window.findChild<QAction*>(QStringLiteral("sendAction"))->trigger();
+  const qint64 startMs = startClock.elapsed();
   QEventLoop loop;
   QTimer check;
   check.setInterval(20);
@@ -105,7 +108,8 @@ int main(int argc, char** argv) {
   std::printf("status: %s\n", window.Machine().StatusText().toUtf8().constData());
   std::printf("peak memory: %.1f MB after opening, %.1f MB after sending\n", openedKiB / 1024.0,
               PeakKiB() / 1024.0);
-  std::printf("longest gap between 10 ms ticks: %lld ms\n", static_cast<long long>(longestGap));
+  std::printf("longest gap between 10 ms ticks: %lld ms (starting the send took %lld ms)\n",
+              static_cast<long long>(longestGap), static_cast<long long>(startMs));
   ::close(slave);
   ::close(master);
   services.AnswerMessage(ui::MessageAnswer::Yes);

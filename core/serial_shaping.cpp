@@ -62,6 +62,7 @@ SendShaper::SendShaper(std::string_view text, const ShapeOptions& options, std::
     const std::size_t end = LineEndAt(position_);
     position_ = end < text_.size() ? end + 2 : kNone;
   }
+  start_ = position_;
   if (position_ != kNone) {
     linesTotal_ = 1;
     for (std::size_t p = text_.find("\r\n", position_); p != kNone; p = text_.find("\r\n", p + 2))
@@ -70,6 +71,17 @@ SendShaper::SendShaper(std::string_view text, const ShapeOptions& options, std::
   firstHasPercent_ = FirstSentStartsWithPercent();
   openingPercent_ = options_.addPercent && !firstHasPercent_;
   closingPercent_ = options_.addPercent && !LastSentStartsWithPercent();
+}
+
+std::int64_t SendShaper::KeptLineBytes() const {
+  const auto eob = static_cast<std::int64_t>(EndOfBlockBytes(options_.endOfBlock).size());
+  std::int64_t bytes = options_.leader + options_.trailer;
+  if (linesTotal_ > 0)
+    bytes += static_cast<std::int64_t>(text_.size() - start_) - 2 * (linesTotal_ - 1) + linesTotal_ * eob;
+  if (openingPercent_) bytes += 1 + eob;
+  if (closingPercent_) bytes += 1 + eob;
+  if (!restart_.empty()) bytes += static_cast<std::int64_t>(restart_.size()) + eob;
+  return bytes;
 }
 
 std::size_t SendShaper::LineEndAt(std::size_t start) const {
@@ -201,6 +213,12 @@ ShapedTotals CountShaped(std::string_view text, const ShapeOptions& options, std
   SendShaper shaper(text, options, firstLine, restartBlock);
   ShapedTotals totals;
   totals.lines = shaper.LinesTotal();
+  // Without comment removal every line goes, each as long as it stands: the
+  // sum needs no pass over the blocks (a million of them take a while).
+  if (!options.dropComments) {
+    totals.bytes = shaper.KeptLineBytes();
+    return totals;
+  }
   std::string piece;
   while (shaper.Next(piece)) {
     totals.bytes += static_cast<std::int64_t>(piece.size());

@@ -52,6 +52,8 @@ class SendShaper {
   // blocks handed out so far have passed (lines left out count as passed).
   std::int64_t LinesTotal() const { return linesTotal_; }
   std::int64_t LinesPassed() const { return linesPassed_; }
+  // What Next gives in all when no line is left out (no comment removal).
+  std::int64_t KeptLineBytes() const;
 
  private:
   enum class Step { Opening, Restart, Lines, Closing, Done };
@@ -67,6 +69,7 @@ class SendShaper {
   std::string block_;
   Step step_ = Step::Opening;
   std::size_t position_ = 0;  // start of the next program line; npos past the last
+  std::size_t start_ = 0;     // where firstLine starts
   std::int64_t firstLine_ = 0;
   bool firstHasPercent_ = false;
   bool openingPercent_ = false, closingPercent_ = false;

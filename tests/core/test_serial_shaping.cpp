@@ -54,7 +54,10 @@ TEST(SendShaper, ShapesTheProgramAsTheProfileSays) {
       {"all comments: only the percents", "(a)\r\n;b", cleanPercent, "%\r\n%\r\n"},
       {"lone CR and LF stay in the block", "G1\rX\nY", plain, "G1\rX\nY\r\n"},
   };
-  for (const ShapeCase& c : cases) EXPECT_EQ(Shaped(c.text, c.options), c.sent) << c.what;
+  for (const ShapeCase& c : cases) {
+    EXPECT_EQ(Shaped(c.text, c.options), c.sent) << c.what;
+    EXPECT_EQ(CountShaped(c.text, c.options).bytes, static_cast<std::int64_t>(c.sent.size())) << c.what;
+  }
 }
 
 TEST(SendShaper, FromALineWithRestartBlock) {
@@ -66,6 +69,13 @@ TEST(SendShaper, FromALineWithRestartBlock) {
   const ShapeOptions plain{EndOfBlock::CrLf, 0, 0, false, false, false};
   EXPECT_EQ(Shaped(program, plain, 3, "G90"), "G90\r\nX2\r\n%\r\n");
   EXPECT_EQ(Shaped(program, plain, 9), std::string());
+  for (const std::int64_t first : {0, 1, 2, 3, 4, 9}) {
+    for (const char* restart : {"", "G90"}) {
+      EXPECT_EQ(CountShaped(program, percent, first, restart).bytes,
+                static_cast<std::int64_t>(Shaped(program, percent, first, restart).size()))
+          << first << restart;
+    }
+  }
 }
 
 TEST(SendShaper, CountsLinesPassedAndTotals) {
