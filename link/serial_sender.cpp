@@ -60,10 +60,10 @@ bool SerialSender::Start(const QString& path, const core::MachineProfile& profil
     return false;
   text_ = std::move(text);
   const core::ShapeOptions options = core::ShapeOf(profile_);
-  const core::ShapedTotals totals = core::CountShaped(*text_, options, firstLine, restartBlock);
+  bytesTotal_ = options.dropComments ? core::CountShaped(*text_, options, firstLine, restartBlock).bytes : -1;
   shaper_ = std::make_unique<core::SendShaper>(*text_, options, firstLine, std::move(restartBlock));
-  bytesTotal_ = totals.bytes;
-  linesTotal_ = totals.lines;
+  if (bytesTotal_ < 0) bytesTotal_ = shaper_->KeptLineBytes();
+  linesTotal_ = shaper_->LinesTotal();
   queued_ = written_ = linesPassed_ = 0;
   blockEnds_.clear();
   shaperDone_ = held_ = heldLongSaid_ = false;
