@@ -30,6 +30,17 @@ void Say(std::string_view message) {
   WriteAll(STDERR_FILENO, line);
 }
 
+// A message's CR LF line ends as a terminal wants them.
+std::string WithLineFeeds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 struct LinkOptions {
   std::string command;
   std::string port, profile, output, file, fromLine;
@@ -185,9 +196,7 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
     }
     const core::RestartPoint point = core::BuildRestart(*text, firstLine);
     restart = point.block;
-    std::string message = core::RestartMessage(point);
-    for (std::size_t p = 0; (p = message.find("\r\n", p)) != std::string::npos;) message.replace(p, 2, "\n");
-    Say(message);
+    Say(WithLineFeeds(core::RestartMessage(point)));
   }
   if (profile.checkBeforeSending && !options.force) {
     const std::string problems = core::SendingProblems(*text, profile, firstLine, "\n");

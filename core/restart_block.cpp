@@ -52,18 +52,20 @@ struct Modes {
   }
   std::string Block() const {
     std::string block;
-    const auto word = [&block](std::string_view text) {
+    // Appended piece by piece: "literal" + std::string trips GCC 12's -Wrestrict.
+    const auto word = [&block](char letter, std::string_view number) {
       if (!block.empty()) block.push_back(' ');
-      block.append(text);
+      block.push_back(letter);
+      block.append(number);
     };
-    if (distance >= 0) word("G" + std::to_string(distance));
-    if (plane >= 0) word("G" + std::to_string(plane));
-    if (units >= 0) word("G" + std::to_string(units));
-    if (!tool.empty()) word("T" + tool);
-    if (!speed.empty()) word("S" + speed);
-    if (spindle == 3 || spindle == 4) word("M" + std::to_string(spindle));
-    if (motion >= 0) word("G" + std::to_string(motion));
-    if (!feed.empty()) word("F" + feed);
+    if (distance >= 0) word('G', std::to_string(distance));
+    if (plane >= 0) word('G', std::to_string(plane));
+    if (units >= 0) word('G', std::to_string(units));
+    if (!tool.empty()) word('T', tool);
+    if (!speed.empty()) word('S', speed);
+    if (spindle == 3 || spindle == 4) word('M', std::to_string(spindle));
+    if (motion >= 0) word('G', std::to_string(motion));
+    if (!feed.empty()) word('F', feed);
     return block;
   }
 };

@@ -145,7 +145,7 @@ bool SendShaper::NextBlock(std::string& block, std::int64_t& line) {
     case Step::Opening:
       step_ = Step::Restart;
       if (openingPercent_) {
-        block = "%";
+        block.assign(1, '%');
         return true;
       }
       [[fallthrough]];
@@ -182,7 +182,7 @@ bool SendShaper::NextBlock(std::string& block, std::int64_t& line) {
     case Step::Closing:
       step_ = Step::Done;
       if (closingPercent_) {
-        block = "%";
+        block.assign(1, '%');
         return true;
       }
       [[fallthrough]];
