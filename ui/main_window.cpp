@@ -613,8 +613,13 @@ void MainWindow::OpenRecentFile(const QString& path) {
   if (SaveChangesFirst()) OpenProgramFile(path);
 }
 
+bool MainWindow::IsPanelShown() const { return insertion_->IsPanelShown() || scaling_->IsPanelShown(); }
+
+// A program dropped under a shown panel would leave the panel working on the
+// one it replaced (the insertion panel lists the old program's lines), even
+// where the work area is usable again beside the panel: no drop then.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && workArea_->isEnabled()) event->acceptProposedAction();
+  if (event->mimeData()->hasUrls() && !IsPanelShown()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
@@ -622,7 +627,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) files << url.toLocalFile();
   // Folders and anything that is not a file are passed over in silence.
-  if (files.isEmpty() || !workArea_->isEnabled()) return;
+  if (files.isEmpty() || IsPanelShown()) return;
   event->acceptProposedAction();
   if (!SaveChangesFirst()) return;
   OpenProgramFile(files.front());

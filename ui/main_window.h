@@ -111,6 +111,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   void OpenProgram();
   void ShowOpened(ProgramDocument::OpenResult opened);
   void OpenRecentFile(const QString& path);
+  bool IsPanelShown() const;
   void RememberFile(const QString& path);
   void FillRecentMenu();
   void SaveProgram();
