@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/program_reader.h"
 #include "core/renumbering.h"
 #include "core/zero_removal.h"
+#include "fault_preload.h"
 
 namespace {
 
@@ -179,12 +182,16 @@ TEST_F(Cli, FileErrorsNameTheFileAndWriteNothing) {
 }
 
 TEST_F(Cli, UnreadableFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   const fs::path locked = File("locked.nc", "X+1");
   fs::permissions(locked, fs::perms::none);
+  // Root reads any file: its open is then made to fail as the system would.
+  std::optional<FaultsInTool> faults;
+  if (::geteuid() == 0)
+    faults.emplace(FaultList{{"STANKOPIS_FAULT_OPEN", std::to_string(EACCES) + ":" + locked.string()}});
   const Outcome outcome = Run({"plus", locked});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.err.find(locked.string()), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("Отказано в доступе (ошибка 70)"), std::string::npos) << outcome.err;
 }
 
 TEST_F(Cli, UsageErrorsExitWithTwo) {
