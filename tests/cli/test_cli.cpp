@@ -223,6 +223,39 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
   EXPECT_EQ(ReadAll(good), "X+1\n");
 }
 
+// A second value must not silently win over the first: every option given
+// twice is refused alike, under the name it was given the second time.
+TEST_F(Cli, RepeatedOptionsAreRefused) {
+  const fs::path good = File("good.nc", "X+1\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string named;
+  } cases[] = {
+      {{"scale", "--divisor", "2", "--divisor", "10"}, "--divisor"},
+      {{"scale", "--divisor=2", "--divisor", "2"}, "--divisor"},
+      {{"replace", "--find", "X", "--with", "Y", "--find", "Z"}, "--find"},
+      {{"replace", "--find", "X", "--with", "Y", "--with", "Y"}, "--with"},
+      {{"insert", "--tick", "1", "--before", "A", "--before", "B"}, "--before"},
+      {{"insert", "--tick", "1", "--tick", "2"}, "--tick"},
+      {{"zeros", "-o", "a.nc", "-o", "b.nc"}, "-o"},
+      {{"zeros", "-o", "a.nc", "--output", "a.nc"}, "--output"},
+      {{"zeros", "--raw", "--raw"}, "--raw"},
+      {{"zeros", "--in-place", "--in-place"}, "--in-place"},
+      {{"zeros", "--help", "-h"}, "-h"},
+      {{"zeros", "--version", "--version"}, "--version"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back(good);
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, 2) << c.named;
+    EXPECT_EQ(outcome.out, "") << c.named;
+    EXPECT_NE(outcome.err.find("параметр " + c.named + " указан дважды"), std::string::npos) << outcome.err;
+  }
+  EXPECT_EQ(ReadAll(good), "X+1\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"good.nc"});
+}
+
 TEST_F(Cli, HelpListsTheOperations) {
   const Outcome outcome = Run({"--help"});
   EXPECT_EQ(outcome.status, 0);
