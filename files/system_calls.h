@@ -27,6 +27,7 @@ class SystemCalls {
 
 // The calls files/ makes from now on; nullptr gives back the system's.
 void UseSystemCalls(SystemCalls* calls);
+// The calls in use: the system's unless a test supplied its own.
 SystemCalls& Calls();
 
 }  // namespace stankopis::files
