@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "common/file_faults.h"
 #include "core/coordinate_scan.h"
 #include "core/plus_spaces.h"
 #include "core/renumbering.h"
@@ -518,9 +519,10 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
   }
 
   void unreadableFileShowsTheFailure() {
-    if (geteuid() == 0) QSKIP("root reads every file");
     WriteAll(Path("locked.nc"), "N1\r\n");
     QFile::setPermissions(Path("locked.nc"), QFileDevice::WriteOwner);
+    // Root reads every file: its open is then made to fail as the system would.
+    if (geteuid() == 0) files::testing::FailNext(files::testing::Step::Open, EACCES);
     services->AnswerMessage(MessageAnswer::Ok);
     Open(Path("locked.nc"));
     QCOMPARE(services->messages.back().text, QStringLiteral("70\rОтказано в доступе"));
