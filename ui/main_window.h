@@ -109,6 +109,10 @@ class MainWindow : public QMainWindow, private OperationHost {
   bool MayClose();
   void ShowTitle();
   void UpdateApplyButton();
+  // What "<<<" takes: the result pane's text in front of a sum listing.
+  std::string_view ApplicableResult() const;
+  // The user's edits in the result pane move the start of the listing.
+  void FollowResultEdit(int position, int modification, int length);
   void OpenProgram();
   void ShowOpened(ProgramDocument::OpenResult opened);
   void OpenRecentFile(const QString& path);
@@ -155,6 +159,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   std::shared_ptr<const std::string> sourceBytes_;
   // Whether the source pane's text is all ASCII, while it is unchanged.
   std::optional<bool> sourceIsAscii_;
+  // Where the sum listing at the end of the result pane starts (UTF-8
+  // bytes), while there is one: the next listing replaces it.
+  std::optional<std::size_t> listingAt_;
   int stripRedraws_ = 0;
   bool escapePressed_ = false;
   bool exitConfirmed_ = false;

@@ -318,6 +318,18 @@ void ProgramPane::AppendUtf8(std::string_view utf8) {
   Untracked([&] { SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data()); });
 }
 
+void ProgramPane::TruncateAt(std::size_t position) {
+  const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+  if (position >= length) return;
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+  FollowLineChange(static_cast<int>(position), SC_MOD_DELETETEXT, static_cast<int>(line + 1 - LineCount()));
+  // Kept in the history: an edit made in the removed part can then still be undone.
+  Quietly([&] {
+    SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(position),
+                  static_cast<long>(length - position));
+  });
+}
+
 void ProgramPane::Untracked(const std::function<void()>& append) {
   // What is appended builds a result: kept in the history, it would be
   // there twice. Edits before it are still undone where they were made.

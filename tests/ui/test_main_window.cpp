@@ -19,6 +19,7 @@
 #include "core/renumbering.h"
 #include "core/zero_removal.h"
 #include "files/program_file.h"
+#include "stankopis/version.h"
 #include "support/editor_fixture.h"
 #include "ui/main_window.h"
 #include "ui/program_pane.h"
@@ -414,8 +415,11 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
       QCOMPARE(call.title, QStringLiteral("О программе..."));
       QCOMPARE(call.icon, MessageIcon::Information);
       QCOMPARE(call.buttons, MessageButtons::Ok);
-      QVERIFY(call.text.startsWith(QStringLiteral("Станкопис 2011г.\r") + QStringLiteral("http")));
-      QVERIFY(!call.text.startsWith(QStringLiteral("Станкопис 2011г.\r\n")));
+      // The version of this build and the licence, and no address that leads nowhere.
+      QVERIFY(call.text.startsWith(QStringLiteral("Станкопис, версия " STANKOPIS_VERSION "\rЛицензия: "
+                                                  "GPL-3.0-or-later")));
+      QVERIFY(!call.text.contains(QStringLiteral("http")));
+      QVERIFY(!call.text.contains(QStringLiteral("2011")));
       QVERIFY(call.text.endsWith(QStringLiteral("\r\n") + QString(60, QLatin1Char('='))));
       QVERIFY(call.text.contains(QStringLiteral("\r\nПростенькая графическая прорисовка\r\n")));
     }
