@@ -132,6 +132,7 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   connect(sourcePane_, &ProgramPane::textChanged, this, [this] {
     sourceBytes_.reset();
     sourceIsAscii_.reset();
+    if (ViewerWindow* viewer = Viewer()) viewer->ListedTextChanged();
   });
   connect(resultPane_, &ProgramPane::textChanged, this, &MainWindow::UpdateApplyButton);
   connect(resultPane_, &QsciScintillaBase::SCN_MODIFIED, this,
@@ -342,6 +343,8 @@ void MainWindow::ShowStrip() {
 
 void MainWindow::SetWorkAreaEnabled(bool enabled) { workArea_->setEnabled(enabled); }
 
+std::string_view MainWindow::SourceUtf8() { return sourcePane_->Utf8(); }
+
 SourceText MainWindow::ReadSource(const QString& purpose) {
   if (sourceBytes_) return SourceText(sourceBytes_);
   // An ASCII program is read where the pane holds it: no copy at all.
@@ -441,6 +444,7 @@ void MainWindow::RunToolOperation(Tool tool) {
       return;
     case Tool::Viewer:
       scan_->ShowViewer();
+      if (ViewerWindow* viewer = Viewer()) viewer->SetProgramPath(document_.OpenedFile());
       return;
     case Tool::Insertion:
       insertion_->ShowPanel();

@@ -128,6 +128,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   Services& HostServices() override { return services_; }
   QWidget& HostWindow() override { return *this; }
   SourceText ReadSource(const QString& purpose = {}) override;
+  std::string_view SourceUtf8() override;
   void SetResult(std::string_view bytes, ResultKind kind = ResultKind::LineKeeping) override;
   void AppendResult(std::string_view bytes) override;
   void ShowResult(core::OperationResult result, ResultKind kind = ResultKind::LineKeeping) override;

@@ -171,7 +171,6 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     // Every line of the program, "%" lines too.
     QCOMPARE(blockList->model()->rowCount(), 5);
     QCOMPARE(blockList->model()->index(1, 0).data().toString(), QStringLiteral("N1 X10 Y5"));
-    QCOMPARE(table->BlockText.size(), std::size_t{5});
 
     refreshButton->click();
     QCOMPARE(viewer->NextBlock(), 4);
