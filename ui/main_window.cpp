@@ -17,7 +17,9 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "core/code_page.h"
@@ -608,26 +610,29 @@ void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   else
     sourceBytes_ = std::make_shared<const std::string>(std::move(opened.program.text));
   ShowTitle();
-  RememberFile(document_.OpenedFile());
+  RememberFile(document_.OpenedPath());
   lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
                            QString::fromStdString(core::TrimmedNumberText(opened.program.lineCount)));
   lineCountLabel_->adjustSize();
   pathLabel_->setText(document_.OpenedFile());
 }
 
-void MainWindow::RememberFile(const QString& path) {
-  recentFiles_->Add(QFileInfo(path).absoluteFilePath());
+void MainWindow::RememberFile(const std::string& localPath) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(localPath, error);
+  recentFiles_->Add(QByteArray::fromStdString(error ? localPath : absolute.lexically_normal().string()));
   FillRecentMenu();
 }
 
 void MainWindow::FillRecentMenu() {
   recentMenu_->clear();
   int number = 0;
-  for (const QString& path : recentFiles_->Paths()) {
+  for (const QByteArray& path : recentFiles_->Paths()) {
     ++number;
-    QAction* action =
-        recentMenu_->addAction(QStringLiteral("&%1 %2").arg(number % 10).arg(QFileInfo(path).fileName()));
-    action->setToolTip(path);
+    const QString shown = DisplayPath(path.toStdString());
+    QAction* action = recentMenu_->addAction(
+        QStringLiteral("&%1 %2").arg(number % 10).arg(shown.mid(shown.lastIndexOf(QLatin1Char('/')) + 1)));
+    action->setToolTip(shown);
     connect(action, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
   }
   recentMenu_->addSeparator();
@@ -640,14 +645,16 @@ void MainWindow::FillRecentMenu() {
   });
 }
 
-void MainWindow::OpenRecentFile(const QString& path) {
-  if (!QFileInfo(path).isFile()) {
+void MainWindow::OpenRecentFile(const QByteArray& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(path.toStdString()), error)) {
     recentFiles_->Remove(path);
     FillRecentMenu();
-    document_.ShowFailure(files::MakeFailure(files::FailureNumber::FileNotFound), MessageIcon::Information);
+    document_.ShowFailure(files::MakeFailure(files::FailureNumber::FileNotFound), MessageIcon::Information,
+                          DisplayPath(path.toStdString()));
     return;
   }
-  if (SaveChangesFirst()) OpenProgramFile(path);
+  if (SaveChangesFirst()) OpenProgramFile(path.toStdString());
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -702,13 +709,13 @@ void MainWindow::WriteProgram() {
     ShowStrip();
     // Every failed save is shown: a silent one would leave the user believing
     // the program is on disk.
-    document_.ShowFailure(failure, MessageIcon::None);
+    document_.ShowFailure(failure, MessageIcon::None, document_.SaveTarget());
     return;
   }
   strip_.SetWidth(static_cast<float>(full));
   ShowStrip();
   pathLabel_->setText(document_.SaveTarget());
-  RememberFile(document_.SaveTarget());
+  RememberFile(document_.SaveTargetPath());
   sourcePane_->setModified(false);
   ShowTitle();
 }

@@ -115,8 +115,8 @@ class MainWindow : public QMainWindow, private OperationHost {
   void FollowResultEdit(int position, int modification, int length);
   void OpenProgram();
   void ShowOpened(ProgramDocument::OpenResult opened);
-  void OpenRecentFile(const QString& path);
-  void RememberFile(const QString& path);
+  void OpenRecentFile(const QByteArray& path);
+  void RememberFile(const std::string& localPath);
   void FillRecentMenu();
   void SaveProgram();
   void SaveProgramAs();
