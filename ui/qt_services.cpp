@@ -133,8 +133,12 @@ std::optional<QString> QtServices::Input(const QString& prompt, const QString& t
   dialog.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
   dialog.setLabelText(WithNewLines(prompt));
   dialog.setTextValue(defaultText);
-  // Too narrow a box cuts its title off.
-  dialog.setMinimumWidth(TitleRoomWidth(dialog.windowTitle(), dialog.font()));
+  // Too narrow a box cuts its title off; its layout, made when it is first
+  // measured, sets its least size.
+  (void)dialog.sizeHint();
+  if (QLayout* layout = dialog.layout())
+    layout->addItem(new QSpacerItem(TitleRoomWidth(dialog.windowTitle(), dialog.font()), 0,
+                                    QSizePolicy::Minimum, QSizePolicy::Fixed));
   // The caller's place only when there is no window to stand over.
   dialog.move(TwipsToPixels(topLeftTwips.x()), TwipsToPixels(topLeftTwips.y()));
   CentreOver(dialog, owner);

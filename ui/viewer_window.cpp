@@ -205,11 +205,12 @@ void ViewerWindow::BuildControls() {
   savePictureButton_->setGeometry(TwipsRect(2100, 14520, 1200, 375));
   extentsLabel_ = PlaceLabel(this, "extentsLabel", QString(), 180, 14985);
 
-  nextBlockButton_ = new QPushButton(this);
+  // Fifth in the row of pictures, named by its tool tip as the others are.
+  nextBlockButton_ = new QToolButton(this);
   nextBlockButton_->setObjectName(QStringLiteral("nextBlockButton"));
-  nextBlockButton_->setText(QStringLiteral("Следующий кадр"));
-  nextBlockButton_->setToolTip(QStringLiteral("Следующий кадр (→)"));
-  nextBlockButton_->setGeometry(TwipsRect(1800, 1920, 1575, 345));
+  nextBlockButton_->setArrowType(Qt::RightArrow);
+  nextBlockButton_->setToolTip(QStringLiteral("Следующий кадр"));
+  nextBlockButton_->setGeometry(TwipsRect(2145, 150, 450, 450));
 }
 
 void ViewerWindow::ConnectControls() {
@@ -225,7 +226,7 @@ void ViewerWindow::ConnectControls() {
   connect(runToggle_, &QToolButton::clicked, this, [this] {
     if (running_) pauseAsked_ = true;
   });
-  connect(nextBlockButton_, &QPushButton::clicked, this, &ViewerWindow::DrawNextBlock);
+  connect(nextBlockButton_, &QToolButton::clicked, this, &ViewerWindow::DrawNextBlock);
   connect(new QShortcut(QKeySequence(Qt::Key_Right), this), &QShortcut::activated, this,
           &ViewerWindow::DrawNextBlock);
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,

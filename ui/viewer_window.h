@@ -163,7 +163,7 @@ class ViewerWindow : public QWidget {
   QPushButton* fitButton_ = nullptr;
   QPushButton* savePictureButton_ = nullptr;
   QLabel* extentsLabel_ = nullptr;
-  QPushButton* nextBlockButton_ = nullptr;
+  QToolButton* nextBlockButton_ = nullptr;
   DrawSurface* drawSurface_ = nullptr;
 
   std::int32_t nextBlock_ = 0;

@@ -137,7 +137,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
         {"delayScrollBar", {120, 690, 3090, 285}},  {"offsetXBox", {315, 1320, 855, 330}},
         {"offsetYBox", {1380, 1320, 855, 330}},     {"blockList", {120, 2310, 3255, 11565}},
         {"refreshButton", {180, 14055, 1380, 375}}, {"exitButton", {1740, 14055, 1380, 375}},
-        {"drawSurface", {3480, 90, 15360, 14385}},  {"nextBlockButton", {1800, 1920, 1575, 345}},
+        {"drawSurface", {3480, 90, 15360, 14385}},  {"nextBlockButton", {2145, 150, 450, 450}},
     };
     for (const auto& c : controls) {
       auto* widget = form->findChild<QWidget*>(QLatin1String(c.name));
@@ -365,8 +365,8 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
   // without a wait; during a run they pause it.
   void nextBlockInAnyMode() {
     Open(kSquare);
-    auto* next = FindControl<QPushButton>(*form, "nextBlockButton");
-    QCOMPARE(next->text(), QStringLiteral("Следующий кадр"));
+    auto* next = FindControl<QToolButton>(*form, "nextBlockButton");
+    QCOMPARE(next->toolTip(), QStringLiteral("Следующий кадр"));
     next->click();
     QCOMPARE(form->NextBlock(), 2);
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
@@ -767,11 +767,15 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Open(kSquare);
     RefreshButton()->click();
     QTemporaryDir folder;
+    // The dialog starts beside the program, with the program's name.
+    form->SetProgramPath(QStringLiteral("/cnc/parts/bracket.nc"));
     const QString path = folder.filePath(QStringLiteral("square"));
     services->ChooseFile(path);
     FindControl<QPushButton>(*form, "savePictureButton")->click();
     QCOMPARE(services->dialogs.size(), std::size_t{1});
     QCOMPARE(services->dialogs.front().kind, FileDialogKind::Save);
+    QCOMPARE(services->dialogs.front().state.fileName, QStringLiteral("/cnc/parts/bracket.png"));
+    QCOMPARE(services->dialogs.front().state.filter, QStringLiteral("Рисунки PNG (*.png)|*.png"));
     QImage saved(path + QStringLiteral(".png"));
     QCOMPARE(saved.size(), Surface()->Image().size());
     const QPoint pixel = DrawSurface::PixelOf(form->SurfacePoint(50, 0).x(), form->SurfacePoint(50, 0).y());
@@ -781,6 +785,8 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     services->CancelDialog();
     Shortcut(QKeySequence(Qt::CTRL | Qt::Key_S))->activated();
     QCOMPARE(services->dialogs.size(), std::size_t{2});
+    // Then in the folder last chosen.
+    QCOMPARE(services->dialogs.back().state.fileName, folder.filePath(QStringLiteral("bracket.png")));
   }
 };
 
