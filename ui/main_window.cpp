@@ -137,6 +137,7 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
     if (ViewerWindow* viewer = Viewer()) viewer->ListedTextChanged();
   });
   connect(resultPane_, &ProgramPane::textChanged, this, &MainWindow::UpdateApplyButton);
+  connect(resultPane_, &ProgramPane::TextReplaced, this, [this] { listingAt_.reset(); });
   connect(resultPane_, &QsciScintillaBase::SCN_MODIFIED, this,
           [this](int position, int modification, const char*, int length) {
             FollowResultEdit(position, modification, length);

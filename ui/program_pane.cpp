@@ -90,6 +90,7 @@ void ProgramPane::SetUtf8(std::string_view utf8) {
 }
 
 void ProgramPane::SetFreshly(const std::function<void()>& put) {
+  emit TextReplaced();
   std::vector<long>().swap(changedLines_);  // a million marks take megabytes
   const bool wasModified = IsModified();
   Release(earlier_);
@@ -108,6 +109,7 @@ void ProgramPane::SetFreshly(const std::function<void()>& put) {
 }
 
 void ProgramPane::ReplaceUndoably(std::string_view utf8) {
+  emit TextReplaced();
   const bool wasModified = IsModified();
   Release(later_);
   const long before = SendScintilla(SCI_GETDOCPOINTER);
@@ -220,6 +222,7 @@ void ProgramPane::ReplaceUntracked(std::string_view utf8) {
 }
 
 void ProgramPane::ReplaceAll(std::string_view utf8) {
+  emit TextReplaced();
   // Of the marks, only the first line's outlives its text going.
   FollowLineChange(0, SC_MOD_DELETETEXT, 1 - static_cast<int>(LineCount()));
   Quietly([&] {

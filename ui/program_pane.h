@@ -76,6 +76,10 @@ class ProgramPane : public QsciScintilla {
   // The kind of word the byte at position is coloured as.
   NcStyle ColouredStyleAt(long position) const;
 
+ signals:
+  // The whole text is put anew rather than edited: places known in it are gone.
+  void TextReplaced();
+
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   // Undo and redo keys go through undo() and redo(), which may step to

@@ -535,7 +535,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     files::testing::FailNext(files::testing::Step::Write, ENOSPC);
     services->AnswerMessage(MessageAnswer::Ok);
     Action("saveAction")->trigger();
-    QCOMPARE(services->messages[0].text, QStringLiteral("61\rДиск заполнен"));
+    QCOMPARE(services->messages[0].text, QStringLiteral("61\rДиск заполнен: ") + Path("a.nc"));
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1\r\n"));
     QCOMPARE(Strip()->BarWidth(), 4755.0f);
 
@@ -543,7 +543,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     services->ChooseFile(Path("gone/a.nc"));
     services->AnswerMessage(MessageAnswer::Ok);
     Action("saveAsAction")->trigger();
-    QCOMPARE(services->messages[1].text, QStringLiteral("76\rПуть не найден"));
+    QCOMPARE(services->messages[1].text, QStringLiteral("76\rПуть не найден: ") + Path("gone/a.nc"));
     QCOMPARE(PathLabel()->text(), Path("a.nc"));
   }
 

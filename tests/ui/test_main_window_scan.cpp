@@ -191,6 +191,21 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QCOMPARE(viewer->NextBlock(), 1);
   }
 
+  // The list reads the lines where the source pane holds them, so an edit
+  // shows there once its events are handled.
+  void listFollowsTheSourcePane() {
+    ToolButton(Tool::Viewer)->click();
+    auto* blockList = testing::FindControl<QListView>(*form->Viewer(), "blockList");
+    QCOMPARE(blockList->model()->index(1, 0).data().toString(), QStringLiteral("N1 X10 Y5"));
+    SourcePane()->setCursorPosition(1, 0);
+    SourcePane()->insert(QStringLiteral("G01 "));
+    SourcePane()->setCursorPosition(0, 0);
+    SourcePane()->insert(QStringLiteral("O1\r\n"));
+    QTRY_COMPARE(blockList->model()->rowCount(), 6);
+    QCOMPARE(blockList->model()->index(2, 0).data().toString(), QStringLiteral("G01 N1 X10 Y5"));
+    form->Viewer()->close();
+  }
+
   void doubleClickInTheListSelectsTheSourceLine() {
     ToolButton(Tool::Viewer)->click();
     auto* blockList = testing::FindControl<QListView>(*form->Viewer(), "blockList");
