@@ -212,4 +212,12 @@ std::string SumReport(const ScanSums& sums, std::string_view separator = "\r");
 // taken the table's texts stay as they were.
 void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver* progress = nullptr);
 
+// Where each of those lines starts in the text, so that a list can read them
+// where they are: line k runs from entry k to two bytes before entry k + 1
+// (its CR LF), the last to the text's end.
+std::vector<std::size_t> ListedLineStarts(std::string_view text, ProgressObserver* progress = nullptr);
+// Line k of those, without its CR LF; starts taken from another text give
+// whatever of it lies in this one, never more.
+std::string_view ListedLine(std::string_view text, const std::vector<std::size_t>& starts, std::size_t k);
+
 }  // namespace stankopis::core

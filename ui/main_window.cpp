@@ -17,13 +17,16 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
 #include "core/number_text.h"
 #include "core/operation_catalogue.h"
+#include "stankopis/version.h"
 #include "ui/entry_text.h"
 #include "ui/insertion_controller.h"
 #include "ui/navigation.h"
@@ -136,8 +139,14 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   connect(sourcePane_, &ProgramPane::textChanged, this, [this] {
     sourceBytes_.reset();
     sourceIsAscii_.reset();
+    if (ViewerWindow* viewer = Viewer()) viewer->ListedTextChanged();
   });
   connect(resultPane_, &ProgramPane::textChanged, this, &MainWindow::UpdateApplyButton);
+  connect(resultPane_, &ProgramPane::TextReplaced, this, [this] { listingAt_.reset(); });
+  connect(resultPane_, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int position, int modification, const char*, int length) {
+            FollowResultEdit(position, modification, length);
+          });
   UpdateApplyButton();
 
   // The client area holds the whole work area between the menu bar and the status line.
@@ -342,6 +351,8 @@ void MainWindow::ShowStrip() {
 
 void MainWindow::SetWorkAreaEnabled(bool enabled) { workArea_->setEnabled(enabled); }
 
+std::string_view MainWindow::SourceUtf8() { return sourcePane_->Utf8(); }
+
 SourceText MainWindow::ReadSource(const QString& purpose) {
   if (sourceBytes_) return SourceText(sourceBytes_);
   // An ASCII program is read where the pane holds it: no copy at all.
@@ -359,16 +370,40 @@ SourceText MainWindow::ReadSource(const QString& purpose) {
 }
 
 void MainWindow::SetResult(std::string_view bytes, ResultKind kind) {
+  listingAt_.reset();
   resultPane_->Set1251(bytes);
   ShowChangedLines(kind);
 }
 
 void MainWindow::AppendResult(std::string_view bytes) {
+  // A listing is no program: a new one takes the place of the last.
+  if (listingAt_) resultPane_->TruncateAt(*listingAt_);
   const std::string_view held = resultPane_->Utf8();
+  const std::size_t front = held.size();
   if (!bytes.empty() && !held.empty() && held.back() != '\n' && held.back() != '\r')
     resultPane_->AppendUtf8("\r\n");
   resultPane_->Append1251(bytes);
+  listingAt_ = front;
   ShowChangedLines(ResultKind::Appended);
+  UpdateApplyButton();
+}
+
+void MainWindow::FollowResultEdit(int position, int modification, int length) {
+  if (!listingAt_ || position < 0 || length <= 0) return;
+  const auto at = static_cast<std::size_t>(position), count = static_cast<std::size_t>(length);
+  // Text put just in front of the listing belongs to what stands in front of
+  // it, unless that ends its own line.
+  const std::string_view text = resultPane_->Utf8();
+  const bool front = at < *listingAt_ || (at == *listingAt_ && (at == 0 || text[at - 1] != '\n'));
+  if (!front) return;
+  if (modification & QsciScintillaBase::SC_MOD_INSERTTEXT) *listingAt_ += count;
+  if (modification & QsciScintillaBase::SC_MOD_DELETETEXT) *listingAt_ -= std::min(count, *listingAt_ - at);
+  UpdateApplyButton();
+}
+
+std::string_view MainWindow::ApplicableResult() const {
+  const std::string_view text = resultPane_->Utf8();
+  return listingAt_ ? text.substr(0, std::min(*listingAt_, text.size())) : text;
 }
 
 void MainWindow::ShowChangedLines(ResultKind kind) {
@@ -382,6 +417,7 @@ void MainWindow::ShowChangedLines(ResultKind kind) {
 void MainWindow::ShowResult(core::OperationResult result, ResultKind kind) {
   switch (result.effect) {
     case core::OperationResult::Effect::ReplaceResult:
+      listingAt_.reset();
       resultPane_->Set1251(result.text);
       // Held by the pane now, the bytes go before the lines are compared.
       std::string().swap(result.text);
@@ -416,6 +452,7 @@ void MainWindow::RunToolOperation(Tool tool) {
       return;
     case Tool::Viewer:
       scan_->ShowViewer();
+      if (ViewerWindow* viewer = Viewer()) viewer->SetProgramPath(document_.OpenedFile());
       return;
     case Tool::Insertion:
       insertion_->ShowPanel();
@@ -439,6 +476,7 @@ void MainWindow::RunOnSource(core::OperationId id) {
   if (!text->empty() && core::LineByLineStage(id) != nullptr) {
     // Put into the pane as it comes, the result is never held whole beside
     // the pane's own copy of it.
+    listingAt_.reset();
     resultPane_->Start1251(text->size() + text->size() / 8);
     core::RunInPieces(
         id, *text, [this](std::string_view piece) { resultPane_->Append1251(piece); }, &strip_);
@@ -467,14 +505,17 @@ void MainWindow::WarnNoFile() {
 }
 
 void MainWindow::UpdateApplyButton() {
-  // Applying an empty result would only empty the program.
-  applyButton_->setEnabled(!resultPane_->IsEmpty());
+  // Applying an empty result would only empty the program; a listing is
+  // never applied.
+  applyButton_->setEnabled(!ApplicableResult().empty());
 }
 
 void MainWindow::ApplyResult() {
-  if (resultPane_->IsEmpty()) return;
+  if (ApplicableResult().empty()) return;
   applyButton_->setEnabled(false);
-  sourcePane_->ReplaceUndoably(resultPane_->Utf8());
+  sourcePane_->ReplaceUndoably(ApplicableResult());
+  // Ctrl+Z then undoes the apply at once.
+  sourcePane_->setFocus();
   resultPane_->SetBackgroundColour(kYellow);
   services_.Wait(0.05);
   sourcePane_->SetBackgroundColour(kYellow);
@@ -488,8 +529,9 @@ void MainWindow::ApplyResult() {
 QString MainWindow::AboutText() {
   const QString rule(60, QLatin1Char('='));
   const QString crlf = QStringLiteral("\r\n");
-  return QStringLiteral("Станкопис 2011г.") + QLatin1Char('\r') +
-         QStringLiteral("https://stankopis.example") + crlf + rule + crlf +
+  return QStringLiteral("Станкопис, версия " STANKOPIS_VERSION) + QLatin1Char('\r') +
+         QStringLiteral("Лицензия: GPL-3.0-or-later (GNU GPL версии 3 или любой более поздней)") + crlf +
+         rule + crlf +
          QStringLiteral("Убирает лишние '0' и '+', вставляет пробелы, перенумерация программы,") + crlf +
          QStringLiteral("подсчёт суммы по всем координатам (XYZ) - проверка выхода в ноль.") + crlf +
          QStringLiteral("Поиск и замена элементов в программе. Вставка строк до и после нужных кадров") +
@@ -560,6 +602,7 @@ void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   using Outcome = ProgramDocument::OpenOutcome;
   if (opened.outcome == Outcome::Kept || opened.outcome == Outcome::NotFound) return;
   // The old program's result must not be applied over the new one.
+  listingAt_.reset();
   resultPane_->SetUtf8({});
   changedLinesLabel_->clear();
   sourcePane_->SetUtf8({});
@@ -571,26 +614,29 @@ void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   else
     sourceBytes_ = std::make_shared<const std::string>(std::move(opened.program.text));
   ShowTitle();
-  RememberFile(document_.OpenedFile());
+  RememberFile(document_.OpenedPath());
   lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
                            QString::fromStdString(core::TrimmedNumberText(opened.program.lineCount)));
   lineCountLabel_->adjustSize();
   pathLabel_->setText(document_.OpenedFile());
 }
 
-void MainWindow::RememberFile(const QString& path) {
-  recentFiles_->Add(QFileInfo(path).absoluteFilePath());
+void MainWindow::RememberFile(const std::string& localPath) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(localPath, error);
+  recentFiles_->Add(QByteArray::fromStdString(error ? localPath : absolute.lexically_normal().string()));
   FillRecentMenu();
 }
 
 void MainWindow::FillRecentMenu() {
   recentMenu_->clear();
   int number = 0;
-  for (const QString& path : recentFiles_->Paths()) {
+  for (const QByteArray& path : recentFiles_->Paths()) {
     ++number;
-    QAction* action =
-        recentMenu_->addAction(QStringLiteral("&%1 %2").arg(number % 10).arg(QFileInfo(path).fileName()));
-    action->setToolTip(path);
+    const QString shown = DisplayPath(path.toStdString());
+    QAction* action = recentMenu_->addAction(
+        QStringLiteral("&%1 %2").arg(number % 10).arg(shown.mid(shown.lastIndexOf(QLatin1Char('/')) + 1)));
+    action->setToolTip(shown);
     connect(action, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
   }
   recentMenu_->addSeparator();
@@ -603,14 +649,16 @@ void MainWindow::FillRecentMenu() {
   });
 }
 
-void MainWindow::OpenRecentFile(const QString& path) {
-  if (!QFileInfo(path).isFile()) {
+void MainWindow::OpenRecentFile(const QByteArray& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(path.toStdString()), error)) {
     recentFiles_->Remove(path);
     FillRecentMenu();
-    document_.ShowFailure(files::MakeFailure(files::FailureNumber::FileNotFound), MessageIcon::Information);
+    document_.ShowFailure(files::MakeFailure(files::FailureNumber::FileNotFound), MessageIcon::Information,
+                          DisplayPath(path.toStdString()));
     return;
   }
-  if (SaveChangesFirst()) OpenProgramFile(path);
+  if (SaveChangesFirst()) OpenProgramFile(path.toStdString());
 }
 
 bool MainWindow::IsPanelShown() const { return insertion_->IsPanelShown() || scaling_->IsPanelShown(); }
@@ -670,13 +718,13 @@ void MainWindow::WriteProgram() {
     ShowStrip();
     // Every failed save is shown: a silent one would leave the user believing
     // the program is on disk.
-    document_.ShowFailure(failure, MessageIcon::None);
+    document_.ShowFailure(failure, MessageIcon::None, document_.SaveTarget());
     return;
   }
   strip_.SetWidth(static_cast<float>(full));
   ShowStrip();
   pathLabel_->setText(document_.SaveTarget());
-  RememberFile(document_.SaveTarget());
+  RememberFile(document_.SaveTargetPath());
   // The pane's history takes the saved text as its save point, which it
   // reports to the document.
   sourcePane_->setModified(false);

@@ -108,11 +108,15 @@ class MainWindow : public QMainWindow, private OperationHost {
   bool MayClose();
   void ShowTitle();
   void UpdateApplyButton();
+  // What "<<<" takes: the result pane's text in front of a sum listing.
+  std::string_view ApplicableResult() const;
+  // The user's edits in the result pane move the start of the listing.
+  void FollowResultEdit(int position, int modification, int length);
   void OpenProgram();
   void ShowOpened(ProgramDocument::OpenResult opened);
-  void OpenRecentFile(const QString& path);
+  void OpenRecentFile(const QByteArray& path);
   bool IsPanelShown() const;
-  void RememberFile(const QString& path);
+  void RememberFile(const std::string& localPath);
   void FillRecentMenu();
   void SaveProgram();
   void SaveProgramAs();
@@ -124,6 +128,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   Services& HostServices() override { return services_; }
   QWidget& HostWindow() override { return *this; }
   SourceText ReadSource(const QString& purpose = {}) override;
+  std::string_view SourceUtf8() override;
   void SetResult(std::string_view bytes, ResultKind kind = ResultKind::LineKeeping) override;
   void AppendResult(std::string_view bytes) override;
   void ShowResult(core::OperationResult result, ResultKind kind = ResultKind::LineKeeping) override;
@@ -155,6 +160,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   std::shared_ptr<const std::string> sourceBytes_;
   // Whether the source pane's text is all ASCII, while it is unchanged.
   std::optional<bool> sourceIsAscii_;
+  // Where the sum listing at the end of the result pane starts (UTF-8
+  // bytes), while there is one: the next listing replaces it.
+  std::optional<std::size_t> listingAt_;
   int stripRedraws_ = 0;
   bool escapePressed_ = false;
   bool exitConfirmed_ = false;

@@ -1,6 +1,6 @@
 #pragma once
-// Finding text, going to a line and stepping through the changed lines: the
-// menu "Поиск" and its keys, over whichever pane has the focus.
+// Undoing, finding text, going to a line and stepping through the changed
+// lines: the menu "Правка" and its keys, over whichever pane has the focus.
 
 #include <QObject>
 #include <QPointer>
@@ -27,6 +27,8 @@ class Navigation : public QObject {
   void FindNext(bool forward);
   void GoToLine();
   void GoToChangedLine(bool forward);
+  // Undo (back) or redo in the pane.
+  void Undo(bool back);
 
  private:
   ProgramPane* FocusedPane() const;

@@ -90,6 +90,7 @@ void ProgramPane::SetUtf8(std::string_view utf8) {
 }
 
 void ProgramPane::SetFreshly(const std::function<void()>& put) {
+  emit TextReplaced();
   std::vector<long>().swap(changedLines_);  // a million marks take megabytes
   const bool wasModified = IsModified();
   Release(earlier_);
@@ -108,6 +109,7 @@ void ProgramPane::SetFreshly(const std::function<void()>& put) {
 }
 
 void ProgramPane::ReplaceUndoably(std::string_view utf8) {
+  emit TextReplaced();
   const bool wasModified = IsModified();
   Release(later_);
   const long before = SendScintilla(SCI_GETDOCPOINTER);
@@ -220,6 +222,7 @@ void ProgramPane::ReplaceUntracked(std::string_view utf8) {
 }
 
 void ProgramPane::ReplaceAll(std::string_view utf8) {
+  emit TextReplaced();
   // Of the marks, only the first line's outlives its text going.
   FollowLineChange(0, SC_MOD_DELETETEXT, 1 - static_cast<int>(LineCount()));
   Quietly([&] {
@@ -316,6 +319,18 @@ void ProgramPane::Append1251(std::string_view bytes) {
 void ProgramPane::AppendUtf8(std::string_view utf8) {
   if (utf8.empty()) return;
   Untracked([&] { SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data()); });
+}
+
+void ProgramPane::TruncateAt(std::size_t position) {
+  const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+  if (position >= length) return;
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+  FollowLineChange(static_cast<int>(position), SC_MOD_DELETETEXT, static_cast<int>(line + 1 - LineCount()));
+  // Kept in the history: an edit made in the removed part can then still be undone.
+  Quietly([&] {
+    SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(position),
+                  static_cast<long>(length - position));
+  });
 }
 
 void ProgramPane::Untracked(const std::function<void()>& append) {

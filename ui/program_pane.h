@@ -42,6 +42,8 @@ class ProgramPane : public QsciScintilla {
   void ReplaceUntracked(std::string_view utf8);
   // Appends are not kept in the undo history.
   void AppendUtf8(std::string_view utf8);
+  // Everything from byte position on removed, as one step that can be undone.
+  void TruncateAt(std::size_t position);
   // The same from code page bytes, converted slice by slice, so that the
   // whole UTF-8 text is never held beside the pane's own copy.
   void Set1251(std::string_view bytes);
@@ -73,6 +75,10 @@ class ProgramPane : public QsciScintilla {
   void GoToLine(long line);
   // The kind of word the byte at position is coloured as.
   NcStyle ColouredStyleAt(long position) const;
+
+ signals:
+  // The whole text is put anew rather than edited: places known in it are gone.
+  void TextReplaced();
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

@@ -35,21 +35,21 @@ void ScanController::RunSumCheck() {
 
 void ScanController::ShowViewer() {
   if (!Scan()) return;
-  SplitBlockTexts();
   if (!viewer_) {
     viewer_ = new ViewerWindow(host_.HostServices(), table_);
+    // The list reads the lines where the source pane holds them.
+    viewer_->SetListedText([this] { return host_.SourceUtf8(); });
     QObject::connect(viewer_, &ViewerWindow::LineActivated, viewer_,
                      [this](std::int64_t line) { host_.SelectSourceLine(line); });
   }
+  // Loading lists the lines itself.
+  if (viewer_->IsLoaded()) SplitBlockTexts();
   viewer_->ShowWindow();
 }
 
 void ScanController::SplitBlockTexts() {
-  const SourceText text = host_.ReadSource();
-  if (!text) return;
-  core::SplitBlockTexts(*text, table_, &host_.Strip());
+  viewer_->ListLines(&host_.Strip());
   host_.ShowStrip();
-  if (viewer_) viewer_->TableChanged();
 }
 
 }  // namespace stankopis::ui

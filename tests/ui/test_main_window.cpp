@@ -22,6 +22,7 @@
 #include "core/renumbering.h"
 #include "core/zero_removal.h"
 #include "files/program_file.h"
+#include "stankopis/version.h"
 #include "support/editor_fixture.h"
 #include "ui/insertion_panel.h"
 #include "ui/main_window.h"
@@ -455,8 +456,11 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
       QCOMPARE(call.title, QStringLiteral("О программе..."));
       QCOMPARE(call.icon, MessageIcon::Information);
       QCOMPARE(call.buttons, MessageButtons::Ok);
-      QVERIFY(call.text.startsWith(QStringLiteral("Станкопис 2011г.\r") + QStringLiteral("http")));
-      QVERIFY(!call.text.startsWith(QStringLiteral("Станкопис 2011г.\r\n")));
+      // The version of this build and the licence, and no address that leads nowhere.
+      QVERIFY(call.text.startsWith(QStringLiteral("Станкопис, версия " STANKOPIS_VERSION "\rЛицензия: "
+                                                  "GPL-3.0-or-later")));
+      QVERIFY(!call.text.contains(QStringLiteral("http")));
+      QVERIFY(!call.text.contains(QStringLiteral("2011")));
       QVERIFY(call.text.endsWith(QStringLiteral("\r\n") + QString(60, QLatin1Char('='))));
       QVERIFY(call.text.contains(QStringLiteral("\r\nПростенькая графическая прорисовка\r\n")));
     }
@@ -525,7 +529,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     if (geteuid() == 0) files::testing::FailNext(files::testing::Step::Open, EACCES);
     services->AnswerMessage(MessageAnswer::Ok);
     Open(Path("locked.nc"));
-    QCOMPARE(services->messages.back().text, QStringLiteral("70\rОтказано в доступе"));
+    QCOMPARE(services->messages.back().text, QStringLiteral("70\rОтказано в доступе: ") + Path("locked.nc"));
     QVERIFY(SourcePane()->text().isEmpty());
   }
 
@@ -573,7 +577,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     files::testing::FailNext(files::testing::Step::Write, ENOSPC);
     services->AnswerMessage(MessageAnswer::Ok);
     Action("saveAction")->trigger();
-    QCOMPARE(services->messages[0].text, QStringLiteral("61\rДиск заполнен"));
+    QCOMPARE(services->messages[0].text, QStringLiteral("61\rДиск заполнен: ") + Path("a.nc"));
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1\r\n"));
     QCOMPARE(Strip()->BarWidth(), 4755.0f);
 
@@ -581,7 +585,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     services->ChooseFile(Path("gone/a.nc"));
     services->AnswerMessage(MessageAnswer::Ok);
     Action("saveAsAction")->trigger();
-    QCOMPARE(services->messages[1].text, QStringLiteral("76\rПуть не найден"));
+    QCOMPARE(services->messages[1].text, QStringLiteral("76\rПуть не найден: ") + Path("gone/a.nc"));
     QCOMPARE(PathLabel()->text(), Path("a.nc"));
   }
 

@@ -131,7 +131,8 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     form->OpenProgramFile(dir->filePath(QStringLiteral("missing.nc")).toStdString());
     QCOMPARE(services->messages.back().text,
              QStringLiteral("53\r") +
-                 QString::fromStdString(files::MakeFailure(files::FailureNumber::FileNotFound).description));
+                 QString::fromStdString(files::MakeFailure(files::FailureNumber::FileNotFound).description) +
+                 QStringLiteral(": ") + dir->filePath(QStringLiteral("missing.nc")));
     QCOMPARE(SourceText(), QStringLiteral("G1 N2 Y2"));
     QVERIFY(form->isVisible());
   }
@@ -340,7 +341,8 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     services->AnswerMessage(answer);
     RecentEntries()[1]->trigger();
     QCOMPARE(services->messages.size(), std::size_t{1});
-    QCOMPARE(services->messages[0].text, asked);
+    // A failure names the file it is about.
+    QCOMPARE(services->messages[0].text, missing ? asked + QStringLiteral(": ") + a : asked);
     QCOMPARE(form->Document().OpenedFile(), opens ? a : b);
     QCOMPARE(SourceText(), opens ? QStringLiteral("N1 A") : QStringLiteral("X9 N2 B"));
     QCOMPARE(testing::ReadAll(b), onDisk);
@@ -357,10 +359,57 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     RecentEntries()[1]->trigger();
     QCOMPARE(services->messages.size(), std::size_t{1});
     const files::FileFailure notFound = files::MakeFailure(files::FailureNumber::FileNotFound);
-    QCOMPARE(services->messages[0].text,
-             QStringLiteral("53\r") + QString::fromStdString(notFound.description));
+    QCOMPARE(
+        services->messages[0].text,
+        QStringLiteral("53\r") + QString::fromStdString(notFound.description) + QStringLiteral(": ") + a);
     QCOMPARE(RecentPaths(), QStringList({b}));
     QCOMPARE(SourceText(), QStringLiteral("N2"));
+  }
+
+  // A name written in Windows-1251 (not UTF-8) is shown with its bytes read
+  // so, and reached by its bytes: from the command line, from the recent
+  // files, and from them again in the next run.
+  void windows1251NameShownAndOpenedAgain() {
+    const std::string name = "\xc4\xe5\xf2\xe0\xeb\xfc.nc";  // "Деталь.nc" in Windows-1251
+    const std::string path = dir->path().toStdString() + "/" + name;
+    {
+      std::FILE* file = std::fopen(path.c_str(), "wb");
+      QVERIFY(file);
+      std::fputs("N1 X1\r\n", file);
+      std::fclose(file);
+    }
+    const QString shown = dir->path() + QStringLiteral("/Деталь.nc");
+    form->OpenProgramFile(path);
+    QCOMPARE(SourceText(), QStringLiteral("N1 X1"));
+    QVERIFY2(form->windowTitle().startsWith(QStringLiteral("Деталь.nc")), qPrintable(form->windowTitle()));
+    QCOMPARE(PathLabel()->text(), shown);
+    QCOMPARE(RecentEntries().front()->text(), QStringLiteral("&1 Деталь.nc"));
+    QCOMPARE(RecentPaths().front(), shown);
+
+    // Saved to its own bytes, not to a name made from what is shown.
+    SourcePane()->insert(QStringLiteral("G1 "));
+    Action("saveAction")->trigger();
+    std::FILE* saved = std::fopen(path.c_str(), "rb");
+    QVERIFY(saved);
+    char back[32] = {};
+    const std::size_t length = std::fread(back, 1, sizeof back, saved);
+    std::fclose(saved);
+    QCOMPARE(std::string(back, length), std::string("G1 N1 X1\r\n"));
+
+    form->OpenProgramFile(Write(QStringLiteral("b.nc"), "N2\r\n"));
+    RecentEntries()[1]->trigger();
+    QCOMPARE(SourceText(), QStringLiteral("G1 N1 X1"));
+    QVERIFY(services->messages.empty());
+
+    // The next run finds the same entry and opens it.
+    MainWindow again(*services, *table);
+    QList<QAction*> entries;
+    for (QAction* action : testing::FindControl<QMenu>(again, "recentMenu")->actions())
+      if (action->text() == QStringLiteral("&1 Деталь.nc")) entries << action;
+    QCOMPARE(entries.size(), 1);
+    entries.front()->trigger();
+    QCOMPARE(again.Document().OpenedFile(), shown);
+    QVERIFY(services->messages.empty());
   }
 
   void clearingTheList() {
