@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cleanup_test_support.h"
+#include "core/operation_catalogue.h"
 #include "progress_recorder.h"
 
 namespace stankopis::core {
@@ -14,6 +15,17 @@ namespace {
 using testing::Lines;
 
 std::vector<std::string> Split(std::string_view text) { return SplitInsertionLines(text); }
+
+// The run as the panel starts it, on the lines it has cut.
+std::string InsertLines(const std::vector<std::string>& lines, const std::vector<bool>& ticked,
+                        std::string_view before, std::string_view after, ProgressObserver* progress = nullptr) {
+  OperationInputs inputs;
+  inputs.beforeText = before;
+  inputs.afterText = after;
+  inputs.ticked = ticked;
+  inputs.insertionLines = &lines;
+  return RunOperation(OperationId::InsertLines, {}, inputs, {progress}).text;
+}
 
 TEST(SplitInsertionLines, CrLfOnly) {
   using V = std::vector<std::string>;
@@ -53,11 +65,20 @@ struct InsertionCase {
   std::string before, after, result;
 };
 
+// On the panel's lines, and on the source as the batch tool runs it; the two
+// must agree.
 std::string Insert(const InsertionCase& c) {
   const auto lines = Split(c.source);
   std::vector<bool> ticks(lines.size());
   for (const int line : c.ticked) ticks[static_cast<std::size_t>(line - 1)] = true;
-  return InsertLines(lines, ticks, c.before, c.after);
+  OperationInputs inputs;
+  inputs.beforeText = c.before;
+  inputs.afterText = c.after;
+  inputs.ticked = ticks;
+  const std::string fromSource = RunOperation(OperationId::InsertLines, c.source, inputs).text;
+  const std::string fromLines = InsertLines(lines, ticks, c.before, c.after);
+  EXPECT_EQ(fromSource, fromLines) << c.source;
+  return fromLines;
 }
 
 TEST(InsertLines, Table) {
