@@ -144,7 +144,9 @@ OperationResult RunStageOf(const OperationEntry& entry, std::string_view source,
     // The lines the window cut, joined back into the source they were cut
     // from: one piece goes faster than a piece a line.
     const std::vector<std::string>& lines = *inputs.insertionLines;
-    const std::string joined = JoinLines(lines, "\r\n");
+    std::string joined = JoinLines(lines, "\r\n");
+    // An empty last line was cut from a CR LF at the very end.
+    if (!lines.empty() && lines.back().empty()) joined.append("\r\n");
     text.reserve(joined.size());
     stage->Feed(joined, text);
     sourceLines = static_cast<std::int64_t>(lines.size());

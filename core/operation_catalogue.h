@@ -203,7 +203,7 @@ std::unique_ptr<TextStage> ZeroRemovalStage();
 std::unique_ptr<TextStage> RenumberingStage();
 std::unique_ptr<TextStage> PlusRemovalStage();
 std::unique_ptr<TextStage> SpaceInsertionStage();
-// The search text must not be empty; the replacement is put as given.
+// The replacement is put as given; an empty search text finds nothing.
 std::unique_ptr<TextStage> ReplacementStage(std::string_view search, std::string_view replacement);
 // ticked holds 0-based line numbers in any order; those beyond the last line tick nothing.
 std::unique_ptr<TextStage> LineInsertionStage(std::vector<std::size_t> ticked, std::string_view before,

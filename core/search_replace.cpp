@@ -161,9 +161,17 @@ class Replacement final : public TextStage {
   std::string held_;  // the start of an occurrence, as many bytes as are matched
 };
 
+// An empty search text finds nothing: the text as it stands.
+class NothingToFind final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override { out.append(piece); }
+  void Finish(std::string&) override {}
+};
+
 }  // namespace
 
 std::unique_ptr<TextStage> ReplacementStage(std::string_view search, std::string_view replacement) {
+  if (search.empty()) return std::make_unique<NothingToFind>();
   return std::make_unique<Replacement>(search, replacement);
 }
 

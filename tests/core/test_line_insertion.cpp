@@ -94,6 +94,9 @@ TEST(InsertLines, Table) {
       {Lines("A||B"), {2}, "X", "", Lines("A|N1 X||B")},
       {Lines("A|B|"), {}, "X", "", Lines("A|B")},
       {Lines("A|B|"), {2}, "", "Y", Lines("A|B|N1 Y")},
+      // An empty last line, cut from the CR LF at the very end.
+      {Lines("A||"), {2}, "X", "", Lines("A|N1 X|")},
+      {Lines("|"), {}, "X", "", Lines("")},
       {Lines("A|B|C"), {1, 3}, "(", ")", Lines("N0 (|A|N0 )|B|N2 (|C|N2 )")},
       // Texts are inserted as given: blanks, case and line ends kept.
       {"A", {1}, " g1\r\n", "", "N0  g1\r\n\r\nA"},
