@@ -102,7 +102,8 @@ BENCHMARK(BM_MarkChangedLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The comparison alone, without the marks.
 void BM_FindChangedLines(benchmark::State& state) {
   const std::string source = core::Utf8From1251(Program());
-  const std::string result = core::Utf8From1251(core::RunOperation(core::OperationId::RemovePlus, Program(), {}).text);
+  const std::string result =
+      core::Utf8From1251(core::RunOperation(core::OperationId::RemovePlus, Program(), {}).text);
   for (auto _ : state)
     benchmark::DoNotOptimize(ui::FindChangedLines(source, result, ui::ResultKind::LineKeeping).lines.size());
 }

@@ -134,8 +134,8 @@ void MoveStrip(StripMove move, std::int64_t sourceBytes, std::int64_t resultByte
 
 }  // namespace
 
-OperationResult RunStageOf(const OperationEntry& entry, std::string_view source, const OperationInputs& inputs,
-                           const OperationContext& context) {
+OperationResult RunStageOf(const OperationEntry& entry, std::string_view source,
+                           const OperationInputs& inputs, const OperationContext& context) {
   const std::unique_ptr<TextStage> stage = entry.stage({inputs, std::nullopt, nullptr});
   std::string text;
   std::int64_t sourceBytes = static_cast<std::int64_t>(source.size());
@@ -158,8 +158,8 @@ OperationResult RunStageOf(const OperationEntry& entry, std::string_view source,
   }
   stage->Finish(text);
   if (context.progress != nullptr)
-    MoveStrip(entry.strip, sourceBytes, static_cast<std::int64_t>(text.size()), inputs.insertionLines != nullptr,
-              sourceLines, *context.progress);
+    MoveStrip(entry.strip, sourceBytes, static_cast<std::int64_t>(text.size()),
+              inputs.insertionLines != nullptr, sourceLines, *context.progress);
   return Replacing(std::move(text));
 }
 

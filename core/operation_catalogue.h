@@ -42,8 +42,8 @@
 
 #include "core/code_page.h"
 #include "core/number_stages.h"
-#include "core/progress_observer.h"
 #include "core/program_words.h"
+#include "core/progress_observer.h"
 #include "core/scaling.h"
 #include "core/text_stages.h"
 
@@ -155,13 +155,13 @@ using StageFactory = std::unique_ptr<TextStage> (*)(const StageSetup& setup);
 // How the progress strip moves over a run of the whole text. Walks process no
 // window events, so only where a walk leaves the strip is ever seen.
 enum class StripMove {
-  Still,         // not at all
-  Bytes,         // a walk over the source's bytes, finished without redraw
-  BytesRedrawn,  // the same, finished with a redraw
-  GrowingBytes,  // the same without redraw, the length regrown to the result's when it is longer
+  Still,           // not at all
+  Bytes,           // a walk over the source's bytes, finished without redraw
+  BytesRedrawn,    // the same, finished with a redraw
+  GrowingBytes,    // the same without redraw, the length regrown to the result's when it is longer
   BytesThenLines,  // a walk over the bytes as they are cut into lines, then one over the lines;
                    // only the second where the window has cut them (insertionLines)
-  OwnWalk,       // the entry's run reports as it walks
+  OwnWalk,         // the entry's run reports as it walks
 };
 
 // The picture of an operation's button, drawn by the window; None: the
@@ -247,7 +247,8 @@ inline constexpr OperationEntry kOperations[] = {
     {OperationId::InsertLines, "Вставка", "insert",
      "вставить строки до и после отмеченных кадров («Вставка»)", kTickedLines | kBeforeText | kAfterText,
      [](const StageSetup& setup) {
-       return LineInsertionStage(setup.inputs.ticked.Lines(), setup.inputs.beforeText, setup.inputs.afterText);
+       return LineInsertionStage(setup.inputs.ticked.Lines(), setup.inputs.beforeText,
+                                 setup.inputs.afterText);
      },
      StripMove::BytesThenLines, ButtonPicture::LinesInserted, RunStage<OperationId::InsertLines>,
      CheckLineInsertion},
@@ -267,7 +268,9 @@ inline constexpr OperationEntry kOperations[] = {
      StripMove::OwnWalk, ButtonPicture::None, RunToIncremental, nullptr},
     {OperationId::ToAbsolute, "В абсолютные (G90)", "absolute",
      "переписать приращения X, Y, Z (G91) в абсолютные координаты (G90)", kNoInputs,
-     [](const StageSetup& setup) { return ModeConversionStage(LineMode::Absolute, setup.firstMode, setup.notices); },
+     [](const StageSetup& setup) {
+       return ModeConversionStage(LineMode::Absolute, setup.firstMode, setup.notices);
+     },
      StripMove::OwnWalk, ButtonPicture::None, RunToAbsolute, nullptr},
 };
 
@@ -285,8 +288,8 @@ OperationResult RunOperation(OperationId id, std::string_view source, const Oper
 
 // The entry's stage over the whole source as one piece, the strip moved as
 // the entry says.
-OperationResult RunStageOf(const OperationEntry& entry, std::string_view source, const OperationInputs& inputs,
-                           const OperationContext& context);
+OperationResult RunStageOf(const OperationEntry& entry, std::string_view source,
+                           const OperationInputs& inputs, const OperationContext& context);
 
 template <OperationId kId>
 OperationResult RunStage(std::string_view source, const OperationInputs& inputs,

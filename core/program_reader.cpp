@@ -13,7 +13,6 @@ namespace {
 
 using namespace stage_kernels;
 
-
 // Where lines as the text holds them, from the line at i on, stop being
 // taken in blocks of 64 bytes: a few compares per 16 bytes instead of a search
 // and a branch per line, and blocks at fixed steps, so that the next one can

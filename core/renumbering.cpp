@@ -14,7 +14,6 @@ namespace {
 
 using namespace stage_kernels;
 
-
 // The end of the digit run from k on in text; the run stops at its end, n.
 inline std::size_t DigitRunEnd(const char* text, std::size_t k, std::size_t n) {
 #if defined(__SSE2__)

@@ -246,7 +246,8 @@ void CheckResult(const core::OperationEntry& entry, std::string_view source,
 // The batch tool's way: the entry's stage fed the source in pieces of any
 // size gives the window's result.
 void CheckInPieces(const core::OperationEntry& entry, std::string_view source,
-                   const core::OperationInputs& inputs, const OperationResult& result, std::size_t pieceSize) {
+                   const core::OperationInputs& inputs, const OperationResult& result,
+                   std::size_t pieceSize) {
   if (result.effect != OperationResult::Effect::ReplaceResult || (entry.check && entry.check(inputs))) return;
   const std::unique_ptr<core::TextStage> stage = entry.stage({inputs, std::nullopt, nullptr});
   FUZZ_REQUIRE(core::RunInPieces(*stage, source, pieceSize) == result.text);

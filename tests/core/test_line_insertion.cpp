@@ -18,7 +18,8 @@ std::vector<std::string> Split(std::string_view text) { return SplitInsertionLin
 
 // The run as the panel starts it, on the lines it has cut.
 std::string InsertLines(const std::vector<std::string>& lines, const std::vector<bool>& ticked,
-                        std::string_view before, std::string_view after, ProgressObserver* progress = nullptr) {
+                        std::string_view before, std::string_view after,
+                        ProgressObserver* progress = nullptr) {
   OperationInputs inputs;
   inputs.beforeText = before;
   inputs.afterText = after;

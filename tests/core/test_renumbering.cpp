@@ -8,8 +8,8 @@
 #include <string>
 
 #include "../common/same_lines.h"
-#include "core/operation_catalogue.h"
 #include "cleanup_test_support.h"
+#include "core/operation_catalogue.h"
 #include "progress_recorder.h"
 
 namespace stankopis::core {

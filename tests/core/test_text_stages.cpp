@@ -45,9 +45,9 @@ std::vector<StagedOperation> Operations() {
   // Case pairs of the code page ("ж" and "Ж"), self-overlapping texts, line ends.
   for (const std::string& search :
        std::vector<std::string>{"x", "aab", "AAAB", "\r\n", "0.0", "\xe6\xc6", std::string("\0+", 2)}) {
-    operations.push_back({"replace " + EscapedUtf8(search),
-                          [search] { return ReplacementStage(search, "Q\r\n"); },
-                          [search](std::string_view t) { return reference::ReplaceAll(t, search, "Q\r\n"); }});
+    operations.push_back(
+        {"replace " + EscapedUtf8(search), [search] { return ReplacementStage(search, "Q\r\n"); },
+         [search](std::string_view t) { return reference::ReplaceAll(t, search, "Q\r\n"); }});
   }
   // Ticks given twice and out of order; one far beyond any line; the last
   // tick early, after which the rest passes as it is; none at all.
@@ -70,17 +70,18 @@ std::vector<StagedOperation> Operations() {
                           return std::make_unique<StageChain>(std::move(stages));
                         },
                         [](std::string_view t) {
-                          return reference::RenumberBlocks(
-                              reference::ReplaceAll(reference::RemoveZeros(reference::ParseProgram(t).text), "n", "Z"));
+                          return reference::RenumberBlocks(reference::ReplaceAll(
+                              reference::RemoveZeros(reference::ParseProgram(t).text), "n", "Z"));
                         }});
-  operations.push_back({"reader and one",
-                        [] {
-                          std::vector<std::unique_ptr<TextStage>> stages;
-                          stages.push_back(ProgramReaderStage());
-                          stages.push_back(PlusRemovalStage());
-                          return std::make_unique<StageChain>(std::move(stages));
-                        },
-                        [](std::string_view t) { return reference::RemovePlusSigns(reference::ParseProgram(t).text); }});
+  operations.push_back(
+      {"reader and one",
+       [] {
+         std::vector<std::unique_ptr<TextStage>> stages;
+         stages.push_back(ProgramReaderStage());
+         stages.push_back(PlusRemovalStage());
+         return std::make_unique<StageChain>(std::move(stages));
+       },
+       [](std::string_view t) { return reference::RemovePlusSigns(reference::ParseProgram(t).text); }});
   return operations;
 }
 

@@ -1,7 +1,5 @@
 #include "reference.h"
 
-
-
 namespace stankopis::reference {
 
 std::string RemovePlusSigns(std::string_view text) {

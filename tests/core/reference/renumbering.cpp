@@ -11,8 +11,8 @@ std::string RenumberBlocks(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find("\r\n", start);
-    const std::string_view line =
-        core::Trimmed(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    const std::string_view line = core::Trimmed(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (!line.empty() && (line[0] == 'N' || line[0] == 'n')) {
       std::size_t digits = 1;
       while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
