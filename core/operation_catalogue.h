@@ -17,18 +17,32 @@
 // The viewer ("Визуально") draws the block table the sum check fills; it is a
 // window of its own, not a text operation, and is not listed here.
 //
-// An entry is the only place an operation is declared: the window's buttons
-// and its "Операции" menu, the batch tool's operations and options, its
-// --help (which the man page test holds the page to) and the fuzz target are
-// built from kOperations. Adding an operation touches four files at most:
+// An entry is the only place an operation is declared. Built from kOperations
+// are: the window's "Операции" menu and the captions and pictures of its
+// buttons, the batch tool's operations, options and --help, the fuzz target,
+// and the batch tool's streamed runs (each entry's stage).
+//
+// Adding an operation touches four files at most:
 //   1. core/<operation>.cpp: its stage (text_stages.h), fed the source in
 //      pieces of any size, and the factory that makes it;
-//   2. this header: its id, its factory's declaration and its entry;
-//   3. tests/core/test_<operation>.cpp: its cases, in pieces and whole;
+//   2. this header: its id, its factory's declaration and its entry (the
+//      stage factory, how the strip moves, its picture, RunStage<id> as run);
+//   3. tests/core/test_<operation>.cpp: its cases, whole and in pieces;
 //   4. if it has inputs, a panel in ui/ that asks for them and calls
 //      RunOperation.
-// It then runs whole in the window (RunOperation: the stage over one piece)
-// and streamed in the batch tool (the stage over pieces of the input).
+// Beside them, a line or a row in each of these, which a test asks for: the
+// entry's row in the table of tests/core/test_operation_catalogue.cpp; its
+// paragraph in the hand-written man page (packaging/man/stankopis-cli.1),
+// which the packaging test holds to --help; with a panel, the line of
+// MainWindow's constructor that puts it in operationAreas_.
+// The operation then has its entry in the "Операции" menu; a button of its
+// own is a row of the window's button table, and an input of a kind no
+// operation has had yet a bit of InputKind here and an option in
+// cli/cli_operations.cpp.
+//
+// Every entry runs whole in the window (RunOperation: for most the stage over
+// one piece) and streamed in the batch tool (the stage over pieces of the
+// input), the same bytes either way.
 
 #include <cstdint>
 #include <functional>
