@@ -138,7 +138,7 @@ OperationResult RunStageOf(const OperationEntry& entry, std::string_view source,
                            const OperationInputs& inputs, const OperationContext& context) {
   const std::unique_ptr<TextStage> stage = entry.stage({inputs, std::nullopt, nullptr});
   std::string text;
-  std::int64_t sourceBytes = static_cast<std::int64_t>(source.size());
+  const auto sourceBytes = static_cast<std::int64_t>(source.size());
   std::int64_t sourceLines = 0;
   if (inputs.insertionLines != nullptr && entry.strip == StripMove::BytesThenLines) {
     // The lines the window cut, joined back into the source they were cut
