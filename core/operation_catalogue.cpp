@@ -192,7 +192,10 @@ void RunInPieces(OperationId id, std::string_view source, const std::function<vo
 }
 
 std::string JoinLines(std::span<const std::string> lines, std::string_view separator) {
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + separator.size();
   std::string joined;
+  joined.reserve(size + 2);  // and a CR LF the caller may add
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) joined.append(separator);
     joined.append(lines[i]);

@@ -20,6 +20,7 @@
 #include "core/scaling.h"
 #include "core/text_stages.h"
 #include "fuzz/fuzz_support.h"
+#include "reference.h"
 
 namespace core = stankopis::core;
 using core::OperationId;
@@ -103,26 +104,6 @@ void CheckSpaceInsertion(std::string_view source, const std::string& result,
   FUZZ_REQUIRE(Run(OperationId::InsertSpaces, result) == result);
   if (result.size() > source.size())
     FUZZ_REQUIRE(progress.Length() == static_cast<std::int64_t>(result.size()));
-}
-
-// Left to right, without overlap, the inserted text never searched again.
-std::string ReplacedOneByOne(std::string_view text, std::string_view search, std::string_view replacement) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    bool match = i + search.size() <= text.size();
-    for (std::size_t k = 0; match && k < search.size(); ++k) {
-      match = core::Lower1251(static_cast<unsigned char>(text[i + k])) ==
-              core::Lower1251(static_cast<unsigned char>(search[k]));
-    }
-    if (match) {
-      out.append(replacement);
-      i += search.size();
-    } else {
-      out.push_back(text[i++]);
-    }
-  }
-  return out;
 }
 
 void CheckLineInsertion(std::string_view source, const core::OperationInputs& inputs,
@@ -222,10 +203,11 @@ void CheckResult(const core::OperationEntry& entry, std::string_view source,
     case OperationId::InsertSpaces:
       return CheckSpaceInsertion(source, result.text, progress);
     case OperationId::SearchReplace:
-      FUZZ_REQUIRE(result.text == (inputs.searchText.empty()
-                                       ? std::string(source)
-                                       : ReplacedOneByOne(source, inputs.searchText,
-                                                          core::UpperCase1251(inputs.replacementText))));
+      FUZZ_REQUIRE(result.text ==
+                   (inputs.searchText.empty()
+                        ? std::string(source)
+                        : stankopis::reference::ReplaceAll(source, inputs.searchText,
+                                                           core::UpperCase1251(inputs.replacementText))));
       return;
     case OperationId::InsertLines:
       return CheckLineInsertion(source, inputs, result.text);
