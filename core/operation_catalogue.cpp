@@ -47,8 +47,9 @@ OperationResult RunSumCheck(std::string_view source, const OperationInputs&,
   ScanSums ownSums;
   BlockTable& table = context.table != nullptr ? *context.table : ownTable;
   ScanSums& sums = context.sums != nullptr ? *context.sums : ownSums;
-  ScanOutput out = ScanCoordinates(source, table, sums, context.progress);
-  return {OperationResult::Effect::AppendToResult, std::move(out.listing), {}, SumReportLines(sums), {}};
+  // The report is made once, as lines: the window joins them for its message.
+  std::string listing = ScanListing(source, table, sums, context.progress);
+  return {OperationResult::Effect::AppendToResult, std::move(listing), {}, SumReportLines(sums), {}};
 }
 
 namespace {
