@@ -467,8 +467,8 @@ void AppendListingLines(std::string& out, const float* x, const float* y, const 
   }
 }
 
-ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
-                           ProgressObserver* progress) {
+std::string ScanListing(std::string_view text, BlockTable& table, ScanSums& sums,
+                        ProgressObserver* progress) {
   const std::size_t length = text.size();
   if (progress) progress->Begin(static_cast<std::int64_t>(length));
   CoordinateScanner scanner(table, sums);
@@ -476,8 +476,15 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
   if (progress && length > 0) progress->At(static_cast<std::int64_t>(length));
   scanner.Finish();
   if (progress) progress->Finish(false);
+  std::string listing;
+  scanner.AppendListing(listing);
+  return listing;
+}
+
+ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
+                           ProgressObserver* progress) {
   ScanOutput out;
-  scanner.AppendListing(out.listing);
+  out.listing = ScanListing(text, table, sums, progress);
   out.report = SumReport(sums);
   return out;
 }

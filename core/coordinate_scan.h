@@ -81,6 +81,9 @@ struct ScanOutput {
 // Counts beyond 2^31 - 1 stay at that figure.
 ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
                            ProgressObserver* progress = nullptr);
+// The same but the report, for a caller that makes its own from the sums.
+std::string ScanListing(std::string_view text, BlockTable& table, ScanSums& sums,
+                        ProgressObserver* progress = nullptr);
 
 // ScanCoordinates over a text given line by line, for a text read in pieces:
 // each Scan gets whole CR LF-ended lines (the line behind the last CR LF is

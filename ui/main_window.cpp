@@ -48,38 +48,52 @@ namespace {
 
 using core::OperationId;
 
-// Buttons of catalogue operations take their captions from the catalogue;
-// the search button shows only its picture.
+// A catalogue operation's button shows the entry's picture.
+constexpr core::ButtonPicture kFromEntry = core::ButtonPicture::None;
+
+// The window's tool buttons, in the order of Tool. A button of a catalogue
+// operation takes its caption and picture from the entry; the viewer's is the
+// one button that is no operation.
 struct ToolButtonLayout {
   Tool tool;
   const char* name;
   std::optional<OperationId> operation;
-  const char* caption;  // for the one button that is no operation
+  const char* caption;          // for the button that is no operation
+  core::ButtonPicture picture;  // the same
   bool showsCaption;
   const char* toolTip;
+  bool toggled;  // disabled while an operation runs
   int left, top, width, height;
 };
 
 const ToolButtonLayout kToolButtons[] = {
-    {Tool::RemoveZeros, "removeZerosButton", OperationId::RemoveZeros, nullptr, true,
-     "Убрать лишние/незначащие нули", 75, 465, 1305, 525},
-    {Tool::Renumber, "renumberButton", OperationId::Renumber, nullptr, true, "Формирует новую нумерацию",
-     1455, 465, 1305, 525},
-    {Tool::RemovePlus, "removePlusButton", OperationId::RemovePlus, nullptr, true, "Очистка от плюсов", 2820,
-     465, 1305, 525},
-    {Tool::InsertSpaces, "insertSpacesButton", OperationId::InsertSpaces, nullptr, true, "Вставка пробелов",
-     4200, 465, 1305, 525},
-    {Tool::Insertion, "insertionButton", OperationId::InsertLines, nullptr, true,
-     "Вставка строк для выбранных", 5580, 465, 1305, 525},
-    {Tool::SumCheck, "sumCheckButton", OperationId::SumCheck, nullptr, true,
-     "Подсчет суммы для выявления отклонений", 6945, 465, 1305, 525},
-    {Tool::Viewer, "viewerButton", std::nullopt, "Визуально", true, "Визуальная прорисовка программы", 8325,
-     465, 1305, 525},
-    {Tool::SearchReplace, "searchReplaceButton", OperationId::SearchReplace, nullptr, false,
-     "Поиск и замена значения", 4905, 1905, 585, 525},
-    {Tool::Scaling, "scalingButton", OperationId::Scale, nullptr, true, "Деление на коэффициент", 4905, 2505,
-     585, 525},
+    {Tool::RemoveZeros, "removeZerosButton", OperationId::RemoveZeros, nullptr, kFromEntry, true,
+     "Убрать лишние/незначащие нули", true, 75, 465, 1305, 525},
+    {Tool::Renumber, "renumberButton", OperationId::Renumber, nullptr, kFromEntry, true,
+     "Формирует новую нумерацию", true, 1455, 465, 1305, 525},
+    {Tool::RemovePlus, "removePlusButton", OperationId::RemovePlus, nullptr, kFromEntry, true,
+     "Очистка от плюсов", true, 2820, 465, 1305, 525},
+    {Tool::InsertSpaces, "insertSpacesButton", OperationId::InsertSpaces, nullptr, kFromEntry, true,
+     "Вставка пробелов", true, 4200, 465, 1305, 525},
+    {Tool::Insertion, "insertionButton", OperationId::InsertLines, nullptr, kFromEntry, true,
+     "Вставка строк для выбранных", true, 5580, 465, 1305, 525},
+    {Tool::SumCheck, "sumCheckButton", OperationId::SumCheck, nullptr, kFromEntry, true,
+     "Подсчет суммы для выявления отклонений", true, 6945, 465, 1305, 525},
+    {Tool::Viewer, "viewerButton", std::nullopt, "Визуально", core::ButtonPicture::ToolPath, true,
+     "Визуальная прорисовка программы", true, 8325, 465, 1305, 525},
+    // Search and scaling stay usable while an operation runs.
+    {Tool::SearchReplace, "searchReplaceButton", OperationId::SearchReplace, nullptr, kFromEntry, false,
+     "Поиск и замена значения", false, 4905, 1905, 585, 525},
+    {Tool::Scaling, "scalingButton", OperationId::Scale, nullptr, kFromEntry, true, "Деление на коэффициент",
+     false, 4905, 2505, 585, 525},
 };
+
+const ToolButtonLayout& LayoutOf(Tool tool) {
+  for (const ToolButtonLayout& layout : kToolButtons)
+    if (layout.tool == tool) return layout;
+  // Every tool has a button; the window tests press them all.
+  __builtin_unreachable();
+}
 
 QString CaptionOf(const ToolButtonLayout& layout) {
   if (!layout.showsCaption) return {};
@@ -88,8 +102,9 @@ QString CaptionOf(const ToolButtonLayout& layout) {
   return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
 }
 
-// The buttons an operation disables while it runs: all but search and scaling.
-constexpr std::size_t kToggledTools = 7;
+core::ButtonPicture PictureOf(const ToolButtonLayout& layout) {
+  return layout.operation ? core::Operation(*layout.operation).picture : layout.picture;
+}
 
 std::size_t Index(Tool tool) { return static_cast<std::size_t>(tool); }
 
@@ -127,6 +142,12 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   insertion_ = std::make_unique<InsertionController>(host, centralWidget());
   scaling_ = std::make_unique<ScalingController>(host, centralWidget());
   scan_ = std::make_unique<ScanController>(host, blockTable);
+  operationAreas_ = {
+      {OperationId::SumCheck, [this] { scan_->RunSumCheck(); }},
+      {OperationId::InsertLines, [this] { insertion_->ShowPanel(); }},
+      {OperationId::SearchReplace, [this] { searchReplace_->Run(); }},
+      {OperationId::Scale, [this] { scaling_->ShowPanel(); }},
+  };
   // The scaling button stays usable over the panels.
   toolButtons_[Index(Tool::Scaling)]->raise();
   pathLabel_->setText(document_.AppFolder());
@@ -248,7 +269,7 @@ void MainWindow::RunMenuOperation(core::OperationId id) {
     return;
   }
   ToggleToolButtons();
-  RunOnSource(id);
+  StartOperation(id);
   ToggleToolButtons();
 }
 
@@ -328,7 +349,7 @@ void MainWindow::BuildToolButtons(QWidget* central) {
     button->setObjectName(QString::fromLatin1(layout.name));
     button->setText(CaptionOf(layout));
     button->setToolTip(QString::fromUtf8(layout.toolTip));
-    button->setIcon(QIcon(ToolPicture(static_cast<int>(layout.tool))));
+    button->setIcon(QIcon(ToolPicture(PictureOf(layout))));
     button->setIconSize(QSize(16, 16));
     QFont font = button->font();
     font.setPixelSize(11);
@@ -445,29 +466,23 @@ void MainWindow::RunTool(Tool tool) {
 }
 
 void MainWindow::RunToolOperation(Tool tool) {
-  // The areas that ask for inputs first; every other operation runs at once.
-  switch (tool) {
-    case Tool::SumCheck:
-      scan_->RunSumCheck();
-      return;
-    case Tool::Viewer:
-      scan_->ShowViewer();
-      if (ViewerWindow* viewer = Viewer()) viewer->SetProgramPath(document_.OpenedFile());
-      return;
-    case Tool::Insertion:
-      insertion_->ShowPanel();
-      return;
-    case Tool::SearchReplace:
-      searchReplace_->Run();
-      return;
-    case Tool::Scaling:
-      scaling_->ShowPanel();
-      return;
-    default:
-      break;
+  const ToolButtonLayout& layout = LayoutOf(tool);
+  if (layout.operation) {
+    StartOperation(*layout.operation);
+  } else {
+    scan_->ShowViewer();
+    if (ViewerWindow* viewer = Viewer()) viewer->SetProgramPath(document_.OpenedFile());
   }
-  for (const ToolButtonLayout& layout : kToolButtons)
-    if (layout.tool == tool && layout.operation) RunOnSource(*layout.operation);
+}
+
+void MainWindow::StartOperation(core::OperationId id) {
+  // The areas that ask for inputs first or show more than a result; every
+  // other operation runs at once.
+  if (const auto area = operationAreas_.find(id); area != operationAreas_.end()) {
+    area->second();
+  } else {
+    RunOnSource(id);
+  }
 }
 
 void MainWindow::RunOnSource(core::OperationId id) {
@@ -488,7 +503,10 @@ void MainWindow::RunOnSource(core::OperationId id) {
 }
 
 void MainWindow::ToggleToolButtons() {
-  for (std::size_t i = 0; i < kToggledTools; ++i) toolButtons_[i]->setEnabled(!toolButtons_[i]->isEnabled());
+  for (const ToolButtonLayout& layout : kToolButtons) {
+    QToolButton* button = toolButtons_[Index(layout.tool)];
+    if (layout.toggled) button->setEnabled(!button->isEnabled());
+  }
 }
 
 void MainWindow::WarnNoFile() {

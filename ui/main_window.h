@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "ui/operation_host.h"
@@ -37,8 +39,7 @@ class ScalingController;
 class ScanController;
 class SearchReplaceController;
 
-// The tool buttons in the order of their numbers; the first seven are the
-// ones an operation disables while it runs.
+// The tool buttons in the order of their numbers.
 enum class Tool {
   RemoveZeros,
   Renumber,
@@ -94,6 +95,8 @@ class MainWindow : public QMainWindow, private OperationHost {
 
   void RunTool(Tool tool);
   void RunToolOperation(Tool tool);
+  // A catalogue operation through its area, or at once on the source.
+  void StartOperation(core::OperationId id);
   // An operation of the catalogue that needs no inputs, run on the source.
   void RunOnSource(core::OperationId id);
   void ToggleToolButtons();
@@ -171,6 +174,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   std::unique_ptr<InsertionController> insertion_;
   std::unique_ptr<ScalingController> scaling_;
   std::unique_ptr<ScanController> scan_;
+  // What starts an operation that asks for inputs first or shows more than
+  // a result: its controller.
+  std::map<core::OperationId, std::function<void()>> operationAreas_;
   WindowLayout* layout_ = nullptr;
   Navigation* navigation_ = nullptr;
   QSettings* placement_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
+#include "core/operation_catalogue.h"
 #include "ui/operation_host.h"
 #include "ui/viewer_window.h"
 
@@ -16,19 +17,22 @@ ScanController::ScanController(OperationHost& host, core::BlockTable& table)
 // leaves it open, and it goes with the controller.
 ScanController::~ScanController() { delete viewer_; }
 
-bool ScanController::Scan() {
+std::optional<std::vector<std::string>> ScanController::Scan() {
   const SourceText text = host_.ReadSource(QStringLiteral("Сумма не подсчитана."));
-  if (!text) return false;
-  host_.ShowResult(
-      core::RunOperation(core::OperationId::SumCheck, *text, {}, {&host_.Strip(), &table_, sums_.get()}));
+  if (!text) return std::nullopt;
+  core::OperationResult result =
+      core::RunOperation(core::OperationId::SumCheck, *text, {}, {&host_.Strip(), &table_, sums_.get()});
+  std::vector<std::string> reportLines = std::move(result.reportLines);
+  host_.ShowResult(std::move(result));
   host_.ShowStrip();
   if (viewer_) viewer_->TableChanged();
-  return true;
+  return reportLines;
 }
 
 void ScanController::RunSumCheck() {
-  if (!Scan()) return;
-  const QString report = QString::fromStdString(core::Utf8From1251(core::SumReport(*sums_, "\r")));
+  const std::optional<std::vector<std::string>> reportLines = Scan();
+  if (!reportLines) return;
+  const QString report = QString::fromStdString(core::Utf8From1251(core::JoinLines(*reportLines, "\r")));
   host_.HostServices().Message(report, QStringLiteral("Контрольная сумма"), MessageIcon::Information,
                                MessageButtons::Ok);
 }

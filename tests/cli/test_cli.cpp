@@ -13,11 +13,9 @@
 
 #include "../common/same_lines.h"
 #include "cli_test_support.h"
-#include "core/plus_spaces.h"
 #include "core/program_reader.h"
-#include "core/renumbering.h"
-#include "core/zero_removal.h"
 #include "fault_preload.h"
+#include "reference.h"
 
 namespace {
 
@@ -42,11 +40,11 @@ class Cli : public CliTest {
 
 // Pressing the buttons and "<<<" in order, then saving.
 std::string AsTheEditorWould(std::string_view fileBytes) {
-  std::string text = core::ParseProgram(fileBytes).text;
-  text = core::RemoveZeros(text);
-  text = core::RemovePlusSigns(text);
-  text = core::InsertSpaces(text);
-  text = core::RenumberBlocks(text);
+  std::string text = reference::ParseProgram(fileBytes).text;
+  text = reference::RemoveZeros(text);
+  text = reference::RemovePlusSigns(text);
+  text = reference::InsertSpaces(text);
+  text = reference::RenumberBlocks(text);
   return core::ProgramFileBytes(text);
 }
 
@@ -73,10 +71,10 @@ TEST_F(Cli, RawTakesAndGivesBytesExactly) {
   const struct {
     std::string operation, expected;
   } cases[] = {
-      {"zeros", core::RemoveZeros(bytes)},
-      {"renumber", core::RenumberBlocks(bytes)},
-      {"plus", core::RemovePlusSigns(bytes)},
-      {"spaces", core::InsertSpaces(bytes)},
+      {"zeros", reference::RemoveZeros(bytes)},
+      {"renumber", reference::RenumberBlocks(bytes)},
+      {"plus", reference::RemovePlusSigns(bytes)},
+      {"spaces", reference::InsertSpaces(bytes)},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Run({"--raw", c.operation, file});

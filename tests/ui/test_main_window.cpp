@@ -18,10 +18,8 @@
 
 #include "common/file_faults.h"
 #include "core/coordinate_scan.h"
-#include "core/plus_spaces.h"
-#include "core/renumbering.h"
-#include "core/zero_removal.h"
 #include "files/program_file.h"
+#include "reference.h"
 #include "stankopis/version.h"
 #include "support/editor_fixture.h"
 #include "ui/insertion_panel.h"
@@ -248,10 +246,10 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     const std::string source = SourceBytes();  // as opening leaves it
     QVERIFY(source.size() > (std::size_t{2} << 20));
     const std::pair<Tool, std::string> runs[] = {
-        {Tool::RemoveZeros, core::RemoveZeros(source)},
-        {Tool::Renumber, core::RenumberBlocks(source)},
-        {Tool::RemovePlus, core::RemovePlusSigns(source)},
-        {Tool::InsertSpaces, core::InsertSpaces(source)},
+        {Tool::RemoveZeros, stankopis::reference::RemoveZeros(source)},
+        {Tool::Renumber, stankopis::reference::RenumberBlocks(source)},
+        {Tool::RemovePlus, stankopis::reference::RemovePlusSigns(source)},
+        {Tool::InsertSpaces, stankopis::reference::InsertSpaces(source)},
     };
     for (const auto& [tool, expected] : runs) {
       QTest::mouseClick(ToolButton(tool), Qt::LeftButton);
