@@ -98,6 +98,7 @@ void Navigation::GoToLine() {
 }
 
 void Navigation::GoToChangedLine(bool forward) {
+  if (changedLineStep_ && changedLineStep_(forward)) return;
   ProgramPane* result = panes_[1];
   if (!result->isEnabled()) return;
   const long line = result->NextChangedLine(forward);

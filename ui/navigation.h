@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <array>
+#include <functional>
 
 class QMainWindow;
 class QMenu;
@@ -27,6 +28,9 @@ class Navigation : public QObject {
   void FindNext(bool forward);
   void GoToLine();
   void GoToChangedLine(bool forward);
+  // Asked first by F7 and Shift+F7; it returns true when it took the step
+  // (a comparison steps through its differences in both panes).
+  void SetChangedLineStep(std::function<bool(bool forward)> step) { changedLineStep_ = std::move(step); }
 
  private:
   ProgramPane* FocusedPane() const;
@@ -38,6 +42,7 @@ class Navigation : public QObject {
   std::array<FindBar*, 2> bars_{};
   QPointer<ProgramPane> lastFocused_;
   QString lastText_;
+  std::function<bool(bool forward)> changedLineStep_;
 };
 
 }  // namespace stankopis::ui
