@@ -72,7 +72,8 @@ std::string ParseCompare(const std::vector<std::string>& arguments, CompareReque
     }
   }
   if (request.files.size() != 2) return "команде compare нужны два файла";
-  if (request.files[0] == "-" && request.files[1] == "-") return "стандартный ввод можно сравнить только с файлом";
+  if (request.files[0] == "-" && request.files[1] == "-")
+    return "стандартный ввод можно сравнить только с файлом";
   return {};
 }
 

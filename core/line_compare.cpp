@@ -111,14 +111,15 @@ struct NumberedLines {
   std::size_t ids = 0;  // how many different lines
 };
 
-NumberedLines NumberLines(const std::vector<std::string_view>& left, const std::vector<std::string_view>& right,
-                          const CompareIgnore& ignore) {
+NumberedLines NumberLines(const std::vector<std::string_view>& left,
+                          const std::vector<std::string_view>& right, const CompareIgnore& ignore) {
   const bool reduces =
       ignore.blockNumbers || ignore.numberFormat || ignore.blanks || ignore.letterCase || ignore.comments;
   // Reduced lines are held in one text a side; views into it are taken once it stops growing.
   std::string reducedLeft, reducedRight;
   std::vector<std::size_t> endsLeft, endsRight;
-  auto reduce = [&](const std::vector<std::string_view>& lines, std::string& text, std::vector<std::size_t>& ends) {
+  auto reduce = [&](const std::vector<std::string_view>& lines, std::string& text,
+                    std::vector<std::size_t>& ends) {
     if (!reduces) return;
     ends.reserve(lines.size());
     for (std::string_view line : lines) {
@@ -142,7 +143,8 @@ NumberedLines NumberLines(const std::vector<std::string_view>& left, const std::
                     const std::vector<std::size_t>& ends, std::vector<LineId>& into) {
     into.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
-      into.push_back(ids.try_emplace(lineOf(lines, text, ends, i), static_cast<LineId>(ids.size())).first->second);
+      into.push_back(
+          ids.try_emplace(lineOf(lines, text, ends, i), static_cast<LineId>(ids.size())).first->second);
   };
   number(left, reducedLeft, endsLeft, numbered.left);
   number(right, reducedRight, endsRight, numbered.right);
@@ -202,8 +204,8 @@ class Differ {
 
   // The point (x, y) where a shortest edit path crosses its middle, found by
   // following it from both ends at once. False when the work ran out.
-  bool Split(std::int64_t aLow, std::int64_t aHigh, std::int64_t bLow, std::int64_t bHigh, std::int64_t& splitX,
-             std::int64_t& splitY) {
+  bool Split(std::int64_t aLow, std::int64_t aHigh, std::int64_t bLow, std::int64_t bHigh,
+             std::int64_t& splitX, std::int64_t& splitY) {
     const std::int64_t n = aHigh - aLow, m = bHigh - bLow;
     const std::int64_t maxD = (n + m + 1) / 2;
     const std::int64_t offset = maxD + 1;
@@ -307,7 +309,8 @@ LineComparison CompareLineLists(const std::vector<std::string_view>& left,
     std::vector<std::uint8_t> onSide(numbered.ids, 0);
     for (const LineId id : numbered.left) onSide[id] |= 1;
     for (const LineId id : numbered.right) onSide[id] |= 2;
-    auto keepShared = [&](std::vector<LineId>& ids, std::vector<char>& marks, std::vector<std::int64_t>& places) {
+    auto keepShared = [&](std::vector<LineId>& ids, std::vector<char>& marks,
+                          std::vector<std::int64_t>& places) {
       marks.assign(ids.size(), 1);
       std::size_t kept = 0;
       for (std::size_t i = 0; i < ids.size(); ++i) {

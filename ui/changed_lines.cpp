@@ -78,7 +78,8 @@ ComparisonMarks MarksOfComparison(const core::LineComparison& comparison) {
   ComparisonMarks marks;
   marks.left.resultLines = static_cast<long>(comparison.leftLines);
   marks.right.resultLines = static_cast<long>(comparison.rightLines);
-  auto mark = [](ChangedLines& side, std::int64_t start, std::int64_t count, std::int64_t paired, LineMark alone) {
+  auto mark = [](ChangedLines& side, std::int64_t start, std::int64_t count, std::int64_t paired,
+                 LineMark alone) {
     for (std::int64_t i = 0; i < count; ++i) {
       side.lines.push_back(static_cast<long>(start + i));
       side.marks.push_back(i < paired ? LineMark::Changed : alone);

@@ -33,7 +33,7 @@ enum class ResultKind {
 };
 
 struct ChangedLines {
-  std::vector<long> lines;       // 0-based lines of the result
+  std::vector<long> lines;      // 0-based lines of the result
   std::vector<LineMark> marks;  // one for each line, or none when all are Changed
   long resultLines = 0;
 };

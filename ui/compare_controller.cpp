@@ -42,7 +42,9 @@ void WriteIgnore(QSettings& settings, const core::CompareIgnore& ignore) {
     settings.setValue(QLatin1String(setting.key), ignore.*setting.item);
 }
 
-long FirstShownLine(const ProgramPane* pane) { return pane->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE); }
+long FirstShownLine(const ProgramPane* pane) {
+  return pane->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
+}
 
 }  // namespace
 
@@ -155,8 +157,9 @@ bool CompareController::StepToDifference(bool forward) {
     index = (current_ + (forward ? 1 : count - 1)) % count;
   } else {
     // From wherever the user put the caret: the first difference at or after it, or the last before it.
-    const auto at = std::lower_bound(differences.begin(), differences.end(), caret,
-                                     [](const core::LineDifference& d, long line) { return d.leftStart < line; });
+    const auto at =
+        std::lower_bound(differences.begin(), differences.end(), caret,
+                         [](const core::LineDifference& d, long line) { return d.leftStart < line; });
     index = at - differences.begin();
     if (forward && index == count) index = 0;
     if (!forward) index = index == 0 ? count - 1 : index - 1;

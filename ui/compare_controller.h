@@ -26,8 +26,8 @@ class CompareController : public QObject {
   Q_OBJECT
 
  public:
-  CompareController(OperationHost& host, ProgramDocument& document, QMainWindow& window, ProgramPane* sourcePane,
-                    ProgramPane* resultPane, QLabel* statusLabel);
+  CompareController(OperationHost& host, ProgramDocument& document, QMainWindow& window,
+                    ProgramPane* sourcePane, ProgramPane* resultPane, QLabel* statusLabel);
 
   // Asks for the file and compares the source pane with it.
   void CompareWithFile();

@@ -198,6 +198,7 @@ void MainWindow::BuildMenu() {
   add("saveAction", QStringLiteral("Сохранить"), QKeySequence(Qt::Key_F5), &MainWindow::SaveProgram);
   add("saveAsAction", QStringLiteral("Сохранить как..."), QKeySequence(Qt::Key_F6),
       &MainWindow::SaveProgramAs);
+  fileMenu->addSeparator();
   add("compareAction", QStringLiteral("Сравнить с файлом…"), QKeySequence(Qt::CTRL | Qt::Key_D),
       &MainWindow::CompareWithFile);
   fileMenu->addSeparator();

@@ -401,8 +401,9 @@ void ProgramPane::SetChangedLines(std::vector<long> lines, std::vector<LineMark>
 LineMark ProgramPane::MarkOf(long line) const {
   if (marks_.empty()) return LineMark::Changed;
   const auto at = std::lower_bound(changedLines_.begin(), changedLines_.end(), line);
-  return at != changedLines_.end() && *at == line ? marks_[static_cast<std::size_t>(at - changedLines_.begin())]
-                                                  : LineMark::Changed;
+  return at != changedLines_.end() && *at == line
+             ? marks_[static_cast<std::size_t>(at - changedLines_.begin())]
+             : LineMark::Changed;
 }
 
 std::optional<LineMark> ProgramPane::DrawnMarkOf(long line) const {
@@ -436,7 +437,8 @@ void ProgramPane::FollowLineChange(int position, int modification, int linesAdde
   const auto kept = linesAdded < 0 ? std::upper_bound(below, changedLines_.end(), line - linesAdded) : below;
   for (auto it = kept; it != changedLines_.end(); ++it) *it += linesAdded;
   if (!marks_.empty())
-    marks_.erase(marks_.begin() + (below - changedLines_.begin()), marks_.begin() + (kept - changedLines_.begin()));
+    marks_.erase(marks_.begin() + (below - changedLines_.begin()),
+                 marks_.begin() + (kept - changedLines_.begin()));
   changedLines_.erase(below, kept);
 }
 

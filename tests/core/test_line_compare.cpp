@@ -135,7 +135,8 @@ int CommonLength(const std::vector<std::string_view>& a, const std::vector<std::
   std::vector<std::vector<int>> table(a.size() + 1, std::vector<int>(b.size() + 1, 0));
   for (std::size_t i = 1; i <= a.size(); ++i)
     for (std::size_t j = 1; j <= b.size(); ++j)
-      table[i][j] = a[i - 1] == b[j - 1] ? table[i - 1][j - 1] + 1 : std::max(table[i - 1][j], table[i][j - 1]);
+      table[i][j] =
+          a[i - 1] == b[j - 1] ? table[i - 1][j - 1] + 1 : std::max(table[i - 1][j], table[i][j - 1]);
   return table[a.size()][b.size()];
 }
 
@@ -204,7 +205,7 @@ TEST(LineCompare, FacingLinesFollowTheDifferences) {
     std::int64_t facing;
   };
   const Case cases[] = {
-      {0, true, 0}, {1, true, 1}, {2, true, 3}, {3, true, 4}, {4, true, 4}, {9, true, 4},
+      {0, true, 0},  {1, true, 1},  {2, true, 3},  {3, true, 4},  {4, true, 4},  {9, true, 4},
       {0, false, 0}, {1, false, 1}, {2, false, 1}, {3, false, 2}, {4, false, 4},
   };
   for (const Case& c : cases)
@@ -213,8 +214,8 @@ TEST(LineCompare, FacingLinesFollowTheDifferences) {
 
 // What the batch tool's "zeros,plus,spaces,renumber" makes of a program.
 std::string CleanedUp(std::string text) {
-  for (const OperationId id :
-       {OperationId::RemoveZeros, OperationId::RemovePlus, OperationId::InsertSpaces, OperationId::Renumber}) {
+  for (const OperationId id : {OperationId::RemoveZeros, OperationId::RemovePlus, OperationId::InsertSpaces,
+                               OperationId::Renumber}) {
     OperationResult result = RunOperation(id, text, {});
     if (result.effect == OperationResult::Effect::ReplaceResult) text = std::move(result.text);
   }
@@ -228,7 +229,8 @@ TEST(LineCompare, EveryCorpusProgramEqualsItsCleanedUpSelfUnderEveryItem) {
   for (const auto& [name, text] : corpus) {
     const std::string cleaned = CleanedUp(text);
     const LineComparison comparison = CompareLines(text, cleaned, all);
-    EXPECT_TRUE(comparison.Equal()) << name << ": " << comparison.differences.size() << " differences, first at line "
+    EXPECT_TRUE(comparison.Equal()) << name << ": " << comparison.differences.size()
+                                    << " differences, first at line "
                                     << (comparison.Equal() ? 0 : comparison.differences[0].leftStart + 1);
     // Without the items the clean-up is seen, unless it changed nothing.
     if (cleaned != text) {

@@ -100,7 +100,8 @@ class CompareTest : public QObject, public testing::EditorFixture {
       auto* swatch = testing::FindControl<QLabel>(*form, entry.swatch);
       QCOMPARE(swatch->pixmap().toImage().pixelColor(6, 6), MarkColour(entry.mark));
       const QString captionName = QString::fromLatin1(entry.swatch).chopped(6);
-      QCOMPARE(testing::FindControl<QLabel>(*form, qPrintable(captionName))->text(), QString::fromUtf8(entry.caption));
+      QCOMPARE(testing::FindControl<QLabel>(*form, qPrintable(captionName))->text(),
+               QString::fromUtf8(entry.caption));
     }
     QCOMPARE(MarkColour(LineMark::Changed) == MarkColour(LineMark::OnlyLeft), false);
     QCOMPARE(MarkColour(LineMark::OnlyLeft) == MarkColour(LineMark::OnlyRight), false);
@@ -124,7 +125,8 @@ class CompareTest : public QObject, public testing::EditorFixture {
   void itemsMakeReformattedProgramsEqual() {
     Compare("N10 G01 X10.000 (A)\r\nN20 Y+5\r\n", "N1 G1 X10. (B)\r\nN2 Y5\r\n");
     QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 1 (строк: слева 2, справа 2)"));
-    for (const char* name : {"ignoreBlockNumbers", "ignoreNumberFormat", "ignoreComments"}) Item(name)->click();
+    for (const char* name : {"ignoreBlockNumbers", "ignoreNumberFormat", "ignoreComments"})
+      Item(name)->click();
     QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 0 (строк: слева 0, справа 0)"));
     QVERIFY(SourcePane()->ChangedLines().empty());
     QVERIFY(ResultPane()->ChangedLines().empty());
@@ -138,14 +140,14 @@ class CompareTest : public QObject, public testing::EditorFixture {
   void f7StepsAcrossTheDifferencesInBothPanes() {
     // Differences at left lines 10 (changed), 100 (removed) and 150 (two inserted after it).
     QByteArray left = Numbered(0, 200), right = Numbered(0, 10) + "G1 X-10\r\n" + Numbered(11, 89) +
-                                               Numbered(101, 50) + "M0\r\nM1\r\n" + Numbered(151, 49);
+                                                Numbered(101, 50) + "M0\r\nM1\r\n" + Numbered(151, 49);
     Compare(left, right);
     QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 3 (строк: слева 2, справа 3)"));
     struct Step {
       bool forward;
       long left, right;
     };
-    const Step steps[] = {{true, 10, 10},  {true, 100, 100}, {true, 151, 150}, {true, 10, 10},
+    const Step steps[] = {{true, 10, 10},    {true, 100, 100},  {true, 151, 150}, {true, 10, 10},
                           {false, 151, 150}, {false, 100, 100}, {false, 10, 10}};
     for (const Step& step : steps) {
       QTest::keyClick(form.get(), Qt::Key_F7, step.forward ? Qt::NoModifier : Qt::ShiftModifier);
@@ -165,7 +167,7 @@ class CompareTest : public QObject, public testing::EditorFixture {
       bool left;
       long line, facing;
     };
-    const Scroll scrolls[] = {{true, 150, 200}, {false, 10, 10}, {false, 220, 170},
+    const Scroll scrolls[] = {{true, 150, 200},  {false, 10, 10}, {false, 220, 170},
                               {false, 120, 100}, {true, 99, 99},  {true, 100, 150}};
     for (const Scroll& scroll : scrolls) {
       ShowFirstLine(scroll.left ? SourcePane() : ResultPane(), scroll.line);
