@@ -108,11 +108,20 @@ class CompareTest : public QObject, public testing::EditorFixture {
     QCoreApplication::processEvents();  // the status line lays out its new text
     testing::SaveScreenshot(form.get(), QStringLiteral("compare_marks.png"));
 
+    // Marks keep their kinds as edits move them or take their lines away.
+    SourcePane()->insertAt(QStringLiteral("G90\r\n"), 0, 0);
+    QCOMPARE(SourcePane()->ChangedLines(), (std::vector<long>{2, 3}));
+    QCOMPARE(SourcePane()->MarkOf(3), LineMark::OnlyLeft);
+    SourcePane()->setSelection(1, 0, 2, 0);
+    SourcePane()->removeSelectedText();
+    QCOMPARE(SourcePane()->ChangedLines(), (std::vector<long>{2}));
+    QCOMPARE(SourcePane()->MarkOf(2), LineMark::OnlyLeft);
+
     // An item ticked compares again at once and is remembered.
     Item("ignoreBlockNumbers")->click();
-    QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 2 (строк: слева 2, справа 2)"));
+    QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 2 (строк: слева 3, справа 3)"));
     Item("ignoreNumberFormat")->click();
-    QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 2 (строк: слева 2, справа 2)"));
+    QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 2 (строк: слева 3, справа 3)"));
     QVERIFY(services->Settings().value(QStringLiteral("compare/ignoreNumberFormat")).toBool());
     // A new window over the same settings starts with the items as they were.
     form.reset();
