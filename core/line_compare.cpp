@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <functional>
 
 #include "core/code_page.h"
 #include "core/exact_decimal.h"
@@ -78,13 +78,21 @@ void AppendReducedLine(std::string_view line, const CompareIgnore& ignore, std::
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t position = 0;
-  while (position < text.size()) {
-    std::size_t end = position;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    lines.push_back(text.substr(position, end - position));
-    if (end < text.size()) end += text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
-    position = end;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  // The next CR and the next LF, each searched for once and kept until passed.
+  auto find = [end](const char* from, char c) {
+    const void* at = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
+    return at ? static_cast<const char*>(at) : end;
+  };
+  const char* nextCr = find(begin, '\r');
+  const char* nextLf = find(begin, '\n');
+  for (const char* p = begin; p < end;) {
+    if (nextCr < p) nextCr = find(p, '\r');
+    if (nextLf < p) nextLf = find(p, '\n');
+    const char* lineEnd = std::min(nextCr, nextLf);
+    lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
+    p = lineEnd == end ? end : lineEnd + (lineEnd == nextCr && nextLf == lineEnd + 1 ? 2 : 1);
   }
   return lines;
 }
@@ -137,18 +145,30 @@ NumberedLines NumberLines(const std::vector<std::string_view>& left,
   };
 
   NumberedLines numbered;
-  std::unordered_map<std::string_view, LineId> ids;
-  ids.reserve(left.size() + right.size());
+  // Open addressing over a power of two of slots, each 0 or a line's number + 1.
+  std::size_t slots = 16;
+  while (slots < 2 * (left.size() + right.size())) slots *= 2;
+  std::vector<LineId> table(slots, 0);
+  std::vector<std::string_view> distinct;
+  const std::hash<std::string_view> hash;
+  auto idOf = [&](std::string_view line) {
+    for (std::size_t slot = hash(line) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+      if (table[slot] == 0) {
+        distinct.push_back(line);
+        table[slot] = static_cast<LineId>(distinct.size());
+        return table[slot] - 1;
+      }
+      if (distinct[table[slot] - 1] == line) return table[slot] - 1;
+    }
+  };
   auto number = [&](const std::vector<std::string_view>& lines, const std::string& text,
                     const std::vector<std::size_t>& ends, std::vector<LineId>& into) {
     into.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      into.push_back(
-          ids.try_emplace(lineOf(lines, text, ends, i), static_cast<LineId>(ids.size())).first->second);
+    for (std::size_t i = 0; i < lines.size(); ++i) into.push_back(idOf(lineOf(lines, text, ends, i)));
   };
   number(left, reducedLeft, endsLeft, numbered.left);
   number(right, reducedRight, endsRight, numbered.right);
-  numbered.ids = ids.size();
+  numbered.ids = distinct.size();
   return numbered;
 }
 
@@ -213,8 +233,10 @@ class Differ {
     const bool front = (delta & 1) != 0;
     std::int64_t* const v1 = forward_.data();
     std::int64_t* const v2 = backward_.data();
-    std::fill(v1, v1 + 2 * offset + 1, -1);
-    std::fill(v2, v2 + 2 * offset + 1, -1);
+    // Only the diagonals a step can read are made ready, two more at each
+    // step: filling the whole arrays for every split would cost more than
+    // the search when the differences are few.
+    v1[offset - 1] = v1[offset] = v2[offset - 1] = v2[offset] = -1;
     v1[offset + 1] = 0;
     v2[offset + 1] = 0;
     const LineId* const a = a_.data() + aLow;
@@ -225,6 +247,7 @@ class Differ {
     const std::int64_t stopAt = workLeft_ - workLeft_ / 4;
     std::int64_t bestX = 0, bestY = 0;
     for (std::int64_t d = 0; d <= maxD; ++d) {
+      if (d > 0) v1[offset - d - 1] = v1[offset + d + 1] = v2[offset - d - 1] = v2[offset + d + 1] = -1;
       workLeft_ -= 2 * d + 2;
       if (workLeft_ <= stopAt) {
         limited_ = true;
@@ -247,8 +270,9 @@ class Differ {
         } else if (y1 > m) {
           k1start += 2;
         } else if (front) {
-          const std::int64_t at2 = offset + delta - k1;
-          if (at2 >= 0 && at2 <= 2 * offset && v2[at2] != -1 && x1 >= n - v2[at2]) {
+          const std::int64_t k2 = delta - k1;
+          const std::int64_t at2 = offset + k2;
+          if (k2 >= -d - 1 && k2 <= d + 1 && v2[at2] != -1 && x1 >= n - v2[at2]) {
             splitX = aLow + x1;
             splitY = bLow + y1;
             return true;
@@ -268,8 +292,9 @@ class Differ {
         } else if (y2 > m) {
           k2start += 2;
         } else if (!front) {
-          const std::int64_t at1 = offset + delta - k2;
-          if (at1 >= 0 && at1 <= 2 * offset && v1[at1] != -1) {
+          const std::int64_t k1 = delta - k2;
+          const std::int64_t at1 = offset + k1;
+          if (k1 >= -d - 1 && k1 <= d + 1 && v1[at1] != -1) {
             const std::int64_t x1 = v1[at1];
             const std::int64_t y1 = x1 - (at1 - offset);
             if (x1 >= n - x2) {

@@ -51,8 +51,8 @@ struct LineComparison {
 };
 
 // Steps of the search (diagonals tried and equal lines passed) at which a
-// comparison stops looking for common lines: about a second of work.
-inline constexpr std::int64_t kCompareWorkLimit = 400'000'000;
+// comparison stops looking for common lines: about half a second of work.
+inline constexpr std::int64_t kCompareWorkLimit = 200'000'000;
 
 // "Программы почти не имеют общего…": for a comparison that was limited.
 extern const char* const kCompareLimitMessage;
