@@ -102,7 +102,7 @@ void CompareController::Show(std::string text, const QString& title) {
   bar_->show();
   const bool wasShown = std::exchange(shown_, true);
   Compare();
-  if (!wasShown) emit shownChanged(true);
+  if (!wasShown && shown_) emit shownChanged(true);  // unless the source could not be read
 }
 
 void CompareController::Compare() {

@@ -208,6 +208,20 @@ class CompareTest : public QObject, public testing::EditorFixture {
     QVERIFY(!Bar()->isVisible());
     QCOMPARE(ResultText(), QStringLiteral("G1 X1"));
     QVERIFY(ApplyButton()->isEnabled());
+    // A source the code page cannot hold is not compared: the message says why, nothing is left shown.
+    SourcePane()->SetUtf8("G1 X1 \xE2\x9C\x93");
+    services->ChooseFile(scratch->filePath(QStringLiteral("right.nc")));
+    services->AnswerMessage(MessageAnswer::Ok);
+    Action("compareAction")->trigger();
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    QVERIFY(services->messages[0].text.startsWith(QStringLiteral("Сравнение не выполнено.")));
+    QVERIFY(!Bar()->isVisible());
+    QVERIFY(ResultPane()->IsEmpty());
+    QVERIFY(!ResultPane()->isReadOnly());
+    services->messages.clear();
+    SourcePane()->SetUtf8("G1 X01");
+    ToolButton(Tool::RemoveZeros)->click();
+
     // Cancelling the dialog leaves everything as it was.
     services->CancelDialog();
     Action("compareAction")->trigger();
