@@ -82,6 +82,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   std::vector<std::pair<std::string, std::string>> operationOptions;
   bool optionsEnded = false;
   bool outputGiven = false;
+  // Each option at most once, under its own name (-o and --output are one):
+  // a second value would otherwise silently win over the first.
+  std::vector<std::string_view> given;
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -102,6 +105,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       parsed.error = "неизвестный параметр " + Quoted(argument);
       return parsed;
     }
+    const std::string_view canonical = global != nullptr ? global->name : own->name;
+    if (std::find(given.begin(), given.end(), canonical) != given.end()) {
+      parsed.error = "параметр " + name + " указан дважды";
+      return parsed;
+    }
+    given.push_back(canonical);
     const bool takesValue = !(global != nullptr ? global->valueName : own->valueName).empty();
     std::string value;
     if (equals != std::string::npos) {
@@ -129,8 +138,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (global->name == "--in-place") {
       invocation.inPlace = true;
     } else if (global->name == "--output") {
-      if (outputGiven || value.empty()) {
-        parsed.error = outputGiven ? "параметр -o указан дважды" : "пустое имя файла для -o";
+      if (value.empty()) {
+        parsed.error = "пустое имя файла для -o";
         return parsed;
       }
       outputGiven = true;

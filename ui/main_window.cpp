@@ -128,7 +128,12 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   // The scaling button stays usable over the panels.
   toolButtons_[Index(Tool::Scaling)]->raise();
   pathLabel_->setText(document_.AppFolder());
-  connect(sourcePane_, &ProgramPane::modificationChanged, this, &MainWindow::ShowTitle);
+  // The pane's own signal can carry Scintilla's save point alone, which an
+  // applied result moves: the state is read from the pane as a whole.
+  connect(sourcePane_, &ProgramPane::modificationChanged, this, [this] {
+    document_.SetModified(sourcePane_->IsModified());
+    ShowTitle();
+  });
   connect(sourcePane_, &ProgramPane::textChanged, this, [this] {
     sourceBytes_.reset();
     sourceIsAscii_.reset();
@@ -514,10 +519,8 @@ bool MainWindow::AskExit() {
                            MessageButtons::YesNo, 2) == MessageAnswer::Yes;
 }
 
-bool MainWindow::HasUnsavedChanges() const { return document_.CanSave() && sourcePane_->IsModified(); }
-
 bool MainWindow::SaveChangesFirst() {
-  if (!HasUnsavedChanges()) return true;
+  if (!document_.HasUnsavedChanges()) return true;
   const MessageAnswer answer = services_.Message(
       QStringLiteral("Сохранить изменения в файле ") + document_.SaveName() + QLatin1Char('?'), {},
       MessageIcon::Question, MessageButtons::YesNoCancel, 1);
@@ -525,15 +528,15 @@ bool MainWindow::SaveChangesFirst() {
   if (answer != MessageAnswer::Yes) return false;
   SaveProgram();
   // A failed or cancelled save keeps the window and the text.
-  return !sourcePane_->IsModified();
+  return !document_.IsModified();
 }
 
-bool MainWindow::MayClose() { return HasUnsavedChanges() ? SaveChangesFirst() : AskExit(); }
+bool MainWindow::MayClose() { return document_.HasUnsavedChanges() ? SaveChangesFirst() : AskExit(); }
 
 void MainWindow::ShowTitle() {
   QString title = QStringLiteral("Станкопис");
   if (document_.CanSave())
-    title = document_.SaveName() + (sourcePane_->IsModified() ? QStringLiteral("*") : QString()) +
+    title = document_.SaveName() + (document_.IsModified() ? QStringLiteral("*") : QString()) +
             QStringLiteral(" — ") + title;
   setWindowTitle(title);
 }
@@ -623,8 +626,13 @@ void MainWindow::OpenRecentFile(const QString& path) {
   if (SaveChangesFirst()) OpenProgramFile(path);
 }
 
+bool MainWindow::IsPanelShown() const { return insertion_->IsPanelShown() || scaling_->IsPanelShown(); }
+
+// A program dropped under a shown panel would leave the panel working on the
+// one it replaced (the insertion panel lists the old program's lines), even
+// where the work area is usable again beside the panel: no drop then.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && workArea_->isEnabled()) event->acceptProposedAction();
+  if (event->mimeData()->hasUrls() && !IsPanelShown()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
@@ -632,7 +640,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) files << url.toLocalFile();
   // Folders and anything that is not a file are passed over in silence.
-  if (files.isEmpty() || !workArea_->isEnabled()) return;
+  if (files.isEmpty() || IsPanelShown()) return;
   event->acceptProposedAction();
   if (!SaveChangesFirst()) return;
   OpenProgramFile(files.front());
@@ -682,6 +690,8 @@ void MainWindow::WriteProgram() {
   ShowStrip();
   pathLabel_->setText(document_.SaveTarget());
   RememberFile(document_.SaveTarget());
+  // The pane's history takes the saved text as its save point, which it
+  // reports to the document.
   sourcePane_->setModified(false);
   ShowTitle();
 }

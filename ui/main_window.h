@@ -108,7 +108,6 @@ class MainWindow : public QMainWindow, private OperationHost {
   bool AskExit();
   // Asks to save unsaved changes first; false when the user stays.
   bool SaveChangesFirst();
-  bool HasUnsavedChanges() const;
   // The exit question, or the save question when there are unsaved changes.
   bool MayClose();
   void ShowTitle();
@@ -116,6 +115,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   void OpenProgram();
   void ShowOpened(ProgramDocument::OpenResult opened);
   void OpenRecentFile(const QString& path);
+  bool IsPanelShown() const;
   void RememberFile(const QString& path);
   void FillRecentMenu();
   void SaveProgram();

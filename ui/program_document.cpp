@@ -59,6 +59,8 @@ ProgramDocument::OpenResult ProgramDocument::ReadOpened() {
     return result;
   }
   saveTarget_.clear();
+  // Read or not, the text the pane held goes.
+  modified_ = false;
   files::ReadResult read = files::ReadProgramFile(openedBytes_);
   if (read.failure) {
     // A file that vanished since the dialog is passed over in silence.
@@ -67,7 +69,6 @@ ProgramDocument::OpenResult ProgramDocument::ReadOpened() {
     result.outcome = OpenOutcome::Failed;
     return result;
   }
-  modified_ = false;
   result.outcome = OpenOutcome::Read;
   result.program = std::move(read.program);
   return result;

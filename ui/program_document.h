@@ -54,8 +54,13 @@ class ProgramDocument {
   const QString& SaveTarget() const { return saveTarget_; }
   const QString& AppFolder() const { return appFolder_; }
 
+  // Whether the text differs from the one last read or written. The pane
+  // holding the text reports every change of that (its undo history knows
+  // when an undo comes back to the saved text); reading and writing clear it.
   bool IsModified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
+  // Changes that would be lost: modified, with a file to save them to.
+  bool HasUnsavedChanges() const { return modified_ && CanSave(); }
 
   void ShowFailure(const files::FileFailure& failure, MessageIcon icon);
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/program_reader.h"
 #include "core/renumbering.h"
 #include "core/zero_removal.h"
+#include "fault_preload.h"
 
 namespace {
 
@@ -179,12 +182,16 @@ TEST_F(Cli, FileErrorsNameTheFileAndWriteNothing) {
 }
 
 TEST_F(Cli, UnreadableFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   const fs::path locked = File("locked.nc", "X+1");
   fs::permissions(locked, fs::perms::none);
+  // Root reads any file: its open is then made to fail as the system would.
+  std::optional<FaultsInTool> faults;
+  if (::geteuid() == 0)
+    faults.emplace(FaultList{{"STANKOPIS_FAULT_OPEN", std::to_string(EACCES) + ":" + locked.string()}});
   const Outcome outcome = Run({"plus", locked});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.err.find(locked.string()), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("Отказано в доступе (ошибка 70)"), std::string::npos) << outcome.err;
 }
 
 TEST_F(Cli, UsageErrorsExitWithTwo) {
@@ -214,6 +221,39 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
   }
   EXPECT_NE(Run({"bogus"}).err.find("bogus"), std::string::npos);
   EXPECT_EQ(ReadAll(good), "X+1\n");
+}
+
+// A second value must not silently win over the first: every option given
+// twice is refused alike, under the name it was given the second time.
+TEST_F(Cli, RepeatedOptionsAreRefused) {
+  const fs::path good = File("good.nc", "X+1\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string named;
+  } cases[] = {
+      {{"scale", "--divisor", "2", "--divisor", "10"}, "--divisor"},
+      {{"scale", "--divisor=2", "--divisor", "2"}, "--divisor"},
+      {{"replace", "--find", "X", "--with", "Y", "--find", "Z"}, "--find"},
+      {{"replace", "--find", "X", "--with", "Y", "--with", "Y"}, "--with"},
+      {{"insert", "--tick", "1", "--before", "A", "--before", "B"}, "--before"},
+      {{"insert", "--tick", "1", "--tick", "2"}, "--tick"},
+      {{"zeros", "-o", "a.nc", "-o", "b.nc"}, "-o"},
+      {{"zeros", "-o", "a.nc", "--output", "a.nc"}, "--output"},
+      {{"zeros", "--raw", "--raw"}, "--raw"},
+      {{"zeros", "--in-place", "--in-place"}, "--in-place"},
+      {{"zeros", "--help", "-h"}, "-h"},
+      {{"zeros", "--version", "--version"}, "--version"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back(good);
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, 2) << c.named;
+    EXPECT_EQ(outcome.out, "") << c.named;
+    EXPECT_NE(outcome.err.find("параметр " + c.named + " указан дважды"), std::string::npos) << outcome.err;
+  }
+  EXPECT_EQ(ReadAll(good), "X+1\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"good.nc"});
 }
 
 TEST_F(Cli, HelpListsTheOperations) {

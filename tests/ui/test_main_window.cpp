@@ -2,7 +2,9 @@
 // and opening and saving program files through the scripted services.
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -14,12 +16,14 @@
 #include <cerrno>
 #include <memory>
 
+#include "common/file_faults.h"
 #include "core/coordinate_scan.h"
 #include "core/plus_spaces.h"
 #include "core/renumbering.h"
 #include "core/zero_removal.h"
 #include "files/program_file.h"
 #include "support/editor_fixture.h"
+#include "ui/insertion_panel.h"
 #include "ui/main_window.h"
 #include "ui/program_pane.h"
 #include "ui/saving_notice.h"
@@ -369,6 +373,43 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QVERIFY(services->messages.empty());
   }
 
+  void escHeldDownIsOnePress_data() {
+    QTest::addColumn<bool>("insertionPanel");
+    QTest::addColumn<int>("exitQuestions");
+    QTest::newRow("no panel") << false << 1;
+    // The Esc closes the panel; its repeats must not go on to ask about exit.
+    QTest::newRow("insertion panel") << true << 0;
+  }
+
+  void escHeldDownIsOnePress() {
+    QFETCH(bool, insertionPanel);
+    QFETCH(int, exitQuestions);
+    OpenProgramWith("N1");
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    if (insertionPanel) ToolButton(Tool::Insertion)->click();
+    if (exitQuestions > 0) services->AnswerMessage(MessageAnswer::No);
+    // A held key as X11 delivers it: the first press, then pairs of repeated
+    // release and press, then the last release.
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != form.get()) target = form.get();
+    auto send = [&](QEvent::Type type, bool autoRepeat) {
+      QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier, QString(), autoRepeat);
+      QCoreApplication::sendEvent(target, &key);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < 3; ++i) {
+      send(QEvent::KeyRelease, true);
+      send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
+    QCOMPARE(services->messages.size(), std::size_t(exitQuestions));
+    if (exitQuestions > 0) QCOMPARE(services->messages[0].text, kExitQuestion);
+    QVERIFY(!Insertion()->isVisible());
+    QVERIFY(WorkArea()->isEnabled());
+    QVERIFY(form->isVisible());
+  }
+
   void exitAsksOnceFromEveryPath() {
     // "Выход" answered Yes closes without a second question.
     services->AnswerMessage(MessageAnswer::Yes);
@@ -478,9 +519,10 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
   }
 
   void unreadableFileShowsTheFailure() {
-    if (geteuid() == 0) QSKIP("root reads every file");
     WriteAll(Path("locked.nc"), "N1\r\n");
     QFile::setPermissions(Path("locked.nc"), QFileDevice::WriteOwner);
+    // Root reads every file: its open is then made to fail as the system would.
+    if (geteuid() == 0) files::testing::FailNext(files::testing::Step::Open, EACCES);
     services->AnswerMessage(MessageAnswer::Ok);
     Open(Path("locked.nc"));
     QCOMPARE(services->messages.back().text, QStringLiteral("70\rОтказано в доступе"));

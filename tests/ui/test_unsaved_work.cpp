@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "common/file_faults.h"
 #include "files/program_file.h"
 #include "support/editor_fixture.h"
 #include "ui/main_window.h"
