@@ -161,13 +161,28 @@ NumberedLines NumberLines(const std::vector<std::string_view>& left,
       if (distinct[table[slot] - 1] == line) return table[slot] - 1;
     }
   };
-  auto number = [&](const std::vector<std::string_view>& lines, const std::string& text,
-                    const std::vector<std::size_t>& ends, std::vector<LineId>& into) {
-    into.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) into.push_back(idOf(lineOf(lines, text, ends, i)));
-  };
-  number(left, reducedLeft, endsLeft, numbered.left);
-  number(right, reducedRight, endsRight, numbered.right);
+  numbered.left.reserve(left.size());
+  for (std::size_t i = 0; i < left.size(); ++i)
+    numbered.left.push_back(idOf(lineOf(left, reducedLeft, endsLeft, i)));
+  // Where each line first stands on the left, to follow the left program
+  // while the right one goes along with it.
+  std::vector<std::uint32_t> firstOnLeft(distinct.size(), 0);
+  for (std::size_t i = left.size(); i-- > 0;) firstOnLeft[numbered.left[i]] = static_cast<std::uint32_t>(i);
+  const std::size_t leftIds = distinct.size();
+  numbered.right.reserve(right.size());
+  // A right line equal to the left line it faces takes that line's number
+  // without the table: most lines of two versions of a program do.
+  std::size_t facing = 0;
+  for (std::size_t i = 0; i < right.size(); ++i) {
+    const std::string_view line = lineOf(right, reducedRight, endsRight, i);
+    if (facing < left.size() && line == lineOf(left, reducedLeft, endsLeft, facing)) {
+      numbered.right.push_back(numbered.left[facing++]);
+      continue;
+    }
+    const LineId id = idOf(line);
+    numbered.right.push_back(id);
+    facing = id < leftIds && firstOnLeft[id] >= facing ? firstOnLeft[id] + 1 : facing + 1;
+  }
   numbered.ids = distinct.size();
   return numbered;
 }
