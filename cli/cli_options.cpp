@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/cli_compare.h"
+
 namespace stankopis::cli {
 
 namespace {
@@ -168,6 +170,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string HelpText() {
   std::string text =
       "Использование: stankopis-cli ОПЕРАЦИЯ[,ОПЕРАЦИЯ...] [ПАРАМЕТРЫ] [ФАЙЛ...]\n"
+      "           или stankopis-cli compare [--ignore ПУНКТЫ] ФАЙЛ1 ФАЙЛ2\n"
       "Обрабатывает управляющие программы ЧПУ так же, как кнопки Станкописа и «<<<».\n"
       "Несколько операций через запятую выполняются по порядку.\n"
       "ФАЙЛ читается, как при открытии в редакторе; результат записывается, как при\n"
@@ -191,6 +194,7 @@ std::string HelpText() {
       text.append(" — ").append(option.help).append(option.required ? " (обязателен)\n" : "\n");
     }
   }
+  text.append(CompareHelpText());
   text.append("\nПараметры:\n");
   for (const auto& option : kGlobalOptions) {
     text.append("  ");

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/cli_compare.h"
 #include "cli/cli_io.h"
 #include "cli/cli_operations.h"
 #include "cli/cli_options.h"
@@ -690,6 +691,8 @@ int Deliver(const cli::Invocation& invocation, const std::vector<std::string>& r
 int Main(int argc, char** argv) {
   cli::GuardStandardStreams();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && arguments.front() == cli::kCompareCommand)
+    return cli::RunCompare({arguments.begin() + 1, arguments.end()});
   const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
   if (!parsed.error.empty()) {
     Complain({}, parsed.error + " (справка: stankopis-cli --help)");

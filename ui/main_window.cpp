@@ -27,6 +27,7 @@
 #include "core/number_text.h"
 #include "core/operation_catalogue.h"
 #include "stankopis/version.h"
+#include "ui/compare_controller.h"
 #include "ui/entry_text.h"
 #include "ui/insertion_controller.h"
 #include "ui/navigation.h"
@@ -178,6 +179,9 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
     move(screen->availableGeometry().center() - rect().center());
   qApp->installEventFilter(this);  // key preview
   navigation_ = new Navigation(*this, services_, sourcePane_, resultPane_);
+  compare_ = new CompareController(host, document_, *this, sourcePane_, resultPane_, changedLinesLabel_);
+  connect(compare_, &CompareController::shownChanged, this, &MainWindow::UpdateApplyButton);
+  navigation_->SetChangedLineStep([this](bool forward) { return compare_->StepToDifference(forward); });
 }
 
 void MainWindow::KeepPlacementIn(QSettings* settings) {
@@ -229,6 +233,9 @@ void MainWindow::BuildMenu() {
   add("saveAction", QStringLiteral("Сохранить"), QKeySequence(Qt::Key_F5), &MainWindow::SaveProgram);
   add("saveAsAction", QStringLiteral("Сохранить как..."), QKeySequence(Qt::Key_F6),
       &MainWindow::SaveProgramAs);
+  fileMenu->addSeparator();
+  add("compareAction", QStringLiteral("Сравнить с файлом…"), QKeySequence(Qt::CTRL | Qt::Key_D),
+      &MainWindow::CompareWithFile);
   fileMenu->addSeparator();
   recentMenu_ = fileMenu->addMenu(QStringLiteral("Недавние файлы"));
   recentMenu_->setObjectName(QStringLiteral("recentMenu"));
@@ -391,12 +398,14 @@ SourceText MainWindow::ReadSource(const QString& purpose) {
 }
 
 void MainWindow::SetResult(std::string_view bytes, ResultKind kind) {
+  compare_->Close();
   listingAt_.reset();
   resultPane_->Set1251(bytes);
   ShowChangedLines(kind);
 }
 
 void MainWindow::AppendResult(std::string_view bytes) {
+  compare_->Close();
   // A listing is no program: a new one takes the place of the last.
   if (listingAt_) resultPane_->TruncateAt(*listingAt_);
   const std::string_view held = resultPane_->Utf8();
@@ -436,6 +445,7 @@ void MainWindow::ShowChangedLines(ResultKind kind) {
 }
 
 void MainWindow::ShowResult(core::OperationResult result, ResultKind kind) {
+  if (result.effect != core::OperationResult::Effect::NoResult) compare_->Close();
   switch (result.effect) {
     case core::OperationResult::Effect::ReplaceResult:
       listingAt_.reset();
@@ -460,6 +470,7 @@ void MainWindow::RunTool(Tool tool) {
     WarnNoFile();
     return;
   }
+  compare_->Close();  // the result pane is the operation's again
   ToggleToolButtons();
   RunToolOperation(tool);
   ToggleToolButtons();
@@ -523,13 +534,13 @@ void MainWindow::WarnNoFile() {
 }
 
 void MainWindow::UpdateApplyButton() {
-  // Applying an empty result would only empty the program; a listing is
-  // never applied.
-  applyButton_->setEnabled(!ApplicableResult().empty());
+  // Applying an empty result would only empty the program, a listing is
+  // never applied, and a compared program is only there to be looked at.
+  applyButton_->setEnabled(!ApplicableResult().empty() && !(compare_ && compare_->IsShown()));
 }
 
 void MainWindow::ApplyResult() {
-  if (ApplicableResult().empty()) return;
+  if (ApplicableResult().empty() || compare_->IsShown()) return;
   applyButton_->setEnabled(false);
   sourcePane_->ReplaceUndoably(ApplicableResult());
   // Ctrl+Z then undoes the apply at once.
@@ -619,6 +630,7 @@ void MainWindow::OpenProgramFile(const std::string& localPath) { ShowOpened(docu
 void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   using Outcome = ProgramDocument::OpenOutcome;
   if (opened.outcome == Outcome::Kept || opened.outcome == Outcome::NotFound) return;
+  compare_->Close();
   // The old program's result must not be applied over the new one.
   listingAt_.reset();
   resultPane_->SetUtf8({});
@@ -749,12 +761,26 @@ void MainWindow::WriteProgram() {
   ShowTitle();
 }
 
+void MainWindow::CompareWithFile() {
+  if (!document_.IsOpened()) {
+    WarnNoFile();
+    return;
+  }
+  compare_->CompareWithFile();
+}
+
+void MainWindow::CompareSourceWith(std::string_view bytes, const QString& title) {
+  compare_->CompareWithProgramBytes(bytes, title);
+}
+
 void MainWindow::EscapePressed() { escapePressed_ = true; }
 
 void MainWindow::EscapeReleased() {
   // Each Esc is spent on what it acts on; none is left over for a later key-up.
   if (!std::exchange(escapePressed_, false)) return;
-  if (workArea_->isEnabled())
+  if (compare_->IsShown())
+    compare_->Close();
+  else if (workArea_->isEnabled())
     ConfirmExit();
   else
     insertion_->ClosePanel();

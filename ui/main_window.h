@@ -28,6 +28,7 @@ struct BlockTable;
 namespace stankopis::ui {
 
 class ViewerWindow;
+class CompareController;
 class InsertionController;
 class Navigation;
 class WindowLayout;
@@ -72,6 +73,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   const ProgramDocument& Document() const { return document_; }
   // The viewer window once it was opened, else null.
   ViewerWindow* Viewer() const;
+  // Compares the source pane with a program given as a file's bytes in the
+  // code page, as "Сравнить с файлом…" does with a file; title names it.
+  void CompareSourceWith(std::string_view bytes, const QString& title);
   // Restores the window's size, position and maximised state from the
   // settings now, and keeps them there when the window closes.
   void KeepPlacementIn(QSettings* settings);
@@ -124,6 +128,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   void SaveProgram();
   void SaveProgramAs();
   void WriteProgram();
+  void CompareWithFile();
   void EscapePressed();
   void EscapeReleased();
 
@@ -177,6 +182,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   // What starts an operation that asks for inputs first or shows more than
   // a result: its controller.
   std::map<core::OperationId, std::function<void()>> operationAreas_;
+  CompareController* compare_ = nullptr;
   WindowLayout* layout_ = nullptr;
   Navigation* navigation_ = nullptr;
   QSettings* placement_ = nullptr;

@@ -116,6 +116,7 @@ void Navigation::Undo(bool back) {
 }
 
 void Navigation::GoToChangedLine(bool forward) {
+  if (changedLineStep_ && changedLineStep_(forward)) return;
   ProgramPane* result = panes_[1];
   if (!result->isEnabled()) return;
   const long line = result->NextChangedLine(forward);

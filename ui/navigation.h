@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <array>
+#include <functional>
 
 class QMainWindow;
 class QMenu;
@@ -29,6 +30,9 @@ class Navigation : public QObject {
   void GoToChangedLine(bool forward);
   // Undo (back) or redo in the pane.
   void Undo(bool back);
+  // Asked first by F7 and Shift+F7; it returns true when it took the step
+  // (a comparison steps through its differences in both panes).
+  void SetChangedLineStep(std::function<bool(bool forward)> step) { changedLineStep_ = std::move(step); }
 
  private:
   ProgramPane* FocusedPane() const;
@@ -40,6 +44,7 @@ class Navigation : public QObject {
   std::array<FindBar*, 2> bars_{};
   QPointer<ProgramPane> lastFocused_;
   QString lastText_;
+  std::function<bool(bool forward)> changedLineStep_;
 };
 
 }  // namespace stankopis::ui

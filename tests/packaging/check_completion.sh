@@ -43,5 +43,11 @@ stankopis-cli -o |
 stankopis-cli plus -- --|
 stankopis-cli -- ze|zeros
 stankopis-cli plus part.nc |
+stankopis-cli co|compare
+stankopis-cli zeros,co|
+stankopis-cli compare --|--ignore
+stankopis-cli compare --ignore |blanks case comments format numbers
+stankopis-cli compare --ignore format,c|format,case format,comments
+stankopis-cli compare a.nc |
 CASES
 exit $status
