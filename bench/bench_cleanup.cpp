@@ -6,9 +6,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "core/plus_spaces.h"
-#include "core/renumbering.h"
-#include "core/zero_removal.h"
+#include "core/operation_catalogue.h"
 
 namespace {
 
@@ -20,11 +18,11 @@ const std::string& Program() {
   return program;
 }
 
-template <typename Operation>
-void Measure(benchmark::State& state, Operation operation) {
+// The whole-text run of the window: the operation's stage over one piece.
+void Measure(benchmark::State& state, OperationId id) {
   const std::string& text = Program();
   for (auto _ : state) {
-    std::string result = operation(text, nullptr);
+    std::string result = RunOperation(id, text, {}).text;
     benchmark::DoNotOptimize(result.data());
     benchmark::ClobberMemory();
   }
@@ -32,12 +30,10 @@ void Measure(benchmark::State& state, Operation operation) {
                           static_cast<std::int64_t>(text.size()));
 }
 
-void BM_RemoveZeros(benchmark::State& state) { Measure(state, RemoveZeros); }
-void BM_RenumberBlocks(benchmark::State& state) { Measure(state, RenumberBlocks); }
-void BM_RemovePlusSigns(benchmark::State& state) {
-  Measure(state, [](std::string_view text, ProgressObserver*) { return RemovePlusSigns(text); });
-}
-void BM_InsertSpaces(benchmark::State& state) { Measure(state, InsertSpaces); }
+void BM_RemoveZeros(benchmark::State& state) { Measure(state, OperationId::RemoveZeros); }
+void BM_RenumberBlocks(benchmark::State& state) { Measure(state, OperationId::Renumber); }
+void BM_RemovePlusSigns(benchmark::State& state) { Measure(state, OperationId::RemovePlus); }
+void BM_InsertSpaces(benchmark::State& state) { Measure(state, OperationId::InsertSpaces); }
 
 BENCHMARK(BM_RemoveZeros)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenumberBlocks)->Unit(benchmark::kMillisecond);

@@ -10,8 +10,8 @@
 #include "bench_support.h"
 #include "core/code_page.h"
 #include "core/line_insertion.h"
+#include "core/operation_catalogue.h"
 #include "core/scaling.h"
-#include "core/search_replace.h"
 
 namespace {
 
@@ -37,8 +37,10 @@ void SetBytes(benchmark::State& state) {
 
 void BM_ReplaceAll(benchmark::State& state) {
   const std::string& text = Program(state.range(0));
-  const std::string replacement = UpperCase1251("g1");
-  for (auto _ : state) Finish(state, ReplaceAll(text, "g01", replacement));
+  OperationInputs inputs;
+  inputs.searchText = "g01";
+  inputs.replacementText = "g1";
+  for (auto _ : state) Finish(state, RunOperation(OperationId::SearchReplace, text, inputs).text);
   SetBytes(state);
 }
 
@@ -53,10 +55,13 @@ void BM_SplitInsertionLines(benchmark::State& state) {
 
 void BM_InsertLinesEveryTenth(benchmark::State& state) {
   const std::vector<std::string> lines = SplitInsertionLines(Program(state.range(0)));
-  std::vector<bool> ticks(lines.size());
-  for (std::size_t i = 0; i < ticks.size(); i += 10) ticks[i] = true;
+  OperationInputs inputs;
+  for (std::size_t i = 0; i < lines.size(); i += 10) inputs.ticked.Tick(i);
+  inputs.beforeText = "M00";
+  inputs.afterText = "G04 P1";
+  inputs.insertionLines = &lines;
   for (auto _ : state) {
-    Finish(state, InsertLines(lines, ticks, "M00", "G04 P1"));
+    Finish(state, RunOperation(OperationId::InsertLines, {}, inputs).text);
   }
   SetBytes(state);
 }

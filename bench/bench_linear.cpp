@@ -49,8 +49,8 @@ void BM_Operation(benchmark::State& state) {
   inputs.searchText = "X";
   inputs.replacementText = "x";
   inputs.beforeText = "M00";
-  inputs.ticked.assign(static_cast<std::size_t>(kStep * state.range(1)), false);
-  for (std::size_t line = 0; line < inputs.ticked.size(); line += 7) inputs.ticked[line] = true;
+  for (std::size_t line = 0; line < static_cast<std::size_t>(kStep * state.range(1)); line += 7)
+    inputs.ticked.Tick(line);
   inputs.divisorText = "100";
   for (auto _ : state) benchmark::DoNotOptimize(core::RunOperation(entry.id, program, inputs).text.size());
   state.SetLabel(std::string(entry.toolName));

@@ -11,7 +11,7 @@
 
 #include "bench_support.h"
 #include "core/code_page.h"
-#include "core/plus_spaces.h"
+#include "core/operation_catalogue.h"
 #include "files/program_file.h"
 #include "ui/changed_lines.h"
 #include "ui/program_pane.h"
@@ -84,7 +84,7 @@ BENCHMARK(BM_JumpToLine)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_MarkChangedLines(benchmark::State& state) {
   ui::ProgramPane source, result;
   source.SetUtf8(core::Utf8From1251(Program()));
-  result.SetUtf8(core::Utf8From1251(core::RemovePlusSigns(Program())));
+  result.SetUtf8(core::Utf8From1251(core::RunOperation(core::OperationId::RemovePlus, Program(), {}).text));
   result.show();
   QCoreApplication::processEvents();
   std::size_t marked = 0;
@@ -102,7 +102,8 @@ BENCHMARK(BM_MarkChangedLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The comparison alone, without the marks.
 void BM_FindChangedLines(benchmark::State& state) {
   const std::string source = core::Utf8From1251(Program());
-  const std::string result = core::Utf8From1251(core::RemovePlusSigns(Program()));
+  const std::string result =
+      core::Utf8From1251(core::RunOperation(core::OperationId::RemovePlus, Program(), {}).text);
   for (auto _ : state)
     benchmark::DoNotOptimize(ui::FindChangedLines(source, result, ui::ResultKind::LineKeeping).lines.size());
 }

@@ -100,11 +100,9 @@ std::string CheckCodePage(const OperationArgs& args, std::string_view option) {
          " нельзя записать в кодировке Windows-1251";
 }
 
-// The texts of the options; ticks for a source of sourceLength bytes, which
-// cannot have more lines than bytes and one.
+// The texts of the options and the ticks, of any source.
 core::OperationInputs Inputs(const OperationArgs& args,
-                             std::string (*text)(const OperationArgs&, std::string_view),
-                             std::size_t sourceLength) {
+                             std::string (*text)(const OperationArgs&, std::string_view)) {
   core::OperationInputs inputs;
   inputs.searchText = text(args, "--find");
   inputs.replacementText = text(args, "--with");
@@ -112,15 +110,8 @@ core::OperationInputs Inputs(const OperationArgs& args,
   inputs.afterText = text(args, "--after");
   // As the divisor box would take it; not given is 0, which divides by 100.
   inputs.divisorText = core::NormaliseDivisorText(args.Value("--divisor"));
-  if (const auto tickList = TickList(args.Value("--tick"))) {
-    // A number beyond the last line ticks nothing, so one list fits files of any length.
-    const std::size_t lines = sourceLength + 1;
-    for (const std::size_t line : *tickList) {
-      if (line > lines) continue;
-      if (inputs.ticked.size() < line) inputs.ticked.resize(line);
-      inputs.ticked[line - 1] = true;
-    }
-  }
+  if (const auto tickList = TickList(args.Value("--tick")))
+    for (const std::size_t line : *tickList) inputs.ticked.Tick(line - 1);
   return inputs;
 }
 
@@ -155,7 +146,7 @@ std::string CheckOperationArgs(const Operation& operation, const OperationArgs& 
   if (operation.entry->check != nullptr) {
     // Emptiness is the same in UTF-8 and in the code page, and a text the code
     // page cannot hold is named below.
-    const core::InputProblem problem = operation.entry->check(Inputs(args, Utf8Text, 0));
+    const core::InputProblem problem = operation.entry->check(Inputs(args, Utf8Text));
     if (problem) {
       const std::string_view option = OptionOf(problem.inputs);
       return option.empty() ? problem.message : problem.message + " " + std::string(option);
@@ -174,8 +165,7 @@ std::string RunOperations(std::span<const Operation* const> chain, std::string_v
                           const OperationArgs& args, std::vector<std::string>* notices) {
   std::string resultPane;
   for (const Operation* operation : chain) {
-    core::OperationResult result =
-        core::RunOperation(operation->entry->id, text, Inputs(args, Bytes, text.size()));
+    core::OperationResult result = core::RunOperation(operation->entry->id, text, Inputs(args, Bytes));
     if (notices != nullptr && !result.notice.empty()) notices->push_back(std::move(result.notice));
     // The old result is let go only after the operation has read it.
     if (result.effect != core::OperationResult::Effect::NoResult) {
@@ -200,44 +190,12 @@ std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operat
                                                           std::vector<std::string>* notices,
                                                           std::optional<core::LineMode> firstMode) {
   std::vector<std::unique_ptr<core::TextStage>> stages;
+  // The command line's check has made sure the inputs work.
+  const core::OperationInputs inputs = Inputs(args, Bytes);
   for (const Operation* operation : chain) {
-    switch (operation->entry->id) {
-      case core::OperationId::Scale:
-        stages.push_back(
-            core::ScalingStage(core::DivisorValue(core::NormaliseDivisorText(args.Value("--divisor")))));
-        break;
-      case core::OperationId::SumCheck:
-        stages.push_back(core::SumCheckStage());
-        break;
-      case core::OperationId::ToIncremental:
-      case core::OperationId::ToAbsolute: {
-        const core::LineMode target = operation->entry->id == core::OperationId::ToAbsolute
-                                          ? core::LineMode::Absolute
-                                          : core::LineMode::Incremental;
-        stages.push_back(core::ModeConversionStage(target, firstMode, notices));
-        firstMode.reset();  // a later conversion reads another source
-        break;
-      }
-      case core::OperationId::RemoveZeros:
-      case core::OperationId::Renumber:  // an empty text gives an empty one, as after "<<<"
-      case core::OperationId::RemovePlus:
-      case core::OperationId::InsertSpaces:
-        stages.push_back(core::LineByLineStage(operation->entry->id));
-        break;
-      case core::OperationId::SearchReplace:
-        // The command line's check has made sure the search text is not empty.
-        stages.push_back(
-            core::ReplacementStage(Bytes(args, "--find"), core::UpperCase1251(Bytes(args, "--with"))));
-        break;
-      case core::OperationId::InsertLines: {
-        std::vector<std::size_t> ticked;
-        for (const std::size_t line : TickList(args.Value("--tick")).value_or(std::vector<std::size_t>{}))
-          ticked.push_back(line - 1);
-        stages.push_back(
-            core::LineInsertionStage(std::move(ticked), Bytes(args, "--before"), Bytes(args, "--after")));
-        break;
-      }
-    }
+    // An empty text gives an empty one, as after "<<<", renumbering included.
+    stages.push_back(operation->entry->stage({inputs, firstMode, notices}));
+    if (core::ConvertsModes(*operation->entry)) firstMode.reset();  // a later conversion reads another source
   }
   return stages;
 }
@@ -245,8 +203,8 @@ std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operat
 ModeProbe ModeProbeStages(std::span<const Operation* const> chain, const OperationArgs& args) {
   ModeProbe probe;
   for (std::size_t k = 0; k < chain.size(); ++k) {
+    if (!core::ConvertsModes(*chain[k]->entry)) continue;
     const core::OperationId id = chain[k]->entry->id;
-    if (id != core::OperationId::ToIncremental && id != core::OperationId::ToAbsolute) continue;
     probe.stages = PieceStages(chain.subspan(0, k), args);
     auto finder = core::FirstModeFinderStage();
     probe.finder = finder.get();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/cli_compare.h"
 #include "cli/cli_link.h"
 
 namespace stankopis::cli {
@@ -82,6 +83,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   std::vector<std::pair<std::string, std::string>> operationOptions;
   bool optionsEnded = false;
   bool outputGiven = false;
+  // Each option at most once, under its own name (-o and --output are one):
+  // a second value would otherwise silently win over the first.
+  std::vector<std::string_view> given;
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -102,6 +106,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       parsed.error = "неизвестный параметр " + Quoted(argument);
       return parsed;
     }
+    const std::string_view canonical = global != nullptr ? global->name : own->name;
+    if (std::find(given.begin(), given.end(), canonical) != given.end()) {
+      parsed.error = "параметр " + name + " указан дважды";
+      return parsed;
+    }
+    given.push_back(canonical);
     const bool takesValue = !(global != nullptr ? global->valueName : own->valueName).empty();
     std::string value;
     if (equals != std::string::npos) {
@@ -129,8 +139,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (global->name == "--in-place") {
       invocation.inPlace = true;
     } else if (global->name == "--output") {
-      if (outputGiven || value.empty()) {
-        parsed.error = outputGiven ? "параметр -o указан дважды" : "пустое имя файла для -o";
+      if (value.empty()) {
+        parsed.error = "пустое имя файла для -o";
         return parsed;
       }
       outputGiven = true;
@@ -161,6 +171,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string HelpText() {
   std::string text =
       "Использование: stankopis-cli ОПЕРАЦИЯ[,ОПЕРАЦИЯ...] [ПАРАМЕТРЫ] [ФАЙЛ...]\n"
+      "           или stankopis-cli compare [--ignore ПУНКТЫ] ФАЙЛ1 ФАЙЛ2\n"
       "Обрабатывает управляющие программы ЧПУ так же, как кнопки Станкописа и «<<<».\n"
       "Несколько операций через запятую выполняются по порядку.\n"
       "ФАЙЛ читается, как при открытии в редакторе; результат записывается, как при\n"
@@ -184,6 +195,7 @@ std::string HelpText() {
       text.append(" — ").append(option.help).append(option.required ? " (обязателен)\n" : "\n");
     }
   }
+  text.append(CompareHelpText());
   text.append("\nПараметры:\n");
   for (const auto& option : kGlobalOptions) {
     text.append("  ");

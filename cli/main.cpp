@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/cli_compare.h"
 #include "cli/cli_io.h"
 #include "cli/cli_link.h"
 #include "cli/cli_operations.h"
@@ -693,6 +694,8 @@ int Main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!arguments.empty() && cli::IsLinkCommand(arguments[0]))
     return cli::RunLinkCommand(argc, argv, arguments);
+  if (!arguments.empty() && arguments.front() == cli::kCompareCommand)
+    return cli::RunCompare({arguments.begin() + 1, arguments.end()});
   const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
   if (!parsed.error.empty()) {
     Complain({}, parsed.error + " (справка: stankopis-cli --help)");

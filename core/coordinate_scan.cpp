@@ -467,8 +467,8 @@ void AppendListingLines(std::string& out, const float* x, const float* y, const 
   }
 }
 
-ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
-                           ProgressObserver* progress) {
+std::string ScanListing(std::string_view text, BlockTable& table, ScanSums& sums,
+                        ProgressObserver* progress) {
   const std::size_t length = text.size();
   if (progress) progress->Begin(static_cast<std::int64_t>(length));
   CoordinateScanner scanner(table, sums);
@@ -476,8 +476,15 @@ ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& s
   if (progress && length > 0) progress->At(static_cast<std::int64_t>(length));
   scanner.Finish();
   if (progress) progress->Finish(false);
+  std::string listing;
+  scanner.AppendListing(listing);
+  return listing;
+}
+
+ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
+                           ProgressObserver* progress) {
   ScanOutput out;
-  scanner.AppendListing(out.listing);
+  out.listing = ScanListing(text, table, sums, progress);
   out.report = SumReport(sums);
   return out;
 }
@@ -506,10 +513,10 @@ std::string SumReport(const ScanSums& sums, std::string_view separator) {
   return report;
 }
 
-void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver* progress) {
+std::vector<std::size_t> ListedLineStarts(std::string_view text, ProgressObserver* progress) {
   const std::size_t length = text.size();
   if (progress) progress->Begin(static_cast<std::int64_t>(length));
-  std::vector<std::string> entries;
+  std::vector<std::size_t> starts;
   std::size_t lineStart = 0;
   std::size_t p = 0;
   while (p < length) {
@@ -517,15 +524,31 @@ void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver*
     if (found == nullptr) break;
     const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
     if (cr + 1 < length && text[cr + 1] == '\n') {
-      entries.emplace_back(text.substr(lineStart, cr - lineStart));
+      starts.push_back(lineStart);
       lineStart = p = cr + 2;
     } else {
       p = cr + 1;  // a lone CR stays in the line
     }
   }
-  if (lineStart < length) entries.emplace_back(text.substr(lineStart));
+  if (lineStart < length) starts.push_back(lineStart);
   if (progress && length > 0) progress->At(static_cast<std::int64_t>(length));
   if (progress) progress->Finish(false);
+  return starts;
+}
+
+std::string_view ListedLine(std::string_view text, const std::vector<std::size_t>& starts, std::size_t k) {
+  if (k >= starts.size() || starts[k] > text.size()) return {};
+  const bool crlfAtEnd = text.size() >= 2 && text.substr(text.size() - 2) == "\r\n";
+  std::size_t end = k + 1 < starts.size() ? starts[k + 1] - 2 : text.size() - (crlfAtEnd ? 2 : 0);
+  end = std::clamp(end, starts[k], text.size());
+  return text.substr(starts[k], end - starts[k]);
+}
+
+void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver* progress) {
+  const std::vector<std::size_t> starts = ListedLineStarts(text, progress);
+  std::vector<std::string> entries;
+  entries.reserve(starts.size());
+  for (std::size_t k = 0; k < starts.size(); ++k) entries.emplace_back(ListedLine(text, starts, k));
   if (!entries.empty()) table.BlockText = std::move(entries);
   ++table.Generation;
 }

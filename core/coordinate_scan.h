@@ -81,6 +81,9 @@ struct ScanOutput {
 // Counts beyond 2^31 - 1 stay at that figure.
 ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
                            ProgressObserver* progress = nullptr);
+// The same but the report, for a caller that makes its own from the sums.
+std::string ScanListing(std::string_view text, BlockTable& table, ScanSums& sums,
+                        ProgressObserver* progress = nullptr);
 
 // ScanCoordinates over a text given line by line, for a text read in pieces:
 // each Scan gets whole CR LF-ended lines (the line behind the last CR LF is
@@ -211,5 +214,13 @@ std::string SumReport(const ScanSums& sums, std::string_view separator = "\r");
 // non-empty last line, so that entry k is line k of BlockLine. When none is
 // taken the table's texts stay as they were.
 void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver* progress = nullptr);
+
+// Where each of those lines starts in the text, so that a list can read them
+// where they are: line k runs from entry k to two bytes before entry k + 1
+// (its CR LF), the last to the text's end.
+std::vector<std::size_t> ListedLineStarts(std::string_view text, ProgressObserver* progress = nullptr);
+// Line k of those, without its CR LF; starts taken from another text give
+// whatever of it lies in this one, never more.
+std::string_view ListedLine(std::string_view text, const std::vector<std::size_t>& starts, std::size_t k);
 
 }  // namespace stankopis::core

@@ -26,7 +26,6 @@ struct Decimal {
   static Decimal FromText(std::string_view numberText, double value);
   static Decimal FromShort(const ShortNumber& number);
 
-  bool IsZero() const { return exact ? units == 0 : approx == 0.0; }
   // The nearest double, or near it.
   double Value() const;
 };

@@ -1,15 +1,8 @@
 #include "core/operation_catalogue.h"
 
-#include "core/code_page.h"
 #include "core/coordinate_modes.h"
 #include "core/coordinate_scan.h"
 #include "core/line_insertion.h"
-#include "core/number_text.h"
-#include "core/plus_spaces.h"
-#include "core/renumbering.h"
-#include "core/scaling.h"
-#include "core/search_replace.h"
-#include "core/zero_removal.h"
 
 namespace stankopis::core {
 
@@ -25,45 +18,15 @@ OperationResult Nothing(std::string reason) {
 
 }  // namespace
 
-OperationResult RunZeroRemoval(std::string_view source, const OperationInputs&,
+OperationResult RunRenumbering(std::string_view source, const OperationInputs& inputs,
                                const OperationContext& context) {
-  return Replacing(RemoveZeros(source, context.progress));
-}
-
-OperationResult RunRenumbering(std::string_view source, const OperationInputs&,
-                               const OperationContext& context) {
-  // An empty text leaves the result pane as it was, without a word.
   if (source.empty()) return Nothing({});
-  return Replacing(RenumberBlocks(source, context.progress));
-}
-
-OperationResult RunPlusRemoval(std::string_view source, const OperationInputs&, const OperationContext&) {
-  return Replacing(RemovePlusSigns(source));
-}
-
-OperationResult RunSpaceInsertion(std::string_view source, const OperationInputs&,
-                                  const OperationContext& context) {
-  return Replacing(InsertSpaces(source, context.progress));
-}
-
-OperationResult RunSearchReplace(std::string_view source, const OperationInputs& inputs,
-                                 const OperationContext&) {
-  return Replacing(ReplaceAll(source, inputs.searchText, UpperCase1251(inputs.replacementText)));
+  return RunStageOf(Operation(OperationId::Renumber), source, inputs, context);
 }
 
 InputProblem CheckSearchReplace(const OperationInputs& inputs) {
   if (inputs.searchText.empty()) return {"пустой текст поиска", kSearchText};
   return {};
-}
-
-OperationResult RunLineInsertion(std::string_view source, const OperationInputs& inputs,
-                                 const OperationContext& context) {
-  if (inputs.insertionLines != nullptr)
-    return Replacing(InsertLines(*inputs.insertionLines, inputs.ticked, inputs.beforeText, inputs.afterText,
-                                 context.progress));
-  const std::vector<std::string_view> lines = SplitInsertionLineViews(source, context.progress);
-  return Replacing(
-      InsertViewedLines(lines, inputs.ticked, inputs.beforeText, inputs.afterText, context.progress));
 }
 
 InputProblem CheckLineInsertion(const OperationInputs& inputs) {
@@ -84,8 +47,9 @@ OperationResult RunSumCheck(std::string_view source, const OperationInputs&,
   ScanSums ownSums;
   BlockTable& table = context.table != nullptr ? *context.table : ownTable;
   ScanSums& sums = context.sums != nullptr ? *context.sums : ownSums;
-  ScanOutput out = ScanCoordinates(source, table, sums, context.progress);
-  return {OperationResult::Effect::AppendToResult, std::move(out.listing), {}, SumReportLines(sums), {}};
+  // The report is made once, as lines: the window joins them for its message.
+  std::string listing = ScanListing(source, table, sums, context.progress);
+  return {OperationResult::Effect::AppendToResult, std::move(listing), {}, SumReportLines(sums), {}};
 }
 
 namespace {
@@ -132,19 +96,78 @@ OperationResult RunOperation(OperationId id, std::string_view source, const Oper
   return entry.run(source, inputs, context);
 }
 
-std::unique_ptr<TextStage> LineByLineStage(OperationId id) {
-  switch (id) {
-    case OperationId::RemoveZeros:
-      return ZeroRemovalStage();
-    case OperationId::Renumber:
-      return RenumberingStage();
-    case OperationId::RemovePlus:
-      return PlusRemovalStage();
-    case OperationId::InsertSpaces:
-      return SpaceInsertionStage();
-    default:
-      return nullptr;
+bool ConvertsModes(const OperationEntry& entry) {
+  return entry.id == OperationId::ToIncremental || entry.id == OperationId::ToAbsolute;
+}
+
+namespace {
+
+// Where the walks of a whole-text run leave the strip: they report nothing on
+// the way, so only their ends show. sourceLines counts the lines the source
+// is cut into, for a walk over them.
+void MoveStrip(StripMove move, std::int64_t sourceBytes, std::int64_t resultBytes, bool cutAlready,
+               std::int64_t sourceLines, ProgressObserver& progress) {
+  switch (move) {
+    case StripMove::Still:
+    case StripMove::OwnWalk:
+      return;
+    case StripMove::Bytes:
+    case StripMove::BytesRedrawn:
+    case StripMove::GrowingBytes:
+      if (sourceBytes == 0) return;
+      progress.Begin(sourceBytes);
+      if (move == StripMove::GrowingBytes && resultBytes > sourceBytes) progress.Regrown(resultBytes);
+      progress.Finish(move == StripMove::BytesRedrawn);
+      return;
+    case StripMove::BytesThenLines:
+      if (sourceLines == 0) return;
+      if (!cutAlready) {
+        progress.Begin(sourceBytes);
+        progress.At(sourceBytes);
+        progress.Finish(false);
+      }
+      progress.Begin(sourceLines);
+      progress.At(sourceLines);
+      progress.Finish(false);
+      return;
   }
+}
+
+}  // namespace
+
+OperationResult RunStageOf(const OperationEntry& entry, std::string_view source,
+                           const OperationInputs& inputs, const OperationContext& context) {
+  const std::unique_ptr<TextStage> stage = entry.stage({inputs, std::nullopt, nullptr});
+  std::string text;
+  const auto sourceBytes = static_cast<std::int64_t>(source.size());
+  std::int64_t sourceLines = 0;
+  if (inputs.insertionLines != nullptr && entry.strip == StripMove::BytesThenLines) {
+    // The lines the window cut, joined back into the source they were cut
+    // from: one piece goes faster than a piece a line.
+    const std::vector<std::string>& lines = *inputs.insertionLines;
+    std::string joined = JoinLines(lines, "\r\n");
+    // An empty last line was cut from a CR LF at the very end.
+    if (!lines.empty() && lines.back().empty()) joined.append("\r\n");
+    text.reserve(joined.size());
+    stage->Feed(joined, text);
+    sourceLines = static_cast<std::int64_t>(lines.size());
+  } else {
+    text.reserve(source.size());
+    stage->Feed(source, text);
+    if (entry.strip == StripMove::BytesThenLines)
+      sourceLines = static_cast<std::int64_t>(CountInsertionLines(source));
+  }
+  stage->Finish(text);
+  if (context.progress != nullptr)
+    MoveStrip(entry.strip, sourceBytes, static_cast<std::int64_t>(text.size()),
+              inputs.insertionLines != nullptr, sourceLines, *context.progress);
+  return Replacing(std::move(text));
+}
+
+std::unique_ptr<TextStage> LineByLineStage(OperationId id) {
+  const OperationEntry& entry = Operation(id);
+  if (entry.inputs != kNoInputs || entry.strip == StripMove::OwnWalk) return nullptr;
+  return entry.stage({OperationInputs{}, std::nullopt, nullptr});
 }
 
 void RunInPieces(OperationId id, std::string_view source, const std::function<void(std::string_view)>& take,
@@ -164,17 +187,16 @@ void RunInPieces(OperationId id, std::string_view source, const std::function<vo
   stage->Finish(out);
   given += out.size();
   if (!out.empty()) take(out);
-  // The whole-text walks report nothing on the way: only their ends show.
-  const auto length = static_cast<std::int64_t>(source.size());
-  if (progress == nullptr || id == OperationId::RemovePlus) return;
-  progress->Begin(length);
-  if (id == OperationId::InsertSpaces && given > source.size())
-    progress->Regrown(static_cast<std::int64_t>(given));
-  progress->Finish(id == OperationId::RemoveZeros);
+  if (progress != nullptr)
+    MoveStrip(Operation(id).strip, static_cast<std::int64_t>(source.size()), static_cast<std::int64_t>(given),
+              false, 0, *progress);
 }
 
 std::string JoinLines(std::span<const std::string> lines, std::string_view separator) {
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + separator.size();
   std::string joined;
+  joined.reserve(size + 2);  // and a CR LF the caller may add
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) joined.append(separator);
     joined.append(lines[i]);

@@ -16,6 +16,7 @@ struct ProgramText {
 // becomes a line of the text; commas and quotes are ordinary characters.
 // Empty lines before the first non-empty one leave no line but are counted;
 // a line end at the very end of the file gives no further line.
+// ProgramReaderStage (text_stages.h) over the bytes as one piece.
 ProgramText ParseProgram(std::string_view bytes);
 
 // What saving writes: the text followed by CR LF.

@@ -1,11 +1,10 @@
 #pragma once
 // "Нумерация": the numbered blocks of a program renumbered N1, N2, N3, ...
+// Lines are split at CR LF only; each line end of the text stays in place.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "core/progress_observer.h"
 
 namespace stankopis::core {
 
@@ -15,10 +14,5 @@ namespace stankopis::core {
 // included, is returned trimmed and unchanged, and is not counted.
 // The result is appended to out.
 void RenumberLine(std::string_view line, std::int64_t& blockCount, std::string& out);
-
-// Lines are split at CR LF only; each line end of the text stays in place.
-// The walk over the bytes finishes without redraw; an empty text reports
-// nothing.
-std::string RenumberBlocks(std::string_view text, ProgressObserver* progress = nullptr);
 
 }  // namespace stankopis::core

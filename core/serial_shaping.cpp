@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
+bool IsZero(const Decimal& sum) { return sum.exact ? sum.units == 0 : sum.approx == 0.0; }
+
 bool StartsWithPercent(std::string_view block) {
   const std::size_t first = block.find_first_not_of(' ');
   return first != kNone && block[first] == '%';
@@ -285,7 +287,7 @@ std::string SendingProblems(std::string_view text, const MachineProfile& profile
     if (ReadLineCodes(text.substr(start, end - start)).mode == LineMode::Absolute) incremental = false;
     start = end + 2;
   }
-  if (incremental && !(sums.SumX.IsZero() && sums.SumY.IsZero() && sums.SumZ.IsZero())) {
+  if (incremental && !(IsZero(sums.SumX) && IsZero(sums.SumY) && IsZero(sums.SumZ))) {
     if (!problems.empty()) problems.append("\r\n");
     problems.append("Суммы приращений не равны нулю:\r\n").append(Utf8From1251(SumReport(sums, "\r\n")));
   }

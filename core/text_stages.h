@@ -1,8 +1,9 @@
 #pragma once
-// The line-local operations and the reading of a program file as stages that
-// take their source in pieces of any size and give, piece by piece, exactly
-// the bytes of the whole-text functions: a batch run then holds only a piece
-// of the program at a time, however long it is.
+// A stage takes its source in pieces of any size and gives its result piece
+// by piece, the same bytes whatever the cut: every operation is written once
+// as a stage (operation_catalogue.h lists them), the whole-text run is the
+// stage over one piece, and a batch run holds only a piece of the program at
+// a time, however long it is.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,18 +31,8 @@ class TextStage {
   virtual void FeedOn(std::string_view piece, TextStage& next, std::string& between, std::string& out);
 };
 
-// Each gives what its whole-text function gives for the concatenated pieces.
-std::unique_ptr<TextStage> PlusRemovalStage();     // RemovePlusSigns
-std::unique_ptr<TextStage> SpaceInsertionStage();  // InsertSpaces
-std::unique_ptr<TextStage> ZeroRemovalStage();     // RemoveZeros
-std::unique_ptr<TextStage> RenumberingStage();     // RenumberBlocks
-// ReplaceAll; the search text must not be empty.
-std::unique_ptr<TextStage> ReplacementStage(std::string_view search, std::string_view replacement);
-// InsertLines over SplitInsertionLines; ticked holds 0-based line numbers in
-// any order, those beyond the last line tick nothing.
-std::unique_ptr<TextStage> LineInsertionStage(std::vector<std::size_t> ticked, std::string_view before,
-                                              std::string_view after);
-std::unique_ptr<TextStage> ProgramReaderStage();  // ParseProgram(bytes).text
+// A program file's bytes as the source pane's text (ParseProgram's text).
+std::unique_ptr<TextStage> ProgramReaderStage();
 
 // Stages one behind the other, each fed what the one before it gives.
 class StageChain final : public TextStage {
@@ -60,7 +51,7 @@ class StageChain final : public TextStage {
 std::string RunInPieces(TextStage& stage, std::string_view source, std::size_t pieceSize);
 
 namespace testing {
-// Whether stages use SSSE3 where the processor has it, as they do unless told
+// Whether zero removal uses SSSE3 where the processor has it, as they do unless told
 // otherwise: off, tests reach the SSE2 code every x86-64 processor runs.
 void UseSsse3(bool use);
 }  // namespace testing

@@ -13,9 +13,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/number_text.h"
+#include "files/signal_cleanup.h"
+#include "files/system_calls.h"
 
 // Plain POSIX calls rather than QFile and QSaveFile: they take the path's
 // bytes as they are, and every step can be checked (QSaveFile's commit renames
@@ -23,109 +26,38 @@
 
 namespace stankopis::files {
 
-namespace testing {
 namespace {
-
-constexpr std::size_t kSteps = 8;
-// Atomic: the batch tool reads on more than one thread.
-std::array<std::atomic<int>, kSteps> pendingErrors{};
-std::array<std::atomic<int>, kSteps> calls{};
-std::size_t shortWrite = 0;
-
-}  // namespace
-
-std::uint64_t streamLimit = kStreamLimit;
-void SetStreamLimit(std::uint64_t bytes) { streamLimit = bytes; }
-
-void FailNext(Step step, int systemError) { pendingErrors[static_cast<std::size_t>(step)] = systemError; }
-void ShortenNextWrite(std::size_t bytes) { shortWrite = bytes; }
-int CallsOf(Step step) { return calls[static_cast<std::size_t>(step)]; }
-void ClearFaults() {
-  for (auto& error : pendingErrors) error = 0;
-  for (auto& count : calls) count = 0;
-  shortWrite = 0;
-  streamLimit = kStreamLimit;
-}
-
-}  // namespace testing
-
-namespace {
-
-using testing::Step;
-
-// True when a test made this call fail; errno is then set.
-bool Injected(Step step) {
-  const auto index = static_cast<std::size_t>(step);
-  testing::calls[index].fetch_add(1, std::memory_order_relaxed);
-  if (testing::pendingErrors[index].load(std::memory_order_relaxed) == 0) return false;
-  const int error = testing::pendingErrors[index].exchange(0);
-  if (error == 0) return false;
-  errno = error;
-  return true;
-}
 
 int OpenFile(const char* path, int flags) {
-  if (Injected(Step::Open)) return -1;
   int fd;
-  do fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
+  do fd = Calls().Open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-// A new file beside the target, created with 0666 so that the umask applies
-// as to any new file (reading the umask would race with other threads).
-int MakeTemporary(const std::string& prefix, std::string& path) {
-  static std::atomic<unsigned> counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    path = prefix + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    const int fd = OpenFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
-  if (Injected(Step::Read)) return -1;
   ssize_t got;
-  do got = ::read(fd, buffer, size);
+  do got = Calls().Read(fd, buffer, size);
   while (got < 0 && errno == EINTR);
   return got;
 }
 
 ssize_t WriteSome(int fd, const char* bytes, std::size_t size) {
-  if (Injected(Step::Write)) return -1;
-  if (testing::shortWrite != 0 && size > testing::shortWrite) {
-    size = testing::shortWrite;
-    testing::shortWrite = 0;
-  }
   ssize_t wrote;
-  do wrote = ::write(fd, bytes, size);
+  do wrote = Calls().Write(fd, bytes, size);
   while (wrote < 0 && errno == EINTR);
   return wrote;
 }
 
-int Sync(int fd) { return Injected(Step::Sync) ? -1 : ::fsync(fd); }
+int Sync(int fd) { return Calls().Sync(fd); }
 // close reports what a network file system could not write back.
-int Close(int fd) {
-  if (Injected(Step::Close)) {
-    ::close(fd);
-    return -1;
-  }
-  return ::close(fd);
-}
-int Chown(int fd, uid_t owner, gid_t group) {
-  return Injected(Step::Chown) ? -1 : ::fchown(fd, owner, group);
-}
-int Chmod(int fd, mode_t mode) { return Injected(Step::Chmod) ? -1 : ::fchmod(fd, mode); }
-int Rename(const char* from, const char* to) { return Injected(Step::Rename) ? -1 : ::rename(from, to); }
+int Close(int fd) { return Calls().Close(fd); }
 
 FileFailure Failure(FailureNumber number, std::string reason = {}) {
   FileFailure failure = MakeFailure(number);
   failure.reason = std::move(reason);
   return failure;
 }
-
-FileFailure SystemFailure(int error) { return Failure(FailureNumberOf(error)); }
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -215,13 +147,12 @@ FileFailure ReadOpen(int fd, bool regular, std::uint64_t limit, std::string& byt
   return {};
 }
 
-FileFailure ReadAll(int fd, std::string& bytes) {
+FileFailure ReadAll(int fd, std::uint64_t limit, std::string& bytes) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return SystemFailure(errno);
   if (S_ISDIR(info.st_mode)) return FolderFailure();
   const bool regular = S_ISREG(info.st_mode);
   // The size is only a hint: /proc files say 0, and a file may change while read.
-  std::uint64_t limit = testing::streamLimit;
   if (regular && info.st_size > 0) {
     // One byte more than the size, to see the end without another block.
     bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
@@ -236,46 +167,78 @@ FileFailure ReadAll(int fd, std::string& bytes) {
 // with cp -p.
 FileFailure CopyOwnership(int fd, const struct stat& old) {
   mode_t mode = old.st_mode & 07777;
-  if (Chown(fd, old.st_uid, old.st_gid) != 0) {
+  if (Calls().Chown(fd, old.st_uid, old.st_gid) != 0) {
     const int error = errno;
     if (error != EPERM && error != EINVAL && error != ENOTSUP) return SystemFailure(error);
     if (old.st_uid != ::geteuid()) mode &= ~static_cast<mode_t>(S_ISUID);
-    if (Chown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISGID);
+    if (Calls().Chown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISGID);
   }
-  if (Chmod(fd, mode) != 0) return SystemFailure(errno);
+  if (Calls().Chmod(fd, mode) != 0) return SystemFailure(errno);
   return {};
 }
 
+// Where the file system makes one, an unnamed file in the target's folder,
+// named only just before it replaces the target: whatever ends the process,
+// even SIGKILL, then leaves nothing. Elsewhere a named file, removed if
+// SIGINT, SIGTERM or SIGHUP ends the process.
 class TemporaryFile {
  public:
   // A name of its own, not the target's with a suffix: that could pass the
   // longest name a folder allows.
   explicit TemporaryFile(const std::string& target)
-      : prefix_(target.substr(0, target.rfind('/') + 1) + ".stankopis-") {}
+      : folder_(FolderOf(target)), prefix_(target.substr(0, target.rfind('/') + 1) + ".stankopis-") {}
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (created_) ::unlink(path_.c_str());
+    if (named_) ::unlink(path_.c_str());
   }
 
   int Create() {
-    fd_ = MakeTemporary(prefix_, path_);
-    created_ = fd_ >= 0;
+    fd_ = OpenFile(folder_.c_str(), O_WRONLY | O_TMPFILE);
+    if (fd_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd_;
+    fd_ = NextName([this] { return OpenFile(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL); });
     return fd_;
   }
-  int CloseIt() {
+  // Gives the file its name if it has none yet, then closes it.
+  int NameAndClose() {
+    if (!named_ && NextName([this] { return Calls().Link(fd_, path_.c_str()); }) < 0) return -1;
     const int result = Close(fd_);
     fd_ = -1;
     return result;
   }
-  void Kept() { created_ = false; }
+  void Kept() {
+    named_ = false;
+    removal_.reset();
+  }
   const std::string& Path() const { return path_; }
 
  private:
-  std::string prefix_, path_;
+  // Tries names until make (creating a file of that name) takes one.
+  template <typename Make>
+  int NextName(Make make) {
+    static std::atomic<unsigned> counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ = prefix_ + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+      // Armed before the name exists, so that no moment leaves it behind.
+      removal_.emplace(path_);
+      const int result = make();
+      if (result >= 0) {
+        named_ = true;
+        return result;
+      }
+      const int error = errno;
+      removal_.reset();
+      errno = error;
+      if (error != EEXIST) return -1;
+    }
+    return -1;
+  }
+
+  std::string folder_, prefix_, path_;
   int fd_ = -1;
-  bool created_ = false;
+  bool named_ = false;
+  std::optional<RemovedOnSignal> removal_;
 };
 
 }  // namespace
@@ -322,6 +285,25 @@ FileFailure MakeFailure(FailureNumber number) {
   return {number, description, {}};
 }
 
+FileFailure SystemFailure(int systemError) {
+  FileFailure failure = MakeFailure(FailureNumberOf(systemError));
+  switch (systemError) {
+    case EMFILE:
+    case ENFILE:
+      failure.reason = "слишком много открытых файлов";
+      break;
+    case EDQUOT:
+      failure.reason = "превышена дисковая квота";
+      break;
+    case EFBIG:
+      failure.reason = "файл превысил допустимый размер";
+      break;
+    default:
+      break;
+  }
+  return failure;
+}
+
 FailureNumber FailureNumberOf(int systemError) {
   switch (systemError) {
     case 0:
@@ -350,10 +332,10 @@ FailureNumber FailureNumberOf(int systemError) {
   }
 }
 
-FileFailure ReadDescriptor(int fd, std::string& bytes) {
+FileFailure ReadDescriptor(int fd, std::string& bytes, std::uint64_t limit) {
   bytes.clear();
   try {
-    return ReadAll(fd, bytes);
+    return ReadAll(fd, limit, bytes);
   } catch (const std::bad_alloc&) {
     std::string().swap(bytes);
     return Failure(FailureNumber::OutOfMemory, "не хватило памяти, чтобы прочитать вход целиком");
@@ -368,11 +350,11 @@ FileFailure OpenForReading(const std::string& path, int& fd) {
   return SystemFailure(error);
 }
 
-FileFailure ReadFileBytes(const std::string& path, std::string& bytes) {
+FileFailure ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t limit) {
   bytes.clear();
   int fd = -1;
   if (FileFailure failure = OpenForReading(path, fd)) return failure;
-  FileFailure failure = ReadDescriptor(fd, bytes);
+  FileFailure failure = ReadDescriptor(fd, bytes, limit);
   ::close(fd);
   return failure;
 }
@@ -384,7 +366,7 @@ FileFailure PieceReader::Start() {
   regular_ = S_ISREG(info.st_mode);
   device_ = info.st_dev;
   inode_ = info.st_ino;
-  limit_ = testing::streamLimit;
+  limit_ = streamLimit_;
   if (regular_ && info.st_size > 0) limit_ += static_cast<std::uint64_t>(info.st_size);
   return {};
 }
@@ -414,11 +396,13 @@ ReadResult ReadProgramFile(const std::string& path) {
 
 FileFailure ReplaceFailure(const std::string& path) {
   if (path.empty()) return Failure(FailureNumber::BadFileName);
-  const std::string target = FollowLinks(path);
+  // The name as open follows it: /dev/stdout into a pipe is a link to
+  // "pipe:[N]", which no path made of the link's text reaches.
   struct stat old {};
-  if (::stat(target.c_str(), &old) != 0) {
+  if (::stat(path.c_str(), &old) != 0) {
     if (errno != ENOENT) return SystemFailure(errno);
-    if (!IsFolder(FolderOf(target))) return Failure(FailureNumber::PathNotFound, "нет такой папки");
+    if (!IsFolder(FolderOf(FollowLinks(path))))
+      return Failure(FailureNumber::PathNotFound, "нет такой папки");
     return {};
   }
   if (S_ISDIR(old.st_mode)) return Failure(FailureNumber::PathFileAccess, "это папка, а не файл");
@@ -445,15 +429,17 @@ FileWriter::~FileWriter() {
 
 FileFailure FileWriter::Open(const std::string& path, SpecialTarget special) {
   State& state = *state_;
-  state.target = FollowLinks(path);
-  state.exists = !path.empty() && ::stat(state.target.c_str(), &state.old) == 0;
-  if (state.exists && !S_ISREG(state.old.st_mode) && !S_ISDIR(state.old.st_mode) &&
-      special == SpecialTarget::WriteInto) {
-    // As cp does: the bytes go to the device or FIFO itself.
-    state.intoFd = state.fd = OpenFile(state.target.c_str(), O_WRONLY);
+  struct stat named {};
+  if (special == SpecialTarget::WriteInto && !path.empty() && ::stat(path.c_str(), &named) == 0 &&
+      !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
+    // As cp and tee do: the device or FIFO is opened as it is named and the
+    // bytes go to it; /dev/stdout into a pipe names a link no path can follow.
+    state.intoFd = state.fd = OpenFile(path.c_str(), O_WRONLY);
     return state.fd < 0 ? SystemFailure(errno) : FileFailure{};
   }
   if (FileFailure failure = ReplaceFailure(path)) return failure;
+  state.target = FollowLinks(path);
+  state.exists = ::stat(state.target.c_str(), &state.old) == 0;
   state.temporary = std::make_unique<TemporaryFile>(state.target);
   state.fd = state.temporary->Create();
   if (state.fd < 0) return SystemFailure(errno == ENOENT ? ENOTDIR : errno);
@@ -480,8 +466,8 @@ FileFailure FileWriter::Commit() {
   }
   if (FileFailure failure = state.exists ? CopyOwnership(state.fd, state.old) : FileFailure{}) return failure;
   if (Sync(state.fd) != 0) return SystemFailure(errno);
-  if (state.temporary->CloseIt() != 0) return SystemFailure(errno);
-  if (Rename(state.temporary->Path().c_str(), state.target.c_str()) != 0) return SystemFailure(errno);
+  if (state.temporary->NameAndClose() != 0) return SystemFailure(errno);
+  if (Calls().Rename(state.temporary->Path().c_str(), state.target.c_str()) != 0) return SystemFailure(errno);
   state.temporary->Kept();
   // The new name on disk too; a failure here cannot lose either file.
   if (const int folder = ::open(FolderOf(state.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -41,21 +41,25 @@ struct FileFailure {
 FileFailure MakeFailure(FailureNumber number);
 // The failure number of a system error (errno) of reading or writing a file.
 FailureNumber FailureNumberOf(int systemError);
+// That number's failure, with a reason where the number says too little or
+// names another cause (too many open files reads as a path fault).
+FileFailure SystemFailure(int systemError);
 
 struct ReadResult {
   core::ProgramText program;
   FileFailure failure;  // FileNotFound when the file does not exist
 };
 
-// What is read from anything that is not a regular file (a pipe, a device):
-// more than this is refused, so /dev/zero cannot eat all memory.
+// What is read from anything that is not a regular file (a pipe, a device),
+// or beyond a regular file's size: more than this is refused, so /dev/zero
+// cannot eat all memory.
 inline constexpr std::uint64_t kStreamLimit = std::uint64_t{2} << 30;
 
 ReadResult ReadProgramFile(const std::string& path);
 // Reads a file's raw bytes to its end, whatever size it reports.
-FileFailure ReadFileBytes(const std::string& path, std::string& bytes);
+FileFailure ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t limit = kStreamLimit);
 // Reads an open descriptor (standard input) to its end, from where it stands.
-FileFailure ReadDescriptor(int fd, std::string& bytes);
+FileFailure ReadDescriptor(int fd, std::string& bytes, std::uint64_t limit = kStreamLimit);
 
 // Opens a file for reading, with ReadFileBytes' failures for a missing one.
 FileFailure OpenForReading(const std::string& path, int& fd);
@@ -64,7 +68,7 @@ FileFailure OpenForReading(const std::string& path, int& fd);
 // limits: a folder is refused, and past the limit reading fails.
 class PieceReader {
  public:
-  explicit PieceReader(int fd) : fd_(fd) {}
+  explicit PieceReader(int fd, std::uint64_t limit = kStreamLimit) : fd_(fd), streamLimit_(limit) {}
   // Looks at what the descriptor is; call once before reading.
   FileFailure Start();
   bool IsRegular() const { return regular_; }
@@ -75,6 +79,7 @@ class PieceReader {
 
  private:
   int fd_;
+  std::uint64_t streamLimit_;
   bool regular_ = false;
   std::uint64_t limit_ = 0, total_ = 0;
   std::uint64_t device_ = 0, inode_ = 0;
@@ -90,7 +95,10 @@ enum class SpecialTarget {
 // Writes bytes to path through a temporary file beside it that replaces the
 // old file only when everything is written, synced and closed: any failure
 // leaves the old file byte for byte. A replaced file keeps its owner, group
-// and mode; a symbolic link keeps pointing at the file it named.
+// and mode; a symbolic link keeps pointing at the file it named. The
+// temporary file has no name until it replaces the target where the file
+// system allows (O_TMPFILE), so even a killed process leaves none; a named
+// one is removed if SIGINT, SIGTERM or SIGHUP ends the process.
 FileFailure WriteFileBytes(const std::string& path, std::string_view bytes,
                            SpecialTarget special = SpecialTarget::Refuse);
 // WriteFileBytes in pieces: Open, any number of Write, then Commit. Until the
@@ -120,22 +128,3 @@ FileFailure WriteProgramFile(const std::string& path, std::string_view text);
 bool IsFileFound(const std::string& path);
 
 }  // namespace stankopis::files
-
-namespace stankopis::files::testing {
-
-// The system calls of reading and writing, each of which a test can make fail.
-enum class Step { Open, Read, Write, Sync, Close, Chown, Chmod, Rename };
-
-// The next call of that step fails with the system error (errno).
-void FailNext(Step step, int systemError);
-// The next write writes only this many bytes (and says so), as a full pipe or
-// a signal can make it.
-void ShortenNextWrite(std::size_t bytes);
-// Calls of each step since the last ClearFaults.
-int CallsOf(Step step);
-// Lowers the limit of what is read from a non-regular file (and beyond a
-// regular file's size), so a test need not read 2 GiB.
-void SetStreamLimit(std::uint64_t bytes);
-void ClearFaults();
-
-}  // namespace stankopis::files::testing

@@ -17,11 +17,10 @@
 #include "core/line_insertion.h"
 #include "core/number_text.h"
 #include "core/operation_catalogue.h"
-#include "core/plus_spaces.h"
-#include "core/renumbering.h"
 #include "core/scaling.h"
-#include "core/zero_removal.h"
+#include "core/text_stages.h"
 #include "fuzz/fuzz_support.h"
+#include "reference.h"
 
 namespace core = stankopis::core;
 using core::OperationId;
@@ -35,6 +34,8 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string JoinedByCrLf(const std::vector<std::string>& lines) { return core::JoinLines(lines, "\r\n"); }
+
+std::string Run(OperationId id, std::string_view source) { return core::RunOperation(id, source, {}).text; }
 
 void CheckZeroRemoval(std::string_view source, const std::string& result) {
   // Non-digits stay, so the digit runs of the source and the result pair up.
@@ -60,7 +61,7 @@ void CheckZeroRemoval(std::string_view source, const std::string& result) {
     i = end;
   }
   FUZZ_REQUIRE(j == result.size());
-  FUZZ_REQUIRE(core::RemoveZeros(result) == result);
+  FUZZ_REQUIRE(Run(OperationId::RemoveZeros, result) == result);
 }
 
 void CheckRenumbering(std::string_view source, const std::string& result) {
@@ -77,7 +78,7 @@ void CheckRenumbering(std::string_view source, const std::string& result) {
     expected.push_back("N" + std::to_string(++count) + std::string(line.substr(rest)));
   }
   FUZZ_REQUIRE(result == JoinedByCrLf(expected));
-  FUZZ_REQUIRE(core::RenumberBlocks(result) == result);
+  FUZZ_REQUIRE(Run(OperationId::Renumber, result) == result);
 }
 
 bool IsSpacedLetter(char c) {
@@ -100,29 +101,9 @@ void CheckSpaceInsertion(std::string_view source, const std::string& result,
   FUZZ_REQUIRE(j == result.size());
   for (std::size_t k = 1; k < result.size(); ++k)
     if (IsSpacedLetter(result[k])) FUZZ_REQUIRE(result[k - 1] == ' ');
-  FUZZ_REQUIRE(core::InsertSpaces(result) == result);
+  FUZZ_REQUIRE(Run(OperationId::InsertSpaces, result) == result);
   if (result.size() > source.size())
     FUZZ_REQUIRE(progress.Length() == static_cast<std::int64_t>(result.size()));
-}
-
-// Left to right, without overlap, the inserted text never searched again.
-std::string ReplacedOneByOne(std::string_view text, std::string_view search, std::string_view replacement) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    bool match = i + search.size() <= text.size();
-    for (std::size_t k = 0; match && k < search.size(); ++k) {
-      match = core::Lower1251(static_cast<unsigned char>(text[i + k])) ==
-              core::Lower1251(static_cast<unsigned char>(search[k]));
-    }
-    if (match) {
-      out.append(replacement);
-      i += search.size();
-    } else {
-      out.push_back(text[i++]);
-    }
-  }
-  return out;
 }
 
 void CheckLineInsertion(std::string_view source, const core::OperationInputs& inputs,
@@ -134,7 +115,8 @@ void CheckLineInsertion(std::string_view source, const core::OperationInputs& in
 
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool ticked = i < inputs.ticked.size() && inputs.ticked[i];
+    const std::vector<std::size_t>& ticks = inputs.ticked.Lines();
+    const bool ticked = std::find(ticks.begin(), ticks.end(), i) != ticks.end();
     const std::string number = "N" + std::to_string(i) + " ";
     if (ticked && !inputs.beforeText.empty()) expected.push_back(number + inputs.beforeText);
     expected.push_back(lines[i]);
@@ -145,7 +127,8 @@ void CheckLineInsertion(std::string_view source, const core::OperationInputs& in
   core::OperationInputs cut = inputs;
   cut.insertionLines = &lines;
   ProgressChecker progress;
-  const OperationResult again = core::RunLineInsertion(source, cut, {&progress, nullptr, nullptr});
+  const OperationResult again =
+      core::Operation(OperationId::InsertLines).run(source, cut, {&progress, nullptr, nullptr});
   FUZZ_REQUIRE(again.text == result && progress.Done());
 }
 
@@ -220,10 +203,11 @@ void CheckResult(const core::OperationEntry& entry, std::string_view source,
     case OperationId::InsertSpaces:
       return CheckSpaceInsertion(source, result.text, progress);
     case OperationId::SearchReplace:
-      FUZZ_REQUIRE(result.text == (inputs.searchText.empty()
-                                       ? std::string(source)
-                                       : ReplacedOneByOne(source, inputs.searchText,
-                                                          core::UpperCase1251(inputs.replacementText))));
+      FUZZ_REQUIRE(result.text ==
+                   (inputs.searchText.empty()
+                        ? std::string(source)
+                        : stankopis::reference::ReplaceAll(source, inputs.searchText,
+                                                           core::UpperCase1251(inputs.replacementText))));
       return;
     case OperationId::InsertLines:
       return CheckLineInsertion(source, inputs, result.text);
@@ -235,9 +219,20 @@ void CheckResult(const core::OperationEntry& entry, std::string_view source,
       FUZZ_REQUIRE(std::count(result.text.begin(), result.text.end(), '\n') ==
                    std::count(source.begin(), source.end(), '\n'));
       return;
-    case OperationId::SumCheck:
+    default:
+      // An operation without a rule of its own here is held to those of every entry.
       return;
   }
+}
+
+// The batch tool's way: the entry's stage fed the source in pieces of any
+// size gives the window's result.
+void CheckInPieces(const core::OperationEntry& entry, std::string_view source,
+                   const core::OperationInputs& inputs, const OperationResult& result,
+                   std::size_t pieceSize) {
+  if (result.effect != OperationResult::Effect::ReplaceResult || (entry.check && entry.check(inputs))) return;
+  const std::unique_ptr<core::TextStage> stage = entry.stage({inputs, std::nullopt, nullptr});
+  FUZZ_REQUIRE(core::RunInPieces(*stage, source, pieceSize) == result.text);
 }
 
 std::string Slice(std::string_view source, std::size_t at, std::size_t length) {
@@ -261,7 +256,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   inputs.replacementText = slice(3);
   inputs.beforeText = slice(6);
   inputs.afterText = slice(9);
-  for (std::size_t k = 0; k < tail(12); ++k) inputs.ticked.push_back((tail(13 + k % 8) >> (k / 8 % 8)) & 1);
+  std::vector<bool> ticks;
+  for (std::size_t k = 0; k < tail(12); ++k) ticks.push_back((tail(13 + k % 8) >> (k / 8 % 8)) & 1);
+  inputs.ticked = ticks;
   if (tail(21) % 3 == 0) {
     inputs.divisorText = slice(22);
   } else if (tail(21) % 3 == 1) {
@@ -276,6 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const OperationResult result = entry.run(source, inputs, {&progress, nullptr, nullptr});
     FUZZ_REQUIRE(progress.Done());
     CheckResult(entry, source, inputs, result, progress);
+    CheckInPieces(entry, source, inputs, result, 1 + tail(29) % 64);
 
     const OperationResult checked = core::RunOperation(entry.id, source, inputs);
     const core::InputProblem problem = entry.check ? entry.check(inputs) : core::InputProblem{};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/line_compare.h"
+
 namespace stankopis::ui {
 
 namespace {
@@ -58,6 +60,44 @@ QString ChangedLinesText(const ChangedLines& changed) {
   return QStringLiteral("Изменено строк: %1 из %2")
       .arg(static_cast<qlonglong>(changed.lines.size()))
       .arg(static_cast<qlonglong>(changed.resultLines));
+}
+
+QColor MarkColour(LineMark mark) {
+  switch (mark) {
+    case LineMark::OnlyLeft:
+      return {220, 60, 60};
+    case LineMark::OnlyRight:
+      return {40, 160, 70};
+    case LineMark::Changed:
+      break;
+  }
+  return {230, 140, 30};
+}
+
+ComparisonMarks MarksOfComparison(const core::LineComparison& comparison) {
+  ComparisonMarks marks;
+  marks.left.resultLines = static_cast<long>(comparison.leftLines);
+  marks.right.resultLines = static_cast<long>(comparison.rightLines);
+  auto mark = [](ChangedLines& side, std::int64_t start, std::int64_t count, std::int64_t paired,
+                 LineMark alone) {
+    for (std::int64_t i = 0; i < count; ++i) {
+      side.lines.push_back(static_cast<long>(start + i));
+      side.marks.push_back(i < paired ? LineMark::Changed : alone);
+    }
+  };
+  for (const core::LineDifference& d : comparison.differences) {
+    const std::int64_t paired = std::min(d.leftCount, d.rightCount);
+    mark(marks.left, d.leftStart, d.leftCount, paired, LineMark::OnlyLeft);
+    mark(marks.right, d.rightStart, d.rightCount, paired, LineMark::OnlyRight);
+  }
+  return marks;
+}
+
+QString ComparisonText(const core::LineComparison& comparison) {
+  return QStringLiteral("Различий: %1 (строк: слева %2, справа %3)")
+      .arg(static_cast<qlonglong>(comparison.differences.size()))
+      .arg(static_cast<qlonglong>(comparison.LeftDifferentLines()))
+      .arg(static_cast<qlonglong>(comparison.RightDifferentLines()));
 }
 
 }  // namespace stankopis::ui

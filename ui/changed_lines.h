@@ -3,11 +3,25 @@
 // pane's margin. Lines end at CR LF, a lone CR or a lone LF, as the panes
 // count them; an empty line after the last break is not counted.
 
+#include <QColor>
 #include <QString>
 #include <string_view>
 #include <vector>
 
+namespace stankopis::core {
+struct LineComparison;
+}
+
 namespace stankopis::ui {
+
+// What a mark in a pane's margin says of its line.
+enum class LineMark : char {
+  Changed,    // differs from the line it faces (or is new in a result)
+  OnlyLeft,   // a comparison's line that only the left program has
+  OnlyRight,  // and one that only the right program has
+};
+// The mark's colour, the same in the margins and in the legend.
+QColor MarkColour(LineMark mark);
 
 enum class ResultKind {
   // Line i of the result came from line i of the source.
@@ -19,7 +33,8 @@ enum class ResultKind {
 };
 
 struct ChangedLines {
-  std::vector<long> lines;  // 0-based lines of the result
+  std::vector<long> lines;      // 0-based lines of the result
+  std::vector<LineMark> marks;  // one for each line, or none when all are Changed
   long resultLines = 0;
 };
 
@@ -30,5 +45,15 @@ ChangedLines FindChangedLines(std::string_view source, std::string_view result, 
 
 // "Изменено строк: N из M"
 QString ChangedLinesText(const ChangedLines& changed);
+
+// The marks of both panes for a comparison: the lines of a difference paired
+// as changed, the rest of the longer side only on that side.
+struct ComparisonMarks {
+  ChangedLines left, right;
+};
+ComparisonMarks MarksOfComparison(const core::LineComparison& comparison);
+
+// "Различий: K (строк: слева L, справа R)"
+QString ComparisonText(const core::LineComparison& comparison);
 
 }  // namespace stankopis::ui

@@ -7,8 +7,8 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "core/scaling.h"
 #include "ui/twips.h"
+#include "ui/typed_number.h"
 
 namespace stankopis::ui {
 
@@ -36,28 +36,39 @@ DivisorPanel::DivisorPanel(QWidget* parent) : QGroupBox(QStringLiteral("Дели
   divisorBox_->setObjectName(QStringLiteral("divisorBox"));
   divisorBox_->setGeometry(TwipsRect(2235, 240, 2310, 300));
   divisorBox_->installEventFilter(this);
-  connect(divisorBox_, &QLineEdit::textChanged, this, [this] { NormaliseDivisorBox(true); });
+  // What is typed stands as typed ("2.", "2,5") until the box is left.
+  connect(divisorBox_, &QLineEdit::textEdited, this, [this] { TickPresetOfBox(); });
 
   auto* cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
   cancelButton->setObjectName(QStringLiteral("cancelButton"));
   cancelButton->setGeometry(TwipsRect(3180, 1200, 1485, 435));
   connect(cancelButton, &QPushButton::clicked, this, [this] {
-    NormaliseDivisorBox(false);
+    NormaliseDivisorBox();
     emit Cancelled();
   });
   auto* okButton = new QPushButton(QStringLiteral("ОК"), this);
   okButton->setObjectName(QStringLiteral("okButton"));
   okButton->setGeometry(TwipsRect(3180, 1815, 1485, 435));
-  connect(okButton, &QPushButton::clicked, this, [this] {
-    NormaliseDivisorBox(false);
-    emit Confirmed();
-  });
+  connect(okButton, &QPushButton::clicked, this, [this] { emit Confirmed(); });
   PlacePresetButtons();
 }
 
-std::string DivisorPanel::DivisorText() {
-  NormaliseDivisorBox(false);
-  return divisorBox_->text().toStdString();
+std::optional<std::string> DivisorPanel::DivisorText() {
+  NormaliseDivisorBox();
+  return ParseDivisorText(divisorBox_->text().toStdString());
+}
+
+void DivisorPanel::TickPresetOfBox() {
+  const std::optional<std::string> number = ParseDivisorText(divisorBox_->text().toStdString());
+  for (std::size_t i = 0; i < presetButtons_.size(); ++i) {
+    QRadioButton* option = presetButtons_[i];
+    const bool preset = number && *number == kPresetTexts[i];
+    if (option->isChecked() == preset) continue;
+    // One of a group cannot be unticked while the group keeps one ticked.
+    option->setAutoExclusive(false);
+    option->setChecked(preset);
+    option->setAutoExclusive(true);
+  }
 }
 
 void DivisorPanel::ChoosePreset(int index) {
@@ -91,22 +102,19 @@ void DivisorPanel::PlacePresetButtons() {
 }
 
 bool DivisorPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == divisorBox_ && event->type() == QEvent::FocusOut) NormaliseDivisorBox(false);
+  if (watched == divisorBox_ && event->type() == QEvent::FocusOut) NormaliseDivisorBox();
   return QGroupBox::eventFilter(watched, event);
 }
 
-void DivisorPanel::NormaliseDivisorBox(bool typing) {
-  const QByteArray text = divisorBox_->text().toUtf8();
-  const std::string_view bytes(text.constData(), static_cast<std::size_t>(text.size()));
-  const std::string normalised =
-      typing ? core::NormaliseTypedDivisorText(bytes) : core::NormaliseDivisorText(bytes);
-  const QString replacement = QString::fromStdString(normalised);
-  if (replacement == divisorBox_->text()) return;
-  // The caret keeps its distance from the end, so typing at the end stays there.
-  const int fromEnd = static_cast<int>(divisorBox_->text().size()) - divisorBox_->cursorPosition();
-  divisorBox_->setText(replacement);  // raises a change that finds nothing to do
-  divisorBox_->setCursorPosition(
-      std::clamp(static_cast<int>(replacement.size()) - fromEnd, 0, static_cast<int>(replacement.size())));
+void DivisorPanel::NormaliseDivisorBox() {
+  const std::optional<std::string> number = ParseTypedNumber(divisorBox_->text().toStdString());
+  // An emptied box stays empty until it is used: it then reads as 0.
+  if (!number) return;
+  std::string normal = *number;
+  if (normal.front() == '-') normal.erase(0, 1);
+  const QString replacement = QString::fromStdString(normal);
+  if (replacement != divisorBox_->text()) divisorBox_->setText(replacement);
+  TickPresetOfBox();
 }
 
 }  // namespace stankopis::ui

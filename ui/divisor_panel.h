@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <array>
+#include <optional>
 #include <string>
 
 class QLineEdit;
@@ -19,8 +20,9 @@ class DivisorPanel : public QGroupBox {
 
   static const std::array<const char*, 6> kPresetTexts;
 
-  // The box's text normalised in full, as the box holds it between uses.
-  std::string DivisorText();
+  // The box's number, normalised in the box too; nothing when the box holds
+  // no number.
+  std::optional<std::string> DivisorText();
 
  signals:
   void Cancelled();
@@ -31,8 +33,11 @@ class DivisorPanel : public QGroupBox {
 
  private:
   void ChoosePreset(int index);
-  // Typing keeps "2." and "0.50"; leaving the box or reading it does not.
-  void NormaliseDivisorBox(bool typing);
+  // The box shows its number in the normal form; a text that is no number
+  // stays as typed, for the user to mend.
+  void NormaliseDivisorBox();
+  // The tick stands on the preset the box holds, or on none.
+  void TickPresetOfBox();
   void PlacePresetButtons();
 
   std::array<QRadioButton*, 6> presetButtons_{};

@@ -49,7 +49,7 @@ DrawSurface::DrawSurface(int widthTwips, int heightTwips, QWidget* parent)
     : QWidget(parent),
       image_(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips), QImage::Format_RGB32),
       background_(QApplication::palette().color(QPalette::WindowText)) {
-  setFixedSize(image_.size());
+  resize(image_.size());
   setAttribute(Qt::WA_OpaquePaintEvent);
   image_.fill(background_);
 }
@@ -60,9 +60,16 @@ QPoint DrawSurface::PixelOf(double xTwips, double yTwips) {
 }
 
 void DrawSurface::Clear() {
-  image_.fill(background_);
+  if (guide_.isNull())
+    image_.fill(background_);
+  else
+    image_ = guide_;  // shared until the next line drawn copies it
   Touched();
 }
+
+void DrawSurface::KeepAsGuide() { guide_ = image_; }
+
+void DrawSurface::DropGuide() { guide_ = QImage(); }
 
 // Pixels are written straight into the image: a million short segments cost
 // far less than through a painter, and a one-pixel line needs nothing more.

@@ -13,7 +13,8 @@ class DrawSurface : public QWidget {
   Q_OBJECT
 
  public:
-  // Size in twips; it keeps it whatever the window does.
+  // The picture's size in twips; it keeps it whatever the window does, and
+  // a smaller widget shows its top left part.
   DrawSurface(int widthTwips, int heightTwips, QWidget* parent = nullptr);
 
   const QImage& Image() const { return image_; }
@@ -21,7 +22,11 @@ class DrawSurface : public QWidget {
   // Pixel of the image that a point in twips falls on.
   static QPoint PixelOf(double xTwips, double yTwips);
 
+  // Back to the ground: the guide when one is kept, else the background.
   void Clear();
+  // What is drawn now becomes the ground that Clear goes back to.
+  void KeepAsGuide();
+  void DropGuide();
   // One pixel wide, whatever their length or position; parts off the image are cut.
   void Line(double x1, double y1, double x2, double y2, const QColor& colour);
   void Point(double x, double y, const QColor& colour);
@@ -49,6 +54,7 @@ class DrawSurface : public QWidget {
   void Plot(int x, int y, QRgb colour);
 
   QImage image_;
+  QImage guide_;
   QColor background_;
   bool batch_ = false;
   uchar* bits_ = nullptr;

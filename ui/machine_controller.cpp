@@ -45,7 +45,8 @@ MachineController::MachineController(OperationHost& host, MachineHost& machineHo
   host.HostWindow().addAction(send);
   add("sendFromLineAction", QStringLiteral("Передать с кадра…"), &MachineController::SendFromLine);
   add("receiveAction", QStringLiteral("Принять со станка"), &MachineController::Receive);
-  add("compareAction", QStringLiteral("Сравнить со станком"), &MachineController::CompareWithMachine);
+  add("compareWithMachineAction", QStringLiteral("Сравнить со станком"),
+      &MachineController::CompareWithMachine);
   menu->addSeparator();
   add("profilesAction", QStringLiteral("Настройки станков…"), &MachineController::ShowProfiles);
 

@@ -40,8 +40,8 @@ class MachineHost {
   // Shows a received program (Windows-1251) as a new unsaved document with
   // that title; false when the user kept the open one.
   virtual bool OpenReceived(std::string_view bytes, const QString& title) = 0;
-  // Marks the lines of the open program that differ from the received one
-  // and says how many; the comparison itself is the window's.
+  // Shows the open program against the received one with their differing
+  // lines marked, as "Сравнить с файлом…" does.
   virtual void MarkDifferences(std::string_view received) = 0;
   // The source program as a save would write it, shared so it stays valid
   // while the send reads it; null after a message when it cannot be had.

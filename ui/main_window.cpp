@@ -17,7 +17,9 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "core/code_page.h"
@@ -25,6 +27,8 @@
 #include "core/number_text.h"
 #include "core/operation_catalogue.h"
 #include "core/program_reader.h"
+#include "stankopis/version.h"
+#include "ui/compare_controller.h"
 #include "ui/entry_text.h"
 #include "ui/insertion_controller.h"
 #include "ui/navigation.h"
@@ -46,38 +50,52 @@ namespace {
 
 using core::OperationId;
 
-// Buttons of catalogue operations take their captions from the catalogue;
-// the search button shows only its picture.
+// A catalogue operation's button shows the entry's picture.
+constexpr core::ButtonPicture kFromEntry = core::ButtonPicture::None;
+
+// The window's tool buttons, in the order of Tool. A button of a catalogue
+// operation takes its caption and picture from the entry; the viewer's is the
+// one button that is no operation.
 struct ToolButtonLayout {
   Tool tool;
   const char* name;
   std::optional<OperationId> operation;
-  const char* caption;  // for the one button that is no operation
+  const char* caption;          // for the button that is no operation
+  core::ButtonPicture picture;  // the same
   bool showsCaption;
   const char* toolTip;
+  bool toggled;  // disabled while an operation runs
   int left, top, width, height;
 };
 
 const ToolButtonLayout kToolButtons[] = {
-    {Tool::RemoveZeros, "removeZerosButton", OperationId::RemoveZeros, nullptr, true,
-     "Убрать лишние/незначащие нули", 75, 465, 1305, 525},
-    {Tool::Renumber, "renumberButton", OperationId::Renumber, nullptr, true, "Формирует новую нумерацию",
-     1455, 465, 1305, 525},
-    {Tool::RemovePlus, "removePlusButton", OperationId::RemovePlus, nullptr, true, "Очистка от плюсов", 2820,
-     465, 1305, 525},
-    {Tool::InsertSpaces, "insertSpacesButton", OperationId::InsertSpaces, nullptr, true, "Вставка пробелов",
-     4200, 465, 1305, 525},
-    {Tool::Insertion, "insertionButton", OperationId::InsertLines, nullptr, true,
-     "Вставка строк для выбранных", 5580, 465, 1305, 525},
-    {Tool::SumCheck, "sumCheckButton", OperationId::SumCheck, nullptr, true,
-     "Подсчет суммы для выявления отклонений", 6945, 465, 1305, 525},
-    {Tool::Viewer, "viewerButton", std::nullopt, "Визуально", true, "Визуальная прорисовка программы", 8325,
-     465, 1305, 525},
-    {Tool::SearchReplace, "searchReplaceButton", OperationId::SearchReplace, nullptr, false,
-     "Поиск и замена значения", 4905, 1905, 585, 525},
-    {Tool::Scaling, "scalingButton", OperationId::Scale, nullptr, true, "Деление на коэффициент", 4905, 2505,
-     585, 525},
+    {Tool::RemoveZeros, "removeZerosButton", OperationId::RemoveZeros, nullptr, kFromEntry, true,
+     "Убрать лишние/незначащие нули", true, 75, 465, 1305, 525},
+    {Tool::Renumber, "renumberButton", OperationId::Renumber, nullptr, kFromEntry, true,
+     "Формирует новую нумерацию", true, 1455, 465, 1305, 525},
+    {Tool::RemovePlus, "removePlusButton", OperationId::RemovePlus, nullptr, kFromEntry, true,
+     "Очистка от плюсов", true, 2820, 465, 1305, 525},
+    {Tool::InsertSpaces, "insertSpacesButton", OperationId::InsertSpaces, nullptr, kFromEntry, true,
+     "Вставка пробелов", true, 4200, 465, 1305, 525},
+    {Tool::Insertion, "insertionButton", OperationId::InsertLines, nullptr, kFromEntry, true,
+     "Вставка строк для выбранных", true, 5580, 465, 1305, 525},
+    {Tool::SumCheck, "sumCheckButton", OperationId::SumCheck, nullptr, kFromEntry, true,
+     "Подсчет суммы для выявления отклонений", true, 6945, 465, 1305, 525},
+    {Tool::Viewer, "viewerButton", std::nullopt, "Визуально", core::ButtonPicture::ToolPath, true,
+     "Визуальная прорисовка программы", true, 8325, 465, 1305, 525},
+    // Search and scaling stay usable while an operation runs.
+    {Tool::SearchReplace, "searchReplaceButton", OperationId::SearchReplace, nullptr, kFromEntry, false,
+     "Поиск и замена значения", false, 4905, 1905, 585, 525},
+    {Tool::Scaling, "scalingButton", OperationId::Scale, nullptr, kFromEntry, true, "Деление на коэффициент",
+     false, 4905, 2505, 585, 525},
 };
+
+const ToolButtonLayout& LayoutOf(Tool tool) {
+  for (const ToolButtonLayout& layout : kToolButtons)
+    if (layout.tool == tool) return layout;
+  // Every tool has a button; the window tests press them all.
+  __builtin_unreachable();
+}
 
 QString CaptionOf(const ToolButtonLayout& layout) {
   if (!layout.showsCaption) return {};
@@ -86,8 +104,9 @@ QString CaptionOf(const ToolButtonLayout& layout) {
   return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
 }
 
-// The buttons an operation disables while it runs: all but search and scaling.
-constexpr std::size_t kToggledTools = 7;
+core::ButtonPicture PictureOf(const ToolButtonLayout& layout) {
+  return layout.operation ? core::Operation(*layout.operation).picture : layout.picture;
+}
 
 std::size_t Index(Tool tool) { return static_cast<std::size_t>(tool); }
 
@@ -126,16 +145,33 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   scaling_ = std::make_unique<ScalingController>(host, centralWidget());
   scan_ = std::make_unique<ScanController>(host, blockTable);
   machine_ = new MachineController(host, *this, *menuBar(), *statusBar());
+  operationAreas_ = {
+      {OperationId::SumCheck, [this] { scan_->RunSumCheck(); }},
+      {OperationId::InsertLines, [this] { insertion_->ShowPanel(); }},
+      {OperationId::SearchReplace, [this] { searchReplace_->Run(); }},
+      {OperationId::Scale, [this] { scaling_->ShowPanel(); }},
+  };
   // The scaling button stays usable over the panels.
   toolButtons_[Index(Tool::Scaling)]->raise();
   pathLabel_->setText(document_.AppFolder());
-  connect(sourcePane_, &ProgramPane::modificationChanged, this, &MainWindow::ShowTitle);
+  // The pane's own signal can carry Scintilla's save point alone, which an
+  // applied result moves: the state is read from the pane as a whole.
+  connect(sourcePane_, &ProgramPane::modificationChanged, this, [this] {
+    document_.SetModified(sourcePane_->IsModified());
+    ShowTitle();
+  });
   connect(sourcePane_, &ProgramPane::textChanged, this, [this] {
     changesLetGo_ = false;
     sourceBytes_.reset();
     sourceIsAscii_.reset();
+    if (ViewerWindow* viewer = Viewer()) viewer->ListedTextChanged();
   });
   connect(resultPane_, &ProgramPane::textChanged, this, &MainWindow::UpdateApplyButton);
+  connect(resultPane_, &ProgramPane::TextReplaced, this, [this] { listingAt_.reset(); });
+  connect(resultPane_, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int position, int modification, const char*, int length) {
+            FollowResultEdit(position, modification, length);
+          });
   UpdateApplyButton();
 
   // The client area holds the whole work area between the menu bar and the status line.
@@ -146,6 +182,9 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
     move(screen->availableGeometry().center() - rect().center());
   qApp->installEventFilter(this);  // key preview
   navigation_ = new Navigation(*this, services_, sourcePane_, resultPane_);
+  compare_ = new CompareController(host, document_, *this, sourcePane_, resultPane_, changedLinesLabel_);
+  connect(compare_, &CompareController::shownChanged, this, &MainWindow::UpdateApplyButton);
+  navigation_->SetChangedLineStep([this](bool forward) { return compare_->StepToDifference(forward); });
 }
 
 void MainWindow::KeepPlacementIn(QSettings* settings) {
@@ -198,6 +237,9 @@ void MainWindow::BuildMenu() {
   add("saveAsAction", QStringLiteral("Сохранить как..."), QKeySequence(Qt::Key_F6),
       &MainWindow::SaveProgramAs);
   fileMenu->addSeparator();
+  add("compareAction", QStringLiteral("Сравнить с файлом…"), QKeySequence(Qt::CTRL | Qt::Key_D),
+      &MainWindow::CompareWithFile);
+  fileMenu->addSeparator();
   recentMenu_ = fileMenu->addMenu(QStringLiteral("Недавние файлы"));
   recentMenu_->setObjectName(QStringLiteral("recentMenu"));
   recentMenu_->setToolTipsVisible(true);
@@ -237,7 +279,7 @@ void MainWindow::RunMenuOperation(core::OperationId id) {
     return;
   }
   ToggleToolButtons();
-  RunOnSource(id);
+  StartOperation(id);
   ToggleToolButtons();
 }
 
@@ -317,7 +359,7 @@ void MainWindow::BuildToolButtons(QWidget* central) {
     button->setObjectName(QString::fromLatin1(layout.name));
     button->setText(CaptionOf(layout));
     button->setToolTip(QString::fromUtf8(layout.toolTip));
-    button->setIcon(QIcon(ToolPicture(static_cast<int>(layout.tool))));
+    button->setIcon(QIcon(ToolPicture(PictureOf(layout))));
     button->setIconSize(QSize(16, 16));
     QFont font = button->font();
     font.setPixelSize(11);
@@ -340,6 +382,8 @@ void MainWindow::ShowStrip() {
 
 void MainWindow::SetWorkAreaEnabled(bool enabled) { workArea_->setEnabled(enabled); }
 
+std::string_view MainWindow::SourceUtf8() { return sourcePane_->Utf8(); }
+
 SourceText MainWindow::ReadSource(const QString& purpose) {
   if (sourceBytes_) return SourceText(sourceBytes_);
   // An ASCII program is read where the pane holds it: no copy at all.
@@ -357,16 +401,42 @@ SourceText MainWindow::ReadSource(const QString& purpose) {
 }
 
 void MainWindow::SetResult(std::string_view bytes, ResultKind kind) {
+  compare_->Close();
+  listingAt_.reset();
   resultPane_->Set1251(bytes);
   ShowChangedLines(kind);
 }
 
 void MainWindow::AppendResult(std::string_view bytes) {
+  compare_->Close();
+  // A listing is no program: a new one takes the place of the last.
+  if (listingAt_) resultPane_->TruncateAt(*listingAt_);
   const std::string_view held = resultPane_->Utf8();
+  const std::size_t front = held.size();
   if (!bytes.empty() && !held.empty() && held.back() != '\n' && held.back() != '\r')
     resultPane_->AppendUtf8("\r\n");
   resultPane_->Append1251(bytes);
+  listingAt_ = front;
   ShowChangedLines(ResultKind::Appended);
+  UpdateApplyButton();
+}
+
+void MainWindow::FollowResultEdit(int position, int modification, int length) {
+  if (!listingAt_ || position < 0 || length <= 0) return;
+  const auto at = static_cast<std::size_t>(position), count = static_cast<std::size_t>(length);
+  // Text put just in front of the listing belongs to what stands in front of
+  // it, unless that ends its own line.
+  const std::string_view text = resultPane_->Utf8();
+  const bool front = at < *listingAt_ || (at == *listingAt_ && (at == 0 || text[at - 1] != '\n'));
+  if (!front) return;
+  if (modification & QsciScintillaBase::SC_MOD_INSERTTEXT) *listingAt_ += count;
+  if (modification & QsciScintillaBase::SC_MOD_DELETETEXT) *listingAt_ -= std::min(count, *listingAt_ - at);
+  UpdateApplyButton();
+}
+
+std::string_view MainWindow::ApplicableResult() const {
+  const std::string_view text = resultPane_->Utf8();
+  return listingAt_ ? text.substr(0, std::min(*listingAt_, text.size())) : text;
 }
 
 void MainWindow::ShowChangedLines(ResultKind kind) {
@@ -378,8 +448,10 @@ void MainWindow::ShowChangedLines(ResultKind kind) {
 }
 
 void MainWindow::ShowResult(core::OperationResult result, ResultKind kind) {
+  if (result.effect != core::OperationResult::Effect::NoResult) compare_->Close();
   switch (result.effect) {
     case core::OperationResult::Effect::ReplaceResult:
+      listingAt_.reset();
       resultPane_->Set1251(result.text);
       // Held by the pane now, the bytes go before the lines are compared.
       std::string().swap(result.text);
@@ -401,34 +473,30 @@ void MainWindow::RunTool(Tool tool) {
     WarnNoFile();
     return;
   }
+  compare_->Close();  // the result pane is the operation's again
   ToggleToolButtons();
   RunToolOperation(tool);
   ToggleToolButtons();
 }
 
 void MainWindow::RunToolOperation(Tool tool) {
-  // The areas that ask for inputs first; every other operation runs at once.
-  switch (tool) {
-    case Tool::SumCheck:
-      scan_->RunSumCheck();
-      return;
-    case Tool::Viewer:
-      scan_->ShowViewer();
-      return;
-    case Tool::Insertion:
-      insertion_->ShowPanel();
-      return;
-    case Tool::SearchReplace:
-      searchReplace_->Run();
-      return;
-    case Tool::Scaling:
-      scaling_->ShowPanel();
-      return;
-    default:
-      break;
+  const ToolButtonLayout& layout = LayoutOf(tool);
+  if (layout.operation) {
+    StartOperation(*layout.operation);
+  } else {
+    scan_->ShowViewer();
+    if (ViewerWindow* viewer = Viewer()) viewer->SetProgramPath(document_.OpenedFile());
   }
-  for (const ToolButtonLayout& layout : kToolButtons)
-    if (layout.tool == tool && layout.operation) RunOnSource(*layout.operation);
+}
+
+void MainWindow::StartOperation(core::OperationId id) {
+  // The areas that ask for inputs first or show more than a result; every
+  // other operation runs at once.
+  if (const auto area = operationAreas_.find(id); area != operationAreas_.end()) {
+    area->second();
+  } else {
+    RunOnSource(id);
+  }
 }
 
 void MainWindow::RunOnSource(core::OperationId id) {
@@ -437,6 +505,7 @@ void MainWindow::RunOnSource(core::OperationId id) {
   if (!text->empty() && core::LineByLineStage(id) != nullptr) {
     // Put into the pane as it comes, the result is never held whole beside
     // the pane's own copy of it.
+    listingAt_.reset();
     resultPane_->Start1251(text->size() + text->size() / 8);
     core::RunInPieces(
         id, *text, [this](std::string_view piece) { resultPane_->Append1251(piece); }, &strip_);
@@ -448,7 +517,10 @@ void MainWindow::RunOnSource(core::OperationId id) {
 }
 
 void MainWindow::ToggleToolButtons() {
-  for (std::size_t i = 0; i < kToggledTools; ++i) toolButtons_[i]->setEnabled(!toolButtons_[i]->isEnabled());
+  for (const ToolButtonLayout& layout : kToolButtons) {
+    QToolButton* button = toolButtons_[Index(layout.tool)];
+    if (layout.toggled) button->setEnabled(!button->isEnabled());
+  }
 }
 
 void MainWindow::WarnNoFile() {
@@ -465,14 +537,17 @@ void MainWindow::WarnNoFile() {
 }
 
 void MainWindow::UpdateApplyButton() {
-  // Applying an empty result would only empty the program.
-  applyButton_->setEnabled(!resultPane_->IsEmpty());
+  // Applying an empty result would only empty the program, a listing is
+  // never applied, and a compared program is only there to be looked at.
+  applyButton_->setEnabled(!ApplicableResult().empty() && !(compare_ && compare_->IsShown()));
 }
 
 void MainWindow::ApplyResult() {
-  if (resultPane_->IsEmpty()) return;
+  if (ApplicableResult().empty() || compare_->IsShown()) return;
   applyButton_->setEnabled(false);
-  sourcePane_->ReplaceUndoably(resultPane_->Utf8());
+  sourcePane_->ReplaceUndoably(ApplicableResult());
+  // Ctrl+Z then undoes the apply at once.
+  sourcePane_->setFocus();
   resultPane_->SetBackgroundColour(kYellow);
   services_.Wait(0.05);
   sourcePane_->SetBackgroundColour(kYellow);
@@ -486,8 +561,9 @@ void MainWindow::ApplyResult() {
 QString MainWindow::AboutText() {
   const QString rule(60, QLatin1Char('='));
   const QString crlf = QStringLiteral("\r\n");
-  return QStringLiteral("Станкопис 2011г.") + QLatin1Char('\r') +
-         QStringLiteral("https://stankopis.example") + crlf + rule + crlf +
+  return QStringLiteral("Станкопис, версия " STANKOPIS_VERSION) + QLatin1Char('\r') +
+         QStringLiteral("Лицензия: GPL-3.0-or-later (GNU GPL версии 3 или любой более поздней)") + crlf +
+         rule + crlf +
          QStringLiteral("Убирает лишние '0' и '+', вставляет пробелы, перенумерация программы,") + crlf +
          QStringLiteral("подсчёт суммы по всем координатам (XYZ) - проверка выхода в ноль.") + crlf +
          QStringLiteral("Поиск и замена элементов в программе. Вставка строк до и после нужных кадров") +
@@ -505,10 +581,8 @@ bool MainWindow::AskExit() {
                            MessageButtons::YesNo, 2) == MessageAnswer::Yes;
 }
 
-bool MainWindow::HasUnsavedChanges() const { return document_.CanSave() && sourcePane_->IsModified(); }
-
 bool MainWindow::SaveChangesFirst() {
-  if (!HasUnsavedChanges()) return true;
+  if (!document_.HasUnsavedChanges()) return true;
   const MessageAnswer answer = services_.Message(
       QStringLiteral("Сохранить изменения в файле ") + document_.SaveName() + QLatin1Char('?'), {},
       MessageIcon::Question, MessageButtons::YesNoCancel, 1);
@@ -516,15 +590,15 @@ bool MainWindow::SaveChangesFirst() {
   if (answer != MessageAnswer::Yes) return false;
   SaveProgram();
   // A failed or cancelled save keeps the window and the text.
-  return !sourcePane_->IsModified();
+  return !document_.IsModified();
 }
 
-bool MainWindow::MayClose() { return HasUnsavedChanges() ? SaveChangesFirst() : AskExit(); }
+bool MainWindow::MayClose() { return document_.HasUnsavedChanges() ? SaveChangesFirst() : AskExit(); }
 
 void MainWindow::ShowTitle() {
   QString title = QStringLiteral("Станкопис");
   if (document_.CanSave())
-    title = document_.SaveName() + (sourcePane_->IsModified() ? QStringLiteral("*") : QString()) +
+    title = document_.SaveName() + (document_.IsModified() ? QStringLiteral("*") : QString()) +
             QStringLiteral(" — ") + title;
   setWindowTitle(title);
 }
@@ -559,7 +633,9 @@ void MainWindow::OpenProgramFile(const std::string& localPath) { ShowOpened(docu
 void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   using Outcome = ProgramDocument::OpenOutcome;
   if (opened.outcome == Outcome::Kept || opened.outcome == Outcome::NotFound) return;
+  compare_->Close();
   // The old program's result must not be applied over the new one.
+  listingAt_.reset();
   resultPane_->SetUtf8({});
   changedLinesLabel_->clear();
   sourcePane_->SetUtf8({});
@@ -571,7 +647,7 @@ void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   else
     sourceBytes_ = std::make_shared<const std::string>(std::move(opened.program.text));
   ShowTitle();
-  RememberFile(document_.OpenedFile());
+  RememberFile(document_.OpenedPath());
   lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
                            QString::fromStdString(core::TrimmedNumberText(opened.program.lineCount)));
   lineCountLabel_->adjustSize();
@@ -614,9 +690,7 @@ bool MainWindow::OpenReceived(std::string_view bytes, const QString& title) {
 }
 
 void MainWindow::MarkDifferences(std::string_view received) {
-  // Until the comparison of programs lands: the machine's program in the
-  // result pane, its lines that differ from the source's marked.
-  SetResult(core::ParseProgram(received).text, ResultKind::LineKeeping);
+  CompareSourceWith(received, QStringLiteral("станок"));
 }
 
 std::shared_ptr<const std::string> MainWindow::ProgramToSend() {
@@ -631,19 +705,22 @@ std::shared_ptr<const std::string> MainWindow::ProgramToSend() {
   return source.Shared() ? source.Shared() : std::make_shared<const std::string>(*source);
 }
 
-void MainWindow::RememberFile(const QString& path) {
-  recentFiles_->Add(QFileInfo(path).absoluteFilePath());
+void MainWindow::RememberFile(const std::string& localPath) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(localPath, error);
+  recentFiles_->Add(QByteArray::fromStdString(error ? localPath : absolute.lexically_normal().string()));
   FillRecentMenu();
 }
 
 void MainWindow::FillRecentMenu() {
   recentMenu_->clear();
   int number = 0;
-  for (const QString& path : recentFiles_->Paths()) {
+  for (const QByteArray& path : recentFiles_->Paths()) {
     ++number;
-    QAction* action =
-        recentMenu_->addAction(QStringLiteral("&%1 %2").arg(number % 10).arg(QFileInfo(path).fileName()));
-    action->setToolTip(path);
+    const QString shown = DisplayPath(path.toStdString());
+    QAction* action = recentMenu_->addAction(
+        QStringLiteral("&%1 %2").arg(number % 10).arg(shown.mid(shown.lastIndexOf(QLatin1Char('/')) + 1)));
+    action->setToolTip(shown);
     connect(action, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
   }
   recentMenu_->addSeparator();
@@ -656,18 +733,25 @@ void MainWindow::FillRecentMenu() {
   });
 }
 
-void MainWindow::OpenRecentFile(const QString& path) {
-  if (!QFileInfo(path).isFile()) {
+void MainWindow::OpenRecentFile(const QByteArray& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(path.toStdString()), error)) {
     recentFiles_->Remove(path);
     FillRecentMenu();
-    document_.ShowFailure(files::MakeFailure(files::FailureNumber::FileNotFound), MessageIcon::Information);
+    document_.ShowFailure(files::MakeFailure(files::FailureNumber::FileNotFound), MessageIcon::Information,
+                          DisplayPath(path.toStdString()));
     return;
   }
-  if (SaveChangesFirst()) OpenProgramFile(path);
+  if (SaveChangesFirst()) OpenProgramFile(path.toStdString());
 }
 
+bool MainWindow::IsPanelShown() const { return insertion_->IsPanelShown() || scaling_->IsPanelShown(); }
+
+// A program dropped under a shown panel would leave the panel working on the
+// one it replaced (the insertion panel lists the old program's lines), even
+// where the work area is usable again beside the panel: no drop then.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && workArea_->isEnabled()) event->acceptProposedAction();
+  if (event->mimeData()->hasUrls() && !IsPanelShown()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
@@ -675,7 +759,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) files << url.toLocalFile();
   // Folders and anything that is not a file are passed over in silence.
-  if (files.isEmpty() || !workArea_->isEnabled()) return;
+  if (files.isEmpty() || IsPanelShown()) return;
   event->acceptProposedAction();
   if (!SaveChangesFirst()) return;
   OpenProgramFile(files.front());
@@ -718,15 +802,29 @@ void MainWindow::WriteProgram() {
     ShowStrip();
     // Every failed save is shown: a silent one would leave the user believing
     // the program is on disk.
-    document_.ShowFailure(failure, MessageIcon::None);
+    document_.ShowFailure(failure, MessageIcon::None, document_.SaveTarget());
     return;
   }
   strip_.SetWidth(static_cast<float>(full));
   ShowStrip();
   pathLabel_->setText(document_.SaveTarget());
-  RememberFile(document_.SaveTarget());
+  RememberFile(document_.SaveTargetPath());
+  // The pane's history takes the saved text as its save point, which it
+  // reports to the document.
   sourcePane_->setModified(false);
   ShowTitle();
+}
+
+void MainWindow::CompareWithFile() {
+  if (!document_.IsOpened()) {
+    WarnNoFile();
+    return;
+  }
+  compare_->CompareWithFile();
+}
+
+void MainWindow::CompareSourceWith(std::string_view bytes, const QString& title) {
+  compare_->CompareWithProgramBytes(bytes, title);
 }
 
 void MainWindow::EscapePressed() { escapePressed_ = true; }
@@ -734,7 +832,9 @@ void MainWindow::EscapePressed() { escapePressed_ = true; }
 void MainWindow::EscapeReleased() {
   // Each Esc is spent on what it acts on; none is left over for a later key-up.
   if (!std::exchange(escapePressed_, false)) return;
-  if (workArea_->isEnabled())
+  if (compare_->IsShown())
+    compare_->Close();
+  else if (workArea_->isEnabled())
     ConfirmExit();
   else
     insertion_->ClosePanel();

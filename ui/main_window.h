@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "ui/machine_controller.h"
@@ -27,6 +29,7 @@ struct BlockTable;
 namespace stankopis::ui {
 
 class ViewerWindow;
+class CompareController;
 class InsertionController;
 class Navigation;
 class WindowLayout;
@@ -38,8 +41,7 @@ class ScalingController;
 class ScanController;
 class SearchReplaceController;
 
-// The tool buttons in the order of their numbers; the first seven are the
-// ones an operation disables while it runs.
+// The tool buttons in the order of their numbers.
 enum class Tool {
   RemoveZeros,
   Renumber,
@@ -72,6 +74,9 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   const ProgramDocument& Document() const { return document_; }
   // The viewer window once it was opened, else null.
   ViewerWindow* Viewer() const;
+  // Compares the source pane with a program given as a file's bytes in the
+  // code page, as "Сравнить с файлом…" does with a file; title names it.
+  void CompareSourceWith(std::string_view bytes, const QString& title);
   // Restores the window's size, position and maximised state from the
   // settings now, and keeps them there when the window closes.
   void KeepPlacementIn(QSettings* settings);
@@ -96,6 +101,8 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
 
   void RunTool(Tool tool);
   void RunToolOperation(Tool tool);
+  // A catalogue operation through its area, or at once on the source.
+  void StartOperation(core::OperationId id);
   // An operation of the catalogue that needs no inputs, run on the source.
   void RunOnSource(core::OperationId id);
   void ToggleToolButtons();
@@ -106,19 +113,24 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   bool AskExit();
   // Asks to save unsaved changes first; false when the user stays.
   bool SaveChangesFirst();
-  bool HasUnsavedChanges() const;
   // The exit question, or the save question when there are unsaved changes.
   bool MayClose();
   void ShowTitle();
   void UpdateApplyButton();
+  // What "<<<" takes: the result pane's text in front of a sum listing.
+  std::string_view ApplicableResult() const;
+  // The user's edits in the result pane move the start of the listing.
+  void FollowResultEdit(int position, int modification, int length);
   void OpenProgram();
   void ShowOpened(ProgramDocument::OpenResult opened);
-  void OpenRecentFile(const QString& path);
-  void RememberFile(const QString& path);
+  void OpenRecentFile(const QByteArray& path);
+  bool IsPanelShown() const;
+  void RememberFile(const std::string& localPath);
   void FillRecentMenu();
   void SaveProgram();
   void SaveProgramAs();
   void WriteProgram();
+  void CompareWithFile();
   void EscapePressed();
   void EscapeReleased();
 
@@ -126,6 +138,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   Services& HostServices() override { return services_; }
   QWidget& HostWindow() override { return *this; }
   SourceText ReadSource(const QString& purpose = {}) override;
+  std::string_view SourceUtf8() override;
   void SetResult(std::string_view bytes, ResultKind kind = ResultKind::LineKeeping) override;
   void AppendResult(std::string_view bytes) override;
   void ShowResult(core::OperationResult result, ResultKind kind = ResultKind::LineKeeping) override;
@@ -164,6 +177,9 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   std::shared_ptr<const std::string> sourceBytes_;
   // Whether the source pane's text is all ASCII, while it is unchanged.
   std::optional<bool> sourceIsAscii_;
+  // Where the sum listing at the end of the result pane starts (UTF-8
+  // bytes), while there is one: the next listing replaces it.
+  std::optional<std::size_t> listingAt_;
   int stripRedraws_ = 0;
   bool escapePressed_ = false;
   bool exitConfirmed_ = false;
@@ -175,6 +191,10 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   MachineController* machine_ = nullptr;
   // The user let the source's changes go for a program to come, and has not edited since.
   bool changesLetGo_ = false;
+  // What starts an operation that asks for inputs first or shows more than
+  // a result: its controller.
+  std::map<core::OperationId, std::function<void()>> operationAreas_;
+  CompareController* compare_ = nullptr;
   WindowLayout* layout_ = nullptr;
   Navigation* navigation_ = nullptr;
   QSettings* placement_ = nullptr;

@@ -17,8 +17,11 @@ namespace stankopis::ui {
 Navigation::Navigation(QMainWindow& window, Services& services, ProgramPane* sourcePane,
                        ProgramPane* resultPane)
     : QObject(&window), window_(window), services_(services), panes_{sourcePane, resultPane} {
-  QMenu* menu = window.menuBar()->addMenu(QStringLiteral("Поиск"));
-  menu->setObjectName(QStringLiteral("searchMenu"));
+  // Second in the bar, where an edit menu is looked for.
+  auto* menu = new QMenu(QStringLiteral("Правка"), window.menuBar());
+  const QList<QAction*> inBar = window.menuBar()->actions();
+  window.menuBar()->insertMenu(inBar.size() > 1 ? inBar[1] : nullptr, menu);
+  menu->setObjectName(QStringLiteral("editMenu"));
   auto add = [&](const char* name, const QString& caption, const QKeySequence& key, auto slot) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
@@ -26,6 +29,11 @@ Navigation::Navigation(QMainWindow& window, Services& services, ProgramPane* sou
     window.addAction(action);  // live while a panel disables the work area
     connect(action, &QAction::triggered, this, slot);
   };
+  // A pane with the focus takes its own undo keys; the entries reach the
+  // pane last used from anywhere else, the "<<<" button for one.
+  add("undoAction", QStringLiteral("Отменить"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { Undo(true); });
+  add("redoAction", QStringLiteral("Повторить"), QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { Undo(false); });
+  menu->addSeparator();
   add("findAction", QStringLiteral("Найти..."), QKeySequence(Qt::CTRL | Qt::Key_F),
       [this] { OpenFindBar(); });
   add("findNextAction", QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3), [this] { FindNext(true); });
@@ -97,7 +105,18 @@ void Navigation::GoToLine() {
   pane->setFocus();
 }
 
+void Navigation::Undo(bool back) {
+  ProgramPane* pane = FocusedPane();
+  if (!pane->isEnabled()) return;
+  if (back)
+    pane->undo();
+  else
+    pane->redo();
+  pane->setFocus();
+}
+
 void Navigation::GoToChangedLine(bool forward) {
+  if (changedLineStep_ && changedLineStep_(forward)) return;
   ProgramPane* result = panes_[1];
   if (!result->isEnabled()) return;
   const long line = result->NextChangedLine(forward);

@@ -1,10 +1,11 @@
 #pragma once
-// Finding text, going to a line and stepping through the changed lines: the
-// menu "Поиск" and its keys, over whichever pane has the focus.
+// Undoing, finding text, going to a line and stepping through the changed
+// lines: the menu "Правка" and its keys, over whichever pane has the focus.
 
 #include <QObject>
 #include <QPointer>
 #include <array>
+#include <functional>
 
 class QMainWindow;
 class QMenu;
@@ -27,6 +28,11 @@ class Navigation : public QObject {
   void FindNext(bool forward);
   void GoToLine();
   void GoToChangedLine(bool forward);
+  // Undo (back) or redo in the pane.
+  void Undo(bool back);
+  // Asked first by F7 and Shift+F7; it returns true when it took the step
+  // (a comparison steps through its differences in both panes).
+  void SetChangedLineStep(std::function<bool(bool forward)> step) { changedLineStep_ = std::move(step); }
 
  private:
   ProgramPane* FocusedPane() const;
@@ -38,6 +44,7 @@ class Navigation : public QObject {
   std::array<FindBar*, 2> bars_{};
   QPointer<ProgramPane> lastFocused_;
   QString lastText_;
+  std::function<bool(bool forward)> changedLineStep_;
 };
 
 }  // namespace stankopis::ui

@@ -48,6 +48,8 @@ class OperationHost {
   // The source pane's text as Windows-1251 bytes; nothing, after a message
   // naming the character, when it holds one the code page cannot hold.
   virtual SourceText ReadSource(const QString& purpose = {}) = 0;
+  // The source pane's own UTF-8 text, valid until the pane next changes.
+  virtual std::string_view SourceUtf8() = 0;
   // Writes the result pane and marks the lines that are not in the source.
   virtual void SetResult(std::string_view bytes, ResultKind kind = ResultKind::LineKeeping) = 0;
   // Adds to the result pane on a line of its own.

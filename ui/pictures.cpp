@@ -24,40 +24,41 @@ void Text(QPainter& p, const QRect& r, const QString& s, const QColor& c, int px
 
 }  // namespace
 
-QPixmap ToolPicture(int index) {
+QPixmap ToolPicture(core::ButtonPicture picture) {
   QPixmap pixmap = Blank(16);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   const QRect r(0, 0, 16, 16);
   const QColor blue(0, 0, 160), red(200, 0, 0), green(0, 128, 0), dark(40, 40, 40);
-  switch (index) {
-    case 0:  // zeros struck out
+  using core::ButtonPicture;
+  switch (picture) {
+    case ButtonPicture::ZeroStruckOut:
       Text(p, r, QStringLiteral("0"), blue, 14);
       p.setPen(QPen(red, 2));
       p.drawLine(3, 13, 13, 3);
       break;
-    case 1:  // N1 N2: numbering
+    case ButtonPicture::Numbering:  // N1 N2
       Text(p, QRect(0, 0, 16, 8), QStringLiteral("N1"), blue, 8);
       Text(p, QRect(0, 8, 16, 8), QStringLiteral("N2"), blue, 8);
       break;
-    case 2:  // plus struck out
+    case ButtonPicture::PlusStruckOut:
       p.setPen(QPen(green, 3));
       p.drawLine(8, 2, 8, 14);
       p.drawLine(2, 8, 14, 8);
       p.setPen(QPen(red, 2));
       p.drawLine(2, 14, 14, 2);
       break;
-    case 3:  // words pushed apart
+    case ButtonPicture::WordsPushedApart:
       p.fillRect(1, 5, 5, 6, blue);
       p.fillRect(10, 5, 5, 6, blue);
       p.setPen(QPen(red, 1));
       p.drawLine(7, 3, 7, 13);
       p.drawLine(8, 3, 8, 13);
       break;
-    case 4:  // sigma
+    case ButtonPicture::Sigma:
       Text(p, r, QString(QChar(0x03A3)), dark, 15);
       break;
-    case 5: {  // a tool path
+    case ButtonPicture::ToolPath: {
       QPainterPath path;
       path.moveTo(1, 14);
       path.lineTo(5, 4);
@@ -69,7 +70,7 @@ QPixmap ToolPicture(int index) {
       p.drawEllipse(QPointF(5, 4), 2, 2);
       break;
     }
-    case 6:  // lines inserted
+    case ButtonPicture::LinesInserted:
       p.setPen(QPen(dark, 1));
       p.drawLine(2, 3, 14, 3);
       p.drawLine(2, 13, 14, 13);
@@ -77,19 +78,19 @@ QPixmap ToolPicture(int index) {
       p.drawLine(2, 8, 14, 8);
       p.drawLine(8, 5, 8, 11);
       break;
-    case 7:  // a magnifier
+    case ButtonPicture::Magnifier:
       p.setPen(QPen(blue, 2));
       p.drawEllipse(QPointF(6, 6), 4, 4);
       p.setPen(QPen(dark, 3));
       p.drawLine(9, 9, 14, 14);
       break;
-    case 8:  // a fraction
+    case ButtonPicture::Fraction:
       p.setPen(QPen(dark, 1));
       p.drawLine(2, 8, 14, 8);
       Text(p, QRect(0, 0, 16, 8), QStringLiteral("1"), blue, 8);
       Text(p, QRect(0, 8, 16, 8), QStringLiteral("k"), blue, 8);
       break;
-    default:
+    case ButtonPicture::None:
       break;
   }
   return pixmap;

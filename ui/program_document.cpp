@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/code_page.h"
 #include "core/number_text.h"
 
 namespace stankopis::ui {
@@ -24,14 +25,23 @@ bool IsFileToOpen(const std::string& localPath) {
 
 }  // namespace
 
+QString DisplayPath(const std::string& localPath) {
+  const QByteArray bytes = QByteArray::fromStdString(localPath);
+  QString path = QString::fromUtf8(bytes);
+  // A name that is not UTF-8 comes back different from its bytes.
+  if (path.toUtf8() != bytes) path = QString::fromStdString(core::Utf8From1251(localPath));
+  return path;
+}
+
 ProgramDocument::ProgramDocument(Services& services, QString appFolder)
     : services_(services), appFolder_(std::move(appFolder)) {
   if (!appFolder_.endsWith(QLatin1Char('/'))) appFolder_ += QLatin1Char('/');
 }
 
-void ProgramDocument::ShowFailure(const files::FileFailure& failure, MessageIcon icon) {
+void ProgramDocument::ShowFailure(const files::FileFailure& failure, MessageIcon icon, const QString& file) {
   services_.Message(QString::fromStdString(core::PlainDecimal(failure.Code())) + QLatin1Char('\r') +
-                        QString::fromStdString(failure.description),
+                        QString::fromStdString(failure.description) +
+                        (file.isEmpty() ? QString() : QStringLiteral(": ") + file),
                     {}, icon, MessageButtons::Ok);
 }
 
@@ -41,9 +51,9 @@ ProgramDocument::OpenResult ProgramDocument::Open() {
 }
 
 ProgramDocument::OpenResult ProgramDocument::OpenPath(const std::string& localPath) {
-  const QString path = QFile::decodeName(QByteArray::fromStdString(localPath));
+  const QString path = DisplayPath(localPath);
   if (!IsFileToOpen(localPath)) {
-    ShowFailure(files::MakeFailure(files::FailureNumber::FileNotFound), MessageIcon::Information);
+    ShowFailure(files::MakeFailure(files::FailureNumber::FileNotFound), MessageIcon::Information, path);
     return {};
   }
   dialog_.fileName = path;
@@ -59,15 +69,16 @@ ProgramDocument::OpenResult ProgramDocument::ReadOpened() {
     return result;
   }
   saveTarget_.clear();
+  // Read or not, the text the pane held goes.
+  modified_ = false;
   files::ReadResult read = files::ReadProgramFile(openedBytes_);
   if (read.failure) {
     // A file that vanished since the dialog is passed over in silence.
     if (read.failure.number != files::FailureNumber::FileNotFound)
-      ShowFailure(read.failure, MessageIcon::Information);
+      ShowFailure(read.failure, MessageIcon::Information, openedFile_);
     result.outcome = OpenOutcome::Failed;
     return result;
   }
-  modified_ = false;
   result.outcome = OpenOutcome::Read;
   result.program = std::move(read.program);
   return result;

@@ -14,6 +14,11 @@
 
 namespace stankopis::ui {
 
+// A path as the file system has it, for the eye: UTF-8 where its bytes are
+// UTF-8, else the bytes read as Windows-1251, what such a name is on the
+// shops' disks. Only for showing: files are reached by the bytes.
+QString DisplayPath(const std::string& localPath);
+
 class ProgramDocument {
  public:
   ProgramDocument(Services& services, QString appFolder);
@@ -57,11 +62,20 @@ class ProgramDocument {
   const QString& OpenedFolder() const { return openedFolder_; }
   const QString& SaveTarget() const { return saveTarget_; }
   const QString& AppFolder() const { return appFolder_; }
+  // The same paths as the file system's bytes.
+  const std::string& OpenedPath() const { return openedBytes_; }
+  const std::string& SaveTargetPath() const { return saveTargetBytes_; }
 
+  // Whether the text differs from the one last read or written. The pane
+  // holding the text reports every change of that (its undo history knows
+  // when an undo comes back to the saved text); reading and writing clear it.
   bool IsModified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
+  // Changes that would be lost: modified, with a file to save them to.
+  bool HasUnsavedChanges() const { return modified_ && CanSave(); }
 
-  void ShowFailure(const files::FileFailure& failure, MessageIcon icon);
+  // The failure message; it names the file when there is one.
+  void ShowFailure(const files::FileFailure& failure, MessageIcon icon, const QString& file = {});
 
  private:
   // False when the dialog was cancelled or failed.

@@ -19,7 +19,12 @@ namespace {
 
 constexpr int kNumberMargin = 0;
 constexpr int kMarkerMargin = 1;
+// One marker for each kind of mark, numbered as the kinds are.
 constexpr int kChangedMarker = 0;
+constexpr int kMarkKinds = 3;
+constexpr int kMarkMask = (1 << kMarkKinds) - 1;
+
+int MarkerOf(LineMark mark) { return kChangedMarker + static_cast<int>(mark); }
 const QColor kOrdinaryText(0, 0, 0);
 
 }  // namespace
@@ -67,10 +72,12 @@ ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
   setMarginsBackgroundColor(QColor(244, 244, 244));
   setMarginType(kMarkerMargin, SymbolMargin);
   setMarginWidth(kMarkerMargin, 0);
-  setMarginMarkerMask(kMarkerMargin, 1 << kChangedMarker);
-  markerDefine(FullRectangle, kChangedMarker);
-  setMarkerBackgroundColor(QColor(230, 140, 30), kChangedMarker);
-  setMarkerForegroundColor(QColor(230, 140, 30), kChangedMarker);
+  setMarginMarkerMask(kMarkerMargin, kMarkMask << kChangedMarker);
+  for (const LineMark mark : {LineMark::Changed, LineMark::OnlyLeft, LineMark::OnlyRight}) {
+    markerDefine(FullRectangle, MarkerOf(mark));
+    setMarkerBackgroundColor(MarkColour(mark), MarkerOf(mark));
+    setMarkerForegroundColor(MarkColour(mark), MarkerOf(mark));
+  }
   FitLineNumberMargin();
   connect(this, &QsciScintilla::linesChanged, this, &ProgramPane::FitLineNumberMargin);
 
@@ -90,7 +97,9 @@ void ProgramPane::SetUtf8(std::string_view utf8) {
 }
 
 void ProgramPane::SetFreshly(const std::function<void()>& put) {
+  emit TextReplaced();
   std::vector<long>().swap(changedLines_);  // a million marks take megabytes
+  std::vector<LineMark>().swap(marks_);
   const bool wasModified = IsModified();
   Release(earlier_);
   Release(later_);
@@ -108,6 +117,7 @@ void ProgramPane::SetFreshly(const std::function<void()>& put) {
 }
 
 void ProgramPane::ReplaceUndoably(std::string_view utf8) {
+  emit TextReplaced();
   const bool wasModified = IsModified();
   Release(later_);
   const long before = SendScintilla(SCI_GETDOCPOINTER);
@@ -116,6 +126,7 @@ void ProgramPane::ReplaceUndoably(std::string_view utf8) {
   savedHere_ = false;
   // The new document has no marks.
   changedLines_.clear();
+  marks_.clear();
   Quietly([&] {
     UseNewDocument(utf8.size());
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
@@ -149,6 +160,7 @@ void ProgramPane::StepTo(std::vector<KeptDocument>& from, std::vector<KeptDocume
   const KeptDocument next = from.back();
   from.pop_back();
   changedLines_.clear();
+  marks_.clear();
   Quietly([&] { SendScintilla(SCI_SETDOCPOINTER, 0UL, next.pointer); });
   room_ = 0;                                              // not known: asked again when text is put in
   SendScintilla(SCI_RELEASEDOCUMENT, 0UL, next.pointer);  // held by the pane now
@@ -223,6 +235,7 @@ void ProgramPane::ReplaceUntracked(std::string_view utf8) {
 }
 
 void ProgramPane::ReplaceAll(std::string_view utf8) {
+  emit TextReplaced();
   // Of the marks, only the first line's outlives its text going.
   FollowLineChange(0, SC_MOD_DELETETEXT, 1 - static_cast<int>(LineCount()));
   Quietly([&] {
@@ -321,6 +334,18 @@ void ProgramPane::AppendUtf8(std::string_view utf8) {
   Untracked([&] { SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data()); });
 }
 
+void ProgramPane::TruncateAt(std::size_t position) {
+  const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+  if (position >= length) return;
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+  FollowLineChange(static_cast<int>(position), SC_MOD_DELETETEXT, static_cast<int>(line + 1 - LineCount()));
+  // Kept in the history: an edit made in the removed part can then still be undone.
+  Quietly([&] {
+    SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(position),
+                  static_cast<long>(length - position));
+  });
+}
+
 void ProgramPane::Untracked(const std::function<void()>& append) {
   // What is appended builds a result: kept in the history, it would be
   // there twice. Edits before it are still undone where they were made.
@@ -382,22 +407,42 @@ void ProgramPane::FitLineNumberMargin() {
   setMarginWidth(kNumberMargin, QString(digits + 1, QLatin1Char('9')));
 }
 
-void ProgramPane::SetChangedLines(std::vector<long> lines) {
+void ProgramPane::SetChangedLines(std::vector<long> lines, std::vector<LineMark> marks) {
   changedLines_ = std::move(lines);
-  markerDeleteAll(kChangedMarker);
+  marks_ = std::move(marks);
+  if (marks_.size() != changedLines_.size()) marks_.clear();
+  markerDeleteAll(-1);
   setMarginWidth(kMarkerMargin, 6);
   MarkShownLines();
+}
+
+LineMark ProgramPane::MarkOf(long line) const {
+  if (marks_.empty()) return LineMark::Changed;
+  const auto at = std::lower_bound(changedLines_.begin(), changedLines_.end(), line);
+  return at != changedLines_.end() && *at == line
+             ? marks_[static_cast<std::size_t>(at - changedLines_.begin())]
+             : LineMark::Changed;
+}
+
+std::optional<LineMark> ProgramPane::DrawnMarkOf(long line) const {
+  const long drawn = SendScintilla(SCI_MARKERGET, static_cast<unsigned long>(line)) >> kChangedMarker;
+  for (const LineMark mark : {LineMark::Changed, LineMark::OnlyLeft, LineMark::OnlyRight})
+    if (drawn & (1L << static_cast<int>(mark))) return mark;
+  return std::nullopt;
 }
 
 void ProgramPane::MarkShownLines() {
   if (changedLines_.empty()) return;
   const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
   const long last = first + SendScintilla(SCI_LINESONSCREEN);
-  const long mask = 1L << kChangedMarker;
+  const long mask = static_cast<long>(kMarkMask) << kChangedMarker;
   for (auto it = std::lower_bound(changedLines_.begin(), changedLines_.end(), first);
-       it != changedLines_.end() && *it <= last; ++it)
-    if (!(SendScintilla(SCI_MARKERGET, static_cast<unsigned long>(*it)) & mask))
-      SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(*it), kChangedMarker);
+       it != changedLines_.end() && *it <= last; ++it) {
+    if (SendScintilla(SCI_MARKERGET, static_cast<unsigned long>(*it)) & mask) continue;
+    const LineMark mark =
+        marks_.empty() ? LineMark::Changed : marks_[static_cast<std::size_t>(it - changedLines_.begin())];
+    SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(*it), MarkerOf(mark));
+  }
 }
 
 void ProgramPane::FollowLineChange(int position, int modification, int linesAdded) {
@@ -409,6 +454,9 @@ void ProgramPane::FollowLineChange(int position, int modification, int linesAdde
   const auto below = std::upper_bound(changedLines_.begin(), changedLines_.end(), line);
   const auto kept = linesAdded < 0 ? std::upper_bound(below, changedLines_.end(), line - linesAdded) : below;
   for (auto it = kept; it != changedLines_.end(); ++it) *it += linesAdded;
+  if (!marks_.empty())
+    marks_.erase(marks_.begin() + (below - changedLines_.begin()),
+                 marks_.begin() + (kept - changedLines_.begin()));
   changedLines_.erase(below, kept);
 }
 

@@ -7,9 +7,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ui/changed_lines.h"
 
 namespace stankopis::ui {
 
@@ -42,6 +45,8 @@ class ProgramPane : public QsciScintilla {
   void ReplaceUntracked(std::string_view utf8);
   // Appends are not kept in the undo history.
   void AppendUtf8(std::string_view utf8);
+  // Everything from byte position on removed, as one step that can be undone.
+  void TruncateAt(std::size_t position);
   // The same from code page bytes, converted slice by slice, so that the
   // whole UTF-8 text is never held beside the pane's own copy.
   void Set1251(std::string_view bytes);
@@ -63,9 +68,15 @@ class ProgramPane : public QsciScintilla {
   // Marks of changed lines (0-based, ascending), in a margin shown once marks
   // are used. Only the lines on screen carry a mark, put there as they come
   // into view: a million marks at once would cost more than the operation.
-  // The marked lines follow the lines that edits add or remove.
-  void SetChangedLines(std::vector<long> lines);
+  // The marked lines follow the lines that edits add or remove. marks: the
+  // kind of each line's mark, or none when all are Changed.
+  void SetChangedLines(std::vector<long> lines, std::vector<LineMark> marks = {});
   const std::vector<long>& ChangedLines() const { return changedLines_; }
+  // The kind of a line's mark; Changed for a line without one too.
+  LineMark MarkOf(long line) const;
+  // The kind of the mark drawn in the margin now, if any: only lines that
+  // were on screen carry one.
+  std::optional<LineMark> DrawnMarkOf(long line) const;
   // The next (or previous) marked line after (before) the caret's, wrapping
   // round; -1 when none is marked.
   long NextChangedLine(bool forward) const;
@@ -73,6 +84,10 @@ class ProgramPane : public QsciScintilla {
   void GoToLine(long line);
   // The kind of word the byte at position is coloured as.
   NcStyle ColouredStyleAt(long position) const;
+
+ signals:
+  // The whole text is put anew rather than edited: places known in it are gone.
+  void TextReplaced();
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -124,6 +139,7 @@ class ProgramPane : public QsciScintilla {
   QColor backgroundColour_;
   int numberDigits_ = 0;
   std::vector<long> changedLines_;
+  std::vector<LineMark> marks_;  // beside changedLines_, or empty when all are Changed
 };
 
 }  // namespace stankopis::ui

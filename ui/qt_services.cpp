@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
@@ -31,9 +32,39 @@ int TitleRoomWidth(const QString& title, const QFont& font) {
   return QFontMetrics(bold).horizontalAdvance(title) + 160;
 }
 
+namespace {
+
+QWidget* DialogOwner() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  // Asked while no window of the program is active, the box still belongs over the main window.
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && qobject_cast<QMainWindow*>(widget)) return widget;
+  return nullptr;
+}
+
+void CentreOver(QWidget& dialog, const QWidget* owner) {
+  if (!owner) return;
+  dialog.adjustSize();
+  const QRect frame = owner->frameGeometry();
+  dialog.move(frame.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+}
+
+// The filter as the dialog shows it, from "shown text|pattern".
+QString NameFilter(const QString& filter) {
+  const qsizetype bar = filter.indexOf(QLatin1Char('|'));
+  const QString shown = bar < 0 ? filter : filter.left(bar);
+  const QString pattern = bar < 0 ? filter : filter.mid(bar + 1);
+  // Shown as "*.*", but the pattern is "*": names without a dot are listed too.
+  if (pattern.isEmpty() || pattern == QLatin1String("*.*")) return QStringLiteral("*.* (*)");
+  return shown.contains(QLatin1Char('(')) ? shown : shown + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
+}  // namespace
+
 MessageAnswer QtServices::Message(const QString& text, const QString& title, MessageIcon icon,
                                   MessageButtons buttons, int defaultButton) {
-  QMessageBox box(QApplication::activeWindow());
+  QWidget* owner = DialogOwner();
+  QMessageBox box(owner);
   box.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
   box.setText(WithNewLines(text));
   switch (icon) {
@@ -71,6 +102,7 @@ MessageAnswer QtServices::Message(const QString& text, const QString& title, Mes
     grid->addItem(new QSpacerItem(TitleRoomWidth(box.windowTitle(), box.font()), 0, QSizePolicy::Minimum,
                                   QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
+  CentreOver(box, owner);
   box.exec();
   switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes:
@@ -96,22 +128,32 @@ MessageAnswer QtServices::Message(const QString& text, const QString& title, Mes
 
 std::optional<QString> QtServices::Input(const QString& prompt, const QString& title,
                                          const QString& defaultText, QPoint topLeftTwips) {
-  QInputDialog dialog(QApplication::activeWindow());
+  QWidget* owner = DialogOwner();
+  QInputDialog dialog(owner);
   dialog.setWindowTitle(title.isEmpty() ? QApplication::applicationName() : title);
   dialog.setLabelText(WithNewLines(prompt));
   dialog.setTextValue(defaultText);
+  // Too narrow a box cuts its title off; its layout, made when it is first
+  // measured, sets its least size.
+  (void)dialog.sizeHint();
+  if (QLayout* layout = dialog.layout())
+    layout->addItem(new QSpacerItem(TitleRoomWidth(dialog.windowTitle(), dialog.font()), 0,
+                                    QSizePolicy::Minimum, QSizePolicy::Fixed));
+  // The caller's place only when there is no window to stand over.
   dialog.move(TwipsToPixels(topLeftTwips.x()), TwipsToPixels(topLeftTwips.y()));
+  CentreOver(dialog, owner);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue();
 }
 
 files::FailureNumber QtServices::ShowFileDialog(FileDialogState& state, FileDialogKind kind) {
-  QFileDialog dialog(QApplication::activeWindow());
+  QFileDialog dialog(DialogOwner());
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);  // the program asks its own question
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  // Shown as "*.*", but the pattern is "*": names without a dot are listed too.
-  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-  dialog.setNameFilter(QStringLiteral("*.* (*)"));
+  const QString nameFilter = NameFilter(state.filter);
+  // "*.* (*)" is shown as "*.*"; other filters show their pattern.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, nameFilter == QLatin1String("*.* (*)"));
+  dialog.setNameFilter(nameFilter);
   const QFileInfo current(state.fileName);
   if (!state.fileName.isEmpty()) {
     dialog.setDirectory(current.absolutePath());

@@ -1,7 +1,9 @@
 #pragma once
 // The programs last opened or saved, most recent first, kept between runs.
+// Paths are the file system's bytes: a name that is not UTF-8 would not
+// survive a trip through a QString.
 
-#include <QStringList>
+#include <QByteArrayList>
 
 class QSettings;
 
@@ -13,16 +15,16 @@ class RecentFiles {
 
   explicit RecentFiles(QSettings& settings);
 
-  const QStringList& Paths() const { return paths_; }
-  void Add(const QString& path);
-  void Remove(const QString& path);
+  const QByteArrayList& Paths() const { return paths_; }
+  void Add(const QByteArray& path);
+  void Remove(const QByteArray& path);
   void Clear();
 
  private:
   void Store();
 
   QSettings& settings_;
-  QStringList paths_;
+  QByteArrayList paths_;
 };
 
 }  // namespace stankopis::ui

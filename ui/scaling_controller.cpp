@@ -1,5 +1,8 @@
 #include "ui/scaling_controller.h"
 
+#include <string>
+#include <utility>
+
 #include "ui/divisor_panel.h"
 #include "ui/operation_host.h"
 
@@ -10,8 +13,15 @@ ScalingController::ScalingController(OperationHost& host, QWidget* panelParent)
   panel_->hide();
   QObject::connect(panel_, &DivisorPanel::Cancelled, panel_, [this] { ClosePanel(); });
   QObject::connect(panel_, &DivisorPanel::Confirmed, panel_, [this] {
+    std::optional<std::string> divisor = panel_->DivisorText();
+    if (!divisor) {
+      // Dividing by a guess would change every value of the program.
+      host_.HostServices().Message(QStringLiteral("Делитель должен быть числом, например 2.5"), {},
+                                   MessageIcon::Warning, MessageButtons::Ok);
+      return;
+    }
     ClosePanel();
-    Run();
+    Run(std::move(*divisor));
   });
 }
 
@@ -28,11 +38,11 @@ void ScalingController::ClosePanel() {
   host_.SetWorkAreaEnabled(true);
 }
 
-void ScalingController::Run() {
+void ScalingController::Run(std::string divisorText) {
   const SourceText source = host_.ReadSource();
   if (!source) return;
   core::OperationInputs inputs;
-  inputs.divisorText = panel_->DivisorText();
+  inputs.divisorText = std::move(divisorText);
   host_.ShowResult(core::RunOperation(core::OperationId::Scale, *source, inputs, {&host_.Strip()}));
   host_.ShowStrip();
 }

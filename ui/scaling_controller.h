@@ -1,6 +1,8 @@
 #pragma once
 // Scaling: the divisor panel, then every coordinate divided by its value.
 
+#include <string>
+
 class QWidget;
 
 namespace stankopis::ui {
@@ -16,7 +18,7 @@ class ScalingController {
 
  private:
   void ClosePanel();
-  void Run();
+  void Run(std::string divisorText);
 
   OperationHost& host_;
   DivisorPanel* panel_;

@@ -4,6 +4,7 @@
 
 #include "core/code_page.h"
 #include "core/coordinate_scan.h"
+#include "core/operation_catalogue.h"
 #include "ui/operation_host.h"
 #include "ui/viewer_window.h"
 
@@ -16,40 +17,43 @@ ScanController::ScanController(OperationHost& host, core::BlockTable& table)
 // leaves it open, and it goes with the controller.
 ScanController::~ScanController() { delete viewer_; }
 
-bool ScanController::Scan() {
+std::optional<std::vector<std::string>> ScanController::Scan() {
   const SourceText text = host_.ReadSource(QStringLiteral("Сумма не подсчитана."));
-  if (!text) return false;
-  host_.ShowResult(
-      core::RunOperation(core::OperationId::SumCheck, *text, {}, {&host_.Strip(), &table_, sums_.get()}));
+  if (!text) return std::nullopt;
+  core::OperationResult result =
+      core::RunOperation(core::OperationId::SumCheck, *text, {}, {&host_.Strip(), &table_, sums_.get()});
+  std::vector<std::string> reportLines = std::move(result.reportLines);
+  host_.ShowResult(std::move(result));
   host_.ShowStrip();
   if (viewer_) viewer_->TableChanged();
-  return true;
+  return reportLines;
 }
 
 void ScanController::RunSumCheck() {
-  if (!Scan()) return;
-  const QString report = QString::fromStdString(core::Utf8From1251(core::SumReport(*sums_, "\r")));
+  const std::optional<std::vector<std::string>> reportLines = Scan();
+  if (!reportLines) return;
+  const QString report = QString::fromStdString(core::Utf8From1251(core::JoinLines(*reportLines, "\r")));
   host_.HostServices().Message(report, QStringLiteral("Контрольная сумма"), MessageIcon::Information,
                                MessageButtons::Ok);
 }
 
 void ScanController::ShowViewer() {
   if (!Scan()) return;
-  SplitBlockTexts();
   if (!viewer_) {
     viewer_ = new ViewerWindow(host_.HostServices(), table_);
+    // The list reads the lines where the source pane holds them.
+    viewer_->SetListedText([this] { return host_.SourceUtf8(); });
     QObject::connect(viewer_, &ViewerWindow::LineActivated, viewer_,
                      [this](std::int64_t line) { host_.SelectSourceLine(line); });
   }
+  // Loading lists the lines itself.
+  if (viewer_->IsLoaded()) SplitBlockTexts();
   viewer_->ShowWindow();
 }
 
 void ScanController::SplitBlockTexts() {
-  const SourceText text = host_.ReadSource();
-  if (!text) return;
-  core::SplitBlockTexts(*text, table_, &host_.Strip());
+  viewer_->ListLines(&host_.Strip());
   host_.ShowStrip();
-  if (viewer_) viewer_->TableChanged();
 }
 
 }  // namespace stankopis::ui

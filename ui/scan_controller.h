@@ -3,6 +3,9 @@
 // program-wide block table that the viewer draws.
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace stankopis::core {
 struct BlockTable;
@@ -26,8 +29,9 @@ class ScanController {
   ViewerWindow* Viewer() const { return viewer_; }
 
  private:
-  // False when the source could not be read (the user was told why).
-  bool Scan();
+  // The sum report's lines; none when the source could not be read (the
+  // user was told why).
+  std::optional<std::vector<std::string>> Scan();
   void SplitBlockTexts();
 
   OperationHost& host_;

@@ -28,7 +28,6 @@ class ProgressStrip : public core::ProgressObserver {
   // strip at once.
   void Finish(bool redraw) override;
 
-  void SetStep(float step) { step_ = step; }
   float Step() const { return step_; }
   std::int32_t Full() const { return full_; }
   int RedrawRequests() const { return redraws_; }

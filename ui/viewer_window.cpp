@@ -2,15 +2,18 @@
 
 #include <QAbstractListModel>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -23,36 +26,45 @@
 #include "core/number_text.h"
 #include "ui/draw_surface.h"
 #include "ui/twips.h"
+#include "ui/typed_number.h"
 #include "ui/viewer_pictures.h"
 
 namespace stankopis::ui {
 
-// The list over BlockText, so a million entries cost no more than the rows
-// on screen. Rows: every line of the program.
+// The list over the program's lines where the source pane holds them, so a
+// million entries cost the place of each line and no more than the rows on
+// screen. Rows: every line of the program.
 class BlockListModel : public QAbstractListModel {
  public:
-  explicit BlockListModel(const core::BlockTable& table, QObject* parent)
-      : QAbstractListModel(parent), table_(table) {}
+  explicit BlockListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-  void Refill(bool empty) {
+  void SetText(std::function<std::string_view()> text) { text_ = std::move(text); }
+
+  void Refill(bool empty, core::ProgressObserver* progress = nullptr) {
     beginResetModel();
-    rows_ = empty ? 0
-                  : static_cast<int>(std::min<std::size_t>(
-                        table_.BlockText.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
+    starts_.clear();
+    if (!empty && text_) starts_ = core::ListedLineStarts(text_(), progress);
+    if (starts_.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+      starts_.resize(static_cast<std::size_t>(std::numeric_limits<int>::max()));
+    std::vector<std::size_t>(starts_).swap(starts_);
     endResetModel();
   }
 
-  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(starts_.size());
+  }
 
   QVariant data(const QModelIndex& index, int role) const override {
     const auto row = static_cast<std::size_t>(index.row());
-    if (role != Qt::DisplayRole || !index.isValid() || row >= table_.BlockText.size()) return {};
-    return QString::fromUtf8(core::Utf8From1251(table_.BlockText[row]));
+    if (role != Qt::DisplayRole || !index.isValid() || row >= starts_.size() || !text_) return {};
+    // The pane may have changed since the lines were found: what lies there is shown.
+    const std::string_view line = core::ListedLine(text_(), starts_, row);
+    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
   }
 
  private:
-  const core::BlockTable& table_;
-  int rows_ = 0;
+  std::function<std::string_view()> text_;
+  std::vector<std::size_t> starts_;
 };
 
 namespace {
@@ -93,18 +105,18 @@ QToolButton* PictureButton(QWidget* parent, const char* name, ViewerPicture pict
 
 }  // namespace
 
-QString NormalisedOffset(const QString& text, bool typing) {
-  if (typing) {
-    // "-", "-0", "-2." and "10.0" stand while typed, so -0.5 and 10.05 can be
-    // typed key by key.
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    const QString number = negative ? text.mid(1) : text;
-    if ((negative && (number.isEmpty() || number == QLatin1String("0"))) ||
-        core::IsNumberBeingTyped(number.toStdString()))
-      return text;
-  }
-  const std::string bytes = text.toStdString();
-  return QString::fromStdString(core::TrimmedNumberText(core::TextValue(bytes)));
+std::optional<QString> NormalisedOffset(const QString& text) {
+  if (text.trimmed().isEmpty()) return QStringLiteral("0");
+  const std::optional<std::string> number = ParseTypedNumber(text.toStdString());
+  if (!number) return std::nullopt;
+  return QString::fromStdString(core::TrimmedNumberText(core::TextValue(*number)));
+}
+
+QColor ViewerWindow::GuideColour(const QColor& colour, const QColor& background) {
+  // A third of the colour over the ground: seen, and plainly not yet replayed.
+  auto mix = [](int c, int g) { return (c + 2 * g) / 3; };
+  return QColor(mix(colour.red(), background.red()), mix(colour.green(), background.green()),
+                mix(colour.blue(), background.blue()));
 }
 
 ViewerWindow::ViewerWindow(Services& services, core::BlockTable& table, QWidget* parent)
@@ -162,7 +174,7 @@ void ViewerWindow::BuildControls() {
   blockList_->setUniformItemSizes(true);
   blockList_->setSelectionMode(QAbstractItemView::SingleSelection);
   blockList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  model_ = new BlockListModel(table_, this);
+  model_ = new BlockListModel(this);
   blockList_->setModel(model_);
 
   refreshButton_ = new QPushButton(QStringLiteral("Обновить"), this);
@@ -192,17 +204,33 @@ void ViewerWindow::BuildControls() {
   savePictureButton_->setToolTip(QStringLiteral("Сохранить рисунок в PNG (Ctrl+S)"));
   savePictureButton_->setGeometry(TwipsRect(2100, 14520, 1200, 375));
   extentsLabel_ = PlaceLabel(this, "extentsLabel", QString(), 180, 14985);
+
+  // Fifth in the row of pictures, named by its tool tip as the others are.
+  nextBlockButton_ = new QToolButton(this);
+  nextBlockButton_->setObjectName(QStringLiteral("nextBlockButton"));
+  nextBlockButton_->setArrowType(Qt::RightArrow);
+  nextBlockButton_->setToolTip(QStringLiteral("Следующий кадр"));
+  nextBlockButton_->setGeometry(TwipsRect(2145, 150, 450, 450));
 }
 
 void ViewerWindow::ConnectControls() {
-  for (QLineEdit* box : {offsetXBox_, offsetYBox_}) {
-    connect(box, &QLineEdit::textChanged, this, [this, box] { NormaliseWhileTyping(box); });
+  // What is typed stands as typed until the box is left or its number used.
+  for (QLineEdit* box : {offsetXBox_, offsetYBox_})
     connect(box, &QLineEdit::editingFinished, this, [this, box] { NormaliseOffset(box); });
-  }
   connect(resetButton_, &QToolButton::clicked, this, &ViewerWindow::ResetToStart);
   connect(drawRestButton_, &QToolButton::clicked, this, &ViewerWindow::DrawRestAtOnce);
   // toggled, not clicked: the viewer's own releases raise the handlers too.
   connect(runToggle_, &QToolButton::toggled, this, [this] { StartRun(); });
+  // Pressed during a run, up or down, "Пуск" pauses it; the viewer's own
+  // releases click nothing.
+  connect(runToggle_, &QToolButton::clicked, this, [this] {
+    if (running_) pauseAsked_ = true;
+  });
+  connect(nextBlockButton_, &QToolButton::clicked, this, &ViewerWindow::DrawNextBlock);
+  connect(new QShortcut(QKeySequence(Qt::Key_Right), this), &QShortcut::activated, this,
+          &ViewerWindow::DrawNextBlock);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+          [this] { close(); });
   connect(stepToggle_, &QToolButton::toggled, this, &ViewerWindow::SetStepping);
   connect(refreshButton_, &QPushButton::clicked, this, [this] { DrawPath(); });
   connect(exitButton_, &QPushButton::clicked, this, [this] { close(); });
@@ -225,6 +253,9 @@ void ViewerWindow::ConnectControls() {
 }
 
 void ViewerWindow::ShowWindow() {
+  // Laid out and fitted at the size it is shown at, not at a size it never has.
+  if (!loaded_ && !isVisible())
+    if (const QScreen* shown = screen()) resize(shown->availableGeometry().size());
   if (!loaded_) Load();
   showMaximized();
   raise();
@@ -245,9 +276,13 @@ void ViewerWindow::Load() {
     const QSignalBlocker block(box);
     box->setText(QStringLiteral("1000"));
   }
-  drawSurface_->Clear();
+  offsetXText_ = offsetYText_ = QStringLiteral("1000");
+  offsetX_ = offsetY_ = 0.0;
+  viewMoved_ = false;
   loaded_ = true;
+  LayOut();
   ResetView();
+  ListLines();
 }
 
 void ViewerWindow::Unload() {
@@ -255,6 +290,7 @@ void ViewerWindow::Unload() {
   loaded_ = false;
   running_ = false;
   ++epoch_;
+  model_->Refill(true);
 }
 
 void ViewerWindow::closeEvent(QCloseEvent* event) {
@@ -265,18 +301,92 @@ void ViewerWindow::closeEvent(QCloseEvent* event) {
 void ViewerWindow::ResetView() {
   MeasureExtents();
   SetFittedView();
+  viewMoved_ = false;
   penX_ = penY_ = 0.0;
   drawnBlocks_ = 0;
   nextBlock_ = 1;
   ShowBlockNumber();
   ShowExtents();
-  model_->Refill(false);
+  DrawGuide();
+  drawSurface_->Clear();
+}
+
+void ViewerWindow::SetListedText(std::function<std::string_view()> text) { model_->SetText(std::move(text)); }
+
+void ViewerWindow::ListLines(core::ProgressObserver* progress) {
+  relistAsked_ = false;
+  model_->Refill(!loaded_, progress);
+}
+
+void ViewerWindow::ListedTextChanged() {
+  if (!loaded_ || relistAsked_) return;
+  relistAsked_ = true;
+  // Once for all the changes of one edit, after them.
+  QTimer::singleShot(0, this, [this] {
+    if (relistAsked_) ListLines();
+  });
+}
+
+void ViewerWindow::SetProgramPath(const QString& path) { programPath_ = path; }
+
+double ViewerWindow::ShownWidth() const {
+  return std::min<double>(kSurfaceWidth, drawSurface_->width() / PixelsPerTwip());
+}
+
+double ViewerWindow::ShownHeight() const {
+  return std::min<double>(kSurfaceHeight, drawSurface_->height() / PixelsPerTwip());
+}
+
+void ViewerWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QSize shown = drawSurface_->size();
+  LayOut();
+  // A view the user has not moved keeps the whole path in what is shown.
+  if (loaded_ && !viewMoved_ && drawSurface_->size() != shown) {
+    SetFittedView();
+    Redraw();
+  }
+}
+
+void ViewerWindow::LayOut() {
+  // The table's places hold while the window is tall enough; below that the
+  // bottom rows move up with the window's edge, the list gives up its height
+  // and the surface is cut at the edge, so that every control stays on screen.
+  constexpr int kMargin = 4;
+  const int designBottom =
+      std::max(TwipsToPixels(14985) + extentsLabel_->height(), TwipsToPixels(14520 + 375));
+  const int shift = std::max(0, designBottom + kMargin - height());
+  const int listTop = TwipsToPixels(2310);
+  const int rowHeight = blockList_->fontMetrics().height() + 2;
+  const int listHeight = std::max(3 * rowHeight, TwipsToPixels(11565) - shift);
+  const int up = TwipsToPixels(11565) - listHeight;
+  blockList_->setGeometry(TwipsToPixels(120), listTop, TwipsToPixels(3255), listHeight);
+  const struct {
+    QWidget* widget;
+    int left, top, width, height;
+  } bottom[] = {
+      {refreshButton_, 180, 14055, 1380, 375},      {exitButton_, 1740, 14055, 1380, 375},
+      {arcsToggle_, 180, 14520, 900, 375},          {fitButton_, 1140, 14520, 900, 375},
+      {savePictureButton_, 2100, 14520, 1200, 375},
+  };
+  for (const auto& b : bottom) {
+    QRect place = TwipsRect(b.left, b.top, b.width, b.height);
+    place.translate(0, -up);
+    b.widget->setGeometry(place);
+  }
+  extentsLabel_->move(TwipsToPixels(180), TwipsToPixels(14985) - up);
+  const QPoint corner(TwipsToPixels(3480), TwipsToPixels(90));
+  drawSurface_->setGeometry(corner.x(), corner.y(),
+                            std::clamp(width() - corner.x() - kMargin, 1, TwipsToPixels(kSurfaceWidth)),
+                            std::clamp(height() - corner.y() - kMargin, 1, TwipsToPixels(kSurfaceHeight)));
 }
 
 void ViewerWindow::SetFittedView() {
   const double width = maxX_ - minX_, height = maxY_ - minY_;
-  const double roomX = kSurfaceWidth - 2.0 * kFitMargin, roomY = kSurfaceHeight - 2.0 * kFitMargin;
-  double scale = kSurfaceHeight / 500.0;  // a path without extent: a point
+  const double shownWidth = ShownWidth(), shownHeight = ShownHeight();
+  const double margin = std::min({double(kFitMargin), shownWidth / 4.0, shownHeight / 4.0});
+  const double roomX = shownWidth - 2.0 * margin, roomY = shownHeight - 2.0 * margin;
+  double scale = shownHeight / 500.0;  // a path without extent: a point
   if (width > 0.0 && height > 0.0)
     scale = std::min(roomX / width, roomY / height);
   else if (width > 0.0)
@@ -285,14 +395,15 @@ void ViewerWindow::SetFittedView() {
     scale = roomY / height;
   if (!std::isfinite(scale) || !(scale > 0.0)) scale = 1.0;
   viewScale_ = scale;
-  originX_ = kSurfaceWidth / 2.0 - scale * (minX_ / 2.0 + maxX_ / 2.0);
-  originY_ = kSurfaceHeight / 2.0 + scale * (minY_ / 2.0 + maxY_ / 2.0);
+  originX_ = shownWidth / 2.0 - scale * (minX_ / 2.0 + maxX_ / 2.0);
+  originY_ = shownHeight / 2.0 + scale * (minY_ / 2.0 + maxY_ / 2.0);
 }
 
 void ViewerWindow::FitView() {
   MeasureExtents();
   ShowExtents();
   SetFittedView();
+  viewMoved_ = false;
   Redraw();
 }
 
@@ -309,12 +420,14 @@ void ViewerWindow::ZoomAt(QPointF twips, double steps) {
   viewScale_ = scale;
   originX_ = twips.x() - offsetX_ - scale * x;
   originY_ = twips.y() - offsetY_ + scale * y;
+  viewMoved_ = true;
   Redraw();
 }
 
 void ViewerWindow::Pan(QPointF twips) {
   originX_ += twips.x();
   originY_ += twips.y();
+  viewMoved_ = true;
   Redraw();
 }
 
@@ -382,9 +495,13 @@ void ViewerWindow::ShowBlockNumber() {
 }
 
 void ViewerWindow::TableChanged() {
-  model_->Refill(!loaded_);
   MeasureExtents();
   ShowExtents();
+  // The ground under the replay shows the new path; what was replayed stays.
+  if (loaded_ && !running_) {
+    DrawGuide();
+    Redraw();
+  }
 }
 
 void ViewerWindow::StartRun() {
@@ -415,11 +532,13 @@ const core::BlockArc* ViewerWindow::ArcOfRow(std::size_t row) {
   return arcCursor_ < arcs.size() && rowOf(arcCursor_) == row ? &arcs[arcCursor_] : nullptr;
 }
 
-void ViewerWindow::DrawBlock(std::size_t row) {
+void ViewerWindow::DrawBlock(std::size_t row, bool guide) {
   const float x = table_.BlockX[row], y = table_.BlockY[row], z = table_.BlockZ[row];
   // BlockY holds the Y increment times -1.
   const double endX = penX_ + static_cast<double>(x), endY = penY_ - static_cast<double>(y);
-  const QColor& colour = z != 0.0f ? kRed : kYellow;
+  const QColor background = drawSurface_->Background();
+  const QColor red = guide ? GuideColour(kRed, background) : kRed;
+  const QColor colour = z != 0.0f ? red : guide ? GuideColour(kYellow, background) : kYellow;
   const QPointF from = SurfacePoint(penX_, penY_);
   const QPointF to = SurfacePoint(endX, endY);
   const core::BlockArc* arc = DrawsArcs() ? ArcOfRow(row) : nullptr;
@@ -451,18 +570,35 @@ void ViewerWindow::DrawBlock(std::size_t row) {
     drawSurface_->Line(from.x(), from.y(), to.x(), to.y(), colour);
   }
   if (z != 0.0f) {
-    drawSurface_->Point(from.x(), from.y(), kRed);
-    drawSurface_->Circle(from.x(), from.y(), 10.0, kRed);
+    drawSurface_->Point(from.x(), from.y(), red);
+    drawSurface_->Circle(from.x(), from.y(), 10.0, red);
   }
   penX_ = endX;
   penY_ = endY;
-  ++drawnBlocks_;
+  if (!guide) ++drawnBlocks_;
+}
+
+void ViewerWindow::DrawGuide() {
+  const std::size_t rows =
+      std::min<std::size_t>({static_cast<std::size_t>(std::max(table_.BlockCount, 0)), table_.BlockX.size(),
+                             table_.BlockY.size(), table_.BlockZ.size()});
+  const double penX = penX_, penY = penY_;
+  drawSurface_->DropGuide();
+  drawSurface_->Clear();
+  drawSurface_->BeginBatch();
+  penX_ = penY_ = 0.0;
+  for (std::size_t row = 0; row < rows; ++row) DrawBlock(row, /*guide=*/true);
+  drawSurface_->EndBatch();
+  drawSurface_->KeepAsGuide();
+  penX_ = penX;
+  penY_ = penY;
 }
 
 void ViewerWindow::Redraw() {
   const std::size_t rows =
       std::min<std::size_t>({static_cast<std::size_t>(std::max(drawnBlocks_, 0)), table_.BlockX.size(),
                              table_.BlockY.size(), table_.BlockZ.size()});
+  DrawGuide();
   drawSurface_->Clear();
   penX_ = penY_ = 0.0;
   drawnBlocks_ = 0;
@@ -473,9 +609,15 @@ void ViewerWindow::Redraw() {
 
 void ViewerWindow::SavePicture() {
   FileDialogState dialog;
-  const QString name = QStringLiteral("рисунок.png");
-  dialog.fileName = pictureFolder_.isEmpty() ? name : pictureFolder_ + QLatin1Char('/') + name;
-  dialog.filter = QStringLiteral("*.png|*.png");
+  // Beside the program, named after it, until the user picks another folder.
+  const QFileInfo program(programPath_);
+  const QString name = (programPath_.isEmpty() ? QStringLiteral("рисунок") : program.completeBaseName()) +
+                       QStringLiteral(".png");
+  const QString folder = !pictureFolder_.isEmpty() ? pictureFolder_
+                         : programPath_.isEmpty()  ? QString()
+                                                   : program.absolutePath();
+  dialog.fileName = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+  dialog.filter = QStringLiteral("Рисунки PNG (*.png)|*.png");
   dialog.cancelError = true;
   if (services_.ShowFileDialog(dialog, FileDialogKind::Save) != files::FailureNumber::None) return;
   QString file = dialog.fileName;
@@ -504,6 +646,7 @@ void ViewerWindow::ShowDrawn(std::int32_t block) {
 
 void ViewerWindow::Pause(std::int32_t block) {
   drawSurface_->EndBatch();
+  pauseAsked_ = false;
   stopAfterBlock_ = stepToggle_->isChecked();
   nextBlock_ = block + 1;
   ShowDrawn(block);
@@ -527,6 +670,7 @@ bool ViewerWindow::WaitBlockDelay(std::uint64_t generation, std::uint64_t epoch)
 
 void ViewerWindow::DrawPath() {
   if (running_) return;
+  pauseAsked_ = false;
   NormaliseOffsets();
   if (nextBlock_ > table_.BlockCount) {
     Release(runToggle_);
@@ -535,10 +679,14 @@ void ViewerWindow::DrawPath() {
   if (nextBlock_ <= 1) {
     nextBlock_ = 1;
     // The boxes move the picture from the fitted place by what they differ from their first 1000.
-    offsetX_ = core::TextValue(offsetXBox_->text().toStdString()) - 1000.0;
-    offsetY_ = core::TextValue(offsetYBox_->text().toStdString()) - 1000.0;
+    const double offsetX = core::TextValue(offsetXBox_->text().toStdString()) - 1000.0;
+    const double offsetY = core::TextValue(offsetYBox_->text().toStdString()) - 1000.0;
+    const bool moved = offsetX != offsetX_ || offsetY != offsetY_;
+    offsetX_ = offsetX;
+    offsetY_ = offsetY;
     penX_ = penY_ = 0.0;
     drawnBlocks_ = 0;
+    if (moved) DrawGuide();
     drawSurface_->Clear();
   }
   blockDelay_ = stepToggle_->isChecked() ? 0.0f : core::ToSingle(delayScrollBar_->value() / 100.0);
@@ -553,7 +701,7 @@ void ViewerWindow::DrawPath() {
   drawSurface_->BeginBatch();
   for (std::int32_t i = nextBlock_; i <= last; ++i) {
     DrawBlock(static_cast<std::size_t>(i - 1));
-    if (stopAfterBlock_ || stepToggle_->isChecked()) return Pause(i);
+    if (stopAfterBlock_ || stepToggle_->isChecked() || pauseAsked_) return Pause(i);
     if (waitBetweenBlocks_) {
       // Only what is on screen during a wait has to be up to date.
       drawSurface_->EndBatch();
@@ -566,7 +714,7 @@ void ViewerWindow::DrawPath() {
       }
       drawSurface_->BeginBatch();
     }
-    if (stopAfterBlock_ || stepToggle_->isChecked()) return Pause(i);
+    if (stopAfterBlock_ || stepToggle_->isChecked() || pauseAsked_) return Pause(i);
   }
   drawSurface_->EndBatch();
   waitBetweenBlocks_ = true;
@@ -594,15 +742,27 @@ void ViewerWindow::DrawRestAtOnce() {
 
 void ViewerWindow::SetStepping(bool down) { stopAfterBlock_ = down; }
 
-void ViewerWindow::SetBlockDelay(int scrollValue) { blockDelay_ = core::ToSingle(scrollValue / 100.0); }
-
-void ViewerWindow::NormaliseWhileTyping(QLineEdit* box) {
-  const QString normal = NormalisedOffset(box->text(), true);
-  if (normal != box->text()) box->setText(normal);
+void ViewerWindow::DrawNextBlock() {
+  if (!loaded_) return;
+  if (running_) {
+    pauseAsked_ = true;
+    return;
+  }
+  const bool stop = stopAfterBlock_;
+  const std::int32_t next = nextBlock_;
+  stopAfterBlock_ = true;
+  DrawPath();
+  // Nothing was drawn: the viewer is as it was.
+  if (nextBlock_ == next) stopAfterBlock_ = stop;
 }
 
+void ViewerWindow::SetBlockDelay(int scrollValue) { blockDelay_ = core::ToSingle(scrollValue / 100.0); }
+
 void ViewerWindow::NormaliseOffset(QLineEdit* box) {
-  const QString normal = NormalisedOffset(box->text(), false);
+  QString& last = box == offsetXBox_ ? offsetXText_ : offsetYText_;
+  // A text that is no number gives way to the box's last number.
+  const QString normal = NormalisedOffset(box->text()).value_or(last);
+  last = normal;
   if (normal != box->text()) box->setText(normal);
 }
 

@@ -5,6 +5,9 @@
 #include <QPointF>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
 
 #include "ui/services.h"
 
@@ -18,6 +21,7 @@ class QToolButton;
 namespace stankopis::core {
 struct BlockArc;
 struct BlockTable;
+class ProgressObserver;
 }  // namespace stankopis::core
 
 namespace stankopis::ui {
@@ -29,7 +33,10 @@ class DrawSurface;
 // "stepToggle", "delayScrollBar", "offsetLabel", "offsetXLabel", "offsetYLabel",
 // "offsetXBox", "offsetYBox", "blockCaptionLabel", "blockNumberLabel",
 // "blockList", "refreshButton", "exitButton", "drawSurface", "arcsToggle",
-// "fitButton", "savePictureButton", "extentsLabel".
+// "fitButton", "savePictureButton", "extentsLabel", "nextBlockButton".
+//
+// On opening, the whole path is drawn dimmed in the fitted view: the replay
+// draws over it in its full colours.
 //
 // The pen moves in program units (Y upward) in double precision; the view
 // maps them to the surface's twips only when drawing, so that zooming,
@@ -52,6 +59,17 @@ class ViewerWindow : public QWidget {
   void ShowWindow();
   // The main window replaced the table: the list follows it, a run ends.
   void TableChanged();
+  // Where the listed lines are read: the source pane's text as it is now.
+  void SetListedText(std::function<std::string_view()> text);
+  // The lines found anew in that text (while the viewer is loaded).
+  void ListLines(core::ProgressObserver* progress = nullptr);
+  // The text changed: the list follows it once the events of the change are handled.
+  void ListedTextChanged();
+  // The program the picture is of: its folder and name start the PNG dialog.
+  void SetProgramPath(const QString& path);
+
+  // How the whole path is shown under the replay.
+  static QColor GuideColour(const QColor& colour, const QColor& background);
 
   bool IsLoaded() const { return loaded_; }
   bool IsRunning() const { return running_; }
@@ -82,6 +100,7 @@ class ViewerWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildControls();
@@ -96,13 +115,21 @@ class ViewerWindow : public QWidget {
   void ResetToStart();
   void DrawRestAtOnce();
   void SetStepping(bool down);
+  // One block more, whatever the mode; a run under way pauses instead.
+  void DrawNextBlock();
   void SetBlockDelay(int scrollValue);
-  void NormaliseWhileTyping(QLineEdit* box);
   void NormaliseOffset(QLineEdit* box);
   void NormaliseOffsets();
+  // The controls in the window's height: the list and the surface give up room.
+  void LayOut();
+  // Twips of the surface that are on screen.
+  double ShownWidth() const;
+  double ShownHeight() const;
 
   void Release(QToolButton* toggle);
-  void DrawBlock(std::size_t row);
+  void DrawBlock(std::size_t row, bool guide = false);
+  // The whole path, dimmed, as the ground the replay draws on.
+  void DrawGuide();
   // The blocks drawn since the start, again, in the current view.
   void Redraw();
   void MeasureExtents();
@@ -136,6 +163,7 @@ class ViewerWindow : public QWidget {
   QPushButton* fitButton_ = nullptr;
   QPushButton* savePictureButton_ = nullptr;
   QLabel* extentsLabel_ = nullptr;
+  QToolButton* nextBlockButton_ = nullptr;
   DrawSurface* drawSurface_ = nullptr;
 
   std::int32_t nextBlock_ = 0;
@@ -153,17 +181,24 @@ class ViewerWindow : public QWidget {
   std::size_t arcCursor_ = 0;     // into the table's arcs, near the row drawn last
   double minX_ = 0.0, maxX_ = 0.0, minY_ = 0.0, maxY_ = 0.0;
   QString pictureFolder_;
+  QString programPath_;
+  // The offset boxes' last numbers, put back over a text that is none.
+  QString offsetXText_ = QStringLiteral("1000");
+  QString offsetYText_ = QStringLiteral("1000");
   float blockDelay_ = 0.0f;
   bool waitBetweenBlocks_ = false;
   bool stopAfterBlock_ = false;
 
   bool loaded_ = false;
   bool running_ = false;
+  bool pauseAsked_ = false;  // "Пуск" pressed again during a run
+  bool viewMoved_ = false;   // zoomed or panned: a new size keeps the view
+  bool relistAsked_ = false;
   std::uint64_t epoch_ = 0;  // raised by reset and unload to end a run
 };
 
-// The offset box's text after a change: the trimmed NumberText of its value,
-// except that while typing a lone "-" or a trailing "." may stand.
-QString NormalisedOffset(const QString& text, bool typing);
+// The offset box's text once it is left: the trimmed NumberText of the
+// number typed (a comma read as the point), or nothing when it is no number.
+std::optional<QString> NormalisedOffset(const QString& text);
 
 }  // namespace stankopis::ui

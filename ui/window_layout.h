@@ -35,7 +35,6 @@ class WindowLayout : public QObject {
   // Takes the control's present geometry as its place at the first size.
   void Add(QWidget* control, Follow follow);
   void Apply(QSize areaSize);
-  QSize FirstSize() const { return firstSize_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

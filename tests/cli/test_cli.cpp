@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../common/same_lines.h"
 #include "cli_test_support.h"
-#include "core/plus_spaces.h"
 #include "core/program_reader.h"
-#include "core/renumbering.h"
-#include "core/zero_removal.h"
+#include "fault_preload.h"
+#include "reference.h"
 
 namespace {
 
@@ -39,11 +40,11 @@ class Cli : public CliTest {
 
 // Pressing the buttons and "<<<" in order, then saving.
 std::string AsTheEditorWould(std::string_view fileBytes) {
-  std::string text = core::ParseProgram(fileBytes).text;
-  text = core::RemoveZeros(text);
-  text = core::RemovePlusSigns(text);
-  text = core::InsertSpaces(text);
-  text = core::RenumberBlocks(text);
+  std::string text = reference::ParseProgram(fileBytes).text;
+  text = reference::RemoveZeros(text);
+  text = reference::RemovePlusSigns(text);
+  text = reference::InsertSpaces(text);
+  text = reference::RenumberBlocks(text);
   return core::ProgramFileBytes(text);
 }
 
@@ -70,10 +71,10 @@ TEST_F(Cli, RawTakesAndGivesBytesExactly) {
   const struct {
     std::string operation, expected;
   } cases[] = {
-      {"zeros", core::RemoveZeros(bytes)},
-      {"renumber", core::RenumberBlocks(bytes)},
-      {"plus", core::RemovePlusSigns(bytes)},
-      {"spaces", core::InsertSpaces(bytes)},
+      {"zeros", reference::RemoveZeros(bytes)},
+      {"renumber", reference::RenumberBlocks(bytes)},
+      {"plus", reference::RemovePlusSigns(bytes)},
+      {"spaces", reference::InsertSpaces(bytes)},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Run({"--raw", c.operation, file});
@@ -179,12 +180,16 @@ TEST_F(Cli, FileErrorsNameTheFileAndWriteNothing) {
 }
 
 TEST_F(Cli, UnreadableFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   const fs::path locked = File("locked.nc", "X+1");
   fs::permissions(locked, fs::perms::none);
+  // Root reads any file: its open is then made to fail as the system would.
+  std::optional<FaultsInTool> faults;
+  if (::geteuid() == 0)
+    faults.emplace(FaultList{{"STANKOPIS_FAULT_OPEN", std::to_string(EACCES) + ":" + locked.string()}});
   const Outcome outcome = Run({"plus", locked});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.err.find(locked.string()), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("Отказано в доступе (ошибка 70)"), std::string::npos) << outcome.err;
 }
 
 TEST_F(Cli, UsageErrorsExitWithTwo) {
@@ -214,6 +219,39 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
   }
   EXPECT_NE(Run({"bogus"}).err.find("bogus"), std::string::npos);
   EXPECT_EQ(ReadAll(good), "X+1\n");
+}
+
+// A second value must not silently win over the first: every option given
+// twice is refused alike, under the name it was given the second time.
+TEST_F(Cli, RepeatedOptionsAreRefused) {
+  const fs::path good = File("good.nc", "X+1\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string named;
+  } cases[] = {
+      {{"scale", "--divisor", "2", "--divisor", "10"}, "--divisor"},
+      {{"scale", "--divisor=2", "--divisor", "2"}, "--divisor"},
+      {{"replace", "--find", "X", "--with", "Y", "--find", "Z"}, "--find"},
+      {{"replace", "--find", "X", "--with", "Y", "--with", "Y"}, "--with"},
+      {{"insert", "--tick", "1", "--before", "A", "--before", "B"}, "--before"},
+      {{"insert", "--tick", "1", "--tick", "2"}, "--tick"},
+      {{"zeros", "-o", "a.nc", "-o", "b.nc"}, "-o"},
+      {{"zeros", "-o", "a.nc", "--output", "a.nc"}, "--output"},
+      {{"zeros", "--raw", "--raw"}, "--raw"},
+      {{"zeros", "--in-place", "--in-place"}, "--in-place"},
+      {{"zeros", "--help", "-h"}, "-h"},
+      {{"zeros", "--version", "--version"}, "--version"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back(good);
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, 2) << c.named;
+    EXPECT_EQ(outcome.out, "") << c.named;
+    EXPECT_NE(outcome.err.find("параметр " + c.named + " указан дважды"), std::string::npos) << outcome.err;
+  }
+  EXPECT_EQ(ReadAll(good), "X+1\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"good.nc"});
 }
 
 TEST_F(Cli, HelpListsTheOperations) {

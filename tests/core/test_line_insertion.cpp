@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cleanup_test_support.h"
+#include "core/operation_catalogue.h"
 #include "progress_recorder.h"
 
 namespace stankopis::core {
@@ -14,6 +15,18 @@ namespace {
 using testing::Lines;
 
 std::vector<std::string> Split(std::string_view text) { return SplitInsertionLines(text); }
+
+// The run as the panel starts it, on the lines it has cut.
+std::string InsertLines(const std::vector<std::string>& lines, const std::vector<bool>& ticked,
+                        std::string_view before, std::string_view after,
+                        ProgressObserver* progress = nullptr) {
+  OperationInputs inputs;
+  inputs.beforeText = before;
+  inputs.afterText = after;
+  inputs.ticked = ticked;
+  inputs.insertionLines = &lines;
+  return RunOperation(OperationId::InsertLines, {}, inputs, {progress}).text;
+}
 
 TEST(SplitInsertionLines, CrLfOnly) {
   using V = std::vector<std::string>;
@@ -53,11 +66,20 @@ struct InsertionCase {
   std::string before, after, result;
 };
 
+// On the panel's lines, and on the source as the batch tool runs it; the two
+// must agree.
 std::string Insert(const InsertionCase& c) {
   const auto lines = Split(c.source);
   std::vector<bool> ticks(lines.size());
   for (const int line : c.ticked) ticks[static_cast<std::size_t>(line - 1)] = true;
-  return InsertLines(lines, ticks, c.before, c.after);
+  OperationInputs inputs;
+  inputs.beforeText = c.before;
+  inputs.afterText = c.after;
+  inputs.ticked = ticks;
+  const std::string fromSource = RunOperation(OperationId::InsertLines, c.source, inputs).text;
+  const std::string fromLines = InsertLines(lines, ticks, c.before, c.after);
+  EXPECT_EQ(fromSource, fromLines) << c.source;
+  return fromLines;
 }
 
 TEST(InsertLines, Table) {
@@ -73,6 +95,9 @@ TEST(InsertLines, Table) {
       {Lines("A||B"), {2}, "X", "", Lines("A|N1 X||B")},
       {Lines("A|B|"), {}, "X", "", Lines("A|B")},
       {Lines("A|B|"), {2}, "", "Y", Lines("A|B|N1 Y")},
+      // An empty last line, cut from the CR LF at the very end.
+      {Lines("A||"), {2}, "X", "", Lines("A|N1 X|")},
+      {Lines("|"), {}, "X", "", Lines("")},
       {Lines("A|B|C"), {1, 3}, "(", ")", Lines("N0 (|A|N0 )|B|N2 (|C|N2 )")},
       // Texts are inserted as given: blanks, case and line ends kept.
       {"A", {1}, " g1\r\n", "", "N0  g1\r\n\r\nA"},

@@ -217,3 +217,36 @@ TEST(OperationCatalogue, LineByLineOperationsInPiecesGiveTheRunsResultAndEnd) {
 
 }  // namespace
 }  // namespace stankopis::core
+
+namespace stankopis::core {
+namespace {
+
+// What every entry must hold, so that an added operation is tested here by
+// its entry alone: its stage, fed the source in pieces as the batch tool
+// feeds it, gives the window's whole-text result, notices included.
+TEST(OperationCatalogue, EveryStageInPiecesGivesTheWholeTextRun) {
+  std::string source;
+  for (int k = 0; k < 40; ++k)
+    source += "N00" + std::to_string(k) + " G01 X+0" + std::to_string(k * 7) + ".50 y-2\r\n\r\n  g1x1\r";
+  OperationInputs inputs;
+  inputs.searchText = "x";
+  inputs.replacementText = "Q";
+  inputs.beforeText = "M00";
+  inputs.ticked = {false, true, true};
+  inputs.divisorText = "10";
+  for (const OperationEntry& entry : kOperations) {
+    SCOPED_TRACE(std::string(entry.toolName));
+    ASSERT_NE(entry.stage, nullptr);
+    const OperationResult whole = RunOperation(entry.id, source, inputs);
+    if (whole.effect != OperationResult::Effect::ReplaceResult) continue;  // the sum check's report
+    for (const std::size_t size : {1, 3, 64, 4096}) {
+      std::vector<std::string> notices;
+      const auto stage = entry.stage({inputs, std::nullopt, &notices});
+      EXPECT_TRUE(RunInPieces(*stage, source, size) == whole.text) << "pieces of " << size;
+      EXPECT_EQ(notices.empty(), whole.notice.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace stankopis::core

@@ -1,4 +1,4 @@
-#include "core/plus_spaces.h"
+#include "core/operation_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,10 @@ namespace {
 using testing::CorpusTexts;
 using testing::Lines;
 
-std::string Spaces(std::string_view text) { return InsertSpaces(text); }
+std::string Spaces(std::string_view text, ProgressObserver* progress = nullptr) {
+  return RunOperation(OperationId::InsertSpaces, text, {}, {progress}).text;
+}
+std::string Pluses(std::string_view text) { return RunOperation(OperationId::RemovePlus, text, {}).text; }
 
 std::string WithoutBlanks(std::string text) {
   std::erase(text, ' ');
@@ -25,7 +28,7 @@ std::string WithoutBlanks(std::string text) {
 }
 
 // The growing-text walk written out literally, insertion into the middle and
-// all, to hold the chunked InsertSpaces against.
+// all, to hold the operation against.
 std::string GrowingTextWalk(std::string t, ProgressObserver& progress) {
   auto n = static_cast<std::int64_t>(t.size());
   if (n == 0) return t;
@@ -58,7 +61,7 @@ TEST(RemovePlusSigns, ResultsForSourceTexts) {
       {std::string("+\0+\xAB+", 5), std::string("\0\xAB", 2)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RemovePlusSigns(c.source), c.result) << "source: " << c.source;
+    EXPECT_EQ(Pluses(c.source), c.result) << "source: " << c.source;
   }
 }
 
@@ -67,7 +70,7 @@ TEST(RemovePlusSigns, OnlyCode43GoesAmongAllBytes) {
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
   std::string expected = all;
   expected.erase(43, 1);
-  EXPECT_EQ(RemovePlusSigns(all), expected);
+  EXPECT_EQ(Pluses(all), expected);
 }
 
 TEST(InsertSpaces, ResultsForSourceTexts) {
@@ -103,7 +106,7 @@ TEST(InsertSpaces, AgreesWithTheGrowingTextWalkOnTextAndProgress) {
     const auto length = random() % 30;
     for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
     testing::ProgressRecorder fast, literal;
-    ASSERT_EQ(InsertSpaces(text, &fast), GrowingTextWalk(text, literal)) << "source: " << text;
+    ASSERT_EQ(Spaces(text, &fast), GrowingTextWalk(text, literal)) << "source: " << text;
     // The strip's end is made of the last length and the finish alone.
     ASSERT_EQ(fast.Length(), literal.Length()) << "source: " << text;
     ASSERT_EQ(fast.Log().ends_with("Finish"), literal.Log().ends_with("Finish")) << "source: " << text;
@@ -112,15 +115,15 @@ TEST(InsertSpaces, AgreesWithTheGrowingTextWalkOnTextAndProgress) {
 
 TEST(InsertSpaces, RegrownToTheGrownLength) {
   testing::ProgressRecorder grown;
-  InsertSpaces("g0x1y2", &grown);
+  Spaces("g0x1y2", &grown);
   EXPECT_EQ(grown.Log(), "Begin 6, Regrown 8, Finish");
 
   testing::ProgressRecorder unchanged;
-  InsertSpaces("N10 G01", &unchanged);
+  Spaces("N10 G01", &unchanged);
   EXPECT_EQ(unchanged.Log(), "Begin 7, Finish");
 
   testing::ProgressRecorder empty;
-  EXPECT_EQ(InsertSpaces("", &empty), "");
+  EXPECT_EQ(Spaces("", &empty), "");
   EXPECT_EQ(empty.Log(), "");
 }
 
@@ -156,7 +159,7 @@ TEST(RemovePlusSigns, CorpusLosesExactlyItsPlusSigns) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
   for (const auto& [name, text] : texts) {
-    const std::string result = RemovePlusSigns(text);
+    const std::string result = Pluses(text);
     EXPECT_EQ(result.size(),
               text.size() - static_cast<std::size_t>(std::count(text.begin(), text.end(), '+')))
         << name;

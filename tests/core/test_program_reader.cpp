@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "core/code_page.h"
 #include "core/program_reader.h"
+#include "reference.h"
 
 using namespace stankopis::core;
 
@@ -53,4 +57,20 @@ TEST(ParseProgram, SavedTextReadsBack) {
   const std::string text = "%\r\nN1 G01 X10,R2.\r\n\r\nN2 (A \"B\")";
   EXPECT_EQ(ProgramFileBytes(text), text + "\r\n");
   EXPECT_EQ(ParseProgram(ProgramFileBytes(text)).text, text);
+}
+
+// The text and the count agree with the plain reader in reference/ on every
+// mix of line ends, blanks and leading empty lines.
+TEST(ParseProgram, AgreesWithThePlainReader) {
+  std::mt19937 random(17);
+  const std::string pieces[] = {"\r\n", "\r", "\n", "\r\r\n", " ", "N1", "X", ","};
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes;
+    const auto length = random() % 24;
+    for (std::size_t k = 0; k < length; ++k) bytes += pieces[random() % std::size(pieces)];
+    const ProgramText got = ParseProgram(bytes);
+    const ProgramText expected = stankopis::reference::ParseProgram(bytes);
+    ASSERT_EQ(got.text, expected.text) << stankopis::core::EscapedUtf8(bytes);
+    ASSERT_EQ(got.lineCount, expected.lineCount) << stankopis::core::EscapedUtf8(bytes);
+  }
 }

@@ -9,6 +9,7 @@
 
 #include "../common/same_lines.h"
 #include "cleanup_test_support.h"
+#include "core/operation_catalogue.h"
 #include "progress_recorder.h"
 
 namespace stankopis::core {
@@ -17,7 +18,7 @@ namespace {
 using testing::CorpusTexts;
 using testing::Lines;
 
-std::string Renumber(std::string_view text) { return RenumberBlocks(text); }
+std::string Renumber(std::string_view text) { return RunOperation(OperationId::Renumber, text, {}).text; }
 
 std::size_t LineEnds(std::string_view text) {
   std::size_t count = 0;
@@ -79,6 +80,26 @@ TEST(RenumberBlocks, NumbersGrowPastTheSourceWidths) {
   EXPECT_EQ(LineEnds(result), 1'000'000u);
 }
 
+// The counter gains a digit at 10, 100 and 1000: in the line that does, in
+// the one after it, and with pieces that end anywhere in those lines, where
+// the counter is carried from one piece to the next.
+TEST(RenumberBlocks, NumbersGainADigitWholeAndInPieces) {
+  for (const int blocks : {9, 10, 11, 12, 99, 100, 101, 1000, 1001}) {
+    std::string source, expected;
+    for (int k = 1; k <= blocks; ++k) {
+      source += k % 2 == 0 ? "N7 X1\r\n" : " n0005Y2\r\nO1\r\n";
+      expected += "N" + std::to_string(k) + (k % 2 == 0 ? " X1\r\n" : "Y2\r\nO1\r\n");
+    }
+    source += "N";
+    expected += "N" + std::to_string(blocks + 1);
+    EXPECT_EQ(Renumber(source), expected) << blocks;
+    for (const std::size_t size : {1, 2, 3, 5, 8, 64, 100}) {
+      const std::unique_ptr<TextStage> stage = RenumberingStage();
+      ASSERT_EQ(RunInPieces(*stage, source, size), expected) << blocks << " blocks in pieces of " << size;
+    }
+  }
+}
+
 TEST(RenumberBlocks, RunningTwiceGivesTheSameResultAndKeepsLineEnds) {
   std::vector<std::string> texts = {Lines(" N5 X1 |O1 (NAME)| n |N0010G01| |")};
   for (const auto& [name, text] : CorpusTexts()) texts.push_back(text);
@@ -120,13 +141,13 @@ TEST(RenumberBlocks, CorpusBlocksAreNumberedInOrder) {
 
 TEST(RenumberBlocks, WalkFinishesWithoutRedraw) {
   testing::ProgressRecorder walk;
-  RenumberBlocks(Lines("N5|N6"), &walk);
+  RunOperation(OperationId::Renumber, Lines("N5|N6"), {}, {&walk});
   EXPECT_EQ(walk.Log(), "Begin 6, Finish");
 }
 
 TEST(RenumberBlocks, EmptyTextReportsNothing) {
   testing::ProgressRecorder walk;
-  EXPECT_EQ(RenumberBlocks("", &walk), "");
+  EXPECT_EQ(RunOperation(OperationId::Renumber, "", {}, {&walk}).text, "");
   EXPECT_EQ(walk.Log(), "");
 }
 

@@ -1,4 +1,4 @@
-#include "core/search_replace.h"
+#include "core/operation_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,19 @@
 namespace stankopis::core {
 namespace {
 
-// Window side: the replacement goes in upper-cased.
+// Window side: the replacement goes in upper-cased. A search the run refuses
+// (an empty one) replaces nothing.
 std::string Replace(std::string_view text, std::string_view search, std::string_view replacement) {
-  return ReplaceAll(text, search, UpperCase1251(replacement));
+  OperationInputs inputs;
+  inputs.searchText = search;
+  inputs.replacementText = replacement;
+  const OperationResult result = RunOperation(OperationId::SearchReplace, text, inputs);
+  return result.effect == OperationResult::Effect::NoResult ? std::string(text) : result.text;
+}
+
+// The stage itself, the replacement put as given, over the text as one piece.
+std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
+  return RunInPieces(*ReplacementStage(search, replacement), text, text.size());
 }
 
 TEST(SearchAndReplace, Table) {

@@ -1,5 +1,5 @@
-// Each stage, fed its source in pieces of any size, gives the bytes of its
-// whole-text function: on real programs and on texts made to cut a line end,
+// Each stage, fed its source in pieces of any size, gives the bytes of the
+// plain whole-text version in reference/: on real programs and on texts made to cut a line end,
 // a search text or a digit run between two pieces.
 
 #include <gtest/gtest.h>
@@ -9,13 +9,9 @@
 
 #include "cleanup_test_support.h"
 #include "core/code_page.h"
-#include "core/line_insertion.h"
-#include "core/plus_spaces.h"
-#include "core/program_reader.h"
-#include "core/renumbering.h"
-#include "core/search_replace.h"
+#include "core/operation_catalogue.h"
 #include "core/text_stages.h"
-#include "core/zero_removal.h"
+#include "reference.h"
 
 namespace stankopis::core {
 namespace {
@@ -35,23 +31,23 @@ std::string Inserted(std::string_view text, const std::vector<std::size_t>& tick
     if (ticked.size() <= line) ticked.resize(line + 1);
     ticked[line] = true;
   }
-  return InsertLines(SplitInsertionLines(text), ticked, before, after);
+  return reference::InsertLines(reference::SplitLines(text), ticked, before, after);
 }
 
 std::vector<StagedOperation> Operations() {
   std::vector<StagedOperation> operations = {
-      {"plus", PlusRemovalStage, [](std::string_view t) { return RemovePlusSigns(t); }},
-      {"spaces", SpaceInsertionStage, [](std::string_view t) { return InsertSpaces(t); }},
-      {"zeros", ZeroRemovalStage, [](std::string_view t) { return RemoveZeros(t); }},
-      {"renumber", RenumberingStage, [](std::string_view t) { return RenumberBlocks(t); }},
-      {"reader", ProgramReaderStage, [](std::string_view t) { return ParseProgram(t).text; }},
+      {"plus", PlusRemovalStage, [](std::string_view t) { return reference::RemovePlusSigns(t); }},
+      {"spaces", SpaceInsertionStage, [](std::string_view t) { return reference::InsertSpaces(t); }},
+      {"zeros", ZeroRemovalStage, [](std::string_view t) { return reference::RemoveZeros(t); }},
+      {"renumber", RenumberingStage, [](std::string_view t) { return reference::RenumberBlocks(t); }},
+      {"reader", ProgramReaderStage, [](std::string_view t) { return reference::ParseProgram(t).text; }},
   };
   // Case pairs of the code page ("ж" and "Ж"), self-overlapping texts, line ends.
   for (const std::string& search :
        std::vector<std::string>{"x", "aab", "AAAB", "\r\n", "0.0", "\xe6\xc6", std::string("\0+", 2)}) {
-    operations.push_back({"replace " + EscapedUtf8(search),
-                          [search] { return ReplacementStage(search, "Q\r\n"); },
-                          [search](std::string_view t) { return ReplaceAll(t, search, "Q\r\n"); }});
+    operations.push_back(
+        {"replace " + EscapedUtf8(search), [search] { return ReplacementStage(search, "Q\r\n"); },
+         [search](std::string_view t) { return reference::ReplaceAll(t, search, "Q\r\n"); }});
   }
   // Ticks given twice and out of order; one far beyond any line; the last
   // tick early, after which the rest passes as it is; none at all.
@@ -74,16 +70,18 @@ std::vector<StagedOperation> Operations() {
                           return std::make_unique<StageChain>(std::move(stages));
                         },
                         [](std::string_view t) {
-                          return RenumberBlocks(ReplaceAll(RemoveZeros(ParseProgram(t).text), "n", "Z"));
+                          return reference::RenumberBlocks(reference::ReplaceAll(
+                              reference::RemoveZeros(reference::ParseProgram(t).text), "n", "Z"));
                         }});
-  operations.push_back({"reader and one",
-                        [] {
-                          std::vector<std::unique_ptr<TextStage>> stages;
-                          stages.push_back(ProgramReaderStage());
-                          stages.push_back(PlusRemovalStage());
-                          return std::make_unique<StageChain>(std::move(stages));
-                        },
-                        [](std::string_view t) { return RemovePlusSigns(ParseProgram(t).text); }});
+  operations.push_back(
+      {"reader and one",
+       [] {
+         std::vector<std::unique_ptr<TextStage>> stages;
+         stages.push_back(ProgramReaderStage());
+         stages.push_back(PlusRemovalStage());
+         return std::make_unique<StageChain>(std::move(stages));
+       },
+       [](std::string_view t) { return reference::RemovePlusSigns(reference::ParseProgram(t).text); }});
   return operations;
 }
 

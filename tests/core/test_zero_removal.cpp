@@ -1,4 +1,4 @@
-#include "core/zero_removal.h"
+#include "core/operation_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 using testing::CorpusTexts;
 using testing::Lines;
 
-std::string Zeros(std::string_view text) { return RemoveZeros(text); }
+std::string Zeros(std::string_view text) { return RunOperation(OperationId::RemoveZeros, text, {}).text; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -163,13 +163,13 @@ TEST(RemoveZeros, RunningOnItsOwnResultChangesNothing) {
 
 TEST(RemoveZeros, WalkFinishesRedrawn) {
   testing::ProgressRecorder walk;
-  RemoveZeros("N0010 X5", &walk);
+  RunOperation(OperationId::RemoveZeros, "N0010 X5", {}, {&walk});
   EXPECT_EQ(walk.Log(), "Begin 8, Finish redraw");
 }
 
 TEST(RemoveZeros, EmptyTextReportsNothing) {
   testing::ProgressRecorder walk;
-  EXPECT_EQ(RemoveZeros("", &walk), "");
+  EXPECT_EQ(RunOperation(OperationId::RemoveZeros, "", {}, {&walk}).text, "");
   EXPECT_EQ(walk.Log(), "");
 }
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/file_faults.h"
 #include "core/code_page.h"
 #include "files/program_file.h"
 
@@ -46,6 +48,7 @@ class ProgramFileTest : public ::testing::Test {
     fs::remove_all(dir_, error);
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void KeepsOwnerGroupAndMode();
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
@@ -99,6 +102,29 @@ TEST(FailureNumbers, EachNumberHasItsDescription) {
   EXPECT_FALSE(files::MakeFailure(FailureNumber::None));
 }
 
+// A cause the number would hide or misname is given as the reason.
+TEST(FailureNumbers, ResourceFailuresNameTheirCause) {
+  const struct {
+    int error;
+    FailureNumber number;
+    const char* reason;
+  } cases[] = {
+      {EMFILE, FailureNumber::PathFileAccess, "слишком много открытых файлов"},
+      {ENFILE, FailureNumber::PathFileAccess, "слишком много открытых файлов"},
+      {EDQUOT, FailureNumber::DiskFull, "превышена дисковая квота"},
+      {EFBIG, FailureNumber::DiskFull, "файл превысил допустимый размер"},
+      {ENOSPC, FailureNumber::DiskFull, ""},
+      {ENOMEM, FailureNumber::OutOfMemory, ""},
+      {EACCES, FailureNumber::PermissionDenied, ""},
+  };
+  for (const auto& c : cases) {
+    const files::FileFailure failure = files::SystemFailure(c.error);
+    EXPECT_EQ(failure.number, c.number) << std::strerror(c.error);
+    EXPECT_EQ(failure.description, files::MakeFailure(c.number).description) << std::strerror(c.error);
+    EXPECT_EQ(failure.reason, c.reason) << std::strerror(c.error);
+  }
+}
+
 TEST(FailureNumbers, EachSystemErrorMapsToItsNumber) {
   const struct {
     int error;
@@ -124,14 +150,17 @@ TEST(FailureNumbers, EachSystemErrorMapsToItsNumber) {
   for (const auto& c : cases) EXPECT_EQ(files::FailureNumberOf(c.error), c.number) << std::strerror(c.error);
 }
 
-// Each step of a save made to fail: the old file stays byte for byte, no
-// temporary file is left, and the failure has the error's number.
+// Each step of a save made to fail, through an unnamed temporary file and
+// through a named one: the old file stays byte for byte, no temporary file is
+// left, and the failure has the error's number.
 TEST_F(ProgramFileTest, EveryFailedStepKeepsTheOldFile) {
   const struct {
     Step step;
     int error;
     FailureNumber number;
   } cases[] = {
+      {Step::Link, ENOSPC, FailureNumber::DiskFull},
+      {Step::Link, EMLINK, FailureNumber::PathFileAccess},
       {Step::Open, ENOSPC, FailureNumber::DiskFull},
       {Step::Open, EACCES, FailureNumber::PermissionDenied},
       {Step::Open, EROFS, FailureNumber::PermissionDenied},
@@ -149,18 +178,23 @@ TEST_F(ProgramFileTest, EveryFailedStepKeepsTheOldFile) {
       {Step::Rename, EIO, FailureNumber::DeviceIo},
   };
   const std::string path = Path("keep.nc");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + " " + std::strerror(c.error));
-    Put(path, kOld);
-    files::testing::ClearFaults();
-    files::testing::FailNext(c.step, c.error);
-    const files::FileFailure failure = files::WriteProgramFile(path, std::string(100000, 'N'));
-    EXPECT_EQ(failure.number, c.number);
-    EXPECT_EQ(failure.description, files::MakeFailure(c.number).description);
-    EXPECT_EQ(Slurp(path), kOld);
-    EXPECT_EQ(Listing(), std::vector<std::string>{"keep.nc"});
-    EXPECT_GT(files::testing::CallsOf(c.step), 0) << "the step was never reached";
-  }
+  for (const bool named : {false, true})
+    for (const auto& c : cases) {
+      // A named temporary file is never linked.
+      if (named && c.step == Step::Link) continue;
+      SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + " " + std::strerror(c.error) +
+                   (named ? " named" : " unnamed"));
+      Put(path, kOld);
+      files::testing::ClearFaults();
+      if (named) files::testing::RefuseUnnamedFiles();
+      files::testing::FailNext(c.step, c.error);
+      const files::FileFailure failure = files::WriteProgramFile(path, std::string(100000, 'N'));
+      EXPECT_EQ(failure.number, c.number);
+      EXPECT_EQ(failure.description, files::MakeFailure(c.number).description);
+      EXPECT_EQ(Slurp(path), kOld);
+      EXPECT_EQ(Listing(), std::vector<std::string>{"keep.nc"});
+      EXPECT_GT(files::testing::CallsOf(c.step), 0) << "the step was never reached";
+    }
 }
 
 TEST_F(ProgramFileTest, ShortWritesAndUnkeptOwnershipStillSave) {
@@ -180,6 +214,17 @@ TEST_F(ProgramFileTest, ShortWritesAndUnkeptOwnershipStillSave) {
 }
 
 TEST_F(ProgramFileTest, ReplacedFileKeepsOwnerGroupAndMode) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    if (named) files::testing::RefuseUnnamedFiles();
+    KeepsOwnerGroupAndMode();
+  }
+}
+
+void ProgramFileTest::KeepsOwnerGroupAndMode() {
+  std::error_code error;
+  fs::remove(Path("owned.nc"), error);
+  fs::remove(Path("new.nc"), error);
   const std::string path = Path("owned.nc");
   Put(path, kOld);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
@@ -252,6 +297,63 @@ TEST_F(ProgramFileTest, SpecialFilesAreRefusedOrWrittenInto) {
   EXPECT_FALSE(files::WriteFileBytes("/dev/null", "X", files::SpecialTarget::WriteInto));
   ASSERT_EQ(::stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+  // A pipe's name under /proc or /dev/fd is a link to "pipe:[N]", which only
+  // opening the name itself reaches.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string number = std::to_string(ends[1]);
+  for (const std::string& name : {"/proc/self/fd/" + number, "/dev/fd/" + number}) {
+    EXPECT_FALSE(files::WriteFileBytes(name, "N1\n", files::SpecialTarget::WriteInto)) << name;
+    char got[8] = {};
+    EXPECT_EQ(::read(ends[0], got, sizeof got), 3) << name;
+    EXPECT_STREQ(got, "N1\n");
+    EXPECT_NE(files::WriteFileBytes(name, "X").reason.find("не обычный файл"), std::string::npos) << name;
+  }
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"fifo"});
+}
+
+// A save whose process is ended by a signal in the middle of writing leaves
+// the old file and nothing beside it: an unnamed temporary file even when
+// killed, a named one (where the file system has no unnamed files) when the
+// signal can be caught. The process still ends by that signal.
+TEST_F(ProgramFileTest, SaveEndedBySignalLeavesNothing) {
+  const struct {
+    int signal;
+    bool named;
+  } cases[] = {
+      {SIGKILL, false}, {SIGTERM, false}, {SIGINT, true}, {SIGTERM, true}, {SIGHUP, true},
+  };
+  const std::string path = Path("keep.nc");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.named ? " named" : " unnamed"));
+    Put(path, kOld);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      files::testing::ClearFaults();
+      if (c.named) files::testing::RefuseUnnamedFiles();
+      files::testing::StopAtNextWrite(ready[1]);
+      files::WriteProgramFile(path, std::string(100000, 'N'));
+      ::_exit(99);
+    }
+    ::close(ready[1]);
+    char told = 0;
+    const ssize_t got = ::read(ready[0], &told, 1);
+    ::close(ready[0]);
+    EXPECT_EQ(got, 1) << "the child never wrote";
+    ::kill(child, c.signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+    EXPECT_EQ(Slurp(path), kOld);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"keep.nc"});
+  }
 }
 
 TEST_F(ProgramFileTest, ReadsToTheEndWhateverTheSizeSays) {
@@ -282,9 +384,8 @@ TEST_F(ProgramFileTest, ReadsToTheEndWhateverTheSizeSays) {
 }
 
 TEST_F(ProgramFileTest, EndlessInputIsRefusedPastTheLimit) {
-  files::testing::SetStreamLimit(3 << 20);
   std::string bytes;
-  const files::FileFailure failure = files::ReadFileBytes("/dev/zero", bytes);
+  const files::FileFailure failure = files::ReadFileBytes("/dev/zero", bytes, 3 << 20);
   EXPECT_EQ(failure.number, FailureNumber::Overflow);
   EXPECT_EQ(failure.reason, "вход не обычный файл и длиннее 2 ГиБ");
   EXPECT_TRUE(bytes.empty());

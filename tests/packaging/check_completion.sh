@@ -48,5 +48,11 @@ stankopis-cli p|plus ports
 stankopis-cli send --p|--parity --port --profile
 stankopis-cli receive --t|--timeout
 stankopis-cli send --port |
+stankopis-cli co|compare
+stankopis-cli zeros,co|
+stankopis-cli compare --|--ignore
+stankopis-cli compare --ignore |blanks case comments format numbers
+stankopis-cli compare --ignore format,c|format,case format,comments
+stankopis-cli compare a.nc |
 CASES
 exit $status

@@ -215,12 +215,15 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
   void compareMarksTheLinesThatDiffer() {
     UseMachine();
     OpenProgramWith("%\r\nN1 X1\r\nN2 X2\r\n%");
-    Action("compareAction")->trigger();
+    Action("compareWithMachineAction")->trigger();
     machine->Send("%\r\nN1 X1\r\nN2 X3\r\n%");
     QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
     QCOMPARE(ResultText(), QStringLiteral("%\r\nN1 X1\r\nN2 X3\r\n%"));
+    QCOMPARE(ResultPane()->ChangedLines(), std::vector<long>{2});
+    QCOMPARE(SourcePane()->ChangedLines(), std::vector<long>{2});
     QCOMPARE(testing::FindControl<QLabel>(*form, "changedLinesLabel")->text(),
-             QStringLiteral("Изменено строк: 1 из 4"));
+             QStringLiteral("Различий: 1 (строк: слева 1, справа 1)"));
+    QVERIFY(testing::FindControl<QLabel>(*form, "compareTitle")->text().contains(QStringLiteral("станок")));
   }
 
   void sendFromALine_data() {

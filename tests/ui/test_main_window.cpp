@@ -2,7 +2,9 @@
 // and opening and saving program files through the scripted services.
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -14,12 +16,13 @@
 #include <cerrno>
 #include <memory>
 
+#include "common/file_faults.h"
 #include "core/coordinate_scan.h"
-#include "core/plus_spaces.h"
-#include "core/renumbering.h"
-#include "core/zero_removal.h"
 #include "files/program_file.h"
+#include "reference.h"
+#include "stankopis/version.h"
 #include "support/editor_fixture.h"
+#include "ui/insertion_panel.h"
 #include "ui/main_window.h"
 #include "ui/program_pane.h"
 #include "ui/saving_notice.h"
@@ -243,10 +246,10 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     const std::string source = SourceBytes();  // as opening leaves it
     QVERIFY(source.size() > (std::size_t{2} << 20));
     const std::pair<Tool, std::string> runs[] = {
-        {Tool::RemoveZeros, core::RemoveZeros(source)},
-        {Tool::Renumber, core::RenumberBlocks(source)},
-        {Tool::RemovePlus, core::RemovePlusSigns(source)},
-        {Tool::InsertSpaces, core::InsertSpaces(source)},
+        {Tool::RemoveZeros, stankopis::reference::RemoveZeros(source)},
+        {Tool::Renumber, stankopis::reference::RenumberBlocks(source)},
+        {Tool::RemovePlus, stankopis::reference::RemovePlusSigns(source)},
+        {Tool::InsertSpaces, stankopis::reference::InsertSpaces(source)},
     };
     for (const auto& [tool, expected] : runs) {
       QTest::mouseClick(ToolButton(tool), Qt::LeftButton);
@@ -369,6 +372,43 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QVERIFY(services->messages.empty());
   }
 
+  void escHeldDownIsOnePress_data() {
+    QTest::addColumn<bool>("insertionPanel");
+    QTest::addColumn<int>("exitQuestions");
+    QTest::newRow("no panel") << false << 1;
+    // The Esc closes the panel; its repeats must not go on to ask about exit.
+    QTest::newRow("insertion panel") << true << 0;
+  }
+
+  void escHeldDownIsOnePress() {
+    QFETCH(bool, insertionPanel);
+    QFETCH(int, exitQuestions);
+    OpenProgramWith("N1");
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    if (insertionPanel) ToolButton(Tool::Insertion)->click();
+    if (exitQuestions > 0) services->AnswerMessage(MessageAnswer::No);
+    // A held key as X11 delivers it: the first press, then pairs of repeated
+    // release and press, then the last release.
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != form.get()) target = form.get();
+    auto send = [&](QEvent::Type type, bool autoRepeat) {
+      QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier, QString(), autoRepeat);
+      QCoreApplication::sendEvent(target, &key);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < 3; ++i) {
+      send(QEvent::KeyRelease, true);
+      send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
+    QCOMPARE(services->messages.size(), std::size_t(exitQuestions));
+    if (exitQuestions > 0) QCOMPARE(services->messages[0].text, kExitQuestion);
+    QVERIFY(!Insertion()->isVisible());
+    QVERIFY(WorkArea()->isEnabled());
+    QVERIFY(form->isVisible());
+  }
+
   void exitAsksOnceFromEveryPath() {
     // "Выход" answered Yes closes without a second question.
     services->AnswerMessage(MessageAnswer::Yes);
@@ -414,8 +454,11 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
       QCOMPARE(call.title, QStringLiteral("О программе..."));
       QCOMPARE(call.icon, MessageIcon::Information);
       QCOMPARE(call.buttons, MessageButtons::Ok);
-      QVERIFY(call.text.startsWith(QStringLiteral("Станкопис 2011г.\r") + QStringLiteral("http")));
-      QVERIFY(!call.text.startsWith(QStringLiteral("Станкопис 2011г.\r\n")));
+      // The version of this build and the licence, and no address that leads nowhere.
+      QVERIFY(call.text.startsWith(QStringLiteral("Станкопис, версия " STANKOPIS_VERSION "\rЛицензия: "
+                                                  "GPL-3.0-or-later")));
+      QVERIFY(!call.text.contains(QStringLiteral("http")));
+      QVERIFY(!call.text.contains(QStringLiteral("2011")));
       QVERIFY(call.text.endsWith(QStringLiteral("\r\n") + QString(60, QLatin1Char('='))));
       QVERIFY(call.text.contains(QStringLiteral("\r\nПростенькая графическая прорисовка\r\n")));
     }
@@ -478,12 +521,13 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
   }
 
   void unreadableFileShowsTheFailure() {
-    if (geteuid() == 0) QSKIP("root reads every file");
     WriteAll(Path("locked.nc"), "N1\r\n");
     QFile::setPermissions(Path("locked.nc"), QFileDevice::WriteOwner);
+    // Root reads every file: its open is then made to fail as the system would.
+    if (geteuid() == 0) files::testing::FailNext(files::testing::Step::Open, EACCES);
     services->AnswerMessage(MessageAnswer::Ok);
     Open(Path("locked.nc"));
-    QCOMPARE(services->messages.back().text, QStringLiteral("70\rОтказано в доступе"));
+    QCOMPARE(services->messages.back().text, QStringLiteral("70\rОтказано в доступе: ") + Path("locked.nc"));
     QVERIFY(SourcePane()->text().isEmpty());
   }
 
@@ -531,7 +575,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     files::testing::FailNext(files::testing::Step::Write, ENOSPC);
     services->AnswerMessage(MessageAnswer::Ok);
     Action("saveAction")->trigger();
-    QCOMPARE(services->messages[0].text, QStringLiteral("61\rДиск заполнен"));
+    QCOMPARE(services->messages[0].text, QStringLiteral("61\rДиск заполнен: ") + Path("a.nc"));
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1\r\n"));
     QCOMPARE(Strip()->BarWidth(), 4755.0f);
 
@@ -539,7 +583,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     services->ChooseFile(Path("gone/a.nc"));
     services->AnswerMessage(MessageAnswer::Ok);
     Action("saveAsAction")->trigger();
-    QCOMPARE(services->messages[1].text, QStringLiteral("76\rПуть не найден"));
+    QCOMPARE(services->messages[1].text, QStringLiteral("76\rПуть не найден: ") + Path("gone/a.nc"));
     QCOMPARE(PathLabel()->text(), Path("a.nc"));
   }
 

@@ -3,8 +3,10 @@
 // viewer once, reopening it after "Выход".
 
 #include <QAction>
+#include <QApplication>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -50,10 +52,102 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QCOMPARE(table->BlockCount, 3);
     QCOMPARE(Strip()->BarWidth(), 4755.0f);
 
-    // A second run appends again.
+    // A listing is no program: the next one, of "Сумма" or "Визуально", takes
+    // its place behind what stands in front of it, and only that is applied.
+    QVERIFY(ApplyButton()->isEnabled());
+    SourcePane()->SetUtf8("N1 X1\r\nN2 Y2");
     services->AnswerMessage(MessageAnswer::Ok);
     ToolButton(Tool::SumCheck)->click();
-    QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + listing + listing);
+    const QByteArray second = "X 1,Y 0,Z 0\r\nX 0,Y-2,Z 0\r\n";
+    QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + second);
+    ToolButton(Tool::Viewer)->click();
+    form->Viewer()->close();
+    QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + second);
+    ApplyButton()->click();
+    QCOMPARE(QByteArray::fromStdString(std::string(SourcePane()->Utf8())), QByteArray("before\r\n"));
+  }
+
+  void applyTakesOnlyWhatStandsInFrontOfAListing() {
+    struct Case {
+      const char* front;    // in the result pane before "Сумма"
+      const char* typed;    // typed at the pane's start afterwards
+      const char* applied;  // nothing: "<<<" is disabled
+    };
+    const Case cases[] = {
+        {"", "", nullptr},
+        {"", "G90 ", "G90 "},
+        {"N5 X5", "", "N5 X5"},
+        {"N5 X5", "G90 ", "G90 N5 X5"},
+    };
+    for (const Case& c : cases) {
+      OpenProgramWith("N1 X10 Y5\r\nN2 Z-2");
+      SetResultBytes(c.front);
+      services->AnswerMessage(MessageAnswer::Ok);
+      ToolButton(Tool::SumCheck)->click();
+      // An edit in front of the listing moves where it starts.
+      if (*c.typed) {
+        ResultPane()->setCursorPosition(0, 0);
+        QTest::keyClicks(ResultPane(), QString::fromLatin1(c.typed));
+      }
+      QCOMPARE(ApplyButton()->isEnabled(), c.applied != nullptr);
+      if (!c.applied) {
+        ApplyButton()->click();
+        QCOMPARE(SourceText(), QStringLiteral("N1 X10 Y5\r\nN2 Z-2"));
+        continue;
+      }
+      services->AnswerMessage(MessageAnswer::Ok);
+      ToolButton(Tool::SumCheck)->click();
+      QCOMPARE(ResultText().count(QStringLiteral("X 10,Y-5,Z 0")), 1);
+      ApplyButton()->click();
+      QCOMPARE(SourceText(), QString::fromLatin1(c.applied));
+    }
+  }
+
+  void ctrlZRightAfterApplyUndoesIt() {
+    form->activateWindow();
+    SourcePane()->SetUtf8("N1 X01.50");
+    ToolButton(Tool::RemoveZeros)->click();
+    ApplyButton()->setFocus();
+    QTest::mouseClick(ApplyButton(), Qt::LeftButton);
+    QCOMPARE(SourceText(), QStringLiteral("N1 X1.5"));
+    QCOMPARE(QApplication::focusWidget(), SourcePane());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(SourceText(), QStringLiteral("N1 X01.50"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(SourceText(), QStringLiteral("N1 X1.5"));
+  }
+
+  void editMenuActsOnThePaneWithTheFocus() {
+    auto* menu = form->findChild<QMenu*>(QStringLiteral("editMenu"));
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), QStringLiteral("Правка"));
+    QStringList captions;
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) captions << action->text();
+    QCOMPARE(captions.mid(0, 5),
+             (QStringList{"Отменить", "Повторить", "Найти...", "Найти далее", "Найти назад"}));
+    QVERIFY(captions.contains(QStringLiteral("Перейти к строке...")));
+    // Second in the menu bar, after "Файл".
+    QCOMPARE(form->menuBar()->actions().at(1)->menu(), menu);
+
+    form->activateWindow();
+    SourcePane()->SetUtf8("N1 X1");
+    ResultPane()->SetUtf8("R");
+    for (ProgramPane* pane : {SourcePane(), ResultPane()}) {
+      pane->setFocus();
+      pane->setCursorPosition(0, 0);
+      QTest::keyClicks(pane, QStringLiteral("a"));
+    }
+    // From the "<<<" button the entries reach the pane last used.
+    ApplyButton()->setFocus();
+    Action("undoAction")->trigger();
+    QCOMPARE(ResultText(), QStringLiteral("R"));
+    QCOMPARE(SourceText(), QStringLiteral("aN1 X1"));
+    SourcePane()->setFocus();
+    Action("undoAction")->trigger();
+    QCOMPARE(SourceText(), QStringLiteral("N1 X1"));
+    Action("redoAction")->trigger();
+    QCOMPARE(SourceText(), QStringLiteral("aN1 X1"));
   }
 
   void unreadableSourceGivesNoReport() {
@@ -77,7 +171,6 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     // Every line of the program, "%" lines too.
     QCOMPARE(blockList->model()->rowCount(), 5);
     QCOMPARE(blockList->model()->index(1, 0).data().toString(), QStringLiteral("N1 X10 Y5"));
-    QCOMPARE(table->BlockText.size(), std::size_t{5});
 
     refreshButton->click();
     QCOMPARE(viewer->NextBlock(), 4);
@@ -96,6 +189,21 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QCOMPARE(form->Viewer(), viewer);
     QVERIFY(viewer->isVisible());
     QCOMPARE(viewer->NextBlock(), 1);
+  }
+
+  // The list reads the lines where the source pane holds them, so an edit
+  // shows there once its events are handled.
+  void listFollowsTheSourcePane() {
+    ToolButton(Tool::Viewer)->click();
+    auto* blockList = testing::FindControl<QListView>(*form->Viewer(), "blockList");
+    QCOMPARE(blockList->model()->index(1, 0).data().toString(), QStringLiteral("N1 X10 Y5"));
+    SourcePane()->setCursorPosition(1, 0);
+    SourcePane()->insert(QStringLiteral("G01 "));
+    SourcePane()->setCursorPosition(0, 0);
+    SourcePane()->insert(QStringLiteral("O1\r\n"));
+    QTRY_COMPARE(blockList->model()->rowCount(), 6);
+    QCOMPARE(blockList->model()->index(2, 0).data().toString(), QStringLiteral("G01 N1 X10 Y5"));
+    form->Viewer()->close();
   }
 
   void doubleClickInTheListSelectsTheSourceLine() {

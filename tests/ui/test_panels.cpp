@@ -417,43 +417,81 @@ class PanelsTest : public QObject, public testing::EditorFixture {
     QCOMPARE(DivisorBox()->text(), QStringLiteral("1000"));
   }
 
-  void divisorBoxNormalisesWhileTyping() {
+  void divisorBoxTakesWhatIsTyped() {
     Load(QStringLiteral("X123 Y5"));
     ToolButton(Tool::Scaling)->click();
     QLineEdit* box = DivisorBox();
-    struct Case {
-      const char* keys;
-      const char* shown;
-      const char* afterwards;
-    };
-    const Case cases[] = {
-        {"2.5", "2.5", "2.5"}, {"2.", "2.", "2"},    {"0.50", "0.50", ".5"},   {"-5", "5", "5"},
-        {"5x", "5", "5"},      {"12.", "12.", "12"}, {".001", ".001", ".001"},
-    };
-    for (const Case& c : cases) {
-      TypeDivisor(QString::fromLatin1(c.keys));
-      QCOMPARE(box->text(), QString::fromLatin1(c.shown));
-      QCOMPARE(box->cursorPosition(), int(box->text().size()));
-      Divisor()->DivisorText();
-      QCOMPARE(box->text(), QString::fromLatin1(c.afterwards));
-    }
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Backspace);
-    QCOMPARE(box->text(), QStringLiteral("0"));
-
-    // A fractional divisor typed key by key scales by what was typed.
-    TypeDivisor(QStringLiteral("2.5"));
-    DivisorOk()->click();
-    QCOMPARE(Result(), QStringLiteral("X49.2 Y2"));
-
-    // The box leaves its typing state when it loses the focus.
-    ToolButton(Tool::Scaling)->click();
     form->activateWindow();
     box->setFocus();
-    TypeDivisor(QStringLiteral("4."));
-    QCOMPARE(box->text(), QStringLiteral("4."));
+    // Typed key by key or pasted, the box keeps the text until it is left.
+    struct Case {
+      const char* typed;
+      bool pasted;
+      const char* afterLeaving;
+      const char* result;
+    };
+    const Case cases[] = {
+        {"2.5", false, "2.5", "X49.2 Y2"},        {"2,5", false, "2.5", "X49.2 Y2"},
+        {"2.5", true, "2.5", "X49.2 Y2"},         {" 0.50 ", false, ".5", "X246 Y10"},
+        {"2.", false, "2", "X61.5 Y2.5"},         {"-5", false, "5", "X24.6 Y1"},
+        {".001", false, ".001", "X123000 Y5000"},
+    };
+    for (const Case& c : cases) {
+      const QString typed = QString::fromLatin1(c.typed);
+      if (c.pasted) {
+        box->selectAll();
+        box->insert(typed);
+      } else {
+        TypeDivisor(typed);
+      }
+      QCOMPARE(box->text(), typed);
+      Preset(0)->setFocus();
+      QCOMPARE(box->text(), QString::fromLatin1(c.afterLeaving));
+      DivisorOk()->click();
+      QVERIFY(!Divisor()->isVisible());
+      QCOMPARE(Result(), QString::fromLatin1(c.result));
+      ToolButton(Tool::Scaling)->click();
+      box->setFocus();
+    }
+
+    // On "ОК" a text that is no number is said so, and the panel stays for it to be mended.
+    SetResult(QStringLiteral("kept"));
+    for (const char* wrong : {"abc", "1.2.3", "5x", "1e3", "2,5,"}) {
+      TypeDivisor(QString::fromLatin1(wrong));
+      services->AnswerMessage(MessageAnswer::Ok);
+      DivisorOk()->click();
+      QCOMPARE(services->messages.size(), std::size_t{1});
+      QCOMPARE(services->messages.back().text, QStringLiteral("Делитель должен быть числом, например 2.5"));
+      services->messages.clear();
+      QVERIFY(Divisor()->isVisible());
+      QVERIFY(!WorkArea()->isEnabled());
+      QCOMPARE(box->text(), QString::fromLatin1(wrong));
+      QCOMPARE(Result(), QStringLiteral("kept"));
+    }
+    // An emptied box still reads as 0, which divides by 100.
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QString());
+    DivisorOk()->click();
+    QCOMPARE(Result(), QStringLiteral("X1.23 Y0.05"));
+  }
+
+  void typingADivisorMovesThePresetTick() {
+    Load(QStringLiteral("X1"));
+    ToolButton(Tool::Scaling)->click();
+    QVERIFY(Preset(4)->isChecked());
+    form->activateWindow();
+    DivisorBox()->setFocus();
+    TypeDivisor(QStringLiteral("2.5"));
+    for (int i = 0; i < 6; ++i) QVERIFY2(!Preset(i)->isChecked(), qPrintable(QString::number(i)));
+    // A preset's own text, typed, ticks that preset; clicking a preset writes its text.
+    TypeDivisor(QStringLiteral("0,01"));
     Preset(0)->setFocus();
-    QCOMPARE(box->text(), QStringLiteral("4"));
+    QCOMPARE(DivisorBox()->text(), QStringLiteral(".01"));
+    QVERIFY(Preset(1)->isChecked());
+    QTest::mouseClick(Preset(5), Qt::LeftButton, {}, QPoint(6, 6));
+    QCOMPARE(DivisorBox()->text(), QStringLiteral("1000"));
+    QVERIFY(Preset(5)->isChecked());
     DivisorCancel()->click();
   }
 
@@ -470,7 +508,7 @@ class PanelsTest : public QObject, public testing::EditorFixture {
     // Esc makes the window usable again but leaves the panel shown.
     ToolButton(Tool::Scaling)->click();
     QCOMPARE(DivisorBox()->text(), QStringLiteral("10"));
-    QVERIFY(Preset(4)->isChecked());
+    QVERIFY(Preset(3)->isChecked());
     PressEsc();
     QVERIFY(Divisor()->isVisible());
     QVERIFY(WorkArea()->isEnabled());

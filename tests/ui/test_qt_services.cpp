@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -116,6 +117,59 @@ class QtServicesTest : public QObject {
     // Shown as "*.*", matching "*": names without a dot such as O1000 are listed.
     QCOMPARE(filters, QStringList{QStringLiteral("*.* (*)")});
     QCOMPARE(state.fileName, dir.path() + QStringLiteral("/*.*"));
+  }
+
+  void fileDialogShowsTheFilterItIsGiven() {
+    QtServices services;
+    FileDialogState state;
+    state.fileName = QDir::tempPath() + QStringLiteral("/picture.png");
+    state.filter = QStringLiteral("Рисунки PNG (*.png)|*.png");
+    state.cancelError = true;
+    QStringList filters;
+    QString directory;
+    bool detailsHidden = true;
+    WhenModalOpens([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(dialog);
+      filters = dialog->nameFilters();
+      directory = dialog->directory().absolutePath();
+      detailsHidden = dialog->testOption(QFileDialog::HideNameFilterDetails);
+      dialog->reject();
+    });
+    services.ShowFileDialog(state, FileDialogKind::Save);
+    QCOMPARE(filters, QStringList{QStringLiteral("Рисунки PNG (*.png)")});
+    QVERIFY(!detailsHidden);
+    QCOMPARE(directory, QDir(QDir::tempPath()).absolutePath());
+  }
+
+  // Messages and input boxes stand over the main window, wherever it is;
+  // an input box is wide enough for its title.
+  void boxesStandOverTheMainWindow() {
+    QMainWindow window;
+    window.setGeometry(300, 200, 700, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QtServices services;
+    QPoint centre;
+    int width = 0;
+    const QString title = QStringLiteral("Переход к строке");
+    WhenModalOpens([&](QWidget* modal) {
+      centre = modal->frameGeometry().center();
+      width = modal->width();
+      qobject_cast<QDialog*>(modal)->reject();
+    });
+    services.Input(QStringLiteral("Номер строки (1 - 10):"), title, QStringLiteral("1"), QPoint(0, 0));
+    QVERIFY2((centre - window.frameGeometry().center()).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+    QVERIFY(width >= TitleRoomWidth(title, window.font()) - 1);
+    WhenModalOpens([&](QWidget* modal) {
+      centre = modal->frameGeometry().center();
+      qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    services.Message(QStringLiteral("53\rФайл не найден: /a.nc"), {}, MessageIcon::Information,
+                     MessageButtons::Ok, 1);
+    QVERIFY2((centre - window.frameGeometry().center()).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
   }
 
   void waitsHandleEventsAndNest() {

@@ -3,10 +3,8 @@
 #include <QTest>
 
 #include "core/coordinate_scan.h"
-#include "core/plus_spaces.h"
-#include "core/renumbering.h"
+#include "core/operation_catalogue.h"
 #include "core/scaling.h"
-#include "core/zero_removal.h"
 #include "ui/strip_progress.h"
 
 using stankopis::ui::ProgressStrip;
@@ -40,22 +38,22 @@ class StripProgressTest : public QObject {
   // The end states the strip shows after each walk.
   void endStatesOfTheWalks() {
     ProgressStrip zeros(100.6f);
-    core::RemoveZeros("N0010 X5", &zeros);
+    core::RunOperation(core::OperationId::RemoveZeros, "N0010 X5", {}, {&zeros});
     QCOMPARE(zeros.Width(), 101.0f);
     QCOMPARE(zeros.Step(), static_cast<float>(static_cast<double>(100.6f) / 8.0));
     QCOMPARE(zeros.RedrawRequests(), 1);
 
     ProgressStrip renumber(100.6f);
-    core::RenumberBlocks("N5\r\nN6", &renumber);
+    core::RunOperation(core::OperationId::Renumber, "N5\r\nN6", {}, {&renumber});
     QCOMPARE(renumber.Width(), 101.0f);
     QCOMPARE(renumber.RedrawRequests(), 0);
 
     ProgressStrip spaces(100.4f);
-    core::InsertSpaces("g0x1y2", &spaces);
+    core::RunOperation(core::OperationId::InsertSpaces, "g0x1y2", {}, {&spaces});
     QCOMPARE(spaces.Step(), static_cast<float>(100.0 / 8.0));
     QCOMPARE(spaces.Width(), 100.0f);
     ProgressStrip unspaced(100.4f);
-    core::InsertSpaces("N10 G01", &unspaced);
+    core::RunOperation(core::OperationId::InsertSpaces, "N10 G01", {}, {&unspaced});
     QCOMPARE(unspaced.Step(), static_cast<float>(static_cast<double>(100.4f) / 7.0));
 
     for (const char* text : {"X100 Y5", ""}) {
@@ -73,7 +71,7 @@ class StripProgressTest : public QObject {
     QCOMPARE(scan.Width(), 100.0f);
 
     ProgressStrip untouched(100.6f);
-    core::RemoveZeros("", &untouched);
+    core::RunOperation(core::OperationId::RemoveZeros, "", {}, {&untouched});
     QCOMPARE(untouched.Width(), 100.6f);
   }
 };

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "common/file_faults.h"
 #include "files/program_file.h"
 #include "support/editor_fixture.h"
 #include "ui/main_window.h"
@@ -234,7 +235,7 @@ class UnsavedWorkTest : public QObject, public testing::EditorFixture {
     QCOMPARE(services->messages[0].buttons, MessageButtons::YesNoCancel);
     QCOMPARE(services->messages[0].icon, MessageIcon::Question);
     QCOMPARE(services->messages.size(), std::size_t{saveFails ? 2u : 1u});
-    if (saveFails) QCOMPARE(services->messages[1].text, QStringLiteral("61\rДиск заполнен"));
+    if (saveFails) QCOMPARE(services->messages[1].text, QStringLiteral("61\rДиск заполнен: ") + Path("a.nc"));
     QCOMPARE(form->isVisible(), !closes);
     QCOMPARE(ReadAll(Path("a.nc")), onDisk);
     if (!closes) QCOMPARE(SourceText(), QStringLiteral("N1 X5"));

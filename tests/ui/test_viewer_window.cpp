@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,11 +38,13 @@ const char* const kSquare = "%\r\nN1 X100\r\nN2 Y100\r\nN3 Z-5\r\nN4 X-100 Z5\r\
 
 const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
+// The whole path lies dimmed under the replay from the start.
+const QColor kGuideYellow = ViewerWindow::GuideColour(kYellow, QColor(0, 0, 0));
+const QColor kGuideRed = ViewerWindow::GuideColour(kRed, QColor(0, 0, 0));
 
 void Fill(core::BlockTable& table, std::string_view text) {
   core::ScanSums sums;
   core::ScanCoordinates(text, table, sums);
-  core::SplitBlockTexts(text, table);
 }
 
 using testing::FindControl;
@@ -87,9 +90,12 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
   }
 
   void Open(std::string_view text) {
+    program = text;
     Fill(*table, text);
+    form->SetListedText([this] { return std::string_view(program); });
     form->ShowWindow();
   }
+  std::string program;  // the source pane's text, where the list reads it
 
   // Runs the action in the first slice of the wait that follows block k.
   struct AtWait {
@@ -131,7 +137,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
         {"delayScrollBar", {120, 690, 3090, 285}},  {"offsetXBox", {315, 1320, 855, 330}},
         {"offsetYBox", {1380, 1320, 855, 330}},     {"blockList", {120, 2310, 3255, 11565}},
         {"refreshButton", {180, 14055, 1380, 375}}, {"exitButton", {1740, 14055, 1380, 375}},
-        {"drawSurface", {3480, 90, 15360, 14385}},
+        {"drawSurface", {3480, 90, 15360, 14385}},  {"nextBlockButton", {2145, 150, 450, 450}},
     };
     for (const auto& c : controls) {
       auto* widget = form->findChild<QWidget*>(QLatin1String(c.name));
@@ -238,7 +244,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(form->NextBlock(), 1);
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
     QVERIFY(form->StopsAfterBlock());
-    QCOMPARE(Shown(50, 0), QColor(0, 0, 0));
+    QCOMPARE(Shown(50, 0), kGuideYellow);
 
     Press(RunToggle());
     QCOMPARE(form->NextBlock(), 2);
@@ -246,7 +252,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QVERIFY(!RunToggle()->isChecked());
     QCOMPARE(services->waitedTotal, 0.0);
     QCOMPARE(Shown(50, 0), kYellow);
-    QCOMPARE(Shown(100, 50), QColor(0, 0, 0));
+    QCOMPARE(Shown(100, 50), kGuideYellow);
 
     // During the wait after block 2 its segment is on screen and selected.
     bool seen = false;
@@ -254,7 +260,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
       seen = true;
       QCOMPARE(SelectedRow(*form), 2);
       QCOMPARE(Shown(100, 50), kYellow);
-      QCOMPARE(Shown(50, 100), QColor(0, 0, 0));
+      QCOMPARE(Shown(50, 100), kGuideRed);
     });
     Press(RunToggle());
     QVERIFY(seen);
@@ -323,11 +329,9 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     int asked = 0;
     AtWaitOfBlock(1, [&] {
       ++asked;
-      RefreshButton()->click();
-      QVERIFY(RunToggle()->isChecked());
-      Press(RunToggle());  // up: the run goes on
-      Press(RunToggle());  // down again: no second run
+      RefreshButton()->click();  // no second run
       QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
+      QVERIFY(form->IsRunning());
     });
     Press(RunToggle());
     QCOMPARE(asked, 1);
@@ -335,6 +339,103 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QVERIFY(qAbs(services->waitedTotal - 5 * 0.5) < 1e-6);
     QVERIFY(!RunToggle()->isChecked());
     QVERIFY(!form->IsRunning());
+  }
+
+  // "Пуск" pressed again during an animated run pauses it, whichever way the
+  // run was started; the next "Пуск" goes on from there.
+  void secondRunPressPausesTheRun() {
+    Open(kSquare);
+    AtWaitOfBlock(2, [&] { Press(RunToggle()); });
+    Press(RunToggle());
+    QVERIFY(!form->IsRunning());
+    QCOMPARE(form->NextBlock(), 3);
+    QVERIFY(!RunToggle()->isChecked());
+    QCOMPARE(Shown(100, 50), kYellow);
+    QCOMPARE(Shown(50, 100), kGuideRed);
+
+    services->DuringWait([&] { Press(RunToggle()); });  // started by "Обновить": the toggle is up
+    RefreshButton()->click();
+    QCOMPARE(form->NextBlock(), 4);
+    QVERIFY(!RunToggle()->isChecked());
+    Press(RunToggle());
+    QCOMPARE(form->NextBlock(), 6);
+  }
+
+  // "Следующий кадр" and the Right arrow draw one block more in any mode,
+  // without a wait; during a run they pause it.
+  void nextBlockInAnyMode() {
+    Open(kSquare);
+    auto* next = FindControl<QToolButton>(*form, "nextBlockButton");
+    QCOMPARE(next->toolTip(), QStringLiteral("Следующий кадр"));
+    next->click();
+    QCOMPARE(form->NextBlock(), 2);
+    QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
+    QCOMPARE(Shown(50, 0), kYellow);
+    QCOMPARE(Shown(100, 50), kGuideYellow);
+    Shortcut(QKeySequence(Qt::Key_Right))->activated();
+    QCOMPARE(form->NextBlock(), 3);
+    Press(StepToggle());
+    next->click();
+    QCOMPARE(form->NextBlock(), 4);
+    Press(StepToggle());
+    QCOMPARE(services->waitedTotal, 0.0);
+    // Without the step toggle the next "Пуск" animates the rest.
+    Press(RunToggle());
+    QCOMPARE(form->NextBlock(), 6);
+    next->click();  // complete: nothing more
+    QCOMPARE(form->NextBlock(), 6);
+
+    ResetButton()->click();
+    RefreshButton()->click();  // after a reset: block 1 only
+    AtWaitOfBlock(2, [&] { next->click(); });
+    RefreshButton()->click();
+    QCOMPARE(form->NextBlock(), 3);
+    QVERIFY(!form->IsRunning());
+  }
+
+  void escapeClosesTheViewer() {
+    Open(kSquare);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    BlockList()->setFocus();
+    QTest::keyClick(BlockList(), Qt::Key_Escape);
+    QVERIFY(!form->isVisible());
+    QVERIFY(!form->IsLoaded());
+  }
+
+  // On a 1024x768 screen every control is inside the window and clear of the
+  // others; the list and the surface give up room, and the path is fitted
+  // into what the surface shows.
+  void everyControlOnASmallScreen() {
+    Open(kSquare);
+    form->showNormal();
+    form->resize(1024, 768 - 60);  // a taskbar and the title bar take their part
+    QCoreApplication::processEvents();
+    QCOMPARE(form->size(), QSize(1024, 708));
+    QList<QWidget*> controls;
+    for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (child->isVisibleTo(form.get()) && !child->objectName().isEmpty()) controls << child;
+    QVERIFY(controls.size() >= 20);
+    for (QWidget* control : controls) {
+      QVERIFY2(form->rect().contains(control->geometry()), qPrintable(control->objectName()));
+      for (QWidget* other : controls)
+        if (other != control)
+          QVERIFY2(!control->geometry().intersects(other->geometry()),
+                   qPrintable(control->objectName() + QLatin1Char('/') + other->objectName()));
+    }
+    QVERIFY(Surface()->height() < TwipsToPixels(ViewerWindow::kSurfaceHeight));
+    QVERIFY(BlockList()->height() >= 3 * BlockList()->fontMetrics().height());
+    const QPointF corner = form->SurfacePoint(100, 0);
+    QVERIFY(corner.y() / (1.0 / PixelsPerTwip()) <= Surface()->height() * 1.0);
+    QVERIFY(DrawSurface::PixelOf(corner.x(), corner.y()).y() < Surface()->height());
+    QCOMPARE(Shown(50, 0), kGuideYellow);
+
+    // Back at full size, the table's places and the whole surface again.
+    form->resize(1600, 1100);
+    QCoreApplication::processEvents();
+    QCOMPARE(BlockList()->geometry(), TwipsRect(120, 2310, 3255, 11565));
+    QCOMPARE(Surface()->size(),
+             TwipsRect(0, 0, ViewerWindow::kSurfaceWidth, ViewerWindow::kSurfaceHeight).size());
   }
 
   void resetDuringAWaitEndsTheRun() {
@@ -346,7 +447,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QVERIFY(form->StopsAfterBlock());
     QVERIFY(!RunToggle()->isChecked());
     QVERIFY(!form->IsRunning());
-    QCOMPARE(Shown(50, 0), QColor(0, 0, 0));
+    QCOMPARE(Shown(50, 0), kGuideYellow);
     QVERIFY(services->waitedTotal < 0.5 + 0.5 + 0.02);
   }
 
@@ -368,7 +469,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(DelayScrollBar()->value(), 50);
     QCOMPARE(OffsetXBox()->text(), QStringLiteral("1000"));
     QVERIFY(!RunToggle()->isChecked());
-    QCOMPARE(Shown(50, 0), QColor(0, 0, 0));
+    QCOMPARE(Shown(50, 0), kGuideYellow);
     // The variables outlive the window: delay and flags are kept.
     QCOMPARE(form->BlockDelay(), 0.2f);
     QVERIFY(form->WaitsBetweenBlocks());
@@ -387,8 +488,10 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
   void tableRebuiltDuringAWait() {
     Open(kSquare);
     AtWaitOfBlock(3, [&] {
-      Fill(*table, "N1 X5\r\nN2 Y5");
+      program = "N1 X5\r\nN2 Y5";
+      Fill(*table, program);
       form->TableChanged();
+      form->ListLines();
       QCOMPARE(BlockList()->model()->rowCount(), 2);
     });
     Press(RunToggle());
@@ -406,64 +509,53 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
 
   void offsetBoxesNormalise_data() {
     QTest::addColumn<QString>("keys");
-    QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("done");
     QTest::newRow("negative") << "-500"
-                              << "-500"
                               << "-500";
     QTest::newRow("fraction") << "2.5"
-                              << "2.5"
                               << "2.5";
-    QTest::newRow("text behind") << "12abc"
-                                 << "12"
-                                 << "12";
+    QTest::newRow("comma") << "2,5"
+                           << "2.5";
     QTest::newRow("leading zero") << "0.5"
-                                  << "0.5"
                                   << ".5";
     QTest::newRow("zero after the point") << "10.05"
-                                          << "10.05"
                                           << "10.05";
     QTest::newRow("negative fraction") << "-0.5"
-                                       << "-0.5"
                                        << "-.5";
     QTest::newRow("leading zeros") << "007"
-                                   << "7"
                                    << "7";
-    QTest::newRow("lone minus") << "-"
-                                << "-"
-                                << "0";
     QTest::newRow("trailing point") << "-7."
-                                    << "-7."
                                     << "-7";
-    QTest::newRow("two points") << "1.2.3"
-                                << "1.23"
-                                << "1.23";
     QTest::newRow("blank") << " "
-                           << "0"
                            << "0";
+    // No number: the box's last number comes back.
+    QTest::newRow("text behind") << "12abc"
+                                 << "1000";
+    QTest::newRow("lone minus") << "-"
+                                << "1000";
+    QTest::newRow("two points") << "1.2.3"
+                                << "1000";
   }
 
+  // Typed key by key, the text stands as typed until the box is left.
   void offsetBoxesNormalise() {
     QFETCH(QString, keys);
-    QFETCH(QString, typed);
     QFETCH(QString, done);
     Open(kSquare);
     QLineEdit* box = OffsetXBox();
     box->selectAll();
     QTest::keyClicks(box, keys);
-    QCOMPARE(box->text(), typed);
+    QCOMPARE(box->text(), keys);
     emit box->editingFinished();
     QCOMPARE(box->text(), done);
   }
 
   void offsetBoxesNormaliseWhenARunStarts() {
     Open("N1 Z1");
-    OffsetXBox()->setText(QStringLiteral("-"));
-    OffsetYBox()->setText(QStringLiteral("250."));
-    QCOMPARE(OffsetXBox()->text(), QStringLiteral("-"));
-    OffsetYBox()->clear();
-    QCOMPARE(OffsetYBox()->text(), QStringLiteral("0"));
-    OffsetYBox()->setText(QStringLiteral("250."));
+    OffsetXBox()->setText(QString());
+    OffsetYBox()->setText(QStringLiteral("250,"));
+    QCOMPARE(OffsetXBox()->text(), QString());
+    QCOMPARE(OffsetYBox()->text(), QStringLiteral("250,"));
     RefreshButton()->click();
     QCOMPARE(OffsetXBox()->text(), QStringLiteral("0"));
     QCOMPARE(OffsetYBox()->text(), QStringLiteral("250"));
@@ -486,7 +578,9 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
 
     // Lines before and between the blocks: the list stays aligned with them.
     ResetButton()->click();
-    Fill(*table, "%\r\nO0001\r\n(comment)\r\n\r\nN1 X10\r\nN2 Y10\r\n%");
+    program = "%\r\nO0001\r\n(comment)\r\n\r\nN1 X10\r\nN2 Y10\r\n%";
+    Fill(*table, program);
+    form->ListLines();
     ResetButton()->click();
     QCOMPARE(table->BlockCount, 2);
     QCOMPARE(BlockList()->model()->rowCount(), 7);
@@ -498,9 +592,10 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Press(RunToggle());
     QCOMPARE(SelectedRow(*form), 5);
 
-    // A table with more blocks than texts: no entry to select.
+    // A table with more blocks than lines listed: no entry to select.
     Fill(*table, "N1\r\nN2\r\nN3");
-    table->BlockText.resize(1);
+    program = "N1";
+    form->ListLines();
     ResetButton()->click();
     Press(RunToggle());
     Press(RunToggle());
@@ -665,18 +760,22 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Press(RunToggle());
     QCOMPARE(form->NextBlock(), 2);
     QCOMPARE(Shown(50, 50), kYellow);
-    QCOMPARE(Shown(125, 0), QColor(0, 0, 0));
+    QCOMPARE(Shown(125, 0), kGuideYellow);
   }
 
   void pictureSavedAsPng() {
     Open(kSquare);
     RefreshButton()->click();
     QTemporaryDir folder;
+    // The dialog starts beside the program, with the program's name.
+    form->SetProgramPath(QStringLiteral("/cnc/parts/bracket.nc"));
     const QString path = folder.filePath(QStringLiteral("square"));
     services->ChooseFile(path);
     FindControl<QPushButton>(*form, "savePictureButton")->click();
     QCOMPARE(services->dialogs.size(), std::size_t{1});
     QCOMPARE(services->dialogs.front().kind, FileDialogKind::Save);
+    QCOMPARE(services->dialogs.front().state.fileName, QStringLiteral("/cnc/parts/bracket.png"));
+    QCOMPARE(services->dialogs.front().state.filter, QStringLiteral("Рисунки PNG (*.png)|*.png"));
     QImage saved(path + QStringLiteral(".png"));
     QCOMPARE(saved.size(), Surface()->Image().size());
     const QPoint pixel = DrawSurface::PixelOf(form->SurfacePoint(50, 0).x(), form->SurfacePoint(50, 0).y());
@@ -686,8 +785,26 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     services->CancelDialog();
     Shortcut(QKeySequence(Qt::CTRL | Qt::Key_S))->activated();
     QCOMPARE(services->dialogs.size(), std::size_t{2});
+    // Then in the folder last chosen.
+    QCOMPARE(services->dialogs.back().state.fileName, folder.filePath(QStringLiteral("bracket.png")));
   }
 };
 
-QTEST_MAIN(ViewerWindowTest)
+// A screen as large as the one the viewer is maximised on in use, so that
+// the table's places hold; the small screen is a window made small.
+int main(int argc, char** argv) {
+  QTemporaryDir dir;
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly))
+      file.write(
+          R"({"screens":[{"name":"big","x":0,"y":0,"width":1600,"height":1200,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+  }
+  QApplication app(argc, argv);
+  ViewerWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "test_viewer_window.moc"

@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 #include <cstdio>
 #include <string>
@@ -19,12 +21,29 @@
 #include "app/startup_options.h"
 #include "files/program_file.h"
 #include "support/editor_fixture.h"
+#include "ui/divisor_panel.h"
+#include "ui/insertion_panel.h"
 #include "ui/main_window.h"
 #include "ui/program_pane.h"
 #include "ui/recent_files.h"
 
 using namespace stankopis;
 using namespace stankopis::ui;
+
+namespace {
+
+// How a panel comes to be shown when a file is dropped.
+enum class PanelState {
+  Insertion,
+  Divisor,
+  DivisorAfterEsc,             // the work area usable again, the panel still shown
+  InsertionAfterDivisorClosed  // the same for the insertion panel under a closed divisor panel
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(PanelState)
+Q_DECLARE_METATYPE(MessageAnswer)
 
 class WaysInTest : public QObject, public testing::EditorFixture {
   Q_OBJECT
@@ -112,7 +131,8 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     form->OpenProgramFile(dir->filePath(QStringLiteral("missing.nc")).toStdString());
     QCOMPARE(services->messages.back().text,
              QStringLiteral("53\r") +
-                 QString::fromStdString(files::MakeFailure(files::FailureNumber::FileNotFound).description));
+                 QString::fromStdString(files::MakeFailure(files::FailureNumber::FileNotFound).description) +
+                 QStringLiteral(": ") + dir->filePath(QStringLiteral("missing.nc")));
     QCOMPARE(SourceText(), QStringLiteral("G1 N2 Y2"));
     QVERIFY(form->isVisible());
   }
@@ -186,6 +206,73 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     QCOMPARE(SourceText(), QStringLiteral("X9 N1"));
   }
 
+  void noDropWhileAPanelIsShown_data() {
+    QTest::addColumn<PanelState>("state");
+    QTest::newRow("insertion panel") << PanelState::Insertion;
+    QTest::newRow("divisor panel") << PanelState::Divisor;
+    QTest::newRow("divisor panel after Esc") << PanelState::DivisorAfterEsc;
+    QTest::newRow("insertion panel after the divisor panel") << PanelState::InsertionAfterDivisorClosed;
+  }
+
+  void noDropWhileAPanelIsShown() {
+    // A drop would leave the panel on the program it replaced: the insertion
+    // panel's list and ticks are the old program's lines.
+    QFETCH(PanelState, state);
+    const QString a = Write(QStringLiteral("a.nc"), "N1 X100\r\n");
+    const QString b = Write(QStringLiteral("b.nc"), "N2\r\n");
+    form->OpenProgramFile(a);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(b)});
+    // A drag let in before the panel was shown is still refused at the drop.
+    QDragEnterEvent early(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &early);
+    QVERIFY(early.isAccepted());
+    switch (state) {
+      case PanelState::Insertion:
+        ToolButton(Tool::Insertion)->click();
+        break;
+      case PanelState::Divisor:
+        ToolButton(Tool::Scaling)->click();
+        break;
+      case PanelState::DivisorAfterEsc:
+        ToolButton(Tool::Scaling)->click();
+        PressEsc();
+        break;
+      case PanelState::InsertionAfterDivisorClosed:
+        ToolButton(Tool::Insertion)->click();
+        ToolButton(Tool::Scaling)->click();
+        testing::FindControl<QPushButton>(*Divisor(), "cancelButton")->click();
+        break;
+    }
+    const bool insertionShown = Insertion()->isVisible();
+    const bool divisorShown = Divisor()->isVisible();
+    const bool workAreaEnabled = WorkArea()->isEnabled();
+    QVERIFY(insertionShown || divisorShown);
+
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &drop);
+    QVERIFY(!drop.isAccepted());
+    // A new drag is not let in at all.
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enter);
+    QVERIFY(!enter.isAccepted());
+
+    QCOMPARE(form->Document().OpenedFile(), a);
+    QCOMPARE(SourceText(), QStringLiteral("N1 X100"));
+    QCOMPARE(Insertion()->isVisible(), insertionShown);
+    QCOMPARE(Divisor()->isVisible(), divisorShown);
+    QCOMPARE(WorkArea()->isEnabled(), workAreaEnabled);
+    QVERIFY(services->messages.empty());
+
+    // With the panels closed the same file drops in.
+    if (insertionShown) testing::FindControl<QPushButton>(*Insertion(), "cancelButton")->click();
+    if (divisorShown) testing::FindControl<QPushButton>(*Divisor(), "cancelButton")->click();
+    QVERIFY(DropFiles({b}));
+    QCOMPARE(form->Document().OpenedFile(), b);
+  }
+
   void recentFilesMostRecentFirstAndAtMostTen() {
     QStringList opened;
     for (int i = 0; i < 12; ++i) {
@@ -220,6 +307,48 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     QCOMPARE(PathLabel()->text(), a);
   }
 
+  void recentFileAsksAboutUnsavedChangesFirst_data() {
+    QTest::addColumn<bool>("missing");  // the recent file is gone
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QByteArray>("onDisk");  // of the program that was open
+    const QString question = QStringLiteral("Сохранить изменения в файле b.nc?");
+    const QByteArray old = "N2 B\r\n", edited = "X9 N2 B\r\n";
+    QTest::newRow("cancel") << false << MessageAnswer::Cancel << question << false << old;
+    QTest::newRow("no") << false << MessageAnswer::No << question << true << old;
+    QTest::newRow("yes") << false << MessageAnswer::Yes << question << true << edited;
+    // Nothing would replace the changes, so nothing is asked about them.
+    QTest::newRow("missing file")
+        << true << MessageAnswer::Ok
+        << QStringLiteral("53\r") +
+               QString::fromStdString(files::MakeFailure(files::FailureNumber::FileNotFound).description)
+        << false << old;
+  }
+
+  void recentFileAsksAboutUnsavedChangesFirst() {
+    QFETCH(bool, missing);
+    QFETCH(MessageAnswer, answer);
+    QFETCH(QString, asked);
+    QFETCH(bool, opens);
+    QFETCH(QByteArray, onDisk);
+    const QString a = Write(QStringLiteral("a.nc"), "N1 A\r\n");
+    const QString b = Write(QStringLiteral("b.nc"), "N2 B\r\n");
+    form->OpenProgramFile(a);
+    form->OpenProgramFile(b);
+    SourcePane()->insert(QStringLiteral("X9 "));
+    if (missing) QFile::remove(a);
+    services->AnswerMessage(answer);
+    RecentEntries()[1]->trigger();
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    // A failure names the file it is about.
+    QCOMPARE(services->messages[0].text, missing ? asked + QStringLiteral(": ") + a : asked);
+    QCOMPARE(form->Document().OpenedFile(), opens ? a : b);
+    QCOMPARE(SourceText(), opens ? QStringLiteral("N1 A") : QStringLiteral("X9 N2 B"));
+    QCOMPARE(testing::ReadAll(b), onDisk);
+    QCOMPARE(form->Document().IsModified(), !opens);
+  }
+
   void missingRecentFileIsRemovedWithTheFailure() {
     const QString a = Write(QStringLiteral("a.nc"), "N1\r\n");
     const QString b = Write(QStringLiteral("b.nc"), "N2\r\n");
@@ -230,10 +359,57 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     RecentEntries()[1]->trigger();
     QCOMPARE(services->messages.size(), std::size_t{1});
     const files::FileFailure notFound = files::MakeFailure(files::FailureNumber::FileNotFound);
-    QCOMPARE(services->messages[0].text,
-             QStringLiteral("53\r") + QString::fromStdString(notFound.description));
+    QCOMPARE(
+        services->messages[0].text,
+        QStringLiteral("53\r") + QString::fromStdString(notFound.description) + QStringLiteral(": ") + a);
     QCOMPARE(RecentPaths(), QStringList({b}));
     QCOMPARE(SourceText(), QStringLiteral("N2"));
+  }
+
+  // A name written in Windows-1251 (not UTF-8) is shown with its bytes read
+  // so, and reached by its bytes: from the command line, from the recent
+  // files, and from them again in the next run.
+  void windows1251NameShownAndOpenedAgain() {
+    const std::string name = "\xc4\xe5\xf2\xe0\xeb\xfc.nc";  // "Деталь.nc" in Windows-1251
+    const std::string path = dir->path().toStdString() + "/" + name;
+    {
+      std::FILE* file = std::fopen(path.c_str(), "wb");
+      QVERIFY(file);
+      std::fputs("N1 X1\r\n", file);
+      std::fclose(file);
+    }
+    const QString shown = dir->path() + QStringLiteral("/Деталь.nc");
+    form->OpenProgramFile(path);
+    QCOMPARE(SourceText(), QStringLiteral("N1 X1"));
+    QVERIFY2(form->windowTitle().startsWith(QStringLiteral("Деталь.nc")), qPrintable(form->windowTitle()));
+    QCOMPARE(PathLabel()->text(), shown);
+    QCOMPARE(RecentEntries().front()->text(), QStringLiteral("&1 Деталь.nc"));
+    QCOMPARE(RecentPaths().front(), shown);
+
+    // Saved to its own bytes, not to a name made from what is shown.
+    SourcePane()->insert(QStringLiteral("G1 "));
+    Action("saveAction")->trigger();
+    std::FILE* saved = std::fopen(path.c_str(), "rb");
+    QVERIFY(saved);
+    char back[32] = {};
+    const std::size_t length = std::fread(back, 1, sizeof back, saved);
+    std::fclose(saved);
+    QCOMPARE(std::string(back, length), std::string("G1 N1 X1\r\n"));
+
+    form->OpenProgramFile(Write(QStringLiteral("b.nc"), "N2\r\n"));
+    RecentEntries()[1]->trigger();
+    QCOMPARE(SourceText(), QStringLiteral("G1 N1 X1"));
+    QVERIFY(services->messages.empty());
+
+    // The next run finds the same entry and opens it.
+    MainWindow again(*services, *table);
+    QList<QAction*> entries;
+    for (QAction* action : testing::FindControl<QMenu>(again, "recentMenu")->actions())
+      if (action->text() == QStringLiteral("&1 Деталь.nc")) entries << action;
+    QCOMPARE(entries.size(), 1);
+    entries.front()->trigger();
+    QCOMPARE(again.Document().OpenedFile(), shown);
+    QVERIFY(services->messages.empty());
   }
 
   void clearingTheList() {

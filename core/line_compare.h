@@ -1,0 +1,79 @@
+#pragma once
+// Comparing two programs line by line: each line reduced by the items the
+// user asked to ignore, then the fewest lines removed and inserted to turn
+// the left program into the right one (Myers' O(ND) difference in linear
+// memory). The work is capped, so two unrelated programs end in bounded time.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stankopis::core {
+
+struct CompareIgnore {
+  bool blockNumbers = false;  // the N word at a line's start
+  // Numbers compared by value (X10. = X10.000, G01 = G1) and every "+" left
+  // out, as plus removal leaves them out (X+10 = X10).
+  bool numberFormat = false;
+  bool blanks = false;
+  bool letterCase = false;
+  bool comments = false;  // "(...)" and ";..." to the line's end
+};
+
+// The line (without its line end) as the items reduce it, appended to out.
+void AppendReducedLine(std::string_view line, const CompareIgnore& ignore, std::string& out);
+
+// The lines of a text as the panes count them: ended by CR LF, a lone CR or
+// a lone LF; an empty line after the last break is not counted.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// One place where the programs differ: leftCount lines of the left program
+// from leftStart stand where rightCount lines of the right one stand from
+// rightStart (0-based). The first min(leftCount, rightCount) lines of each
+// side are paired as changed, the rest are only on that side.
+struct LineDifference {
+  std::int64_t leftStart = 0, leftCount = 0;
+  std::int64_t rightStart = 0, rightCount = 0;
+  bool operator==(const LineDifference&) const = default;
+};
+
+struct LineComparison {
+  std::vector<LineDifference> differences;  // in order, none touching another
+  std::int64_t leftLines = 0, rightLines = 0;
+  // The work limit was reached: past it the lines left are shown as
+  // different without looking for what they have in common.
+  bool limited = false;
+
+  bool Equal() const { return differences.empty(); }
+  std::int64_t LeftDifferentLines() const;
+  std::int64_t RightDifferentLines() const;
+};
+
+// Steps of the search (diagonals tried and equal lines passed) at which a
+// comparison stops looking for common lines: about half a second of work.
+inline constexpr std::int64_t kCompareWorkLimit = 200'000'000;
+
+// "Программы почти не имеют общего…": for a comparison that was limited.
+extern const char* const kCompareLimitMessage;
+
+LineComparison CompareLines(std::string_view left, std::string_view right, const CompareIgnore& ignore,
+                            std::int64_t workLimit = kCompareWorkLimit);
+// The same over lines already split.
+LineComparison CompareLineLists(const std::vector<std::string_view>& left,
+                                const std::vector<std::string_view>& right, const CompareIgnore& ignore,
+                                std::int64_t workLimit = kCompareWorkLimit);
+
+// The line of the other side that stands beside line of one side: common
+// lines face each other, lines inside a difference face its lines in order
+// (or the last of them, or where the difference stands when the other side
+// has none there).
+std::int64_t FacingLine(const LineComparison& comparison, std::int64_t line, bool fromLeft);
+
+// The differences in unified form: "--- leftName", "+++ rightName", hunks
+// "@@ -l,n +l,n @@" with context lines around, each line ended by LF.
+std::string UnifiedDifferences(const LineComparison& comparison, const std::vector<std::string_view>& left,
+                               const std::vector<std::string_view>& right, std::string_view leftName,
+                               std::string_view rightName, int context = 3);
+
+}  // namespace stankopis::core

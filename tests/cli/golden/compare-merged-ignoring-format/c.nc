@@ -1,0 +1,8 @@
+G1 X1
+G1 X2
+G1 X3
+G1 X4
+G1 X5
+G1 X6
+G1 X7
+G1 X8

@@ -1,0 +1,28 @@
+#pragma once
+// Plain whole-text versions of the operations and of the program reader,
+// written for reading rather than speed, that the tests hold the product's
+// stages to. Never linked into the product.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/program_reader.h"
+
+namespace stankopis::reference {
+
+std::string RemoveZeros(std::string_view text);
+std::string RenumberBlocks(std::string_view text);
+std::string RemovePlusSigns(std::string_view text);
+std::string InsertSpaces(std::string_view text);
+// The replacement is put as given; an empty search text returns the text.
+std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement);
+// The lines of a text as the insertion panel lists them: cut at CR LF only,
+// no empty last line behind a final CR LF.
+std::vector<std::string> SplitLines(std::string_view text);
+// Ticks beyond ticked.size() count as unticked.
+std::string InsertLines(const std::vector<std::string>& lines, const std::vector<bool>& ticked,
+                        std::string_view before, std::string_view after);
+core::ProgramText ParseProgram(std::string_view bytes);
+
+}  // namespace stankopis::reference
