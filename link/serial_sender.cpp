@@ -66,7 +66,8 @@ bool SerialSender::Start(const QString& path, const core::MachineProfile& profil
   linesTotal_ = shaper_->LinesTotal();
   queued_ = written_ = linesPassed_ = 0;
   blockEnds_.clear();
-  shaperDone_ = held_ = heldLongSaid_ = false;
+  shaperDone_ = held_ = false;
+  heldLongTimes_ = 0;
   running_ = true;
   // On a slow line a whole block may take a while: held only after several characters' time.
   heldAfterMs_ = std::max(heldAfterMs_, 8 * core::BitsPerCharacter(profile_) * 1000 / profile_.baud);
@@ -121,7 +122,7 @@ void SerialSender::Written(qint64 bytes) {
     blockEnds_.pop_front();
   }
   sinceProgress_.restart();
-  heldLongSaid_ = false;
+  heldLongTimes_ = 0;
   if (held_) {
     held_ = false;
     emit heldChanged(false);
@@ -165,8 +166,9 @@ void SerialSender::WatchHold() {
     held_ = true;
     emit heldChanged(true);
   }
-  if (held_ && !heldLongSaid_ && sinceProgress_.elapsed() >= heldLongMs_) {
-    heldLongSaid_ = true;
+  // Said again after each further heldLongMs, for a user who chose to wait on.
+  if (held_ && sinceProgress_.elapsed() >= static_cast<qint64>(heldLongMs_) * (heldLongTimes_ + 1)) {
+    ++heldLongTimes_;
     emit heldLong();
   }
 }

@@ -70,7 +70,8 @@ class SerialSender : public QObject {
  signals:
   void progressed();
   void heldChanged(bool held);
-  // Held for heldLongMs: whoever started the send asks to wait on or stop.
+  // Held for heldLongMs, and again after each further heldLongMs: whoever
+  // started the send asks to wait on or stop.
   void heldLong();
   void finished(stankopis::link::SendOutcome outcome);
 
@@ -98,7 +99,8 @@ class SerialSender : public QObject {
   qint64 lastDriverQueue_ = 0;
   bool shaperDone_ = false;
   bool running_ = false;
-  bool held_ = false, heldLongSaid_ = false;
+  bool held_ = false;
+  int heldLongTimes_ = 0;
   bool waitingForDc1_ = false;
   int heldAfterMs_ = 1000, heldLongMs_ = 60000;
   int portErrors_ = 0;

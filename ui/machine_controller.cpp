@@ -148,6 +148,7 @@ void MachineController::StartSend(std::shared_ptr<const std::string> program, st
       return;
   }
   sender_ = std::make_unique<link::SerialSender>();
+  sender_->SetHoldTimes(heldAfterMs_, heldLongMs_);
   connect(sender_.get(), &link::SerialSender::progressed, this, &MachineController::ShowSendProgress);
   connect(sender_.get(), &link::SerialSender::heldChanged, this, &MachineController::ShowSendProgress);
   connect(sender_.get(), &link::SerialSender::heldLong, this, &MachineController::AskOnLongHold);
@@ -176,10 +177,13 @@ void MachineController::ShowSendProgress() {
 }
 
 void MachineController::AskOnLongHold() {
-  if (!sender_ || !sender_->IsRunning()) return;
+  // The question's own event loop lets the hold be said again meanwhile.
+  if (!sender_ || !sender_->IsRunning() || askingOnHold_) return;
+  askingOnHold_ = true;
   const MessageAnswer answer = host_.HostServices().Message(
       QStringLiteral("Станок больше минуты просит подождать (XOFF).\rЖдать дальше?"), kTitle,
       MessageIcon::Question, MessageButtons::YesNo, 1);
+  askingOnHold_ = false;
   if (answer == MessageAnswer::No && sender_ && sender_->IsRunning()) sender_->Cancel();
 }
 

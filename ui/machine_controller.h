@@ -69,6 +69,12 @@ class MachineController : public QObject {
   void Stop();
   // Takes the current profile from the settings again.
   void ReloadProfile();
+  // How long the port may take nothing before a send counts as held, and
+  // held before the user is asked to wait on; tests make them short.
+  void SetHoldTimes(int heldAfterMs, int heldLongMs) {
+    heldAfterMs_ = heldAfterMs;
+    heldLongMs_ = heldLongMs;
+  }
 
   bool IsBusy() const;
   const core::MachineProfile& CurrentProfile() const { return profile_; }
@@ -94,6 +100,8 @@ class MachineController : public QObject {
   std::unique_ptr<link::SerialSender> sender_;
   std::unique_ptr<link::SerialReceiver> receiver_;
   ReceiveUse receiveUse_ = ReceiveUse::Open;
+  int heldAfterMs_ = 1000, heldLongMs_ = 60000;
+  bool askingOnHold_ = false;
   core::MachineProfile profile_;
   QPointer<MachineProfilesDialog> dialog_;
 };

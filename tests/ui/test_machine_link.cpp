@@ -138,6 +138,27 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(Status().endsWith(QStringLiteral(" из 3001")));
   }
 
+  void heldForLongAsksToWaitOn() {
+    UseMachine(core::FlowControl::XonXoff);
+    form->Machine().SetHoldTimes(200, 600);
+    std::string program;
+    for (int i = 1; i <= 3000; ++i) program += "N" + std::to_string(i) + " G90 X1.5 Y2.5\r\n";
+    OpenProgramWith(program);
+    machine->Send(std::string(1, core::kDc3));
+    bool asked = false;
+    services->AnswerMessage([&](const testing::MessageCall&) {
+      asked = true;
+      return MessageAnswer::Yes;  // wait on
+    });
+    services->AnswerMessage(MessageAnswer::No);  // asked again after another long hold: stop
+    Action("sendAction")->trigger();
+    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QVERIFY(asked);
+    QCOMPARE(services->messages.size(), std::size_t{2});
+    QCOMPARE(LastMessage(), QStringLiteral("Станок больше минуты просит подождать (XOFF).\rЖдать дальше?"));
+    QVERIFY(Status().startsWith(QStringLiteral("Передача прервана после кадра ")));
+  }
+
   void checkBeforeSendingListsAndCanStop() {
     UseMachine();
     OpenProgramWith("N1 G90 X1\r\nN2 X\x13\x32\r\nN3 (Ж)");
