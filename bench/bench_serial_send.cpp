@@ -25,6 +25,16 @@ using namespace stankopis;
 
 namespace {
 
+// Resident memory now, from /proc/self/statm.
+double ResidentMB() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
 long PeakKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -74,6 +84,8 @@ int main(int argc, char** argv) {
   link::SaveProfiles(services.Settings(), {profile});
   window.Machine().ReloadProfile();
 
+  const double residentBefore = ResidentMB();
+  double residentDuring = residentBefore;
   QElapsedTimer clock;
   qint64 lastTick = 0, longestGap = 0;
   QTimer ticks;
@@ -82,6 +94,7 @@ int main(int argc, char** argv) {
     const qint64 now = clock.elapsed();
     longestGap = std::max(longestGap, now - lastTick);
     lastTick = now;
+    residentDuring = std::max(residentDuring, ResidentMB());
   });
   clock.start();
   ticks.start();
@@ -108,6 +121,8 @@ int main(int argc, char** argv) {
   std::printf("status: %s\n", window.Machine().StatusText().toUtf8().constData());
   std::printf("peak memory: %.1f MB after opening, %.1f MB after sending\n", openedKiB / 1024.0,
               PeakKiB() / 1024.0);
+  std::printf("resident: %.1f MB before the send, at most %.1f MB during it\n", residentBefore,
+              residentDuring);
   std::printf("longest gap between 10 ms ticks: %lld ms (starting the send took %lld ms)\n",
               static_cast<long long>(longestGap), static_cast<long long>(startMs));
   ::close(slave);
