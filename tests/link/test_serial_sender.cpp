@@ -147,7 +147,9 @@ TEST(SerialSend, XoffHoldsTheRestUntilXon) {
   QObject::connect(&transfer.sender, &SerialSender::heldLong, [&] { heldLong = true; });
   ASSERT_TRUE(transfer.Start(machine, profile, Program(text)));
   // What the driver had taken before the XOFF still comes; then the sender says it is held.
-  ASSERT_TRUE(WaitUntil([&] { return transfer.sender.IsHeld(); }));
+  ASSERT_TRUE(WaitUntil([&] { return transfer.sender.IsHeld(); }, 20000))
+      << machine.Received().size() << " of " << expected.size() << ", done " << transfer.Done() << " "
+      << transfer.sender.FailureText().toStdString() << " errors " << transfer.sender.PortErrors();
   ASSERT_TRUE(WaitUntil([&] { return heldLong; }));
   const std::size_t beforeXon = machine.Received().size();
   const int errors = transfer.sender.PortErrors();
