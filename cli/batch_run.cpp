@@ -190,8 +190,8 @@ std::vector<std::size_t> ConversionPlaces(std::span<const cli::Operation* const>
 // The stages of the chain up to (not with) operation end, the k-th
 // conversion told firstModes[k]; the reader's stage first unless raw.
 std::vector<std::unique_ptr<core::TextStage>> StagesTold(const cli::Invocation& invocation, std::size_t end,
-                                                        std::span<const core::LineMode> firstModes,
-                                                        std::vector<std::string>* notices) {
+                                                         std::span<const core::LineMode> firstModes,
+                                                         std::vector<std::string>* notices) {
   std::vector<std::unique_ptr<core::TextStage>> stages;
   if (!invocation.raw) stages.push_back(core::ProgramReaderStage());
   const std::span<const cli::Operation* const> chain(invocation.chain);

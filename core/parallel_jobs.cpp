@@ -80,15 +80,17 @@ class Workers {
 
   void Begin(Jobs& jobs) {
     std::unique_lock lock(mutex_);
-    WaitUntil(finished_, lock, [&] { return current_ == nullptr || Ended(*current_); },
-              "the workers to end the jobs before");
+    WaitUntil(
+        finished_, lock, [&] { return current_ == nullptr || Ended(*current_); },
+        "the workers to end the jobs before");
     current_ = &jobs;
     lock.unlock();
     wake_.notify_all();
   }
   void End(Jobs& jobs) {
     std::unique_lock lock(mutex_);
-    WaitUntil(finished_, lock, [&] { return Ended(jobs); }, "the workers to end their jobs");
+    WaitUntil(
+        finished_, lock, [&] { return Ended(jobs); }, "the workers to end their jobs");
     if (current_ == &jobs) current_ = nullptr;
     lock.unlock();
     finished_.notify_all();

@@ -17,7 +17,8 @@ std::atomic<std::chrono::milliseconds::rep> waitBound{30'000};
 
 SideThread::~SideThread() {
   std::unique_lock lock(mutex_);
-  WaitUntil(changed_, lock, [this] { return tasks_.empty(); }, name_);
+  WaitUntil(
+      changed_, lock, [this] { return tasks_.empty(); }, name_);
   stopping_ = true;
   lock.unlock();
   changed_.notify_all();
@@ -73,7 +74,8 @@ bool SideThread::Start() {
 
 void SideThread::WaitFor(std::size_t number) {
   std::unique_lock lock(mutex_);
-  WaitUntil(changed_, lock, [&] { return ended_ >= number; }, name_);
+  WaitUntil(
+      changed_, lock, [&] { return ended_ >= number; }, name_);
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 

@@ -70,7 +70,7 @@ class BackgroundWrites {
  private:
   StreamOutput& output_;
   std::string handed_, whole_;
-  bool failed_ = false;  // set by the writing thread, read after waiting for it
+  bool failed_ = false;                    // set by the writing thread, read after waiting for it
   SideThread side_{"the writing thread"};  // last, so it ends before what its tasks use
 };
 
@@ -120,14 +120,14 @@ class ReadAhead {
   const std::size_t pieceSize_;
   Slot slots_[kSlots];
   std::size_t asked_ = 0, taken_ = 0;
-  bool ended_ = false;  // the reading thread's own
+  bool ended_ = false;                     // the reading thread's own
   SideThread side_{"the reading thread"};  // last, so it ends before what it uses
 };
 
 // Feeds input through the probe until its finder knows the first mode, set
 // in mode unless stopped; false when reading failed.
-bool FindFirstMode(StreamInput& input, ModeProbe& probe, std::size_t pieceSize, const std::atomic<bool>* stopping,
-                   std::optional<LineMode>& mode) {
+bool FindFirstMode(StreamInput& input, ModeProbe& probe, std::size_t pieceSize,
+                   const std::atomic<bool>* stopping, std::optional<LineMode>& mode) {
   StageChain chain(std::move(probe.stages));
   const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
   std::string out;

@@ -31,11 +31,11 @@ struct Ledger {
 };
 
 struct InputSeams {
-  std::size_t mostPerRead = 0;                         // 0: all asked; else short reads, as a pipe gives
-  std::optional<std::size_t> failAt;                   // a read that reaches this byte fails
-  std::optional<std::size_t> besideFailsAt;            // the same, for the reader beside
-  bool beside = true;                                  // whether a second reader can be had
-  bool besideWaitsForMainEnd = false;                  // the slow reader: see SlowStart
+  std::size_t mostPerRead = 0;               // 0: all asked; else short reads, as a pipe gives
+  std::optional<std::size_t> failAt;         // a read that reaches this byte fails
+  std::optional<std::size_t> besideFailsAt;  // the same, for the reader beside
+  bool beside = true;                        // whether a second reader can be had
+  bool besideWaitsForMainEnd = false;        // the slow reader: see SlowStart
 };
 
 class MemoryInput final : public StreamInput {
@@ -204,7 +204,7 @@ struct StreamRun {
 };
 
 StreamRun Stream(const std::string& names, std::string_view text, const StreamSettings& settings,
-           const InputSeams& seams = {}, std::optional<std::size_t> writeFailsAt = {}) {
+                 const InputSeams& seams = {}, std::optional<std::size_t> writeFailsAt = {}) {
   const std::vector<Operation> chain = Parse(names);
   Ledger ledger;
   MemoryInput input(text, seams, ledger);
@@ -235,8 +235,16 @@ std::string WithLineFarIn(std::string lines, const std::string& line) {
 }
 
 const std::vector<std::string> kChains = {
-    "plus", "zeros,renumber,plus", "spaces", "scale", "sum", "incremental", "plus,absolute",
-    "reader,zeros", "absolute,incremental", "incremental,plus,incremental",
+    "plus",
+    "zeros,renumber,plus",
+    "spaces",
+    "scale",
+    "sum",
+    "incremental",
+    "plus,absolute",
+    "reader,zeros",
+    "absolute,incremental",
+    "incremental,plus,incremental",
 };
 
 TEST(StreamEngine, AnyPieceSizeGivesTheWholeTextResult) {
@@ -256,7 +264,8 @@ TEST(StreamEngine, AnyPieceSizeGivesTheWholeTextResult) {
     for (const auto& [name, text] : inputs) {
       std::vector<std::string> notices;
       const std::string expected = Expected(Parse(names), text, notices);
-      for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
+      for (const std::size_t piece :
+           {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
         if (piece == 1 && text.size() > 10'000) continue;  // a million pieces tell nothing more
         SCOPED_TRACE(names + " on " + name + " in pieces of " + std::to_string(piece));
         const StreamRun run = Stream(names, text, Pieces(piece, 1'000));
@@ -292,7 +301,8 @@ TEST(StreamEngine, HeldResultsStopAtTheCap) {
   constexpr std::size_t kPiece = 4096, kCap = 64 << 10;
   // Lines a conversion copies as they are, so that results are as long as their input.
   std::string plain;
-  for (int k = 0; plain.size() < (std::size_t{2} << 20); ++k) plain += "N" + std::to_string(k) + " M3 F100\r\n";
+  for (int k = 0; plain.size() < (std::size_t{2} << 20); ++k)
+    plain += "N" + std::to_string(k) + " M3 F100\r\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"incremental", plain},
       {"incremental", WithLineFarIn(plain, "G91")},  // started again
@@ -327,8 +337,8 @@ TEST(StreamEngine, FailedReadsAndWritesEndTheStream) {
   late.failAt = text.size() - 10;  // read ahead on the reading thread
   beside.besideFailsAt = text.size() / 2;
   const std::vector<Case> cases = {
-      {"zeros", early, {}},   {"zeros", late, {}},        {"incremental", late, {}},
-      {"incremental", beside, {}}, {"zeros", {}, 5},       {"zeros", {}, text.size() / 2},
+      {"zeros", early, {}},         {"zeros", late, {}},   {"incremental", late, {}},
+      {"incremental", beside, {}},  {"zeros", {}, 5},      {"zeros", {}, text.size() / 2},
       {"sum", {}, text.size() / 2}, {"absolute", {}, 100},
   };
   for (const Case& c : cases) {
