@@ -209,7 +209,7 @@ enum class Pass {
   StartAgain,  // a first mode was the target's: nothing was written, the input is to be streamed again
 };
 
-// What the held results may do once the look-ahead is asked.
+// What the results kept back may do once the look-ahead is asked.
 enum class Release { Go, NotYet, Failed, StartAgain };
 
 // One pass of the input through the stages.
@@ -227,15 +227,15 @@ Pass StreamOnce(StreamInput& input, std::vector<std::unique_ptr<TextStage>> stag
   out.reserve(handBytes + 2 * pieceSize + kPageBytes);
   const auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize + kPageBytes);
   BackgroundWrites writes(output);
-  // The results held until the look-ahead answers.
-  std::string held;
+  // The results kept back until the look-ahead answers.
+  std::string keptBack;
   const auto released = [&](bool wait) {
     if (guess == nullptr) return Release::Go;
     if (!wait && !guess->Answered()) return Release::NotYet;
     if (!guess->Wait()) return Release::Failed;
     if (!guess->AsGuessed()) return Release::StartAgain;
     guess = nullptr;
-    return held.empty() || writes.HandAll(held) ? Release::Go : Release::Failed;
+    return keptBack.empty() || writes.HandAll(keptBack) ? Release::Go : Release::Failed;
   };
   const auto stopped = [](Release release) {
     return release == Release::StartAgain ? Pass::StartAgain : Pass::Failed;
@@ -259,7 +259,7 @@ Pass StreamOnce(StreamInput& input, std::vector<std::unique_ptr<TextStage>> stag
     }
     if (piece.empty()) {
       if (!writes.Wait()) return Pass::Failed;
-      // Held results go out first, once the look-ahead says they may.
+      // The results kept back go out first, once the look-ahead says they may.
       if (const Release go = released(/*wait=*/true); go != Release::Go) return stopped(go);
       if (!writes.Wait()) return Pass::Failed;
       // The sum check settles its whole result at the end, in parts written as they stand.
@@ -285,14 +285,14 @@ Pass StreamOnce(StreamInput& input, std::vector<std::unique_ptr<TextStage>> stag
     chain.Feed(piece, out);
     lastGrowth = out.size() - before;
     if (out.size() < handBytes) continue;
-    // Held as the writing thread would take it, whole blocks out of out;
-    // rather than hold more than the cap, the stream waits for the answer.
+    // Kept back as the writing thread would take it, whole blocks out of out;
+    // rather than keep more than the cap, the stream waits for the answer.
     const std::size_t whole = out.size() - out.size() % block;
-    if (guess != nullptr && held.size() + whole > settings.heldBytesCap) {
+    if (guess != nullptr && keptBack.size() + whole > settings.keptBackCap) {
       if (const Release go = released(/*wait=*/true); go != Release::Go) return stopped(go);
     }
     if (guess != nullptr) {
-      held.append(out, 0, whole);
+      keptBack.append(out, 0, whole);
       out.erase(0, whole);
     } else if (!writes.Hand(out, block)) {
       return Pass::Failed;

@@ -5,7 +5,7 @@
 // past them the next pieces are read ahead on a thread of their own and the
 // results written on another. A chain with mode conversions first learns
 // each conversion's first mode: a small input is read for it beforehand, a
-// large one beside the stream, whose results are held (up to a cap) until
+// large one beside the stream, whose results are kept back (up to a cap) until
 // the answer says whether the stream guessed right or must start again.
 // Where the system refuses a thread, its work runs on the calling thread.
 
@@ -70,9 +70,9 @@ struct StreamChain {
 struct StreamSettings {
   std::size_t pieceBytes = std::size_t{64} << 10;           // read at a time
   std::size_t lookAheadPieceBytes = std::size_t{64} << 10;  // read at a time for the first modes
-  // The most results held while the first modes are still being learned;
-  // past it the stream waits for them.
-  std::size_t heldBytesCap = std::size_t{64} << 20;
+  // The most bytes of results kept back while the first modes are still
+  // being learned; past it the stream waits for them.
+  std::size_t keptBackCap = std::size_t{64} << 20;
 };
 
 enum class StreamEnd {

@@ -1,6 +1,6 @@
 // A single file of line-local operations is streamed in pieces; --in-place
 // reads every file whole first. Both must give the same bytes. The engine's
-// piece sizes, read-ahead and held results are tested in process
+// piece sizes, read-ahead and the results kept back are tested in process
 // (tests/core/test_stream_engine.cpp); these run the tool end to end.
 
 #include <gtest/gtest.h>

@@ -1,9 +1,12 @@
 // The side thread runs its tasks in order and hands back their failures; a
 // lost wake-up and a job that starts jobs fail loudly, by name.
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <stdexcept>
 #include <vector>
@@ -32,6 +35,28 @@ TEST(SideThread, RunsTasksInOrderAndThrowsTheirFailureOnce) {
     side.Hand([&ran] { ran.push_back(100); });
   }
   EXPECT_EQ(ran.back(), 100);
+}
+
+// In a child of its own, where the count is not yet settled.
+TEST(JobThreadsDeathTest, FollowTheCoresTheProcessMayUse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof cores, &cores), 0);
+  if (CPU_COUNT(&cores) < 2) GTEST_SKIP() << "one core only";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; taken < 2; ++cpu) {
+    if (!CPU_ISSET(cpu, &cores)) continue;
+    CPU_SET(cpu, &two);
+    ++taken;
+  }
+  EXPECT_EXIT(
+      {
+        ::sched_setaffinity(0, sizeof two, &two);
+        std::exit(JobThreads() == 2 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 #ifndef NDEBUG

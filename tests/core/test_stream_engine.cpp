@@ -1,4 +1,4 @@
-// The streaming engine gives, for any piece size, read-ahead, held results
+// The streaming engine gives, for any piece size, read-ahead, results kept back
 // and failure, what the chain's stages give over the whole text in one piece;
 // and it holds no more than its cap while it learns the first modes.
 
@@ -218,7 +218,7 @@ StreamSettings Pieces(std::size_t bytes, std::size_t lookAhead = 0, std::size_t 
   StreamSettings settings;
   settings.pieceBytes = bytes;
   if (lookAhead > 0) settings.lookAheadPieceBytes = lookAhead;
-  if (cap > 0) settings.heldBytesCap = cap;
+  if (cap > 0) settings.keptBackCap = cap;
   return settings;
 }
 
@@ -295,9 +295,9 @@ TEST(StreamEngine, ShortReadsAndNoSecondReaderChangeNothing) {
 }
 
 // Megabytes read beside the stream only once it has read all it may: the
-// stream holds its results to the cap and waits, then writes what it held
+// stream keeps its results back up to the cap and waits, then writes them
 // (the program's first mode is not the target's) or starts again (it is).
-TEST(StreamEngine, HeldResultsStopAtTheCap) {
+TEST(StreamEngine, ResultsKeptBackStopAtTheCap) {
   constexpr std::size_t kPiece = 4096, kCap = 64 << 10;
   // Lines a conversion copies as they are, so that results are as long as their input.
   std::string plain;
