@@ -47,16 +47,16 @@ std::string_view InputName(const std::string& file);
 
 // The result of one input's bytes, but for Tail; the operations' notices are
 // said on stderr under the input's name.
-std::string Transform(const cli::Invocation& invocation, std::string bytes, const std::string& file) {
+std::string Transform(const Invocation& invocation, std::string bytes, const std::string& file) {
   std::vector<std::string> notices;
   std::string result;
   if (invocation.raw) {
-    result = cli::RunOperations(invocation.chain, bytes, invocation.args, &notices);
+    result = RunOperations(invocation.chain, bytes, invocation.args, &notices);
   } else {
     // The reader's stage gives ParseProgram's text, in one copy where lines are as the text holds them.
     const std::string text = core::RunInPieces(*core::ProgramReaderStage(), bytes, bytes.size());
     std::string().swap(bytes);
-    result = cli::RunOperations(invocation.chain, text, invocation.args, &notices);
+    result = RunOperations(invocation.chain, text, invocation.args, &notices);
   }
   for (const std::string& notice : notices) Complain(InputName(file), notice);
   return result;
@@ -64,7 +64,7 @@ std::string Transform(const cli::Invocation& invocation, std::string bytes, cons
 
 // What follows each result: the CR LF a saved program ends with, written
 // apart rather than copying the whole result to add it.
-std::string_view Tail(const cli::Invocation& invocation) { return invocation.raw ? "" : "\r\n"; }
+std::string_view Tail(const Invocation& invocation) { return invocation.raw ? "" : "\r\n"; }
 
 files::FileFailure WriteResults(const std::string& path, std::span<const std::string> results,
                                 std::string_view tail, files::SpecialTarget special) {
@@ -82,7 +82,7 @@ std::string_view InputName(const std::string& file) {
 }
 
 // The result of one input, or false after complaining.
-bool ReadAndTransform(const cli::Invocation& invocation, const std::string& file, std::string& result) {
+bool ReadAndTransform(const Invocation& invocation, const std::string& file, std::string& result) {
   std::string bytes;
   const files::FileFailure failure =
       file == "-" ? files::ReadDescriptor(STDIN_FILENO, bytes) : files::ReadFileBytes(file, bytes);
@@ -98,15 +98,15 @@ bool ReadAndTransform(const cli::Invocation& invocation, const std::string& file
 // its temporary file.
 class Destination final : public core::StreamOutput {
  public:
-  explicit Destination(const cli::Invocation& invocation) : output_(invocation.output) {}
+  explicit Destination(const Invocation& invocation) : output_(invocation.output) {}
   bool Open() {
     if (output_.empty()) return true;
     return Check(writer_.Open(output_, files::SpecialTarget::WriteInto));
   }
   bool Write(std::string_view bytes) override {
     if (output_.empty()) {
-      if (const int error = cli::WriteAll(STDOUT_FILENO, bytes)) {
-        Complain(kStandardOutput, cli::StandardOutputError(error));
+      if (const int error = WriteAll(STDOUT_FILENO, bytes)) {
+        Complain(kStandardOutput, StandardOutputError(error));
         return false;
       }
       return true;
@@ -124,7 +124,7 @@ class Destination final : public core::StreamOutput {
   files::FileWriter writer_;
 };
 
-int Deliver(const cli::Invocation& invocation, const std::vector<std::string>& results);
+int Deliver(const Invocation& invocation, const std::vector<std::string>& results);
 
 // A regular file read in pieces for the engine, from where it stood when
 // opened; failures are said under its name as they happen.
@@ -178,7 +178,7 @@ class FileInput final : public core::StreamInput {
 };
 
 // Where each mode conversion stands in the chain.
-std::vector<std::size_t> ConversionPlaces(std::span<const cli::Operation* const> chain) {
+std::vector<std::size_t> ConversionPlaces(std::span<const Operation* const> chain) {
   std::vector<std::size_t> places;
   for (std::size_t k = 0; k < chain.size(); ++k) {
     const core::OperationId id = chain[k]->entry->id;
@@ -189,12 +189,12 @@ std::vector<std::size_t> ConversionPlaces(std::span<const cli::Operation* const>
 
 // The stages of the chain up to (not with) operation end, the k-th
 // conversion told firstModes[k]; the reader's stage first unless raw.
-std::vector<std::unique_ptr<core::TextStage>> StagesTold(const cli::Invocation& invocation, std::size_t end,
+std::vector<std::unique_ptr<core::TextStage>> StagesTold(const Invocation& invocation, std::size_t end,
                                                          std::span<const core::LineMode> firstModes,
                                                          std::vector<std::string>* notices) {
   std::vector<std::unique_ptr<core::TextStage>> stages;
   if (!invocation.raw) stages.push_back(core::ProgramReaderStage());
-  const std::span<const cli::Operation* const> chain(invocation.chain);
+  const std::span<const Operation* const> chain(invocation.chain);
   const std::vector<std::size_t> places = ConversionPlaces(chain);
   std::size_t from = 0;
   for (std::size_t k = 0; k <= places.size() && from < end; ++k) {
@@ -202,14 +202,14 @@ std::vector<std::unique_ptr<core::TextStage>> StagesTold(const cli::Invocation& 
     const std::size_t to = std::min(end, k < places.size() ? places[k] + 1 : chain.size());
     std::optional<core::LineMode> mode;
     if (k < firstModes.size()) mode = firstModes[k];
-    for (auto& stage : cli::PieceStages(chain.subspan(from, to - from), invocation.args, notices, mode))
+    for (auto& stage : PieceStages(chain.subspan(from, to - from), invocation.args, notices, mode))
       stages.push_back(std::move(stage));
     from = to;
   }
   return stages;
 }
 
-core::StreamChain ChainOf(const cli::Invocation& invocation, std::vector<std::string>& notices) {
+core::StreamChain ChainOf(const Invocation& invocation, std::vector<std::string>& notices) {
   core::StreamChain chain;
   chain.conversions = ConversionPlaces(invocation.chain).size();
   chain.stages = [&invocation, &notices](std::span<const core::LineMode> firstModes) {
@@ -217,12 +217,12 @@ core::StreamChain ChainOf(const cli::Invocation& invocation, std::vector<std::st
     return StagesTold(invocation, invocation.chain.size(), firstModes, &notices);
   };
   chain.probe = [&invocation](std::span<const core::LineMode> firstModes) {
-    const std::span<const cli::Operation* const> all(invocation.chain);
+    const std::span<const Operation* const> all(invocation.chain);
     const std::vector<std::size_t> places = ConversionPlaces(all);
     const std::size_t from = firstModes.empty() ? 0 : places[firstModes.size() - 1] + 1;
     core::ModeProbe probe;
     probe.stages = StagesTold(invocation, from, firstModes, nullptr);
-    cli::ModeProbe rest = cli::ModeProbeStages(all.subspan(from), invocation.args);
+    ModeProbe rest = ModeProbeStages(all.subspan(from), invocation.args);
     for (auto& stage : rest.stages) probe.stages.push_back(std::move(stage));
     probe.finder = rest.finder;
     probe.target = rest.target;
@@ -235,8 +235,8 @@ core::StreamChain ChainOf(const cli::Invocation& invocation, std::vector<std::st
 // anything else (a pipe, whose reading is limited, or an input that is also
 // standard output) is read whole first. Nothing when an operation needs the
 // whole text and the caller is to read it.
-std::optional<int> StreamSingle(const cli::Invocation& invocation) {
-  if (cli::PieceStages(invocation.chain, invocation.args).empty()) return std::nullopt;
+std::optional<int> StreamSingle(const Invocation& invocation) {
+  if (PieceStages(invocation.chain, invocation.args).empty()) return std::nullopt;
   const std::string& file = invocation.files.front();
   int fd = STDIN_FILENO;
   if (file != "-") {
@@ -279,7 +279,7 @@ std::optional<int> StreamSingle(const cli::Invocation& invocation) {
 // Every file is worked out before any is written, so a bad input leaves all
 // of them as they were. A failed write does not stop the others; each failure
 // is named, and then which files were rewritten.
-int WriteInPlace(const cli::Invocation& invocation, const std::vector<std::string>& results) {
+int WriteInPlace(const Invocation& invocation, const std::vector<std::string>& results) {
   std::vector<std::string_view> written;
   bool failed = false;
   for (std::size_t i = 0; i < results.size(); ++i) {
@@ -299,7 +299,7 @@ int WriteInPlace(const cli::Invocation& invocation, const std::vector<std::strin
   return 1;
 }
 
-int Run(const cli::Invocation& invocation) {
+int Run(const Invocation& invocation) {
   // Checked before reading: reading a FIFO that is then refused could wait forever.
   if (invocation.inPlace) {
     for (const std::string& file : invocation.files) {
@@ -319,7 +319,7 @@ int Run(const cli::Invocation& invocation) {
   return Deliver(invocation, results);
 }
 
-int Deliver(const cli::Invocation& invocation, const std::vector<std::string>& results) {
+int Deliver(const Invocation& invocation, const std::vector<std::string>& results) {
   if (invocation.inPlace) return WriteInPlace(invocation, results);
   if (!invocation.output.empty()) {
     if (const auto failure =
@@ -330,10 +330,10 @@ int Deliver(const cli::Invocation& invocation, const std::vector<std::string>& r
     return 0;
   }
   for (const auto& result : results) {
-    int error = cli::WriteAll(STDOUT_FILENO, result);
-    if (error == 0) error = cli::WriteAll(STDOUT_FILENO, Tail(invocation));
+    int error = WriteAll(STDOUT_FILENO, result);
+    if (error == 0) error = WriteAll(STDOUT_FILENO, Tail(invocation));
     if (error != 0) {
-      Complain(kStandardOutput, cli::StandardOutputError(error));
+      Complain(kStandardOutput, StandardOutputError(error));
       return 1;
     }
   }

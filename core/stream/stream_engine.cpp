@@ -56,7 +56,10 @@ class BackgroundWrites {
   bool HandAll(std::string& bytes) {
     if (!Wait()) return false;
     whole_.swap(bytes);
-    side_.Hand([this] { failed_ = !output_.Write(whole_); });
+    side_.Hand([this] {
+      failed_ = !output_.Write(whole_);
+      std::string().swap(whole_);  // as large as the cap, and wanted no more
+    });
     return true;
   }
   // Where out's kept bytes go at the next hand-off, unless it must grow.
