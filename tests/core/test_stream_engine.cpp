@@ -247,7 +247,18 @@ const std::vector<std::string> kChains = {
     "incremental,plus,incremental",
 };
 
-TEST(StreamEngine, AnyPieceSizeGivesTheWholeTextResult) {
+// Each chain a test of its own, so that each is short.
+class StreamEngineChains : public ::testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Chains, StreamEngineChains, ::testing::ValuesIn(kChains),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = std::to_string(info.index) + "_";
+                           for (const char c : info.param) name += c == ',' ? '_' : c;
+                           return name;
+                         });
+
+TEST_P(StreamEngineChains, AnyPieceSizeGivesTheWholeTextResult) {
+  const std::string& names = GetParam();
   const std::string run(5'000, '0');
   const std::vector<std::pair<std::string, std::string>> inputs = {
       {"empty", ""},
@@ -260,19 +271,16 @@ TEST(StreamEngine, AnyPieceSizeGivesTheWholeTextResult) {
       {"G90 far in", WithLineFarIn(GrowingLines(3'000), "G90 X7 (G91)")},
       {"G91 far in", WithLineFarIn(GrowingLines(3'000), "(G90) G91 X7")},
   };
-  for (const std::string& names : kChains) {
-    for (const auto& [name, text] : inputs) {
-      std::vector<std::string> notices;
-      const std::string expected = Expected(Parse(names), text, notices);
-      for (const std::size_t piece :
-           {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
-        if (piece == 1 && text.size() > 10'000) continue;  // a million pieces tell nothing more
-        SCOPED_TRACE(names + " on " + name + " in pieces of " + std::to_string(piece));
-        const StreamRun run = Stream(names, text, Pieces(piece, 1'000));
-        EXPECT_EQ(run.end, StreamEnd::Written);
-        EXPECT_TRUE(run.out == expected) << run.out.size() << " bytes, not " << expected.size();
-        EXPECT_EQ(run.notices, notices);
-      }
+  for (const auto& [name, text] : inputs) {
+    std::vector<std::string> notices;
+    const std::string expected = Expected(Parse(names), text, notices);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
+      if (piece == 1 && text.size() > 10'000) continue;  // a million pieces tell nothing more
+      SCOPED_TRACE(names + " on " + name + " in pieces of " + std::to_string(piece));
+      const StreamRun run = Stream(names, text, Pieces(piece, 1'000));
+      EXPECT_EQ(run.end, StreamEnd::Written);
+      EXPECT_TRUE(run.out == expected) << run.out.size() << " bytes, not " << expected.size();
+      EXPECT_EQ(run.notices, notices);
     }
   }
 }
