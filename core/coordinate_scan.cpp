@@ -93,7 +93,7 @@ std::string DecimalSum::Text() const {
 
 CoordinateScanner::CoordinateScanner(BlockTable& table, ScanSums& sums) : table_(table), sums_(sums) {
   sums_ = ScanSums{};
-  table_.BlockArcs.clear();
+  table_.blockArcs.clear();
 }
 
 void CoordinateScanner::RecordBlock() {
@@ -102,10 +102,10 @@ void CoordinateScanner::RecordBlock() {
     inBlocks_ = false;
     return;
   }
-  SetRow(table_.BlockX, blocks_, lineHas_[0] ? axes_[0].last : 0.0f);
-  SetRow(table_.BlockY, blocks_, lineHas_[1] ? -axes_[1].last : 0.0f);
-  SetRow(table_.BlockZ, blocks_, lineHas_[2] ? axes_[2].last : 0.0f);
-  SetRow(table_.BlockLine, blocks_, line_);
+  SetRow(table_.blockX, blocks_, lineHas_[0] ? axes_[0].last : 0.0f);
+  SetRow(table_.blockY, blocks_, lineHas_[1] ? -axes_[1].last : 0.0f);
+  SetRow(table_.blockZ, blocks_, lineHas_[2] ? axes_[2].last : 0.0f);
+  SetRow(table_.blockLine, blocks_, line_);
   if ((motion_ == 2 || motion_ == 3) && plane_ == 17 &&
       (lineHasArc_[0] || lineHasArc_[1] || lineHasArc_[2])) {
     BlockArc arc;
@@ -115,7 +115,7 @@ void CoordinateScanner::RecordBlock() {
     arc.i = lineHasArc_[0] ? arcValues_[0] : 0.0;
     arc.j = lineHasArc_[1] ? arcValues_[1] : 0.0;
     arc.r = lineHasArc_[2] ? arcValues_[2] : 0.0;
-    table_.BlockArcs.push_back(arc);
+    table_.blockArcs.push_back(arc);
   }
   if (absolute_) ++absoluteBlocks_;
   ++blocks_;
@@ -160,7 +160,7 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
   if (codes.mode != LineMode::None) absolute_ = codes.mode == LineMode::Absolute;
   if (codes.motion >= 0) motion_ = codes.motion;
   if (codes.plane >= 0) plane_ = codes.plane;
-  const std::array<DecimalSum*, 3> axisSums{&sums_.SumX, &sums_.SumY, &sums_.SumZ};
+  const std::array<DecimalSum*, 3> axisSums{&sums_.sumX, &sums_.sumY, &sums_.sumZ};
   for (const LineWord* word = words; word != words + count; ++word) {
     const unsigned char kind = word->kind;
     const std::string_view numberText = word->number;
@@ -372,7 +372,7 @@ bool CoordinateScanner::ReadRun(std::string_view text, bool absolute, LineRun& r
 }
 
 std::size_t CoordinateScanner::Merge(LineRun& run) {
-  const std::array<DecimalSum*, 3> axisSums{&sums_.SumX, &sums_.SumY, &sums_.SumZ};
+  const std::array<DecimalSum*, 3> axisSums{&sums_.sumX, &sums_.sumY, &sums_.sumZ};
   const std::array<std::vector<float>*, 3> rows{&run.x, &run.y, &run.z};
   for (std::size_t a = 0; a < 3; ++a) {
     if (run.counts[a] == 0) continue;
@@ -413,29 +413,29 @@ std::size_t CoordinateScanner::Merge(LineRun& run) {
 }
 
 void CoordinateScanner::Finish() {
-  table_.PeakX = axes_[0].peak;
-  table_.PeakY = axes_[1].peak;
-  sums_.CountX = SaturatedCount(axes_[0].count);
-  sums_.CountY = SaturatedCount(axes_[1].count);
-  sums_.CountZ = SaturatedCount(axes_[2].count);
-  sums_.AbsoluteBlocks = absoluteBlocks_;
+  table_.peakX = axes_[0].peak;
+  table_.peakY = axes_[1].peak;
+  sums_.countX = SaturatedCount(axes_[0].count);
+  sums_.countY = SaturatedCount(axes_[1].count);
+  sums_.countZ = SaturatedCount(axes_[2].count);
+  sums_.absoluteBlocks = absoluteBlocks_;
   // Rows left from a longer table before go; a table emptied on the way
   // (see SumCheckStage) is not filled up again.
-  if (blocks_ > 0 && table_.BlockX.size() > blocks_) {
-    table_.BlockX.resize(blocks_);
-    table_.BlockY.resize(blocks_);
-    table_.BlockZ.resize(blocks_);
-    table_.BlockLine.resize(blocks_);
+  if (blocks_ > 0 && table_.blockX.size() > blocks_) {
+    table_.blockX.resize(blocks_);
+    table_.blockY.resize(blocks_);
+    table_.blockZ.resize(blocks_);
+    table_.blockLine.resize(blocks_);
   }
-  table_.BlockCount = SaturatedCount(static_cast<std::int64_t>(blocks_));
-  ++table_.Generation;
+  table_.blockCount = SaturatedCount(static_cast<std::int64_t>(blocks_));
+  ++table_.generation;
 }
 
 void CoordinateScanner::AppendListing(std::string& out) const { AppendListing(out, 0, blocks_); }
 
 void CoordinateScanner::AppendListing(std::string& out, std::size_t first, std::size_t end) const {
-  AppendListingLines(out, table_.BlockX.data() + first, table_.BlockY.data() + first,
-                     table_.BlockZ.data() + first, end - first);
+  AppendListingLines(out, table_.blockX.data() + first, table_.blockY.data() + first,
+                     table_.blockZ.data() + first, end - first);
 }
 
 void AppendListingLines(std::string& out, const float* x, const float* y, const float* z, std::size_t count) {
@@ -487,15 +487,15 @@ std::vector<std::string> SumReportLines(const ScanSums& sums) {
   const std::string total = "\xD1\xF3\xEC\xEC\xE0 ";
   const std::string count = "\xC2\xF1\xE5\xE3\xEE ";
   std::vector<std::string> lines{
-      total + "X=" + sums.SumX.Text(),        total + "Y=" + sums.SumY.Text(),
-      total + "Z=" + sums.SumZ.Text(),        count + "X-" + NumberText(sums.CountX),
-      count + "Y-" + NumberText(sums.CountY), count + "Z-" + NumberText(sums.CountZ)};
-  if (sums.AbsoluteBlocks > 0)
+      total + "X=" + sums.sumX.Text(),        total + "Y=" + sums.sumY.Text(),
+      total + "Z=" + sums.sumZ.Text(),        count + "X-" + NumberText(sums.countX),
+      count + "Y-" + NumberText(sums.countY), count + "Z-" + NumberText(sums.countZ)};
+  if (sums.absoluteBlocks > 0)
     // "Кадров в абсолютных координатах (G90): "
     lines.push_back(
         "\xCA\xE0\xE4\xF0\xEE\xE2 \xE2 \xE0\xE1\xF1\xEE\xEB\xFE\xF2\xED\xFB\xF5 "
         "\xEA\xEE\xEE\xF0\xE4\xE8\xED\xE0\xF2\xE0\xF5 (G90): " +
-        PlainDecimal(sums.AbsoluteBlocks));
+        PlainDecimal(sums.absoluteBlocks));
   return lines;
 }
 
@@ -526,8 +526,8 @@ void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver*
   if (lineStart < length) entries.emplace_back(text.substr(lineStart));
   if (progress && length > 0) progress->At(static_cast<std::int64_t>(length));
   if (progress) progress->Finish(false);
-  if (!entries.empty()) table.BlockText = std::move(entries);
-  ++table.Generation;
+  if (!entries.empty()) table.blockText = std::move(entries);
+  ++table.generation;
 }
 
 }  // namespace stankopis::core

@@ -28,20 +28,20 @@ struct BlockArc {
 
 // Rows are 0-based here: block b of the program is row b - 1.
 struct BlockTable {
-  std::int32_t BlockCount = 0;
-  std::vector<float> BlockX;
-  std::vector<float> BlockY;  // the Y increment times -1 (surface y grows downward)
-  std::vector<float> BlockZ;
-  std::vector<std::string> BlockText;  // Windows-1251 bytes: every line of the program
+  std::int32_t blockCount = 0;
+  std::vector<float> blockX;
+  std::vector<float> blockY;  // the Y increment times -1 (surface y grows downward)
+  std::vector<float> blockZ;
+  std::vector<std::string> blockText;  // Windows-1251 bytes: every line of the program
   // The line (from 0, lines ended by CR LF) each block stands on.
-  std::vector<std::int64_t> BlockLine;
+  std::vector<std::int64_t> blockLine;
   // The arc blocks with centre data, by row; the others move on a line.
-  std::vector<BlockArc> BlockArcs;
-  float PeakX = 0.0f;
-  float PeakY = 0.0f;
+  std::vector<BlockArc> blockArcs;
+  float peakX = 0.0f;
+  float peakY = 0.0f;
   // Raised by every scan and split, so a viewer in the middle of a run sees
   // that the table it was drawing has been replaced.
-  std::uint64_t Generation = 0;
+  std::uint64_t generation = 0;
 };
 
 // A sum of decimal texts, added exactly in units of the smallest decimal place
@@ -58,14 +58,14 @@ struct DecimalSum : Decimal {
 };
 
 struct ScanSums {
-  DecimalSum SumX;
-  DecimalSum SumY;
-  DecimalSum SumZ;
-  std::int32_t CountX = 0;
-  std::int32_t CountY = 0;
-  std::int32_t CountZ = 0;
+  DecimalSum sumX;
+  DecimalSum sumY;
+  DecimalSum sumZ;
+  std::int32_t countX = 0;
+  std::int32_t countY = 0;
+  std::int32_t countZ = 0;
   // Blocks whose line is absolute (G90).
-  std::int64_t AbsoluteBlocks = 0;
+  std::int64_t absoluteBlocks = 0;
 };
 
 struct ScanOutput {
@@ -208,7 +208,7 @@ std::vector<std::string> SumReportLines(const ScanSums& sums);
 std::string SumReport(const ScanSums& sums, std::string_view separator = "\r");
 
 // Cuts the text into the lines the viewer lists: every CR LF-ended line and a
-// non-empty last line, so that entry k is line k of BlockLine. When none is
+// non-empty last line, so that entry k is line k of blockLine. When none is
 // taken the table's texts stay as they were.
 void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver* progress = nullptr);
 

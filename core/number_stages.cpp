@@ -365,13 +365,13 @@ class SumCheck final : public TextStage {
   // The rows applied since the last call, which leave the table: it holds
   // no more than a part's rows.
   void ListTable(std::string& out) {
-    AppendListingLines(out, table_.BlockX.data(), table_.BlockY.data(), table_.BlockZ.data(),
-                       table_.BlockX.size());
-    table_.BlockX.clear();
-    table_.BlockY.clear();
-    table_.BlockZ.clear();
-    table_.BlockLine.clear();
-    table_.BlockArcs.clear();
+    AppendListingLines(out, table_.blockX.data(), table_.blockY.data(), table_.blockZ.data(),
+                       table_.blockX.size());
+    table_.blockX.clear();
+    table_.blockY.clear();
+    table_.blockZ.clear();
+    table_.blockLine.clear();
+    table_.blockArcs.clear();
   }
 
   BlockTable table_;

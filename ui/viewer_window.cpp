@@ -27,7 +27,7 @@
 
 namespace stankopis::ui {
 
-// The list over BlockText, so a million entries cost no more than the rows
+// The list over blockText, so a million entries cost no more than the rows
 // on screen. Rows: every line of the program.
 class BlockListModel : public QAbstractListModel {
  public:
@@ -38,7 +38,7 @@ class BlockListModel : public QAbstractListModel {
     beginResetModel();
     rows_ = empty ? 0
                   : static_cast<int>(std::min<std::size_t>(
-                        table_.BlockText.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
+                        table_.blockText.size(), static_cast<std::size_t>(std::numeric_limits<int>::max())));
     endResetModel();
   }
 
@@ -46,8 +46,8 @@ class BlockListModel : public QAbstractListModel {
 
   QVariant data(const QModelIndex& index, int role) const override {
     const auto row = static_cast<std::size_t>(index.row());
-    if (role != Qt::DisplayRole || !index.isValid() || row >= table_.BlockText.size()) return {};
-    return QString::fromUtf8(core::Utf8From1251(table_.BlockText[row]));
+    if (role != Qt::DisplayRole || !index.isValid() || row >= table_.blockText.size()) return {};
+    return QString::fromUtf8(core::Utf8From1251(table_.blockText[row]));
   }
 
  private:
@@ -335,7 +335,7 @@ bool OnSweep(const core::ArcGeometry& g, double angle) {
 
 void ViewerWindow::MeasureExtents() {
   const std::size_t rows = std::min<std::size_t>(
-      {static_cast<std::size_t>(std::max(table_.BlockCount, 0)), table_.BlockX.size(), table_.BlockY.size()});
+      {static_cast<std::size_t>(std::max(table_.blockCount, 0)), table_.blockX.size(), table_.blockY.size()});
   double x = 0.0, y = 0.0;
   minX_ = maxX_ = minY_ = maxY_ = 0.0;
   auto take = [this](double px, double py) {
@@ -347,9 +347,9 @@ void ViewerWindow::MeasureExtents() {
   };
   const bool arcs = DrawsArcs();
   std::size_t arc = 0;
-  const auto& tableArcs = table_.BlockArcs;
+  const auto& tableArcs = table_.blockArcs;
   for (std::size_t row = 0; row < rows; ++row) {
-    const double endX = x + table_.BlockX[row], endY = y - table_.BlockY[row];
+    const double endX = x + table_.blockX[row], endY = y - table_.blockY[row];
     while (arcs && arc < tableArcs.size() && static_cast<std::size_t>(tableArcs[arc].row) < row) ++arc;
     if (arcs && arc < tableArcs.size() && static_cast<std::size_t>(tableArcs[arc].row) == row) {
       const core::ArcGeometry g = core::ArcOf(x, y, endX, endY, tableArcs[arc]);
@@ -401,7 +401,7 @@ void ViewerWindow::NormaliseOffsets() {
 }
 
 const core::BlockArc* ViewerWindow::ArcOfRow(std::size_t row) {
-  const auto& arcs = table_.BlockArcs;
+  const auto& arcs = table_.blockArcs;
   auto rowOf = [&](std::size_t k) { return static_cast<std::size_t>(arcs[k].row); };
   if (arcCursor_ > arcs.size() || (arcCursor_ > 0 && rowOf(arcCursor_ - 1) >= row) ||
       (arcCursor_ < arcs.size() && rowOf(arcCursor_) + 64 < row)) {
@@ -416,8 +416,8 @@ const core::BlockArc* ViewerWindow::ArcOfRow(std::size_t row) {
 }
 
 void ViewerWindow::DrawBlock(std::size_t row) {
-  const float x = table_.BlockX[row], y = table_.BlockY[row], z = table_.BlockZ[row];
-  // BlockY holds the Y increment times -1.
+  const float x = table_.blockX[row], y = table_.blockY[row], z = table_.blockZ[row];
+  // blockY holds the Y increment times -1.
   const double endX = penX_ + static_cast<double>(x), endY = penY_ - static_cast<double>(y);
   const QColor& colour = z != 0.0f ? kRed : kYellow;
   const QPointF from = SurfacePoint(penX_, penY_);
@@ -461,8 +461,8 @@ void ViewerWindow::DrawBlock(std::size_t row) {
 
 void ViewerWindow::Redraw() {
   const std::size_t rows =
-      std::min<std::size_t>({static_cast<std::size_t>(std::max(drawnBlocks_, 0)), table_.BlockX.size(),
-                             table_.BlockY.size(), table_.BlockZ.size()});
+      std::min<std::size_t>({static_cast<std::size_t>(std::max(drawnBlocks_, 0)), table_.blockX.size(),
+                             table_.blockY.size(), table_.blockZ.size()});
   drawSurface_->Clear();
   penX_ = penY_ = 0.0;
   drawnBlocks_ = 0;
@@ -491,7 +491,7 @@ void ViewerWindow::ShowDrawn(std::int32_t block) {
   blockNumberLabel_->adjustSize();
   const std::size_t blockRow = static_cast<std::size_t>(std::max(block - 1, 0));
   const std::int64_t line =
-      block >= 1 && blockRow < table_.BlockLine.size() ? table_.BlockLine[blockRow] : -1;
+      block >= 1 && blockRow < table_.blockLine.size() ? table_.blockLine[blockRow] : -1;
   const int row = line >= 0 && line < model_->rowCount({}) ? static_cast<int>(line) : -1;
   if (row >= 0) {
     const QModelIndex index = model_->index(row);
@@ -512,7 +512,7 @@ void ViewerWindow::Pause(std::int32_t block) {
 }
 
 bool ViewerWindow::RunGoesOn(std::uint64_t generation, std::uint64_t epoch) const {
-  return loaded_ && epoch_ == epoch && table_.Generation == generation;
+  return loaded_ && epoch_ == epoch && table_.generation == generation;
 }
 
 bool ViewerWindow::WaitBlockDelay(std::uint64_t generation, std::uint64_t epoch) {
@@ -528,7 +528,7 @@ bool ViewerWindow::WaitBlockDelay(std::uint64_t generation, std::uint64_t epoch)
 void ViewerWindow::DrawPath() {
   if (running_) return;
   NormaliseOffsets();
-  if (nextBlock_ > table_.BlockCount) {
+  if (nextBlock_ > table_.blockCount) {
     Release(runToggle_);
     return;
   }
@@ -545,9 +545,9 @@ void ViewerWindow::DrawPath() {
 
   // Nothing reads beyond the rows the table holds, whatever its count says.
   const std::int32_t last = static_cast<std::int32_t>(
-      std::min<std::size_t>({static_cast<std::size_t>(table_.BlockCount), table_.BlockX.size(),
-                             table_.BlockY.size(), table_.BlockZ.size()}));
-  const std::uint64_t generation = table_.Generation;
+      std::min<std::size_t>({static_cast<std::size_t>(table_.blockCount), table_.blockX.size(),
+                             table_.blockY.size(), table_.blockZ.size()}));
+  const std::uint64_t generation = table_.generation;
   const std::uint64_t epoch = epoch_;
   running_ = true;
   drawSurface_->BeginBatch();
@@ -570,8 +570,8 @@ void ViewerWindow::DrawPath() {
   }
   drawSurface_->EndBatch();
   waitBetweenBlocks_ = true;
-  nextBlock_ = table_.BlockCount + 1;
-  ShowDrawn(table_.BlockCount);
+  nextBlock_ = table_.blockCount + 1;
+  ShowDrawn(table_.blockCount);
   running_ = false;
   Release(runToggle_);
 }

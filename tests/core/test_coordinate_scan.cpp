@@ -37,9 +37,9 @@ Scanned Scan(std::string_view text) {
 
 std::vector<Row> Rows(const BlockTable& table) {
   std::vector<Row> rows;
-  for (std::int32_t b = 0; b < table.BlockCount; ++b) {
+  for (std::int32_t b = 0; b < table.blockCount; ++b) {
     const auto i = static_cast<std::size_t>(b);
-    rows.push_back({table.BlockX[i], table.BlockY[i], table.BlockZ[i]});
+    rows.push_back({table.blockX[i], table.blockY[i], table.blockZ[i]});
   }
   return rows;
 }
@@ -89,14 +89,14 @@ TEST(ScanCoordinates, BlocksCountsPeaksAndExactSums) {
     SCOPED_TRACE(c.text);
     const Scanned s = Scan(c.text);
     EXPECT_EQ(Rows(s.table), c.blocks);
-    EXPECT_EQ(s.sums.SumX.Text(), c.sums[0]);
-    EXPECT_EQ(s.sums.SumY.Text(), c.sums[1]);
-    EXPECT_EQ(s.sums.SumZ.Text(), c.sums[2]);
-    EXPECT_EQ(s.sums.CountX, c.counts[0]);
-    EXPECT_EQ(s.sums.CountY, c.counts[1]);
-    EXPECT_EQ(s.sums.CountZ, c.counts[2]);
-    EXPECT_EQ(s.table.PeakX, c.peaks[0]);
-    EXPECT_EQ(s.table.PeakY, c.peaks[1]);
+    EXPECT_EQ(s.sums.sumX.Text(), c.sums[0]);
+    EXPECT_EQ(s.sums.sumY.Text(), c.sums[1]);
+    EXPECT_EQ(s.sums.sumZ.Text(), c.sums[2]);
+    EXPECT_EQ(s.sums.countX, c.counts[0]);
+    EXPECT_EQ(s.sums.countY, c.counts[1]);
+    EXPECT_EQ(s.sums.countZ, c.counts[2]);
+    EXPECT_EQ(s.table.peakX, c.peaks[0]);
+    EXPECT_EQ(s.table.peakY, c.peaks[1]);
   }
 }
 
@@ -144,22 +144,22 @@ TEST(ScanCoordinates, SignsBlanksCommentsAndModes) {
     SCOPED_TRACE(c.text);
     const Scanned s = Scan(c.text);
     EXPECT_EQ(Rows(s.table), c.blocks);
-    EXPECT_EQ(s.sums.SumX.Text(), c.sums[0]);
-    EXPECT_EQ(s.sums.SumY.Text(), c.sums[1]);
-    EXPECT_EQ(s.sums.SumZ.Text(), c.sums[2]);
-    EXPECT_EQ((std::array<std::int32_t, 3>{s.sums.CountX, s.sums.CountY, s.sums.CountZ}), c.counts);
-    EXPECT_EQ(s.sums.AbsoluteBlocks, c.absoluteBlocks);
+    EXPECT_EQ(s.sums.sumX.Text(), c.sums[0]);
+    EXPECT_EQ(s.sums.sumY.Text(), c.sums[1]);
+    EXPECT_EQ(s.sums.sumZ.Text(), c.sums[2]);
+    EXPECT_EQ((std::array<std::int32_t, 3>{s.sums.countX, s.sums.countY, s.sums.countZ}), c.counts);
+    EXPECT_EQ(s.sums.absoluteBlocks, c.absoluteBlocks);
   }
 }
 
 TEST(ScanCoordinates, EachBlockKnowsItsLine) {
   const Scanned s = Scan("%\r\nO0001\r\n(comment)\r\n\r\nN10 X1\r\nN20 Y1\r\n\r\nX5\r\nN30 Z1\r\nN40");
-  EXPECT_EQ(s.table.BlockLine, (std::vector<std::int64_t>{4, 5, 8, 9}));
+  EXPECT_EQ(s.table.blockLine, (std::vector<std::int64_t>{4, 5, 8, 9}));
   BlockTable table;
   SplitBlockTexts("%\r\nO0001\r\n(comment)\r\n\r\nN10 X1\r\nN20 Y1\r\n\r\nX5\r\nN30 Z1\r\nN40", table);
-  ASSERT_EQ(table.BlockText.size(), 10u);
-  EXPECT_EQ(table.BlockText[4], "N10 X1");
-  EXPECT_EQ(table.BlockText[9], "N40");
+  ASSERT_EQ(table.blockText.size(), 10u);
+  EXPECT_EQ(table.blockText[4], "N10 X1");
+  EXPECT_EQ(table.blockText[9], "N40");
 }
 
 TEST(ScanCoordinates, ArcBlocksWithTheirCentreData) {
@@ -174,9 +174,9 @@ TEST(ScanCoordinates, ArcBlocksWithTheirCentreData) {
                   {1, false, false, 0, 0, -5},
                   {4, true, true, 0, 2, 0},
                   {6, false, false, 0, 0, 2}};
-  ASSERT_EQ(s.table.BlockArcs.size(), std::size(expected));
+  ASSERT_EQ(s.table.blockArcs.size(), std::size(expected));
   for (std::size_t k = 0; k < std::size(expected); ++k) {
-    const BlockArc& arc = s.table.BlockArcs[k];
+    const BlockArc& arc = s.table.blockArcs[k];
     EXPECT_EQ(arc.row, expected[k].row);
     EXPECT_EQ(arc.clockwise, expected[k].clockwise);
     EXPECT_EQ(arc.hasCentre, expected[k].hasCentre);
@@ -227,10 +227,10 @@ TEST(ScanCoordinates, SumsAreExactDecimals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 60));
     const Scanned s = Scan(c.text);
-    EXPECT_EQ(s.sums.SumX.Text(), c.sumX);
-    EXPECT_EQ(s.sums.SumX.exact, c.exact);
+    EXPECT_EQ(s.sums.sumX.Text(), c.sumX);
+    EXPECT_EQ(s.sums.sumX.exact, c.exact);
   }
-  EXPECT_EQ(Scan(thousand).sums.SumY.Text(), "-100");
+  EXPECT_EQ(Scan(thousand).sums.sumY.Text(), "-100");
 }
 
 TEST(ScanCoordinates, ListingAndReport) {
@@ -254,50 +254,50 @@ TEST(ScanCoordinates, OddBytesAndHugeRunsDoNotFail) {
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) & 0xFF);
   const Scanned b = Scan(std::string("N\0X\0Y", 6) + binary);
-  EXPECT_GE(b.table.BlockCount, 1);
+  EXPECT_GE(b.table.blockCount, 1);
 
   const std::string huge = "N1 X" + std::string(1'000'000, '9') + " Y-" + std::string(500'000, '9') +
                            "\r\nN2 Z." + std::string(1'000'000, '0') + "1";
   const Scanned h = Scan(huge);
-  ASSERT_EQ(h.table.BlockCount, 2);
-  EXPECT_EQ(h.table.BlockX[0], FLT_MAX);
-  EXPECT_EQ(h.table.BlockY[0], FLT_MAX);
-  EXPECT_EQ(h.table.BlockZ[1], 0.0f);
-  EXPECT_EQ(h.table.PeakX, FLT_MAX);
-  EXPECT_FALSE(h.sums.SumX.exact);
-  EXPECT_FALSE(h.sums.SumZ.exact);
-  EXPECT_EQ(h.sums.CountX, 1);
+  ASSERT_EQ(h.table.blockCount, 2);
+  EXPECT_EQ(h.table.blockX[0], FLT_MAX);
+  EXPECT_EQ(h.table.blockY[0], FLT_MAX);
+  EXPECT_EQ(h.table.blockZ[1], 0.0f);
+  EXPECT_EQ(h.table.peakX, FLT_MAX);
+  EXPECT_FALSE(h.sums.sumX.exact);
+  EXPECT_FALSE(h.sums.sumZ.exact);
+  EXPECT_EQ(h.sums.countX, 1);
   EXPECT_EQ(h.out.listing.substr(0, 2), "X ");
 
   // A number text that runs to the end of the text keeps its value.
-  EXPECT_EQ(Scan("N1 Z-2.5").table.BlockZ[0], -2.5f);
+  EXPECT_EQ(Scan("N1 Z-2.5").table.blockZ[0], -2.5f);
 }
 
 TEST(ScanCoordinates, TableRowsAreResizedOrKept) {
   BlockTable table;
   ScanSums sums;
   ScanCoordinates("N1 X1\r\nN2 X2\r\nN3 X3", table, sums);
-  table.BlockText = {"a", "b", "c"};
-  const auto generation = table.Generation;
+  table.blockText = {"a", "b", "c"};
+  const auto generation = table.generation;
 
   ScanCoordinates("N1 Y1\r\nN2 Y2\r\nN3\r\nN4 Z4", table, sums);
-  EXPECT_EQ(table.BlockCount, 4);
+  EXPECT_EQ(table.blockCount, 4);
   // The texts are the lines, which only the split sets.
-  EXPECT_EQ(table.BlockText, (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(table.BlockX, (std::vector<float>{0, 0, 0, 0}));
-  EXPECT_GT(table.Generation, generation);
+  EXPECT_EQ(table.blockText, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(table.blockX, (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_GT(table.generation, generation);
 
   ScanCoordinates("N1 X7", table, sums);
-  EXPECT_EQ(table.BlockCount, 1);
-  EXPECT_EQ(table.BlockX, (std::vector<float>{7}));
-  EXPECT_EQ(table.BlockText, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(table.blockCount, 1);
+  EXPECT_EQ(table.blockX, (std::vector<float>{7}));
+  EXPECT_EQ(table.blockText, (std::vector<std::string>{"a", "b", "c"}));
 
   // No block: the rows stay, the count and peaks do not.
   ScanCoordinates("X-3 Y-9", table, sums);
-  EXPECT_EQ(table.BlockCount, 0);
-  EXPECT_EQ(table.BlockX, (std::vector<float>{7}));
-  EXPECT_EQ(table.PeakX, -3.0f);
-  EXPECT_EQ(table.PeakY, -9.0f);
+  EXPECT_EQ(table.blockCount, 0);
+  EXPECT_EQ(table.blockX, (std::vector<float>{7}));
+  EXPECT_EQ(table.peakX, -3.0f);
+  EXPECT_EQ(table.peakY, -9.0f);
 }
 
 TEST(ScanCoordinates, BothWalksReportTheWholeTextAndFinishWithoutRedraw) {
@@ -362,34 +362,34 @@ TEST(CoordinateScanner, MergedRunsLeaveTheStateApplyingWould) {
       if (merged.CanMerge(run)) {
         const std::size_t skipped = merged.Merge(run);
         // The rows the run stands for are those Apply records.
-        ASSERT_EQ(appliedTable.BlockX.size() - rows, run.x.size() - skipped) << k;
+        ASSERT_EQ(appliedTable.blockX.size() - rows, run.x.size() - skipped) << k;
         for (std::size_t r = skipped; r < run.x.size(); ++r) {
-          EXPECT_EQ(appliedTable.BlockX[rows + r - skipped], run.x[r]) << k;
-          EXPECT_EQ(appliedTable.BlockY[rows + r - skipped], run.y[r]) << k;
-          EXPECT_EQ(appliedTable.BlockZ[rows + r - skipped], run.z[r]) << k;
+          EXPECT_EQ(appliedTable.blockX[rows + r - skipped], run.x[r]) << k;
+          EXPECT_EQ(appliedTable.blockY[rows + r - skipped], run.y[r]) << k;
+          EXPECT_EQ(appliedTable.blockZ[rows + r - skipped], run.z[r]) << k;
         }
         ++merges;
       } else {
         merged.Apply(read);
       }
-      rows = appliedTable.BlockX.size();
+      rows = appliedTable.blockX.size();
       // Finish may be asked on the way; it only reads the state out.
       applied.Finish();
       merged.Finish();
-      EXPECT_EQ(mergedTable.PeakX, appliedTable.PeakX) << k;
-      EXPECT_EQ(mergedTable.PeakY, appliedTable.PeakY) << k;
+      EXPECT_EQ(mergedTable.peakX, appliedTable.peakX) << k;
+      EXPECT_EQ(mergedTable.peakY, appliedTable.peakY) << k;
     }
     const std::string where = "from run " + std::to_string(first);
     EXPECT_GT(merges, 2u) << where;
     EXPECT_EQ(SumReport(mergedSums), SumReport(appliedSums)) << where;
-    EXPECT_EQ(mergedTable.BlockCount, appliedTable.BlockCount) << where;
-    EXPECT_EQ(std::signbit(mergedTable.PeakX), std::signbit(appliedTable.PeakX)) << where;
-    EXPECT_EQ(mergedTable.PeakX, appliedTable.PeakX) << where;
-    EXPECT_EQ(std::signbit(mergedTable.PeakY), std::signbit(appliedTable.PeakY)) << where;
-    EXPECT_EQ(mergedTable.PeakY, appliedTable.PeakY) << where;
-    EXPECT_EQ(mergedSums.SumX.scale, appliedSums.SumX.scale) << where;
-    EXPECT_EQ(mergedSums.SumX.approx, appliedSums.SumX.approx) << where;
-    EXPECT_EQ(mergedSums.AbsoluteBlocks, appliedSums.AbsoluteBlocks) << where;
+    EXPECT_EQ(mergedTable.blockCount, appliedTable.blockCount) << where;
+    EXPECT_EQ(std::signbit(mergedTable.peakX), std::signbit(appliedTable.peakX)) << where;
+    EXPECT_EQ(mergedTable.peakX, appliedTable.peakX) << where;
+    EXPECT_EQ(std::signbit(mergedTable.peakY), std::signbit(appliedTable.peakY)) << where;
+    EXPECT_EQ(mergedTable.peakY, appliedTable.peakY) << where;
+    EXPECT_EQ(mergedSums.sumX.scale, appliedSums.sumX.scale) << where;
+    EXPECT_EQ(mergedSums.sumX.approx, appliedSums.sumX.approx) << where;
+    EXPECT_EQ(mergedSums.absoluteBlocks, appliedSums.absoluteBlocks) << where;
   }
 }
 
@@ -408,15 +408,15 @@ TEST(SplitBlockTexts, TakesEveryLine) {
     SCOPED_TRACE(c.text);
     BlockTable table;
     SplitBlockTexts(c.text, table);
-    EXPECT_EQ(table.BlockText, c.entries);
+    EXPECT_EQ(table.blockText, c.entries);
   }
 
   // Nothing taken: the texts the scan left stay.
   for (const char* text : {""}) {
     BlockTable table;
-    table.BlockText = {"kept", ""};
+    table.blockText = {"kept", ""};
     SplitBlockTexts(text, table);
-    EXPECT_EQ(table.BlockText, (std::vector<std::string>{"kept", ""}));
+    EXPECT_EQ(table.blockText, (std::vector<std::string>{"kept", ""}));
   }
 }
 
@@ -565,10 +565,10 @@ TEST(ScanCoordinates, AgreesWithThePositionWalkOnRandomText) {
     const Scanned s = Scan(text);
     const Reference r = ReferenceScan(text);
     ExpectNearRows(Rows(s.table), r.blocks);
-    ASSERT_EQ((std::array<std::int32_t, 3>{s.sums.CountX, s.sums.CountY, s.sums.CountZ}), r.counts);
-    ASSERT_NEAR(s.table.PeakX, r.peaks[0], 1e-6 * (1 + std::abs(r.peaks[0])));
-    ASSERT_NEAR(s.table.PeakY, r.peaks[1], 1e-6 * (1 + std::abs(r.peaks[1])));
-    ASSERT_EQ(s.sums.AbsoluteBlocks, r.absoluteBlocks);
+    ASSERT_EQ((std::array<std::int32_t, 3>{s.sums.countX, s.sums.countY, s.sums.countZ}), r.counts);
+    ASSERT_NEAR(s.table.peakX, r.peaks[0], 1e-6 * (1 + std::abs(r.peaks[0])));
+    ASSERT_NEAR(s.table.peakY, r.peaks[1], 1e-6 * (1 + std::abs(r.peaks[1])));
+    ASSERT_EQ(s.sums.absoluteBlocks, r.absoluteBlocks);
   }
 }
 
@@ -589,15 +589,15 @@ TEST(ScanCoordinates, CorpusPrograms) {
     for (std::size_t at = s.out.listing.find("\r\n"); at != std::string::npos;
          at = s.out.listing.find("\r\n", at + 2))
       ++listed;
-    EXPECT_EQ(listed, static_cast<std::size_t>(s.table.BlockCount));
-    for (const DecimalSum* sum : {&s.sums.SumX, &s.sums.SumY, &s.sums.SumZ})
+    EXPECT_EQ(listed, static_cast<std::size_t>(s.table.blockCount));
+    for (const DecimalSum* sum : {&s.sums.sumX, &s.sums.sumY, &s.sums.sumZ})
       EXPECT_NEAR(TextValue(sum->Text()), sum->approx, 1e-6 * (1 + std::abs(sum->approx)));
 
     if (text.size() < 300'000) {
       const Reference r = ReferenceScan(text);
       ExpectNearRows(Rows(s.table), r.blocks);
-      EXPECT_EQ((std::array<std::int32_t, 3>{s.sums.CountX, s.sums.CountY, s.sums.CountZ}), r.counts);
-      EXPECT_EQ(s.sums.AbsoluteBlocks, r.absoluteBlocks);
+      EXPECT_EQ((std::array<std::int32_t, 3>{s.sums.countX, s.sums.countY, s.sums.countZ}), r.counts);
+      EXPECT_EQ(s.sums.absoluteBlocks, r.absoluteBlocks);
     }
   }
   EXPECT_GT(files, 0);

@@ -47,7 +47,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
                                        "Всего X- 4\rВсего Y- 2\rВсего Z- 2"));
     const QByteArray listing = "X 10,Y-5,Z 0\r\nX 0,Y 0,Z-2\r\nX .006,Y 5,Z 2\r\n";
     QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + listing);
-    QCOMPARE(table->BlockCount, 3);
+    QCOMPARE(table->blockCount, 3);
     QCOMPARE(Strip()->BarWidth(), 4755.0f);
 
     // A second run appends again.
@@ -62,7 +62,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     ToolButton(Tool::SumCheck)->click();
     QCOMPARE(services->messages.size(), std::size_t{1});
     QVERIFY(services->messages.front().title != QStringLiteral("Контрольная сумма"));
-    QCOMPARE(table->BlockCount, 0);
+    QCOMPARE(table->blockCount, 0);
   }
 
   void viewerOpensOnceAndAgainAfterExit() {
@@ -77,7 +77,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     // Every line of the program, "%" lines too.
     QCOMPARE(blockList->model()->rowCount(), 5);
     QCOMPARE(blockList->model()->index(1, 0).data().toString(), QStringLiteral("N1 X10 Y5"));
-    QCOMPARE(table->BlockText.size(), std::size_t{5});
+    QCOMPARE(table->blockText.size(), std::size_t{5});
 
     refreshButton->click();
     QCOMPARE(viewer->NextBlock(), 4);

@@ -488,7 +488,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     ResetButton()->click();
     Fill(*table, "%\r\nO0001\r\n(comment)\r\n\r\nN1 X10\r\nN2 Y10\r\n%");
     ResetButton()->click();
-    QCOMPARE(table->BlockCount, 2);
+    QCOMPARE(table->blockCount, 2);
     QCOMPARE(BlockList()->model()->rowCount(), 7);
     QCOMPARE(BlockList()->model()->index(1, 0).data().toString(), QStringLiteral("O0001"));
     Press(StepToggle());
@@ -500,7 +500,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
 
     // A table with more blocks than texts: no entry to select.
     Fill(*table, "N1\r\nN2\r\nN3");
-    table->BlockText.resize(1);
+    table->blockText.resize(1);
     ResetButton()->click();
     Press(RunToggle());
     Press(RunToggle());
@@ -509,7 +509,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(SelectedRow(*form), -1);
 
     // An empty table draws nothing and releases the run toggle.
-    table->BlockCount = 0;
+    table->blockCount = 0;
     ResetButton()->click();
     Press(RunToggle());
     QVERIFY(!RunToggle()->isChecked());
