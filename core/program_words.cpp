@@ -71,13 +71,6 @@ std::size_t LineEnd(std::string_view text, std::size_t lineStart) {
   return length;
 }
 
-std::size_t CommentEnd(std::string_view text, std::size_t p, std::size_t lineEnd) {
-  if (text[p] != '(') return lineEnd;
-  const void* found = std::memchr(text.data() + p + 1, ')', lineEnd - p - 1);
-  return found == nullptr ? lineEnd
-                          : static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
-}
-
 LineCodes ReadLineCodes(std::string_view line) {
   LineCodes codes;
   for (std::size_t p = 0; p < line.size();) {
