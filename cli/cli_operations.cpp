@@ -111,7 +111,7 @@ core::OperationInputs Inputs(const OperationArgs& args,
   inputs.beforeText = text(args, "--before");
   inputs.afterText = text(args, "--after");
   // As the divisor box would take it; not given is 0, which divides by 100.
-  inputs.divisorText = core::NormaliseDivisorText(args.Value("--divisor"));
+  inputs.divisorText = core::ReadDivisorText(args.Value("--divisor")).text;
   if (const auto tickList = TickList(args.Value("--tick"))) {
     // A number beyond the last line ticks nothing, so one list fits files of any length.
     const std::size_t lines = sourceLength + 1;
@@ -203,8 +203,7 @@ std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operat
   for (const Operation* operation : chain) {
     switch (operation->entry->id) {
       case core::OperationId::Scale:
-        stages.push_back(
-            core::ScalingStage(core::DivisorValue(core::NormaliseDivisorText(args.Value("--divisor")))));
+        stages.push_back(core::ScalingStage(core::ReadDivisorText(args.Value("--divisor")).value));
         break;
       case core::OperationId::SumCheck:
         stages.push_back(core::SumCheckStage());

@@ -182,9 +182,9 @@ void AppendAll(const std::vector<std::string>& results, std::size_t count, std::
 // the end.
 class Scaling final : public TextStage {
  public:
-  Scaling(double divisor, StageSharing sharing)
+  Scaling(double divisor, InComments inComments, StageSharing sharing)
       // A zero divisor is taken as 100 by the first run it divides.
-      : divisor_(divisor == 0.0 ? 100.0 : divisor), batches_(sharing) {}
+      : divisor_(divisor == 0.0 ? 100.0 : divisor), inComments_(inComments), batches_(sharing) {}
   void Feed(std::string_view piece, std::string& out) override {
     lines_.Feed(piece, [&](std::string_view lines) {
       batches_.Take(lines, [&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
@@ -193,7 +193,7 @@ class Scaling final : public TextStage {
   void Finish(std::string& out) override {
     batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
     Work(nullptr, nullptr, out);
-    AppendScaledCoordinates(lines_.Held(), divisor_, out);
+    AppendScaledCoordinates(lines_.Held(), divisor_, out, inComments_);
   }
 
  private:
@@ -211,14 +211,16 @@ class Scaling final : public TextStage {
       FillInPlace(batch->results[k], [&](std::string& result) {
         double divisor = divisor_;
         result.clear();
-        AppendScaledCoordinates(batch->parts[k], divisor, result);
+        AppendScaledCoordinates(batch->parts[k], divisor, result, inComments_);
       });
     });
   }
 
   double divisor_;
-  WholeLines<LineBreak::LineFeed> lines_;
-  Batches<LineBreak::LineFeed> batches_;
+  InComments inComments_;
+  // A comment runs to its line's CR LF, so the text is cut only there.
+  WholeLines<LineBreak::CrLf> lines_;
+  Batches<LineBreak::CrLf> batches_;
   std::array<Batch<char>, 2> batchRoom_;
   Batch<char>* scaling_ = &batchRoom_[0];
   Batch<char>* next_ = &batchRoom_[1];
@@ -520,8 +522,8 @@ class ModeFinding final : public FirstModeFinder {
 
 }  // namespace
 
-std::unique_ptr<TextStage> ScalingStage(double divisor, StageSharing sharing) {
-  return std::make_unique<Scaling>(divisor, sharing);
+std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments, StageSharing sharing) {
+  return std::make_unique<Scaling>(divisor, inComments, sharing);
 }
 
 std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing) { return std::make_unique<SumCheck>(sharing); }

@@ -55,7 +55,7 @@ std::vector<NumberOperation> Operations() {
   for (const double divisor : {0.0, 7.0, 0.001}) {
     operations.push_back(
         {"scale " + std::to_string(divisor),
-         [divisor](StageSharing s, std::vector<std::string>*, LineMode) { return ScalingStage(divisor, s); },
+         [divisor](StageSharing s, std::vector<std::string>*, LineMode) { return ScalingStage(divisor, InComments::Leave, s); },
          [divisor](std::string_view t, std::vector<std::string>*) { return ScaleCoordinates(t, divisor); }});
   }
   operations.push_back({"sum",
