@@ -97,8 +97,13 @@ CoordinateScanner::CoordinateScanner(BlockTable& table, ScanSums& sums) : table_
 }
 
 void CoordinateScanner::RecordBlock() {
-  if (!inBlocks_) return;
-  if (!lineHas_[0] && !lineHas_[1] && !lineHas_[2] && !lineHasN_) {
+  const bool hasWord = lineHas_[0] || lineHas_[1] || lineHas_[2];
+  if (!numbered_) {
+    // Until an N is met every line with a word is a block.
+    if (!hasWord) return;
+  } else if (!inBlocks_) {
+    return;
+  } else if (!hasWord && !lineHasN_) {
     inBlocks_ = false;
     return;
   }
@@ -119,6 +124,16 @@ void CoordinateScanner::RecordBlock() {
   }
   if (absolute_) ++absoluteBlocks_;
   ++blocks_;
+}
+
+void CoordinateScanner::DropBlocks() {
+  blocks_ = 0;
+  absoluteBlocks_ = 0;
+  table_.blockX.clear();
+  table_.blockY.clear();
+  table_.blockZ.clear();
+  table_.blockLine.clear();
+  table_.blockArcs.clear();
 }
 
 LineCodes CoordinateScanner::ReadLine(std::string_view text, std::size_t start, std::size_t end,
@@ -169,7 +184,11 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
       Axis& axis = axes_[a];
       DecimalSum& sum = *axisSums[a];
       float value;
-      if (!absolute_) {
+      if (codes.setsOrigin) {
+        // G92 names where the axis stands: it moves nothing.
+        value = 0.0f;
+        if (HasDigit(numberText)) static_cast<Decimal&>(sum) = ReadDecimal(numberText);
+      } else if (!absolute_) {
         value = word->single;
         sum.Add(word->term);
       } else if (!HasDigit(numberText)) {
@@ -186,6 +205,9 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
       axis.last = value;
       lineHas_[a] = true;
     } else if (kind == kN) {
+      // The program has block numbers: the lines before its first N are no blocks.
+      if (!numbered_) DropBlocks();
+      numbered_ = true;
       lineHas_ = {};
       lineHasArc_ = {};
       inBlocks_ = lineHasN_ = true;
@@ -218,11 +240,13 @@ void CoordinateScanner::Scan(std::string_view text, bool last) {
 void CoordinateScanner::Read(std::string_view text, ReadLines& read) {
   read.words.clear();
   read.lines.clear();
+  read.hasN = false;
   for (std::size_t lineStart = 0;;) {
     const std::size_t lineEnd = LineEnd(text, lineStart);
     if (lineEnd >= text.size()) break;
     const std::size_t before = read.words.size();
     const LineCodes codes = ReadLine(text, lineStart, lineEnd, read.words);
+    for (std::size_t w = before; w < read.words.size() && !read.hasN; ++w) read.hasN = read.words[w].kind == kN;
     read.lines.emplace_back(read.words.size() - before, codes);
     lineStart = lineEnd + 2;
   }
@@ -242,9 +266,12 @@ void CoordinateScanner::Apply(const ReadLines& read) {
 // absolute lines, where each axis stood.
 class CoordinateScanner::RunBuilder {
  public:
-  RunBuilder(bool absolute, LineRun& run) : absolute_(absolute), run_(run) {
+  RunBuilder(bool absolute, bool numbered, LineRun& run)
+      : absolute_(absolute), numbered_(numbered), run_(run), blocks_(numbered ? Blocks::Unknown : Blocks::Out) {
     run.usable = true;
     run.absolute = absolute;
+    run.numbered = numbered;
+    run.hasN = run.dropsEarlier = false;
     run.lastMode = LineMode::None;
     for (auto& terms : run.terms) terms.clear();
     run.x.clear();
@@ -262,7 +289,7 @@ class CoordinateScanner::RunBuilder {
   // number out of the common range.
   bool Add(const LineWord* word, std::size_t count, const LineCodes& codes) {
     LineRun& run = run_;
-    if (codes.mode != LineMode::None) return Refuse();
+    if (codes.mode != LineMode::None || codes.setsOrigin) return Refuse();
     ++run.lines;
     if (codes.motion >= 0) run.motion = codes.motion;
     if (codes.plane >= 0) run.plane = codes.plane;
@@ -309,21 +336,23 @@ class CoordinateScanner::RunBuilder {
         lastIsFirst[a] = isFirst;
         has[a] = true;
       } else if (word->kind == kN) {
+        if (!numbered_) DropRows();
+        numbered_ = run.hasN = true;
         has = {};
         hasN = true;
         blocks_ = Blocks::In;
       }
+    }
+    if (!numbered_) {
+      if (has[0] || has[1] || has[2]) Record(has, last, lastIsFirst);
+      return true;
     }
     if (blocks_ == Blocks::Out) return true;
     if (!has[0] && !has[1] && !has[2] && !hasN) {
       blocks_ = Blocks::Out;
       return true;
     }
-    for (std::size_t a = 0; a < 3; ++a)
-      if (has[a] && lastIsFirst[a]) run.firstRow[a] = run.x.size();
-    run.x.push_back(has[0] ? last[0] : 0.0f);
-    run.y.push_back(has[1] ? -last[1] : 0.0f);
-    run.z.push_back(has[2] ? last[2] : 0.0f);
+    Record(has, last, lastIsFirst);
     if (blocks_ == Blocks::Unknown) ++run.leadingRows;
     return true;
   }
@@ -335,6 +364,25 @@ class CoordinateScanner::RunBuilder {
 
  private:
   enum class Blocks { Unknown, In, Out };
+  void Record(const std::array<bool, 3>& has, const std::array<float, 3>& last,
+              const std::array<bool, 3>& lastIsFirst) {
+    LineRun& run = run_;
+    for (std::size_t a = 0; a < 3; ++a)
+      if (has[a] && lastIsFirst[a]) run.firstRow[a] = run.x.size();
+    run.x.push_back(has[0] ? last[0] : 0.0f);
+    run.y.push_back(has[1] ? -last[1] : 0.0f);
+    run.z.push_back(has[2] ? last[2] : 0.0f);
+  }
+  // The run's first N, where no N stood before it: the rows so far are no blocks.
+  void DropRows() {
+    LineRun& run = run_;
+    run.x.clear();
+    run.y.clear();
+    run.z.clear();
+    run.firstRow.fill(kNoRow);
+    run.leadingRows = 0;
+    run.dropsEarlier = true;
+  }
   static void Fold(bool& has, float& peak, float value) {
     if (!has || peak < value) peak = value;
     has = true;
@@ -344,8 +392,9 @@ class CoordinateScanner::RunBuilder {
     return false;
   }
   bool absolute_;
+  bool numbered_;
   LineRun& run_;
-  Blocks blocks_ = Blocks::Unknown;
+  Blocks blocks_;
 };
 
 LineMode CoordinateScanner::LastMode(const ReadLines& read) {
@@ -354,10 +403,10 @@ LineMode CoordinateScanner::LastMode(const ReadLines& read) {
   return LineMode::None;
 }
 
-bool CoordinateScanner::ReadRun(std::string_view text, bool absolute, LineRun& run) {
+bool CoordinateScanner::ReadRun(std::string_view text, bool absolute, bool numbered, LineRun& run) {
   // Each line's words are read into a few cache lines and taken at once,
   // rather than all of them written out and read back.
-  RunBuilder builder(absolute, run);
+  RunBuilder builder(absolute, numbered, run);
   std::vector<LineWord> words;
   for (std::size_t lineStart = 0;;) {
     const std::size_t lineEnd = LineEnd(text, lineStart);
@@ -372,6 +421,11 @@ bool CoordinateScanner::ReadRun(std::string_view text, bool absolute, LineRun& r
 }
 
 std::size_t CoordinateScanner::Merge(LineRun& run) {
+  if (run.dropsEarlier) {
+    blocks_ = 0;
+    absoluteBlocks_ = 0;
+  }
+  if (run.hasN) numbered_ = true;
   const std::array<DecimalSum*, 3> axisSums{&sums_.sumX, &sums_.sumY, &sums_.sumZ};
   const std::array<std::vector<float>*, 3> rows{&run.x, &run.y, &run.z};
   for (std::size_t a = 0; a < 3; ++a) {

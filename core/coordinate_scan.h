@@ -77,8 +77,12 @@ struct ScanOutput {
 // the text's bytes. After X, Y or Z blanks are skipped and a "+" is a sign;
 // comments ("(...)" and ";..." to the line's end) are not read. G90 makes its
 // own line and those after it absolute, G91 incremental (the start): an
-// absolute word stands for the increment from the axis's last position.
-// Counts beyond 2^31 - 1 stay at that figure.
+// absolute word stands for the increment from the axis's last position. A
+// G92 line sets the position of each axis it names and moves nothing (a row
+// of zeros). A program without an N outside comments has a block for every
+// line with an X, Y or Z word; in one with an N the blocks start at the first
+// N and run until a line without words. Counts beyond 2^31 - 1 stay at that
+// figure.
 ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
                            ProgressObserver* progress = nullptr);
 
@@ -113,6 +117,7 @@ class CoordinateScanner {
   struct ReadLines {
     std::vector<LineWord> words;
     std::vector<std::pair<std::size_t, LineCodes>> lines;  // each line's word count and codes
+    bool hasN = false;
   };
   static void Read(std::string_view lines, ReadLines& read);
   void Apply(const ReadLines& read);
@@ -128,11 +133,16 @@ class CoordinateScanner {
       std::int32_t scale;
       double approx;
     };
-    // Not usable when a line has a mode word or a number is out of the
-    // common range. lastMode: None for a usable run, else for the caller to
+    // Not usable when a line has a mode word or a G92, or a number is out
+    // of the common range. lastMode: None for a usable run, else for the caller to
     // set (LastMode of the lines read into words).
     bool usable = false;
     bool absolute = false;
+    // Read as if an N stood before the lines (a program with block numbers)
+    // or not; whether one stands in them, and whether it is the program's
+    // first, which makes the rows before it no blocks.
+    bool numbered = false;
+    bool hasN = false, dropsEarlier = false;
     LineMode lastMode = LineMode::None;
     std::array<std::int64_t, 3> counts{};    // words of X, Y, Z
     std::array<std::vector<Term>, 3> terms;  // incremental: what each word adds, in order
@@ -157,11 +167,15 @@ class CoordinateScanner {
   static constexpr std::size_t kNoRow = ~std::size_t{0};
   // The run of whole CR LF-ended lines of text, as Read reads them; false
   // when it is not usable, its lastMode then unknown.
-  static bool ReadRun(std::string_view text, bool absolute, LineRun& run);
+  static bool ReadRun(std::string_view text, bool absolute, bool numbered, LineRun& run);
   // The last mode word of the lines, or None.
   static LineMode LastMode(const ReadLines& read);
   // Whether Merge may stand for Apply of the run's lines here.
-  bool CanMerge(const LineRun& run) const { return run.usable && run.absolute == absolute_; }
+  bool CanMerge(const LineRun& run) const {
+    return run.usable && run.absolute == absolute_ && run.numbered == numbered_;
+  }
+  // Whether an N has been met: until then every line with a word is a block.
+  bool Numbered() const { return numbered_; }
   // Settles the figures of the run's head rows; leaves the table's rows and
   // arcs to the caller. Returns how many of the run's leading rows do not stand.
   std::size_t Merge(LineRun& run);
@@ -178,6 +192,7 @@ class CoordinateScanner {
   void ApplyLine(const LineWord* words, std::size_t count, const LineCodes& codes);
   class RunBuilder;
   void RecordBlock();
+  void DropBlocks();
 
   BlockTable& table_;
   ScanSums& sums_;
@@ -185,6 +200,7 @@ class CoordinateScanner {
   std::array<bool, 3> lineHas_{};
   bool lineHasN_ = false;
   bool inBlocks_ = false;
+  bool numbered_ = false;
   bool absolute_ = false;
   std::size_t blocks_ = 0;
   std::int64_t line_ = 0;

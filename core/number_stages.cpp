@@ -260,6 +260,8 @@ class SumCheck final : public TextStage {
   struct PartRead {
     CoordinateScanner::LineRun run;
     bool merged = false;
+    // The part holds the program's first N: the rows listed before it are no blocks.
+    bool dropsEarlier = false;
     // The words, for a part the follow applies, when read by its job.
     bool hasLines = false;
     CoordinateScanner::ReadLines lines;
@@ -273,8 +275,10 @@ class SumCheck final : public TextStage {
   bool End(std::string& out, Passed&& passed) {
     batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends); });
     while (pending_) Work(nullptr, nullptr);
+    const bool numbered = scanner_.Numbered();
     scanner_.Scan(lines_.Held(), /*last=*/true);
     scanner_.Finish();
+    if (!numbered && scanner_.Numbered()) listing_.clear();
     std::string last;
     ListTable(last);
     listing_.push_back(std::move(last));
@@ -300,13 +304,17 @@ class SumCheck final : public TextStage {
       // The followed batch's listing, part by part.
       for (std::size_t part = 0; part < next_->parts.size(); ++part) {
         PartRead& read = next_->reads[part];
+        if (read.dropsEarlier) listing_.clear();
         if (!read.head.empty()) listing_.push_back(std::move(read.head));
         if (read.merged) listing_.push_back(std::move(next_->results[part]));
       }
-      // The lines next read are taken to be in the mode the lines read so far end in.
-      for (std::size_t part = 0; part < read_->parts.size(); ++part)
-        if (const LineMode mode = read_->reads[part].run.lastMode; mode != LineMode::None)
-          absolute_ = mode == LineMode::Absolute;
+      // The lines next read are taken to be in the mode the lines read so far
+      // end in, and numbered if an N stood in them.
+      for (std::size_t part = 0; part < read_->parts.size(); ++part) {
+        const auto& run = read_->reads[part].run;
+        if (const LineMode mode = run.lastMode; mode != LineMode::None) absolute_ = mode == LineMode::Absolute;
+        numbered_ = numbered_ || run.hasN;
+      }
     }
     next_->full = false;
     if (text != nullptr) next_->Take(*text, *ends);
@@ -317,17 +325,19 @@ class SumCheck final : public TextStage {
     ScanBatch* const followed = follow ? read_ : nullptr;
     ScanBatch* const read = next_;
     const bool absolute = absolute_;
-    jobs_.Start(follow + reads, [this, followed, read, follow, absolute](std::size_t k) {
+    const bool numbered = numbered_;
+    jobs_.Start(follow + reads, [this, followed, read, follow, absolute, numbered](std::size_t k) {
       if (k < follow) {
         Follow(*followed);
         return;
       }
       k -= follow;
       FillInPlace(read->reads[k], [&](PartRead& part) {
-        part.hasLines = !CoordinateScanner::ReadRun(read->parts[k], absolute, part.run);
+        part.hasLines = !CoordinateScanner::ReadRun(read->parts[k], absolute, numbered, part.run);
         if (part.hasLines) {
           CoordinateScanner::Read(read->parts[k], part.lines);
           part.run.lastMode = CoordinateScanner::LastMode(part.lines);
+          part.run.hasN = part.lines.hasN;
           return;
         }
         // The rows whose figures are known; Follow lists those before them.
@@ -352,6 +362,7 @@ class SumCheck final : public TextStage {
       auto& run = read.run;
       read.merged = scanner_.CanMerge(run);
       if (read.merged) {
+        read.dropsEarlier = run.dropsEarlier;
         const std::size_t skipped = scanner_.Merge(run);
         const std::size_t end = std::max(run.leadingRows, run.headRows);
         if (skipped < end)
@@ -360,7 +371,9 @@ class SumCheck final : public TextStage {
         continue;
       }
       if (!read.hasLines) CoordinateScanner::Read(batch.parts[part], read.lines);
+      const bool numbered = scanner_.Numbered();
       scanner_.Apply(read.lines);
+      read.dropsEarlier = !numbered && scanner_.Numbered();
       ListTable(read.head);
     }
   }
@@ -387,6 +400,7 @@ class SumCheck final : public TextStage {
   BackgroundJobs jobs_;
   bool pending_ = false;
   bool absolute_ = false;             // the mode the lines read so far end in
+  bool numbered_ = false;             // whether an N stood in the lines read so far
   std::vector<std::string> listing_;  // the listing so far, in parts
 };
 

@@ -44,8 +44,10 @@ void ApplyGCode(int code, LineCodes& codes) {
     case 28:
     case 30:
     case 53:
-    case 92:
       codes.setsPositions = true;
+      break;
+    case 92:
+      codes.setsPositions = codes.setsOrigin = true;
       break;
     case 90:
       codes.mode = LineMode::Absolute;

@@ -75,7 +75,15 @@ TEST(ScanCoordinates, BlocksCountsPeaksAndExactSums) {
        {2, 0, 0},
        {0.006f, 0}},
       {"", {}, {" 0", " 0", " 0"}, {0, 0, 0}, {0, 0}},
-      {"X1 Y2 Z3\r\nX-4", {}, {"-3", " 2", " 3"}, {2, 1, 1}, {1, 2}},
+      // Without an N every line with a word is a block; with one, the blocks start there.
+      {"X1 Y2 Z3\r\nX-4", {{1, -2, 3}, {-4, 0, 0}}, {"-3", " 2", " 3"}, {2, 1, 1}, {1, 2}},
+      {"X1\r\n\r\n(N2) Y\r\nM30 ;N\r\nZ2", {{1, 0, 0}, {0, 0, 0}, {0, 0, 2}}, {" 1", " 0", " 2"}, {1, 1, 1}, {1, 0}},
+      {"X1\r\nX2\r\nN3 X3\r\nX4", {{3, 0, 0}, {4, 0, 0}}, {" 10", " 0", " 0"}, {4, 0, 0}, {4, 0}},
+      {"X1\r\nY2 N3\r\n\r\nX4", {{0, 0, 0}}, {" 5", " 2", " 0"}, {2, 1, 0}, {4, 2}},
+      // G92 names positions and moves nothing; G28 moves as before.
+      {"G90\r\nG92 X10 Y10\r\nG00 X20 Y20", {{0, 0, 0}, {10, -10, 0}}, {" 20", " 20", " 0"}, {2, 2, 0}, {10, 10}},
+      {"X5\r\nG092.0 X1 Y Z-2\r\nX1 Z1", {{5, 0, 0}, {0, 0, 0}, {1, 0, 1}}, {" 2", " 0", "-1"}, {3, 1, 2}, {5, 0}},
+      {"G90 X5\r\nG28 X1\r\nG92.1 X3", {{5, 0, 0}, {-4, 0, 0}, {2, 0, 0}}, {" 3", " 0", " 0"}, {3, 0, 0}, {5, 0}},
       {"N1 X", {{0, 0, 0}}, {" 0", " 0", " 0"}, {1, 0, 0}, {0, 0}},
       {"N1 X-.5 Y--5 Z.", {{-0.5f, -0.0f, 0}}, {"-.5", " 0", " 0"}, {1, 1, 1}, {-0.5f, 0}},
       {"N1 X1 N2\r\nN3", {{0, 0, 0}, {0, 0, 0}}, {" 1", " 0", " 0"}, {1, 0, 0}, {1, 0}},
@@ -247,7 +255,12 @@ TEST(ScanCoordinates, ListingAndReport) {
   EXPECT_EQ(mixed.out.report.substr(0, total.size() + 14), total + "X= 2147483649\r");
   EXPECT_NE(mixed.out.report.find(total + "Y=-.25\r"), std::string::npos);
 
-  EXPECT_EQ(Scan("X1 Y2 Z3").out.listing, "");
+  EXPECT_EQ(Scan("X1 Y2 Z3").out.listing, "X 1,Y-2,Z 3\r\n");
+  EXPECT_EQ(Scan("G90 (X1)\r\nM30").out.listing, "");
+  // The G90 line counts the absolute blocks of a program without numbers too.
+  EXPECT_EQ(Scan("G91 X1\r\nG90 X2\r\nX3").out.report.substr(s.out.report.size()),
+            "\r\xCA\xE0\xE4\xF0\xEE\xE2 \xE2 \xE0\xE1\xF1\xEE\xEB\xFE\xF2\xED\xFB\xF5 "
+            "\xEA\xEE\xEE\xF0\xE4\xE8\xED\xE0\xF2\xE0\xF5 (G90): 2");
 }
 
 TEST(ScanCoordinates, OddBytesAndHugeRunsDoNotFail) {
@@ -293,11 +306,17 @@ TEST(ScanCoordinates, TableRowsAreResizedOrKept) {
   EXPECT_EQ(table.blockText, (std::vector<std::string>{"a", "b", "c"}));
 
   // No block: the rows stay, the count and peaks do not.
-  ScanCoordinates("X-3 Y-9", table, sums);
+  ScanCoordinates("M30 (X-3 Y-9)", table, sums);
   EXPECT_EQ(table.blockCount, 0);
   EXPECT_EQ(table.blockX, (std::vector<float>{7}));
-  EXPECT_EQ(table.peakX, -3.0f);
-  EXPECT_EQ(table.peakY, -9.0f);
+  EXPECT_EQ(table.peakX, 0.0f);
+  EXPECT_EQ(table.peakY, 0.0f);
+
+  // Rows of a program without numbers give way to those behind its first N.
+  ScanCoordinates("X1\r\nX2\r\nX3\r\nN1 Y5", table, sums);
+  EXPECT_EQ(table.blockCount, 1);
+  EXPECT_EQ(table.blockY, (std::vector<float>{-5}));
+  EXPECT_EQ(table.blockLine, (std::vector<std::int64_t>{3}));
 }
 
 TEST(ScanCoordinates, BothWalksReportTheWholeTextAndFinishWithoutRedraw) {
@@ -344,6 +363,7 @@ TEST(CoordinateScanner, MergedRunsLeaveTheStateApplyingWould) {
       "Z2\r\nN9 Y-1 Y2 Z\r\n",
       "X-1.25 Y+7. Z.001\r\nN10 X-1.25\r\n",
       "G91\r\n",
+      "G92 X3 Y-1\r\nX1 (N5)\r\n",
   };
   for (std::size_t first = 0; first < runs.size(); ++first) {
     BlockTable appliedTable, mergedTable;
@@ -356,10 +376,13 @@ TEST(CoordinateScanner, MergedRunsLeaveTheStateApplyingWould) {
       applied.Apply(read);
       // Taken first to be incremental, then absolute, as a stage may guess wrong.
       CoordinateScanner::LineRun run;
-      if (!CoordinateScanner::ReadRun(runs[k % runs.size()], /*absolute=*/false, run) ||
+      const bool numbered = merged.Numbered();
+      if (!CoordinateScanner::ReadRun(runs[k % runs.size()], /*absolute=*/false, numbered, run) ||
           !merged.CanMerge(run))
-        CoordinateScanner::ReadRun(runs[k % runs.size()], /*absolute=*/true, run);
+        CoordinateScanner::ReadRun(runs[k % runs.size()], /*absolute=*/true, numbered, run);
       if (merged.CanMerge(run)) {
+        // The program's first N: Apply took the rows before it out of the table.
+        if (run.dropsEarlier) rows = 0;
         const std::size_t skipped = merged.Merge(run);
         // The rows the run stands for are those Apply records.
         ASSERT_EQ(appliedTable.blockX.size() - rows, run.x.size() - skipped) << k;
@@ -432,9 +455,11 @@ struct Reference {
 
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
-// The line's mode from its G words outside comments: 'a', 'i' or 0.
-char ReferenceMode(const std::string& line) {
+// The line's mode from its G words outside comments: 'a', 'i' or 0; and
+// whether it has a G92.
+char ReferenceMode(const std::string& line, bool& origin) {
   char mode = 0;
+  origin = false;
   for (std::size_t p = 0; p < line.size(); ++p) {
     if (line[p] == '(') {
       while (p < line.size() && line[p] != ')') ++p;
@@ -451,6 +476,7 @@ char ReferenceMode(const std::string& line) {
       while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
       if (!fraction && digits == "90") mode = 'a';
       if (!fraction && digits == "91") mode = 'i';
+      if (!fraction && digits == "92") origin = true;
     }
   }
   return mode;
@@ -477,7 +503,25 @@ Reference ReferenceScan(const std::string& t) {
     }
   };
   auto isNumber = [](char c) { return IsDigitChar(c) || c == '-' || c == '.'; };
+  // Whether the program has an N outside comments, found first.
+  bool numbered = false;
+  for (std::size_t p = 0; p < t.size() && !numbered; ++p) {
+    if (t[p] == '(' || t[p] == ';') {
+      const std::size_t lineEnd = std::min(t.find("\r\n", p), t.size());
+      p = t[p] == '(' ? std::min(t.find(')', p), lineEnd) : lineEnd;
+      if (p == std::string::npos || p >= t.size()) break;
+    }
+    numbered = t[p] == 'N';
+  }
   auto record = [&] {
+    if (!numbered) {
+      if (has[0] || has[1] || has[2]) {
+        r.blocks.push_back({has[0] ? values[0].back() : 0.0f, has[1] ? values[1].back() * -1 : 0.0f,
+                            has[2] ? values[2].back() : 0.0f});
+        if (absolute) ++r.absoluteBlocks;
+      }
+      return;
+    }
     if (!inBlocks) return;
     if (!has[0] && !has[1] && !has[2] && !hasN) {
       inBlocks = false;
@@ -495,7 +539,8 @@ Reference ReferenceScan(const std::string& t) {
     start = end + 2;
   }
   for (const std::string& line : lines) {
-    if (const char mode = ReferenceMode(line)) absolute = mode == 'a';
+    bool origin = false;
+    if (const char mode = ReferenceMode(line, origin)) absolute = mode == 'a';
     const std::size_t n = line.size();
     for (std::size_t p = 0; p < n; ++p) {
       const char c = line[p];
@@ -517,7 +562,10 @@ Reference ReferenceScan(const std::string& t) {
         if (lead < number.size() && number[lead] == '.') ++lead;
         const bool digit = lead < number.size() && IsDigitChar(number[lead]);
         double increment = value;
-        if (absolute) {
+        if (origin) {
+          increment = 0.0;
+          if (digit) at = value;
+        } else if (absolute) {
           increment = digit ? value - at : 0.0;
           if (digit) at = value;
         } else {

@@ -124,6 +124,20 @@ TEST(NumberStages, PiecesAndPartsOfAnySizeGiveTheWholeTextResult) {
     ExpectSameInPieces("case " + std::to_string(k), cases[k], {1, 2, 3, 5, 16, 1u << 20});
 }
 
+TEST(NumberStages, AnNLateInTheProgramTakesBackTheRowsListedBeforeIt) {
+  // The rows of the lines before the first N are listed part by part, in
+  // batches read on other threads, before that N is met.
+  std::string unnumbered, late, g92;
+  for (int line = 0; line < 400; ++line) {
+    unnumbered += "G01 X1.5 Y-2 (N" + std::to_string(line) + ")\r\n";
+    g92 += line % 37 == 0 ? "G92 X0 Y0\r\n" : "G90 X" + std::to_string(line) + " Y1\r\n";
+  }
+  late = unnumbered + "N5 X3\r\n" + unnumbered;
+  for (const auto& [label, text] : {std::pair{"without N", unnumbered}, std::pair{"late N", late},
+                                    std::pair{"N on the last line", unnumbered + "N5 X3"}, std::pair{"G92", g92}})
+    ExpectSameInPieces(label, text, {7, 100, 1u << 20});
+}
+
 TEST(NumberStages, RandomBytesOfTheTroublesomeKinds) {
   std::mt19937 random(17);
   const std::string alphabet = Bytes("0123456789+-.. XxYyZzIJRGgN9019(); \r\r\n\n\0\xe6");
