@@ -246,7 +246,8 @@ void CoordinateScanner::Read(std::string_view text, ReadLines& read) {
     if (lineEnd >= text.size()) break;
     const std::size_t before = read.words.size();
     const LineCodes codes = ReadLine(text, lineStart, lineEnd, read.words);
-    for (std::size_t w = before; w < read.words.size() && !read.hasN; ++w) read.hasN = read.words[w].kind == kN;
+    for (std::size_t w = before; w < read.words.size() && !read.hasN; ++w)
+      read.hasN = read.words[w].kind == kN;
     read.lines.emplace_back(read.words.size() - before, codes);
     lineStart = lineEnd + 2;
   }
@@ -267,7 +268,10 @@ void CoordinateScanner::Apply(const ReadLines& read) {
 class CoordinateScanner::RunBuilder {
  public:
   RunBuilder(bool absolute, bool numbered, LineRun& run)
-      : absolute_(absolute), numbered_(numbered), run_(run), blocks_(numbered ? Blocks::Unknown : Blocks::Out) {
+      : absolute_(absolute),
+        numbered_(numbered),
+        run_(run),
+        blocks_(numbered ? Blocks::Unknown : Blocks::Out) {
     run.usable = true;
     run.absolute = absolute;
     run.numbered = numbered;

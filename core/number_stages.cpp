@@ -312,7 +312,8 @@ class SumCheck final : public TextStage {
       // end in, and numbered if an N stood in them.
       for (std::size_t part = 0; part < read_->parts.size(); ++part) {
         const auto& run = read_->reads[part].run;
-        if (const LineMode mode = run.lastMode; mode != LineMode::None) absolute_ = mode == LineMode::Absolute;
+        if (const LineMode mode = run.lastMode; mode != LineMode::None)
+          absolute_ = mode == LineMode::Absolute;
         numbered_ = numbered_ || run.hasN;
       }
     }

@@ -139,8 +139,8 @@ bool RoundsUp(std::uint64_t twiceCut, std::uint64_t unit, bool lastOdd) {
 
 // ab / mantissa to `significant` digits with one division, where the
 // dividend it needs fits in 64 bits; false where it does not.
-bool DivideShort(const RunNumber& number, const ExactDivisor& divisor, std::size_t significant,
-                 bool negative, std::string& out) {
+bool DivideShort(const RunNumber& number, const ExactDivisor& divisor, std::size_t significant, bool negative,
+                 std::string& out) {
   const std::size_t k = number.Digits();
   const std::size_t dividendDigits = significant + static_cast<std::size_t>(divisor.digits);
   if (dividendDigits > 19) return false;
@@ -242,13 +242,15 @@ std::size_t NextStop(const char* data, std::size_t k, std::size_t n) {
                      _mm_or_si128(_mm_cmpeq_epi8(lower, z),
                                   _mm_or_si128(_mm_cmpeq_epi8(lower, i), _mm_cmpeq_epi8(lower, j))));
     if constexpr (kComments)
-      found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, semicolon)));
+      found =
+          _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, semicolon)));
     const int mask = _mm_movemask_epi8(found);
     if (mask != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
 #endif
   for (; k < n; ++k)
-    if (ScaledLetter(static_cast<unsigned char>(data[k])) >= 0 || (kComments && OpensComment(data[k]))) return k;
+    if (ScaledLetter(static_cast<unsigned char>(data[k])) >= 0 || (kComments && OpensComment(data[k])))
+      return k;
   return n;
 }
 
@@ -359,7 +361,8 @@ DivisorReading ReadDivisorText(std::string_view text) {
     return reading;
   }
   AppendQuotient(reading.text, digits, {}, exponent, false);
-  if (reading.text.size() > 1 && reading.text[0] == '0') reading.text.erase(0, 1);  // ".5", as the box writes it
+  if (reading.text.size() > 1 && reading.text[0] == '0')
+    reading.text.erase(0, 1);  // ".5", as the box writes it
   reading.value = DivisorValue(reading.text);
   return reading;
 }
@@ -383,7 +386,8 @@ std::string DivideNumberText(std::string_view numberText, double& divisor) {
   return out;
 }
 
-void AppendScaledCoordinates(std::string_view text, double& divisor, std::string& out, InComments inComments) {
+void AppendScaledCoordinates(std::string_view text, double& divisor, std::string& out,
+                             InComments inComments) {
   if (inComments == InComments::Leave)
     AppendScaled<true>(text, divisor, out);
   else

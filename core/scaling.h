@@ -36,7 +36,8 @@ struct DivisorReading {
 DivisorReading ReadDivisorText(std::string_view text);
 // UTF-8 messages for the box and the batch tool.
 inline constexpr char kDivisorNotANumber[] = "Делитель должен быть числом, например 2.5";
-inline constexpr char kDivisorOutOfRange[] = "Делитель слишком велик или слишком мал для числа двойной точности";
+inline constexpr char kDivisorOutOfRange[] =
+    "Делитель слишком велик или слишком мал для числа двойной точности";
 
 // The divisor box's value in double precision, so that ".001" multiplies by
 // 1000 exactly enough; the caller takes 0 as 100.

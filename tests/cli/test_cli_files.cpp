@@ -267,8 +267,12 @@ TEST_F(CliFiles, DivisorMustBeANumberItCanUse) {
   const struct {
     std::string divisor;
     std::string out;
-  } good[] = {{"0", "X1\r\n"},    {"", "X1\r\n"},      {"-50", "X2\r\n"},
-              {"2.5", "X40\r\n"},  {"2,5", "X40\r\n"},  {" 4 ", "X25\r\n"},
+  } good[] = {{"0", "X1\r\n"},
+              {"", "X1\r\n"},
+              {"-50", "X2\r\n"},
+              {"2.5", "X40\r\n"},
+              {"2,5", "X40\r\n"},
+              {" 4 ", "X25\r\n"},
               {"0," + std::string(300, '0') + "1", "X1" + std::string(303, '0') + "\r\n"}};
   for (const auto& c : good) {
     const Outcome outcome = Run({"scale", "--divisor", c.divisor, file});

@@ -128,16 +128,18 @@ TEST(CliSum, ProgramsWithoutBlockNumbers) {
   }
   // The report's G90 line follows the blocks of a program without numbers.
   const fs::path file = Program("stankopis-sum-no-n.nc", "G91 X1\r\nG90 X2\r\nX3\r\nM30");
-  EXPECT_NE(RunCli({"sum", "--raw", file}).out.find(kBlocks + " \xE2 \xE0\xE1\xF1\xEE\xEB\xFE\xF2\xED\xFB\xF5 "
-                                                      "\xEA\xEE\xEE\xF0\xE4\xE8\xED\xE0\xF2\xE0\xF5 (G90): 2\r\n"),
+  EXPECT_NE(RunCli({"sum", "--raw", file})
+                .out.find(kBlocks + " \xE2 \xE0\xE1\xF1\xEE\xEB\xFE\xF2\xED\xFB\xF5 "
+                                    "\xEA\xEE\xEE\xF0\xE4\xE8\xED\xE0\xF2\xE0\xF5 (G90): 2\r\n"),
             std::string::npos);
 }
 
 TEST(CliSum, G92CountsItsWordsAndSetsThePosition) {
   const fs::path file = Program("stankopis-sum-g92.nc", "G91 X5\r\nG92 X10 Y-3\r\nX1 Y1\r\n");
   const std::string out = RunCli({"sum", "--raw", file}).out;
-  EXPECT_EQ(out.substr(0, out.find(kCount + "Z")), kTotal + "X= 11\r\n" + kTotal + "Y=-2\r\n" + kTotal + "Z= 0\r\n" +
-                                                       kCount + "X- 3\r\n" + kCount + "Y- 2\r\n");
+  EXPECT_EQ(out.substr(0, out.find(kCount + "Z")), kTotal + "X= 11\r\n" + kTotal + "Y=-2\r\n" + kTotal +
+                                                       "Z= 0\r\n" + kCount + "X- 3\r\n" + kCount +
+                                                       "Y- 2\r\n");
 }
 
 TEST(CliSum, EveryCorpusProgramWithoutNumbersIsListed) {
@@ -152,10 +154,14 @@ TEST(CliSum, EveryCorpusProgramWithoutNumbersIsListed) {
     bool numbered = false, comment = false, toLineEnd = false;
     for (std::size_t k = 0; k < bytes.size() && !numbered; ++k) {
       const char c = bytes[k];
-      if (c == '\n' || (c == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n')) comment = toLineEnd = false;
-      else if (comment && !toLineEnd && c == ')') comment = false;
-      else if (!comment && (c == '(' || c == ';')) comment = true, toLineEnd = c == ';';
-      else if (!comment && c == 'N') numbered = true;
+      if (c == '\n' || (c == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n'))
+        comment = toLineEnd = false;
+      else if (comment && !toLineEnd && c == ')')
+        comment = false;
+      else if (!comment && (c == '(' || c == ';'))
+        comment = true, toLineEnd = c == ';';
+      else if (!comment && c == 'N')
+        numbered = true;
     }
     if (numbered) continue;
     ++programs;

@@ -55,7 +55,9 @@ std::vector<NumberOperation> Operations() {
   for (const double divisor : {0.0, 7.0, 0.001}) {
     operations.push_back(
         {"scale " + std::to_string(divisor),
-         [divisor](StageSharing s, std::vector<std::string>*, LineMode) { return ScalingStage(divisor, InComments::Leave, s); },
+         [divisor](StageSharing s, std::vector<std::string>*, LineMode) {
+           return ScalingStage(divisor, InComments::Leave, s);
+         },
          [divisor](std::string_view t, std::vector<std::string>*) { return ScaleCoordinates(t, divisor); }});
   }
   operations.push_back({"sum",
@@ -133,8 +135,9 @@ TEST(NumberStages, AnNLateInTheProgramTakesBackTheRowsListedBeforeIt) {
     g92 += line % 37 == 0 ? "G92 X0 Y0\r\n" : "G90 X" + std::to_string(line) + " Y1\r\n";
   }
   late = unnumbered + "N5 X3\r\n" + unnumbered;
-  for (const auto& [label, text] : {std::pair{"without N", unnumbered}, std::pair{"late N", late},
-                                    std::pair{"N on the last line", unnumbered + "N5 X3"}, std::pair{"G92", g92}})
+  for (const auto& [label, text] :
+       {std::pair{"without N", unnumbered}, std::pair{"late N", late},
+        std::pair{"N on the last line", unnumbered + "N5 X3"}, std::pair{"G92", g92}})
     ExpectSameInPieces(label, text, {7, 100, 1u << 20});
 }
 

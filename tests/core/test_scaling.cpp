@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstring>
-#include <utility>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "../common/same_lines.h"
 #include "cleanup_test_support.h"
@@ -29,7 +29,8 @@ std::string Scale(std::string_view text, std::string_view divisorText) {
 // and the exponent of their last digit.
 std::pair<std::string, int> DivisorDigits(double divisor) {
   char buffer[48];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(divisor), std::chars_format::scientific).ptr;
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(divisor), std::chars_format::scientific).ptr;
   const std::string text(buffer, end);
   const std::size_t e = text.find('e');
   std::string digits;
@@ -48,7 +49,8 @@ std::string PlainWithHead(std::string digits, long exponent, bool negative) {
   }
   const std::size_t fraction = static_cast<std::size_t>(-exponent);
   if (digits.size() <= fraction) digits.insert(0, fraction - digits.size() + 1, '0');
-  std::string whole = digits.substr(0, digits.size() - fraction), part = digits.substr(digits.size() - fraction);
+  std::string whole = digits.substr(0, digits.size() - fraction),
+              part = digits.substr(digits.size() - fraction);
   whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
   while (!part.empty() && part.back() == '0') part.pop_back();
   std::string out = negative || whole.empty() ? "0" : "";
@@ -105,7 +107,8 @@ std::string ReferenceDivide(std::string_view number, double& divisor) {
   long dropped = 0;
   for (Wide u = unit; u > 1; u /= 10) ++dropped;
   std::string text;
-  for (Wide v = rounded; v != 0; v /= 10) text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+  for (Wide v = rounded; v != 0; v /= 10)
+    text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
   return head + PlainWithHead(text, exponent - zeros + dropped, negative);
 }
 
@@ -114,13 +117,17 @@ std::string ReferenceDivide(std::string_view number, double& divisor) {
 bool InComment(std::string_view t, std::size_t p) {
   std::size_t lineStart = 0;
   if (p >= 2)
-    if (const std::size_t found = t.rfind("\r\n", p - 2); found != std::string_view::npos) lineStart = found + 2;
+    if (const std::size_t found = t.rfind("\r\n", p - 2); found != std::string_view::npos)
+      lineStart = found + 2;
   bool inside = false, toLineEnd = false;
   for (std::size_t k = lineStart; k < p; ++k) {
     if (toLineEnd) continue;
-    if (!inside && t[k] == ';') toLineEnd = inside = true;
-    else if (!inside && t[k] == '(') inside = true;
-    else if (inside && t[k] == ')') inside = false;
+    if (!inside && t[k] == ';')
+      toLineEnd = inside = true;
+    else if (!inside && t[k] == '(')
+      inside = true;
+    else if (inside && t[k] == ')')
+      inside = false;
   }
   return inside;
 }
@@ -129,7 +136,8 @@ bool InComment(std::string_view t, std::size_t p) {
 // text, positions are 1-based, the divisor is read from its text before
 // each run; an occurrence inside a comment is passed over unless comments
 // are changed too.
-std::string FivePasses(std::string t, std::string_view divisorText, InComments inComments = InComments::Leave) {
+std::string FivePasses(std::string t, std::string_view divisorText,
+                       InComments inComments = InComments::Leave) {
   auto isNumberCharacter = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'; };
   for (const char letter : std::string_view("xyzij")) {
     std::size_t s = 1;
@@ -263,7 +271,8 @@ TEST(DivideNumberText, Rules) {
 TEST(DivideNumberText, MatchesWideArithmeticOnRandomRuns) {
   std::mt19937 random(11);
   const std::string characters = "0123456789.-+";
-  const double divisors[] = {100.0, 0.001, 10.0, 1.0, 3.0, 0.7, 2.5, 25.4, 1.5, 7e-6, 0.125, 1e-30, 1e30, 999.0};
+  const double divisors[] = {100.0, 0.001, 10.0, 1.0,   3.0,   0.7,  2.5,
+                             25.4,  1.5,   7e-6, 0.125, 1e-30, 1e30, 999.0};
   for (int round = 0; round < 200000; ++round) {
     std::string run;
     const std::size_t length = random() % 20;
@@ -293,7 +302,8 @@ TEST(DivideNumberText, MillionDigitRunsInOneWalk) {
 TEST(DivideNumberText, PresetThenItsInverseGivesBackTheNumber) {
   const std::pair<double, double> presets[] = {{0.001, 1000.0}, {0.01, 100.0}, {0.1, 10.0},
                                                {10.0, 0.1},     {100.0, 0.01}, {1000.0, 0.001}};
-  for (const std::string number : {"123456.789", "-0.0986", "1", "-12345678901234567890.0123456789", "0.5", "+7.250"}) {
+  for (const std::string number :
+       {"123456.789", "-0.0986", "1", "-12345678901234567890.0123456789", "0.5", "+7.250"}) {
     double one = 1.0;
     const std::string plain = DivideNumberText(number, one);  // the same value, as scaling writes it
     for (auto [there, back] : presets)
@@ -415,7 +425,8 @@ TEST(ReadDivisorText, TakesWhatAPersonTypes) {
     EXPECT_EQ(reading.value, TextValue(c.text)) << c.typed.substr(0, 40);
     EXPECT_EQ(ReadDivisorText(reading.text).text, reading.text) << "read back: " << c.typed.substr(0, 40);
   }
-  for (const char* preset : {".001", ".01", ".1", "10", "100", "1000"}) EXPECT_EQ(ReadDivisorText(preset).text, preset);
+  for (const char* preset : {".001", ".01", ".1", "10", "100", "1000"})
+    EXPECT_EQ(ReadDivisorText(preset).text, preset);
 }
 
 TEST(ScaleCoordinates, EndsAtPositionZeroWithOneRedraw) {
@@ -497,7 +508,8 @@ TEST(ScaleCoordinates, EveryPresetThenItsInverseGivesBackTheCorpus) {
     // Divided by 1 every number is written as scaling writes it, its value unchanged.
     const std::string plain = Scale(text, "1");
     for (const auto& [there, back] : presets)
-      ASSERT_TRUE(testing_common::SameLines(plain, Scale(Scale(text, there), back))) << name << " / " << there;
+      ASSERT_TRUE(testing_common::SameLines(plain, Scale(Scale(text, there), back)))
+          << name << " / " << there;
   }
 }
 
