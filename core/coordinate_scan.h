@@ -165,8 +165,9 @@ class CoordinateScanner {
     int motion = -1, plane = -1;
   };
   static constexpr std::size_t kNoRow = ~std::size_t{0};
-  // The run of whole CR LF-ended lines of text, as Read reads them; false
-  // when it is not usable, its lastMode then unknown.
+  // The run of whole CR LF-ended lines of text, as Read reads them, taken
+  // to be absolute or not and to stand behind an N or not; false when it is
+  // not usable, its lastMode then unknown.
   static bool ReadRun(std::string_view text, bool absolute, bool numbered, LineRun& run);
   // The last mode word of the lines, or None.
   static LineMode LastMode(const ReadLines& read);

@@ -60,6 +60,13 @@ std::vector<NumberOperation> Operations() {
          },
          [divisor](std::string_view t, std::vector<std::string>*) { return ScaleCoordinates(t, divisor); }});
   }
+  operations.push_back({"scale 3 in comments too",
+                        [](StageSharing s, std::vector<std::string>*, LineMode) {
+                          return ScalingStage(3.0, InComments::Change, s);
+                        },
+                        [](std::string_view t, std::vector<std::string>*) {
+                          return ScaleCoordinates(t, 3.0, nullptr, InComments::Change);
+                        }});
   operations.push_back({"sum",
                         [](StageSharing s, std::vector<std::string>*, LineMode) { return SumCheckStage(s); },
                         [](std::string_view t, std::vector<std::string>*) { return SumOutput(t); }});
