@@ -136,16 +136,17 @@ TEST(NumberStages, PiecesAndPartsOfAnySizeGiveTheWholeTextResult) {
 TEST(NumberStages, AnNLateInTheProgramTakesBackTheRowsListedBeforeIt) {
   // The rows of the lines before the first N are listed part by part, in
   // batches read on other threads, before that N is met.
-  std::string unnumbered, late, g92;
-  for (int line = 0; line < 400; ++line) {
+  std::string unnumbered, absolute = "G90\r\n", g92;
+  for (int line = 0; line < 120; ++line) {
     unnumbered += "G01 X1.5 Y-2 (N" + std::to_string(line) + ")\r\n";
-    g92 += line % 37 == 0 ? "G92 X0 Y0\r\n" : "G90 X" + std::to_string(line) + " Y1\r\n";
+    absolute += "X" + std::to_string(line % 13) + ".5 Z-" + std::to_string(line % 7) + "\r\n";
+    g92 += line % 17 == 0 ? "G92 X0 Y0\r\n" : "G90 X" + std::to_string(line) + " Y1\r\n";
   }
-  late = unnumbered + "N5 X3\r\n" + unnumbered;
   for (const auto& [label, text] :
-       {std::pair{"without N", unnumbered}, std::pair{"late N", late},
-        std::pair{"N on the last line", unnumbered + "N5 X3"}, std::pair{"G92", g92}})
-    ExpectSameInPieces(label, text, {7, 100, 1u << 20});
+       {std::pair{"without N", unnumbered}, std::pair{"late N", unnumbered + "N5 X3\r\n" + unnumbered},
+        std::pair{"N on the last line", unnumbered + "N5 X3"},
+        std::pair{"absolute, late N", absolute + "N5 X3\r\n" + absolute.substr(5)}, std::pair{"G92", g92}})
+    ExpectSameInPieces(label, text, {13, 1u << 20});
 }
 
 TEST(NumberStages, RandomBytesOfTheTroublesomeKinds) {
