@@ -292,78 +292,23 @@ void AppendScaled(std::string_view text, double& divisor, std::string& out) {
   out.append(data + copied, n - copied);
 }
 
-// The decimal digits of a divisor text rounded to 15 significant digits,
-// ties to even; digits then holds no leading or trailing zero and the value
-// is digits x 10^exponent (digits empty for zero).
-void RoundToFifteen(std::string& digits, std::int64_t& exponent) {
-  constexpr std::size_t kKept = 15;
-  const std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) {
-    digits.clear();
-    return;
-  }
-  digits.erase(0, first);
-  if (digits.size() > kKept) {
-    const bool tieOrMore = digits[kKept] >= '5';
-    const bool moreThanTie =
-        digits[kKept] > '5' || digits.find_first_not_of('0', kKept + 1) != std::string::npos;
-    exponent += static_cast<std::int64_t>(digits.size() - kKept);
-    digits.resize(kKept);
-    if (tieOrMore && (moreThanTie || (digits.back() - '0') % 2 == 1)) {
-      std::size_t k = kKept;
-      while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
-      if (k == 0)
-        digits.insert(digits.begin(), '1');
-      else
-        ++digits[k - 1];
-    }
-  }
-  while (digits.back() == '0') digits.pop_back(), ++exponent;
-}
-
 }  // namespace
 
 DivisorReading ReadDivisorText(std::string_view text) {
+  const TypedNumber number = ReadTypedNumber(text);
   DivisorReading reading;
-  const std::string_view number = Trimmed(text);
-  std::size_t i = 0;
-  if (i < number.size() && (number[i] == '-' || number[i] == '+')) ++i;
-  std::string digits;
-  std::int64_t exponent = 0;
-  bool point = false;
-  for (; i < number.size(); ++i) {
-    const char c = number[i];
-    if (IsDigit(c)) {
-      digits += c;
-      if (point) --exponent;
-    } else if ((c == '.' || c == ',') && !point) {
-      point = true;
-    } else {
+  switch (number.status) {
+    case TypedNumber::Status::Number:
+      reading.text = number.text.front() == '-' ? number.text.substr(1) : number.text;
+      reading.value = std::fabs(number.value);
       break;
-    }
+    case TypedNumber::Status::NotANumber:
+      reading.status = DivisorReading::Status::NotANumber;
+      break;
+    case TypedNumber::Status::OutOfRange:
+      reading.status = DivisorReading::Status::OutOfRange;
+      break;
   }
-  if (i < number.size() || (digits.empty() && !number.empty())) {
-    reading.status = DivisorReading::Status::NotANumber;
-    return reading;
-  }
-  RoundToFifteen(digits, exponent);
-  if (digits.empty()) {
-    reading.text = "0";
-    return reading;
-  }
-  // Far beyond the double range either way, the exact figure does not matter.
-  const std::int64_t shown = std::clamp<std::int64_t>(exponent, -100000, 100000);
-  const std::string scientific = digits + "e" + std::to_string(shown);
-  double value = 0.0;
-  const auto read = std::from_chars(scientific.data(), scientific.data() + scientific.size(), value);
-  if (read.ec != std::errc{} || !std::isnormal(value)) {
-    reading.status = DivisorReading::Status::OutOfRange;
-    return reading;
-  }
-  AppendQuotient(reading.text, digits, {}, exponent, false);
-  if (reading.text.size() > 1 && reading.text[0] == '0')
-    reading.text.erase(0, 1);  // ".5", as the box writes it
-  reading.value = DivisorValue(reading.text);
   return reading;
 }
 

@@ -19,12 +19,9 @@ std::string NormaliseDivisorText(std::string_view text);
 // once, as above.
 std::string NormaliseTypedDivisorText(std::string_view text);
 
-// What the divisor box and --divisor take as a divisor: blanks around, an
-// optional sign (dropped: the divisor is its magnitude), digits with at most
-// one "." or "," (a comma is read as the point) and at least one digit,
-// nothing else: no exponent, no letters. An empty text is 0, which divides by
-// 100. The value is rounded to 15 significant digits (ties to even); a value
-// a double does not hold in its normal range is OutOfRange.
+// What the divisor box and --divisor take as a divisor: a number as
+// ReadTypedNumber reads it, its sign dropped (the divisor is its magnitude).
+// An empty text is 0, which divides by 100.
 struct DivisorReading {
   enum class Status { Number, NotANumber, OutOfRange };
   Status status = Status::Number;
