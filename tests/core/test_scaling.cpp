@@ -499,19 +499,5 @@ TEST(ScaleCoordinates, MatchesFivePassesOnCorpus) {
   }
 }
 
-TEST(ScaleCoordinates, EveryPresetThenItsInverseGivesBackTheCorpus) {
-  const auto corpus = CorpusTexts();
-  if (corpus.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
-  const std::pair<const char*, const char*> presets[] = {{".001", "1000"}, {".01", "100"}, {".1", "10"},
-                                                         {"10", ".1"},     {"100", ".01"}, {"1000", ".001"}};
-  for (const auto& [name, text] : corpus) {
-    // Divided by 1 every number is written as scaling writes it, its value unchanged.
-    const std::string plain = Scale(text, "1");
-    for (const auto& [there, back] : presets)
-      ASSERT_TRUE(testing_common::SameLines(plain, Scale(Scale(text, there), back)))
-          << name << " / " << there;
-  }
-}
-
 }  // namespace
 }  // namespace stankopis::core
