@@ -342,14 +342,6 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-bool IsNumberBeingTyped(std::string_view text) {
-  const std::size_t point = text.find('.');
-  if (point == std::string_view::npos) return false;
-  for (std::size_t k = 0; k < text.size(); ++k)
-    if (k != point && !IsDigit(text[k])) return false;
-  return point <= 1 || text.front() != '0';
-}
-
 namespace {
 
 // The decimal digits of a typed number rounded to 15 significant digits,

@@ -70,11 +70,6 @@ float ToSingle(double value);
 // Blanks (code 32 only) removed at both ends.
 std::string_view Trimmed(std::string_view text);
 
-// A number box's text part-way through being typed: digits with one point
-// ("2.", "0.50", "."), a "0" before the point the only leading zero.
-// Normalising it at once would undo the keystroke.
-bool IsNumberBeingTyped(std::string_view text);
-
 // A number box's text as a person types it: blanks around, an optional
 // sign, digits with at most one "." or "," (a comma is read as the point)
 // and at least one digit, nothing else: no exponent, no letters. An empty

@@ -312,15 +312,6 @@ DivisorReading ReadDivisorText(std::string_view text) {
   return reading;
 }
 
-std::string NormaliseDivisorText(std::string_view text) {
-  return TrimmedNumberText(std::fabs(TextValue(text)));
-}
-
-std::string NormaliseTypedDivisorText(std::string_view text) {
-  if (IsNumberBeingTyped(text)) return std::string(text);
-  return NormaliseDivisorText(text);
-}
-
 double DivisorValue(std::string_view divisorText) { return TextValue(divisorText); }
 
 std::string DivideNumberText(std::string_view numberText, double& divisor) {

@@ -9,16 +9,6 @@
 
 namespace stankopis::core {
 
-// The divisor box's text made a trimmed number text of a value of zero or
-// more: a minus is dropped, text behind the number cut, an empty text is "0".
-std::string NormaliseDivisorText(std::string_view text);
-
-// The same while the user types: digits with one point ("2.", "0.50", ".")
-// are kept as typed, so that a fractional divisor can be typed key by key;
-// a minus, text behind the number and leading zeros of a whole number go at
-// once, as above.
-std::string NormaliseTypedDivisorText(std::string_view text);
-
 // What the divisor box and --divisor take as a divisor: a number as
 // ReadTypedNumber reads it, its sign dropped (the divisor is its magnitude).
 // An empty text is 0, which divides by 100.

@@ -26,7 +26,6 @@
 #include "core/number_text.h"
 #include "ui/draw_surface.h"
 #include "ui/twips.h"
-#include "ui/typed_number.h"
 #include "ui/viewer_pictures.h"
 
 namespace stankopis::ui {
@@ -106,10 +105,9 @@ QToolButton* PictureButton(QWidget* parent, const char* name, ViewerPicture pict
 }  // namespace
 
 std::optional<QString> NormalisedOffset(const QString& text) {
-  if (text.trimmed().isEmpty()) return QStringLiteral("0");
-  const std::optional<std::string> number = ParseTypedNumber(text.toStdString());
-  if (!number) return std::nullopt;
-  return QString::fromStdString(core::TrimmedNumberText(core::TextValue(*number)));
+  const core::TypedNumber number = core::ReadTypedNumber(text.toStdString());
+  if (number.status != core::TypedNumber::Status::Number) return std::nullopt;
+  return QString::fromStdString(core::TrimmedNumberText(number.value));
 }
 
 QColor ViewerWindow::GuideColour(const QColor& colour, const QColor& background) {

@@ -320,52 +320,6 @@ TEST(DivideNumberText, ZeroDivisorBecomes100InCallersVariable) {
   EXPECT_EQ(untouched, 0.0);  // an empty number text does nothing at all
 }
 
-TEST(DivisorBox, Normalising) {
-  struct Case {
-    std::string typed, normalised, whileTyping;
-  };
-  const Case cases[] = {
-      {"", "0", "0"},
-      {"-5", "5", "5"},
-      {"12.", "12", "12."},
-      {"5x", "5", "5"},
-      {"100", "100", "100"},
-      {" 7", "7", "7"},
-      {"0.50", ".5", "0.50"},
-      {"2.", "2", "2."},
-      {".", "0", "."},
-      {".0", "0", ".0"},
-      {"2.5", "2.5", "2.5"},
-      {"2.05", "2.05", "2.05"},
-      {"0.001", ".001", "0.001"},
-      {"0.5", ".5", "0.5"},
-      {"00.5", ".5", ".5"},
-      {"12.5.", "12.5", "12.5"},
-      {"007.", "7", "7"},
-      {"-2.", "2", "2"},
-      {"2.50x", "2.5", "2.5"},
-      {"abc", "0", "0"},
-      {"1E3", "1000", "1000"},
-      {"123456789012345678", "1.23456789012346E+17", "1.23456789012346E+17"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(NormaliseDivisorText(c.typed), c.normalised) << c.typed;
-    EXPECT_EQ(NormaliseTypedDivisorText(c.typed), c.whileTyping) << c.typed;
-    // Both end their own chain of changes.
-    EXPECT_EQ(NormaliseDivisorText(c.normalised), c.normalised) << c.typed;
-    EXPECT_EQ(NormaliseTypedDivisorText(c.whileTyping), c.whileTyping) << c.typed;
-  }
-}
-
-TEST(DivisorBox, FractionalDivisorTypedKeyByKey) {
-  for (const std::string keys : {"2.5", "0.05", ".001", "1.0005"}) {
-    std::string box;  // the user has selected all and types over it
-    for (const char key : keys) box = NormaliseTypedDivisorText(box + key);
-    EXPECT_EQ(NormaliseDivisorText(box), NormaliseDivisorText(keys)) << keys;
-    EXPECT_EQ(DivisorValue(NormaliseDivisorText(box)), TextValue(keys)) << keys;
-  }
-}
-
 TEST(ReadDivisorText, TakesWhatAPersonTypes) {
   using Status = DivisorReading::Status;
   struct Case {
