@@ -295,20 +295,10 @@ void AppendScaled(std::string_view text, double& divisor, std::string& out) {
 }  // namespace
 
 DivisorReading ReadDivisorText(std::string_view text) {
-  const TypedNumber number = ReadTypedNumber(text);
-  DivisorReading reading;
-  switch (number.status) {
-    case TypedNumber::Status::Number:
-      reading.text = number.text.front() == '-' ? number.text.substr(1) : number.text;
-      reading.value = std::fabs(number.value);
-      break;
-    case TypedNumber::Status::NotANumber:
-      reading.status = DivisorReading::Status::NotANumber;
-      break;
-    case TypedNumber::Status::OutOfRange:
-      reading.status = DivisorReading::Status::OutOfRange;
-      break;
-  }
+  DivisorReading reading = ReadTypedNumber(text);
+  if (reading.status != DivisorReading::Status::Number) return reading;
+  if (reading.text.front() == '-') reading.text.erase(0, 1);
+  reading.value = std::fabs(reading.value);
   return reading;
 }
 

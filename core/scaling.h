@@ -4,22 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/number_text.h"
 #include "core/program_comments.h"
 #include "core/progress_observer.h"
 
 namespace stankopis::core {
 
 // What the divisor box and --divisor take as a divisor: a number as
-// ReadTypedNumber reads it, its sign dropped (the divisor is its magnitude).
-// An empty text is 0, which divides by 100.
-struct DivisorReading {
-  enum class Status { Number, NotANumber, OutOfRange };
-  Status status = Status::Number;
-  // For a Number, the text the box shows: plain decimal, no zero before the
-  // point, no trailing fraction zeros (".001", "2.5", "0").
-  std::string text;
-  double value = 0.0;  // DivisorValue(text)
-};
+// ReadTypedNumber reads it, its sign dropped (the divisor is its magnitude),
+// so the text has no "-" (".001", "2.5", "0"). An empty text is 0, which
+// divides by 100.
+using DivisorReading = TypedNumber;
 DivisorReading ReadDivisorText(std::string_view text);
 // UTF-8 messages for the box and the batch tool.
 inline constexpr char kDivisorNotANumber[] = "Делитель должен быть числом, например 2.5";
