@@ -279,11 +279,17 @@ TEST(NumberStages, TheSumCheckGivesItsEndInPartsAndStopsWhenRefused) {
   EXPECT_EQ(asked, 2u);
 }
 
-TEST(NumberStages, CorpusInPiecesAsWhole) {
+// One test a way of sharing, so that the corpus's work is shared out.
+class NumberCorpusInPieces : public ::testing::TestWithParam<StageSharing> {};
+
+TEST_P(NumberCorpusInPieces, AsWhole) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
-  for (const auto& [name, text] : texts) ExpectSameInPieces(name, text, {4093}, {{}, {20000, 3}});
+  for (const auto& [name, text] : texts) ExpectSameInPieces(name, text, {4093}, {GetParam()});
 }
+
+INSTANTIATE_TEST_SUITE_P(NumberStages, NumberCorpusInPieces,
+                         ::testing::Values(StageSharing{}, StageSharing{20000, 3}));
 
 TEST(RunJobs, RunsEachJobOnceAndPassesOnAFailure) {
   for (const std::size_t count : {0u, 1u, 2u, 7u, 100u}) {

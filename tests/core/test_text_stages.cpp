@@ -210,9 +210,9 @@ TEST(TextStages, RunsAMillionLongCrossManyPieces) {
 }
 
 // One test an operation kind, so that the corpus's work is shared out.
-class CorpusInPieces : public ::testing::TestWithParam<const char*> {};
+class TextCorpusInPieces : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(CorpusInPieces, AsWhole) {
+TEST_P(TextCorpusInPieces, AsWhole) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
   for (const auto& [name, text] : texts) ExpectSameInPieces(name, text, {61, 4093}, GetParam());
@@ -225,7 +225,7 @@ TEST_P(CorpusInPieces, AsWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TextStages, CorpusInPieces,
+INSTANTIATE_TEST_SUITE_P(TextStages, TextCorpusInPieces,
                          ::testing::Values("plus", "spaces", "zeros", "renumber", "reader", "replace",
                                            "insert"));
 

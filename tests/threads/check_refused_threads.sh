@@ -3,10 +3,13 @@
 # system refusing threads after 0, 1 and 3: each ends within 30 s with the
 # output it gives with every thread, or with exit 1 and a message, leaving
 # the target as it was and nothing beside it.
-# Usage: check_refused_threads.sh PATH/TO/stankopis-cli PATH/TO/librefuse_threads.so
+# Usage: check_refused_threads.sh PATH/TO/stankopis-cli PATH/TO/librefuse_threads.so [THREADS...]
 set -uo pipefail
 cli=${1:?stankopis-cli}
 library=${2:?the preloaded library}
+shift 2
+refusals=("$@")
+((${#refusals[@]})) || refusals=(0 1 3)
 if ! [[ -f $library ]] || LD_PRELOAD=$library "$cli" --version 2>&1 >/dev/null | grep -q .; then
   echo "$0: $library cannot be preloaded" >&2
   exit 1
@@ -34,7 +37,7 @@ for operation in "${operations[@]}"; do
       "$cli" "${words[@]}" --in-place "$dir/input.nc" 2> /dev/null
       mv "$dir/input.nc" "$dir/expected"
     fi
-    for threads in 0 1 3; do
+    for threads in "${refusals[@]}"; do
       cp "$dir/program.nc" "$dir/input.nc"
       printf 'old target\r\n' > "$dir/target"
       target=$dir/target
