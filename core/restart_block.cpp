@@ -122,9 +122,9 @@ RestartPoint BuildRestart(std::string_view text, std::int64_t line) {
   BlockTable table;
   ScanSums sums;
   ScanCoordinates(text.substr(0, std::min(start, text.size())), table, sums);
-  point.x = Trimmed(sums.SumX.Text());
-  point.y = Trimmed(sums.SumY.Text());
-  point.z = Trimmed(sums.SumZ.Text());
+  point.x = Trimmed(sums.sumX.Text());
+  point.y = Trimmed(sums.sumY.Text());
+  point.z = Trimmed(sums.sumZ.Text());
   return point;
 }
 

@@ -281,13 +281,13 @@ std::string SendingProblems(std::string_view text, const MachineProfile& profile
   BlockTable table;
   ScanSums sums;
   ScanCoordinates(text, table, sums);
-  bool incremental = sums.CountX + sums.CountY + sums.CountZ > 0;
+  bool incremental = sums.countX + sums.countY + sums.countZ > 0;
   for (std::size_t start = 0; incremental && start <= text.size();) {
     const std::size_t end = std::min(text.find("\r\n", start), text.size());
     if (ReadLineCodes(text.substr(start, end - start)).mode == LineMode::Absolute) incremental = false;
     start = end + 2;
   }
-  if (incremental && !(IsZero(sums.SumX) && IsZero(sums.SumY) && IsZero(sums.SumZ))) {
+  if (incremental && !(IsZero(sums.sumX) && IsZero(sums.sumY) && IsZero(sums.sumZ))) {
     if (!problems.empty()) problems.append("\r\n");
     problems.append("Суммы приращений не равны нулю:\r\n").append(Utf8From1251(SumReport(sums, "\r\n")));
   }

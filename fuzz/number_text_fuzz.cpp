@@ -148,21 +148,13 @@ void CheckWhole(std::int64_t value) {
 }
 
 void CheckDivisorBox(std::string_view text) {
-  const std::string normal = core::NormaliseDivisorText(text);
-  FUZZ_REQUIRE(!normal.empty() && normal.front() != '-' && normal.front() != ' ');
-  const double value = std::fabs(core::TextValue(text));
-  FUZZ_REQUIRE(CloseTo(core::TextValue(normal), value, kDoubleClose, 5e-324));
-  const std::string typed = core::NormaliseTypedDivisorText(text);
-  FUZZ_REQUIRE(typed == text || typed == normal);
-  if (HoldsFifteenDigits(value)) {
-    FUZZ_REQUIRE(core::NormaliseDivisorText(normal) == normal);
-    FUZZ_REQUIRE(core::NormaliseTypedDivisorText(typed) == typed);
-  }
-  FUZZ_REQUIRE(core::DivisorValue(text) == core::TextValue(text));
-  if (core::IsNumberBeingTyped(text)) {
-    FUZZ_REQUIRE(std::count(text.begin(), text.end(), '.') == 1);
-    for (const char c : text) FUZZ_REQUIRE(c == '.' || IsDigit(c));
-  }
+  const core::DivisorReading reading = core::ReadDivisorText(text);
+  if (reading.status != core::DivisorReading::Status::Number) return;
+  // The box's text is a number of zero or more that reads back as itself.
+  FUZZ_REQUIRE(!reading.text.empty() && reading.text.front() != '-' && reading.text.front() != ' ');
+  FUZZ_REQUIRE(reading.value >= 0 && reading.value == core::DivisorValue(reading.text));
+  const core::DivisorReading again = core::ReadDivisorText(reading.text);
+  FUZZ_REQUIRE(again.status == core::DivisorReading::Status::Number && again.text == reading.text);
 }
 
 void CheckTrimmed(std::string_view text) {

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "ui/twips.h"
-#include "ui/typed_number.h"
 
 namespace stankopis::ui {
 
@@ -53,16 +52,17 @@ DivisorPanel::DivisorPanel(QWidget* parent) : QGroupBox(QStringLiteral("Дели
   PlacePresetButtons();
 }
 
-std::optional<std::string> DivisorPanel::DivisorText() {
+core::DivisorReading DivisorPanel::DivisorText() {
   NormaliseDivisorBox();
-  return ParseDivisorText(divisorBox_->text().toStdString());
+  return core::ReadDivisorText(divisorBox_->text().toStdString());
 }
 
 void DivisorPanel::TickPresetOfBox() {
-  const std::optional<std::string> number = ParseDivisorText(divisorBox_->text().toStdString());
+  const core::DivisorReading number = core::ReadDivisorText(divisorBox_->text().toStdString());
   for (std::size_t i = 0; i < presetButtons_.size(); ++i) {
     QRadioButton* option = presetButtons_[i];
-    const bool preset = number && *number == kPresetTexts[i];
+    const bool preset =
+        number.status == core::DivisorReading::Status::Number && number.text == kPresetTexts[i];
     if (option->isChecked() == preset) continue;
     // One of a group cannot be unticked while the group keeps one ticked.
     option->setAutoExclusive(false);
@@ -107,12 +107,13 @@ bool DivisorPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DivisorPanel::NormaliseDivisorBox() {
-  const std::optional<std::string> number = ParseTypedNumber(divisorBox_->text().toStdString());
+  const QString typed = divisorBox_->text();
   // An emptied box stays empty until it is used: it then reads as 0.
-  if (!number) return;
-  std::string normal = *number;
-  if (normal.front() == '-') normal.erase(0, 1);
-  const QString replacement = QString::fromStdString(normal);
+  if (typed.trimmed().isEmpty()) return;
+  const core::DivisorReading number = core::ReadDivisorText(typed.toStdString());
+  // A text that is no number stays as typed, for "ОК" to name.
+  if (number.status != core::DivisorReading::Status::Number) return;
+  const QString replacement = QString::fromStdString(number.text);
   if (replacement != divisorBox_->text()) divisorBox_->setText(replacement);
   TickPresetOfBox();
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "core/scaling.h"
+
 class QLineEdit;
 class QRadioButton;
 
@@ -22,7 +24,7 @@ class DivisorPanel : public QGroupBox {
 
   // The box's number, normalised in the box too; nothing when the box holds
   // no number.
-  std::optional<std::string> DivisorText();
+  core::DivisorReading DivisorText();
 
  signals:
   void Cancelled();

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/scaling.h"
 #include "ui/divisor_panel.h"
 #include "ui/operation_host.h"
 
@@ -13,15 +14,17 @@ ScalingController::ScalingController(OperationHost& host, QWidget* panelParent)
   panel_->hide();
   QObject::connect(panel_, &DivisorPanel::Cancelled, panel_, [this] { ClosePanel(); });
   QObject::connect(panel_, &DivisorPanel::Confirmed, panel_, [this] {
-    std::optional<std::string> divisor = panel_->DivisorText();
-    if (!divisor) {
+    core::DivisorReading divisor = panel_->DivisorText();
+    if (divisor.status != core::DivisorReading::Status::Number) {
       // Dividing by a guess would change every value of the program.
-      host_.HostServices().Message(QStringLiteral("Делитель должен быть числом, например 2.5"), {},
-                                   MessageIcon::Warning, MessageButtons::Ok);
+      const char* message = divisor.status == core::DivisorReading::Status::NotANumber
+                                ? core::kDivisorNotANumber
+                                : core::kDivisorOutOfRange;
+      host_.HostServices().Message(QString::fromUtf8(message), {}, MessageIcon::Warning, MessageButtons::Ok);
       return;
     }
     ClosePanel();
-    Run(std::move(*divisor));
+    Run(std::move(divisor.text));
   });
 }
 

@@ -209,18 +209,25 @@ TEST(TextStages, RunsAMillionLongCrossManyPieces) {
     ExpectSameInPieces("long run " + std::to_string(k), cases[k], {997, 65536});
 }
 
-TEST(TextStages, CorpusInPiecesAsWhole) {
+// One test an operation kind, so that the corpus's work is shared out.
+class TextCorpusInPieces : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TextCorpusInPieces, AsWhole) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
-  for (const auto& [name, text] : texts) ExpectSameInPieces(name, text, {61, 4093});
+  for (const auto& [name, text] : texts) ExpectSameInPieces(name, text, {61, 4093}, GetParam());
   // And as the files hold them, for the reader.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(STANKOPIS_CORPUS_DIR)) {
     if (!entry.is_regular_file()) continue;
     std::ifstream file(entry.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ExpectSameInPieces(entry.path().filename().string() + " as bytes", bytes, {1021});
+    ExpectSameInPieces(entry.path().filename().string() + " as bytes", bytes, {1021}, GetParam());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TextStages, TextCorpusInPieces,
+                         ::testing::Values("plus", "spaces", "zeros", "renumber", "reader", "replace",
+                                           "insert"));
 
 }  // namespace
 }  // namespace stankopis::core

@@ -1,0 +1,347 @@
+#include "cli/batch_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli_io.h"
+#include "cli/cli_operations.h"
+#include "core/code_page.h"
+#include "core/stream/stream_engine.h"
+#include "core/text_stages.h"
+#include "files/program_file.h"
+
+namespace stankopis::cli {
+
+// Names and texts from the command line may be any bytes; messages carry them escaped.
+void Complain(std::string_view subject, std::string_view message) {
+  std::string line = "stankopis-cli: ";
+  if (!subject.empty()) line.append(core::EscapedUtf8(subject)).append(": ");
+  line.append(core::EscapedUtf8(message)).append("\n");
+  WriteAll(STDERR_FILENO, line);
+}
+
+namespace {
+
+constexpr std::string_view kStandardInput = "стандартный ввод";
+constexpr std::string_view kStandardOutput = "стандартный вывод";
+
+std::string FailureText(const files::FileFailure& failure) {
+  std::string text;
+  if (!failure.reason.empty()) text.append(failure.reason).append(" (");
+  text.append(failure.description).append(failure.reason.empty() ? " (ошибка " : ", ошибка ");
+  return text.append(std::to_string(failure.Code())).append(")");
+}
+
+std::string_view InputName(const std::string& file);
+
+// The result of one input's bytes, but for Tail; the operations' notices are
+// said on stderr under the input's name.
+std::string Transform(const Invocation& invocation, std::string bytes, const std::string& file) {
+  std::vector<std::string> notices;
+  std::string result;
+  if (invocation.raw) {
+    result = RunOperations(invocation.chain, bytes, invocation.args, &notices);
+  } else {
+    // The reader's stage gives ParseProgram's text, in one copy where lines are as the text holds them.
+    const std::string text = core::RunInPieces(*core::ProgramReaderStage(), bytes, bytes.size());
+    std::string().swap(bytes);
+    result = RunOperations(invocation.chain, text, invocation.args, &notices);
+  }
+  for (const std::string& notice : notices) Complain(InputName(file), notice);
+  return result;
+}
+
+// What follows each result: the CR LF a saved program ends with, written
+// apart rather than copying the whole result to add it.
+std::string_view Tail(const Invocation& invocation) { return invocation.raw ? "" : "\r\n"; }
+
+files::FileFailure WriteResults(const std::string& path, std::span<const std::string> results,
+                                std::string_view tail, files::SpecialTarget special) {
+  files::FileWriter writer;
+  if (auto failure = writer.Open(path, special)) return failure;
+  for (const std::string& result : results) {
+    if (auto failure = writer.Write(result)) return failure;
+    if (auto failure = writer.Write(tail)) return failure;
+  }
+  return writer.Commit();
+}
+
+std::string_view InputName(const std::string& file) {
+  return file == "-" ? kStandardInput : std::string_view(file);
+}
+
+// The result of one input, or false after complaining.
+bool ReadAndTransform(const Invocation& invocation, const std::string& file, std::string& result) {
+  std::string bytes;
+  const files::FileFailure failure =
+      file == "-" ? files::ReadDescriptor(STDIN_FILENO, bytes) : files::ReadFileBytes(file, bytes);
+  if (failure) {
+    Complain(InputName(file), FailureText(failure));
+    return false;
+  }
+  result = Transform(invocation, std::move(bytes), file);
+  return true;
+}
+
+// Where a streamed result goes: standard output as it comes, or -o through
+// its temporary file.
+class Destination final : public core::StreamOutput {
+ public:
+  explicit Destination(const Invocation& invocation) : output_(invocation.output) {}
+  bool Open() {
+    if (output_.empty()) return true;
+    return Check(writer_.Open(output_, files::SpecialTarget::WriteInto));
+  }
+  bool Write(std::string_view bytes) override {
+    if (output_.empty()) {
+      if (const int error = WriteAll(STDOUT_FILENO, bytes)) {
+        Complain(kStandardOutput, StandardOutputError(error));
+        return false;
+      }
+      return true;
+    }
+    return Check(writer_.Write(bytes));
+  }
+  bool Commit() { return output_.empty() || Check(writer_.Commit()); }
+
+ private:
+  bool Check(const files::FileFailure& failure) {
+    if (failure) Complain(output_, FailureText(failure));
+    return !failure;
+  }
+  const std::string& output_;
+  files::FileWriter writer_;
+};
+
+int Deliver(const Invocation& invocation, const std::vector<std::string>& results);
+
+// A regular file read in pieces for the engine, from where it stood when
+// opened; failures are said under its name as they happen.
+class FileInput final : public core::StreamInput {
+ public:
+  // fd stays the caller's unless owned.
+  FileInput(int fd, off_t start, const std::string& file, bool owned = false)
+      : fd_(fd), start_(start), file_(file), owned_(owned), reader_(fd) {}
+  FileInput(const FileInput&) = delete;
+  FileInput& operator=(const FileInput&) = delete;
+  ~FileInput() override {
+    if (owned_) ::close(fd_);
+  }
+  // Once, before reading.
+  files::FileFailure Start() { return reader_.Start(); }
+  files::PieceReader& Reader() { return reader_; }
+
+  bool Read(char* buffer, std::size_t size, std::size_t& got) override {
+    return Check(reader_.Read(buffer, size, got));
+  }
+  std::uint64_t SizeHint() const override {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || info.st_size <= start_) return 0;
+    return static_cast<std::uint64_t>(info.st_size - start_);
+  }
+  bool Restart() override {
+    if (::lseek(fd_, start_, SEEK_SET) < 0) return Check(files::MakeFailure(files::FailureNumberOf(errno)));
+    reader_ = files::PieceReader(fd_);
+    return Check(reader_.Start());
+  }
+  // Through a descriptor of its own, so that its reading moves no offset of this one.
+  std::unique_ptr<core::StreamInput> ReadBeside() override {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd_);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    auto beside = std::make_unique<FileInput>(fd, start_, file_, /*owned=*/true);
+    if (!reader_.IsSameFile(fd) || ::lseek(fd, start_, SEEK_SET) != start_ || beside->Start()) return nullptr;
+    return beside;
+  }
+
+ private:
+  bool Check(const files::FileFailure& failure) {
+    if (failure) Complain(InputName(file_), FailureText(failure));
+    return !failure;
+  }
+  const int fd_;
+  const off_t start_;
+  const std::string& file_;
+  const bool owned_;
+  files::PieceReader reader_;
+};
+
+// Where each mode conversion stands in the chain.
+std::vector<std::size_t> ConversionPlaces(std::span<const Operation* const> chain) {
+  std::vector<std::size_t> places;
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    const core::OperationId id = chain[k]->entry->id;
+    if (id == core::OperationId::ToIncremental || id == core::OperationId::ToAbsolute) places.push_back(k);
+  }
+  return places;
+}
+
+// The stages of the chain up to (not with) operation end, the k-th
+// conversion told firstModes[k]; the reader's stage first unless raw.
+std::vector<std::unique_ptr<core::TextStage>> StagesTold(const Invocation& invocation, std::size_t end,
+                                                         std::span<const core::LineMode> firstModes,
+                                                         std::vector<std::string>* notices) {
+  std::vector<std::unique_ptr<core::TextStage>> stages;
+  if (!invocation.raw) stages.push_back(core::ProgramReaderStage());
+  const std::span<const Operation* const> chain(invocation.chain);
+  const std::vector<std::size_t> places = ConversionPlaces(chain);
+  std::size_t from = 0;
+  for (std::size_t k = 0; k <= places.size() && from < end; ++k) {
+    // Each part ends with its conversion, which PieceStages tells the mode.
+    const std::size_t to = std::min(end, k < places.size() ? places[k] + 1 : chain.size());
+    std::optional<core::LineMode> mode;
+    if (k < firstModes.size()) mode = firstModes[k];
+    for (auto& stage : PieceStages(chain.subspan(from, to - from), invocation.args, notices, mode))
+      stages.push_back(std::move(stage));
+    from = to;
+  }
+  return stages;
+}
+
+core::StreamChain ChainOf(const Invocation& invocation, std::vector<std::string>& notices) {
+  core::StreamChain chain;
+  chain.conversions = ConversionPlaces(invocation.chain).size();
+  chain.stages = [&invocation, &notices](std::span<const core::LineMode> firstModes) {
+    notices.clear();  // of a pass given up
+    return StagesTold(invocation, invocation.chain.size(), firstModes, &notices);
+  };
+  chain.probe = [&invocation](std::span<const core::LineMode> firstModes) {
+    const std::span<const Operation* const> all(invocation.chain);
+    const std::vector<std::size_t> places = ConversionPlaces(all);
+    const std::size_t from = firstModes.empty() ? 0 : places[firstModes.size() - 1] + 1;
+    core::ModeProbe probe;
+    probe.stages = StagesTold(invocation, from, firstModes, nullptr);
+    ModeProbe rest = ModeProbeStages(all.subspan(from), invocation.args);
+    for (auto& stage : rest.stages) probe.stages.push_back(std::move(stage));
+    probe.finder = rest.finder;
+    probe.target = rest.target;
+    return probe;
+  };
+  return chain;
+}
+
+// A single regular input whose every operation is line-local is streamed;
+// anything else (a pipe, whose reading is limited, or an input that is also
+// standard output) is read whole first. Nothing when an operation needs the
+// whole text and the caller is to read it.
+std::optional<int> StreamSingle(const Invocation& invocation) {
+  if (PieceStages(invocation.chain, invocation.args).empty()) return std::nullopt;
+  const std::string& file = invocation.files.front();
+  int fd = STDIN_FILENO;
+  if (file != "-") {
+    if (const auto failure = files::OpenForReading(file, fd)) {
+      Complain(file, FailureText(failure));
+      return 1;
+    }
+  }
+  FileInput input(fd, ::lseek(fd, 0, SEEK_CUR), file, /*owned=*/fd != STDIN_FILENO);
+  files::FileFailure failure = input.Start();
+  if (!failure) {
+    if (input.Reader().IsRegular() &&
+        (!invocation.output.empty() || !input.Reader().IsSameFile(STDOUT_FILENO))) {
+      Destination destination(invocation);
+      if (!destination.Open()) return 1;
+      // A pipe of a megabyte, the most a user may usually ask, lets the writing
+      // thread run ahead of the pipe's reader rather than wait on every 64 KiB.
+      // Anything else refuses, which is no matter; a larger pipe is left so.
+      constexpr int kPipeBytes = 1 << 20;
+      if (invocation.output.empty() && ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < kPipeBytes)
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeBytes);
+      std::vector<std::string> notices;
+      if (core::StreamThrough(input, ChainOf(invocation, notices), destination) != core::StreamEnd::Written)
+        return 1;
+      for (const std::string& notice : notices) Complain(InputName(file), notice);
+      return destination.Write(Tail(invocation)) && destination.Commit() ? 0 : 1;
+    }
+    std::string bytes;
+    failure = files::ReadDescriptor(fd, bytes);
+    if (!failure) {
+      std::vector<std::string> results;
+      results.push_back(Transform(invocation, std::move(bytes), file));
+      return Deliver(invocation, results);
+    }
+  }
+  Complain(InputName(file), FailureText(failure));
+  return 1;
+}
+
+// Every file is worked out before any is written, so a bad input leaves all
+// of them as they were. A failed write does not stop the others; each failure
+// is named, and then which files were rewritten.
+int WriteInPlace(const Invocation& invocation, const std::vector<std::string>& results) {
+  std::vector<std::string_view> written;
+  bool failed = false;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (const auto failure = WriteResults(invocation.files[i], std::span(results).subspan(i, 1),
+                                          Tail(invocation), files::SpecialTarget::Refuse)) {
+      Complain(invocation.files[i], FailureText(failure) + ", файл оставлен как был");
+      failed = true;
+    } else {
+      written.push_back(invocation.files[i]);
+    }
+  }
+  if (!failed) return 0;
+  if (results.size() == 1) return 1;
+  std::string summary = written.empty() ? "не записан ни один файл" : "записаны:";
+  for (const std::string_view name : written) summary.append(" ").append(name);
+  Complain({}, summary);
+  return 1;
+}
+
+int Run(const Invocation& invocation) {
+  // Checked before reading: reading a FIFO that is then refused could wait forever.
+  if (invocation.inPlace) {
+    for (const std::string& file : invocation.files) {
+      if (const auto failure = files::ReplaceFailure(file)) {
+        Complain(file, FailureText(failure));
+        return 1;
+      }
+    }
+  }
+  if (!invocation.inPlace && invocation.files.size() == 1) {
+    if (const std::optional<int> status = StreamSingle(invocation)) return *status;
+  }
+  std::vector<std::string> results(invocation.files.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (!ReadAndTransform(invocation, invocation.files[i], results[i])) return 1;
+  }
+  return Deliver(invocation, results);
+}
+
+int Deliver(const Invocation& invocation, const std::vector<std::string>& results) {
+  if (invocation.inPlace) return WriteInPlace(invocation, results);
+  if (!invocation.output.empty()) {
+    if (const auto failure =
+            WriteResults(invocation.output, results, Tail(invocation), files::SpecialTarget::WriteInto)) {
+      Complain(invocation.output, FailureText(failure));
+      return 1;
+    }
+    return 0;
+  }
+  for (const auto& result : results) {
+    int error = WriteAll(STDOUT_FILENO, result);
+    if (error == 0) error = WriteAll(STDOUT_FILENO, Tail(invocation));
+    if (error != 0) {
+      Complain(kStandardOutput, StandardOutputError(error));
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunBatch(const Invocation& invocation) { return Run(invocation); }
+
+}  // namespace stankopis::cli

@@ -1,0 +1,17 @@
+#pragma once
+// What the batch tool does with a good command line: each input through the
+// chain to standard output, -o or the input itself.
+
+#include <string_view>
+
+#include "cli/cli_options.h"
+
+namespace stankopis::cli {
+
+// Says a failure on standard error, under the subject (a file name) when one is given.
+void Complain(std::string_view subject, std::string_view message);
+
+// The exit status: 0, or 1 after complaining.
+int RunBatch(const Invocation& invocation);
+
+}  // namespace stankopis::cli
