@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/cli_compare.h"
+#include "cli/cli_link.h"
 
 namespace stankopis::cli {
 
@@ -203,6 +204,7 @@ std::string HelpText() {
     if (!option.valueName.empty()) text.append(" ").append(option.valueName);
     text.append(" — ").append(option.help).append("\n");
   }
+  text += LinkHelpText();
   text += "\nКоды завершения: 0 — успешно, 1 — ошибка чтения или записи, 2 — ошибка в командной строке.\n";
   return text;
 }

@@ -10,6 +10,7 @@
 #include "cli/batch_run.h"
 #include "cli/cli_compare.h"
 #include "cli/cli_io.h"
+#include "cli/cli_link.h"
 #include "cli/cli_options.h"
 #include "stankopis/version.h"
 
@@ -20,6 +21,8 @@ using namespace stankopis;
 int Main(int argc, char** argv) {
   cli::GuardStandardStreams();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && cli::IsLinkCommand(arguments[0]))
+    return cli::RunLinkCommand(argc, argv, arguments);
   if (!arguments.empty() && arguments.front() == cli::kCompareCommand)
     return cli::RunCompare({arguments.begin() + 1, arguments.end()});
   const cli::ParseResult parsed = cli::ParseCommandLine(arguments);

@@ -3,7 +3,7 @@
 # installs what is missing; otherwise it prints the apt-get line and stops.
 set -euo pipefail
 
-packages=(cmake g++ make qt6-base-dev libqscintilla2-qt6-dev libgtest-dev libbenchmark-dev
+packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libqscintilla2-qt6-dev libgtest-dev libbenchmark-dev
           xvfb fonts-dejavu-core locales clang-format clang libclang-rt-14-dev
           qt6-translations-l10n dpkg-dev lintian desktop-file-utils libxml2-utils shared-mime-info man-db)
 missing=()

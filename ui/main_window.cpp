@@ -26,6 +26,7 @@
 #include "core/coordinate_scan.h"
 #include "core/number_text.h"
 #include "core/operation_catalogue.h"
+#include "core/program_reader.h"
 #include "stankopis/version.h"
 #include "ui/compare_controller.h"
 #include "ui/entry_text.h"
@@ -143,6 +144,7 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   insertion_ = std::make_unique<InsertionController>(host, centralWidget());
   scaling_ = std::make_unique<ScalingController>(host, centralWidget());
   scan_ = std::make_unique<ScanController>(host, blockTable);
+  machine_ = new MachineController(host, *this, *menuBar(), *statusBar());
   operationAreas_ = {
       {OperationId::SumCheck, [this] { scan_->RunSumCheck(); }},
       {OperationId::InsertLines, [this] { insertion_->ShowPanel(); }},
@@ -159,6 +161,7 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
     ShowTitle();
   });
   connect(sourcePane_, &ProgramPane::textChanged, this, [this] {
+    changesLetGo_ = false;
     sourceBytes_.reset();
     sourceIsAscii_.reset();
     if (ViewerWindow* viewer = Viewer()) viewer->ListedTextChanged();
@@ -649,6 +652,57 @@ void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
                            QString::fromStdString(core::TrimmedNumberText(opened.program.lineCount)));
   lineCountLabel_->adjustSize();
   pathLabel_->setText(document_.OpenedFile());
+}
+
+bool MainWindow::IsOperationRunning() const {
+  return !workArea_->isEnabled() || !toolButtons_[0]->isEnabled();
+}
+
+bool MainWindow::MayReplaceProgram() {
+  changesLetGo_ = SaveChangesFirst();
+  return changesLetGo_;
+}
+
+bool MainWindow::OpenReceived(std::string_view bytes, const QString& title) {
+  core::ProgramText program = core::ParseProgram(bytes);
+  // Asked again only when the text was edited while the program came.
+  if (!changesLetGo_ && !SaveChangesFirst()) {
+    // Kept where the user can still take it.
+    SetResult(program.text);
+    return false;
+  }
+  resultPane_->SetUtf8({});
+  changedLinesLabel_->clear();
+  sourcePane_->Set1251(program.text);
+  if (core::IsAscii(program.text))
+    sourceIsAscii_ = true;
+  else
+    sourceBytes_ = std::make_shared<const std::string>(std::move(program.text));
+  document_.StartUntitled(title);
+  sourcePane_->setModified(true);
+  changesLetGo_ = false;
+  ShowTitle();
+  lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
+                           QString::fromStdString(core::TrimmedNumberText(program.lineCount)));
+  lineCountLabel_->adjustSize();
+  pathLabel_->setText(title);
+  return true;
+}
+
+void MainWindow::MarkDifferences(std::string_view received) {
+  CompareSourceWith(received, QStringLiteral("станок"));
+}
+
+std::shared_ptr<const std::string> MainWindow::ProgramToSend() {
+  if (!document_.IsOpened()) {
+    services_.Message(QStringLiteral("Необходимо открыть файл"), QStringLiteral("Станок"),
+                      MessageIcon::Warning, MessageButtons::Ok);
+    return nullptr;
+  }
+  const SourceText source = ReadSource(QStringLiteral("Программа не передана."));
+  if (!source) return nullptr;
+  // An ASCII program is read from the pane, which an edit may move: the send takes its own copy.
+  return source.Shared() ? source.Shared() : std::make_shared<const std::string>(*source);
 }
 
 void MainWindow::RememberFile(const std::string& localPath) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "ui/machine_controller.h"
 #include "ui/operation_host.h"
 #include "ui/program_document.h"
 #include "ui/services.h"
@@ -54,7 +55,7 @@ enum class Tool {
 };
 inline constexpr std::size_t kToolCount = 9;
 
-class MainWindow : public QMainWindow, private OperationHost {
+class MainWindow : public QMainWindow, private OperationHost, private MachineHost {
   Q_OBJECT
 
  public:
@@ -79,6 +80,7 @@ class MainWindow : public QMainWindow, private OperationHost {
   // Restores the window's size, position and maximised state from the
   // settings now, and keeps them there when the window closes.
   void KeepPlacementIn(QSettings* settings);
+  MachineController& Machine() const { return *machine_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -145,6 +147,13 @@ class MainWindow : public QMainWindow, private OperationHost {
   void SetWorkAreaEnabled(bool enabled) override;
   void SelectSourceLine(std::int64_t line) override;
 
+  // MachineHost
+  bool IsOperationRunning() const override;
+  bool MayReplaceProgram() override;
+  bool OpenReceived(std::string_view bytes, const QString& title) override;
+  void MarkDifferences(std::string_view received) override;
+  std::shared_ptr<const std::string> ProgramToSend() override;
+
   Services& services_;
   ProgramDocument document_;
 
@@ -179,6 +188,9 @@ class MainWindow : public QMainWindow, private OperationHost {
   std::unique_ptr<InsertionController> insertion_;
   std::unique_ptr<ScalingController> scaling_;
   std::unique_ptr<ScanController> scan_;
+  MachineController* machine_ = nullptr;
+  // The user let the source's changes go for a program to come, and has not edited since.
+  bool changesLetGo_ = false;
   // What starts an operation that asks for inputs first or shows more than
   // a result: its controller.
   std::map<core::OperationId, std::function<void()>> operationAreas_;

@@ -32,6 +32,8 @@ class SourceText {
   explicit operator bool() const { return read_ || owned_; }
   std::string_view operator*() const { return view_; }
   const std::string_view* operator->() const { return &view_; }
+  // The copy of its own, or null for a view of the pane's text.
+  const std::shared_ptr<const std::string>& Shared() const { return owned_; }
 
  private:
   std::shared_ptr<const std::string> owned_;

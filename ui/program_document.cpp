@@ -116,8 +116,20 @@ QString ProgramDocument::SaveName() const {
   return target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+void ProgramDocument::StartUntitled(const QString& title) {
+  if (openedFolder_.isEmpty()) openedFolder_ = appFolder_;
+  openedFile_ = openedTitle_ = title;
+  openedBytes_.clear();
+  saveTarget_.clear();
+  saveTargetBytes_.clear();
+  dialog_.fileName.clear();
+  untitled_ = true;
+  modified_ = true;
+}
+
 bool ProgramDocument::PrepareSave() {
   if (openedFolder_.isEmpty()) return false;
+  if (untitled_) return ShowSaveAsDialog();
   if (saveTarget_.isEmpty()) {
     saveTarget_ = openedFolder_ + openedTitle_;
     saveTargetBytes_ = openedBytes_;
@@ -157,6 +169,7 @@ bool ProgramDocument::ShowSaveAsDialog() {
     }
     saveTarget_ = name;
     saveTargetBytes_ = LocalPath(name);
+    untitled_ = false;
     return true;
   }
 }

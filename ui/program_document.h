@@ -51,6 +51,10 @@ class ProgramDocument {
   bool IsOpened() const { return !openedFile_.isEmpty(); }
   // "Сохранить" has a file to write to.
   bool CanSave() const { return !openedFolder_.isEmpty(); }
+  // A program that came from elsewhere (a machine) and has no file yet:
+  // it counts as opened under that title, and its first save asks for a name.
+  void StartUntitled(const QString& title);
+  bool IsUntitled() const { return untitled_; }
   // The name of the file "Сохранить" writes to.
   QString SaveName() const;
   const QString& OpenedFile() const { return openedFile_; }
@@ -92,6 +96,7 @@ class ProgramDocument {
   std::string saveTargetBytes_;
   FileDialogState dialog_;
   bool modified_ = false;
+  bool untitled_ = false;
 };
 
 }  // namespace stankopis::ui

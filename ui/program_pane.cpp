@@ -185,6 +185,9 @@ void ProgramPane::setModified(bool modified) {
     savedHere_ = true;
     for (KeptDocument& document : earlier_) document.saved = false;
     for (KeptDocument& document : later_) document.saved = false;
+  } else {
+    // Scintilla cannot mark a text unsaved by itself (a program that came from no file).
+    savedHere_ = false;
   }
   QsciScintilla::setModified(modified);
   TellModification(wasModified);

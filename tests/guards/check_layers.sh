@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Includes point one way: core/ knows no Qt and nothing of files/ or ui/;
-# files/ nothing of ui/; cli/ nothing of ui/. Prints every offending line.
+# files/ nothing of link/ or ui/; link/ (QtCore and Qt Serial Port) nothing of
+# ui/, cli/ or widgets; cli/ nothing of ui/. Prints every offending line.
 set -uo pipefail
 root=${1:?source folder}
 status=0
@@ -14,8 +15,10 @@ check() {  # folder, pattern, reason
   fi
 }
 check core '^\s*#\s*include\s*[<"](Q|Qsci/|qt)' "must not include Qt"
-check core '^\s*#\s*include\s*"(files|ui|cli|app)/' "must not include files/, ui/, cli/ or app/"
-check files '^\s*#\s*include\s*"(ui|cli|app)/' "must not include ui/, cli/ or app/"
+check core '^\s*#\s*include\s*"(files|link|ui|cli|app)/' "must not include files/, link/, ui/, cli/ or app/"
+check files '^\s*#\s*include\s*"(link|ui|cli|app)/' "must not include link/, ui/, cli/ or app/"
+check link '^\s*#\s*include\s*"(ui|cli|app)/' "must not include ui/, cli/ or app/"
+check link '^\s*#\s*include\s*<Q(Widget|Application|Gui|Dialog|Message)' "must not include Qt widgets"
 check cli '^\s*#\s*include\s*"(ui|app)/' "must not include ui/ or app/"
 check cli '^\s*#\s*include\s*<Q(Widget|Application|Gui)' "must not include Qt widgets"
 exit $status

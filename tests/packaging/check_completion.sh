@@ -27,12 +27,12 @@ while IFS='|' read -r line expected; do
   fi
 done <<'CASES'
 # line|completions, sorted
-stankopis-cli re|renumber replace
+stankopis-cli re|receive renumber replace
 stankopis-cli zeros,p|zeros,plus
 stankopis-cli zeros,plus,sp|zeros,plus,spaces
 stankopis-cli --raw sc|scale
-stankopis-cli -o out.nc re|renumber replace
-stankopis-cli --output=out.nc re|renumber replace
+stankopis-cli -o out.nc re|receive renumber replace
+stankopis-cli --output=out.nc re|receive renumber replace
 stankopis-cli replace --f|--find
 stankopis-cli replace --|--find --help --in-place --output --raw --version --with
 stankopis-cli replace,insert --w|--with
@@ -43,6 +43,11 @@ stankopis-cli -o |
 stankopis-cli plus -- --|
 stankopis-cli -- ze|zeros
 stankopis-cli plus part.nc |
+stankopis-cli sen|send
+stankopis-cli p|plus ports
+stankopis-cli send --p|--parity --port --profile
+stankopis-cli receive --t|--timeout
+stankopis-cli send --port |
 stankopis-cli co|compare
 stankopis-cli zeros,co|
 stankopis-cli compare --|--ignore

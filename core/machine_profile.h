@@ -1,0 +1,44 @@
+#pragma once
+// A machine's serial link settings, as a profile names them. Plain values:
+// the link layer turns them into port settings, the shaping into bytes.
+
+#include <string>
+
+namespace stankopis::core {
+
+enum class Parity { None, Even, Odd };
+enum class FlowControl { None, XonXoff, RtsCts };
+enum class EndOfBlock { CrLf, Lf, Cr, CrCrLf };
+
+struct MachineProfile {
+  std::string name = "Станок 1";
+  std::string port;  // a path such as /dev/ttyUSB0; empty until chosen
+  int baud = 9600;
+  int dataBits = 7;
+  Parity parity = Parity::Even;
+  int stopBits = 2;
+  FlowControl flow = FlowControl::XonXoff;
+  EndOfBlock endOfBlock = EndOfBlock::CrLf;
+  int leader = 0;   // NUL characters before the program
+  int trailer = 0;  // and after it
+  bool addPercent = true;
+  bool waitForDc1 = false;
+  int blockDelayMs = 0;
+  bool upperCase = false;
+  bool dropComments = false;
+  bool checkBeforeSending = true;
+  int receiveSilenceSeconds = 10;
+};
+
+inline constexpr int kMinBaud = 110;
+inline constexpr int kMaxBaud = 115200;
+inline constexpr int kMaxLeader = 500;
+
+// The profile with every value brought into its range (a hand-edited
+// settings file may hold anything).
+MachineProfile Bounded(MachineProfile profile);
+
+// Bits on the line for one character: start, data, parity and stop bits.
+int BitsPerCharacter(const MachineProfile& profile);
+
+}  // namespace stankopis::core

@@ -1,0 +1,110 @@
+#pragma once
+// Sending a program down a machine's serial line without blocking the event
+// loop: the shaped bytes are made block by block as the port drains, so a
+// program of a million blocks is never held twice.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QTimer>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/machine_profile.h"
+#include "core/serial_shaping.h"
+
+namespace stankopis::link {
+
+struct SendProgress {
+  std::int64_t linesPassed = 0;  // program lines whose bytes the port has taken
+  std::int64_t linesTotal = 0;
+  std::int64_t bytesWritten = 0;
+  std::int64_t bytesTotal = 0;
+  double secondsLeft = 0.0;  // at the profile's baud rate
+};
+
+enum class SendOutcome { Sent, Cancelled, Failed };
+
+// "Передано кадров: N из M · байт: B · осталось ≈ m:ss"
+QString SendProgressText(const SendProgress& progress);
+// "Программа передана: M кадров"
+QString SentText(std::int64_t lines);
+// "Связь со станком прервана после кадра N из M"
+QString InterruptedText(const SendProgress& progress);
+inline const QString kHeldText = QStringLiteral("Станок просит подождать (XOFF)");
+inline const QString kWaitingDc1Text = QStringLiteral("Ждём от станка сигнала DC1 (XON)…");
+
+class SerialSender : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit SerialSender(QObject* parent = nullptr);
+  ~SerialSender() override;
+
+  // Opens the port and starts; false with FailureText() when it would not
+  // open. The text (Windows-1251, lines joined by CR LF) is read, never
+  // changed, until finished.
+  bool Start(const QString& path, const core::MachineProfile& profile,
+             std::shared_ptr<const std::string> text, std::int64_t firstLine = 0,
+             std::string restartBlock = {});
+  // Stops at once: what the port still holds is dropped.
+  void Cancel();
+
+  bool IsRunning() const { return running_; }
+  bool IsHeld() const { return held_; }
+  bool IsWaitingForDc1() const { return waitingForDc1_; }
+  SendProgress Progress() const;
+  QString FailureText() const { return failure_; }
+  // The port while open, for checks of its settings.
+  const QSerialPort& Port() const { return *port_; }
+
+  // How long the port may take nothing before the send counts as held, and
+  // held before heldLong; tests make them short.
+  void SetHoldTimes(int heldAfterMs, int heldLongMs);
+  // Errors the port has reported, taken or not.
+  int PortErrors() const { return portErrors_; }
+
+ signals:
+  void progressed();
+  void heldChanged(bool held);
+  // Held for heldLongMs, and again after each further heldLongMs: whoever
+  // started the send asks to wait on or stop.
+  void heldLong();
+  void finished(stankopis::link::SendOutcome outcome);
+
+ private:
+  void ReadMachine();
+  void BeginWriting();
+  void Fill();
+  void Written(qint64 bytes);
+  void WatchHold();
+  void PortFailed(QSerialPort::SerialPortError error);
+  void FinishWhenDrained();
+  void Finish(SendOutcome outcome);
+
+  QSerialPort* port_;
+  QTimer watch_;
+  QTimer blockDelay_;
+  QElapsedTimer sinceProgress_;
+  core::MachineProfile profile_;
+  std::shared_ptr<const std::string> text_;
+  std::unique_ptr<core::SendShaper> shaper_;
+  std::string piece_;
+  // Where each block handed to the port ends, and the lines passed with it.
+  std::deque<std::pair<std::int64_t, std::int64_t>> blockEnds_;
+  std::int64_t queued_ = 0, written_ = 0, bytesTotal_ = 0, linesPassed_ = 0, linesTotal_ = 0;
+  qint64 lastDriverQueue_ = 0;
+  bool shaperDone_ = false;
+  bool running_ = false;
+  bool held_ = false;
+  int heldLongTimes_ = 0;
+  bool waitingForDc1_ = false;
+  int heldAfterMs_ = 1000, heldLongMs_ = 60000;
+  int portErrors_ = 0;
+  QString failure_;
+};
+
+}  // namespace stankopis::link

@@ -1,0 +1,250 @@
+// The batch tool's send and receive against a simulated machine on a
+// pseudo-terminal, run as a program.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "cli_test_support.h"
+
+namespace stankopis::cli_testing {
+namespace {
+
+// The machine's side of the line while the tool runs: reads everything, lets
+// the script answer, and ends when the tool has exited.
+struct Machine {
+  int master = -1, slave = -1;
+  std::string path, received;
+  Machine() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    // Not inherited by the tool: a copy there would keep the line up after Close.
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::grantpt(master);
+    ::unlockpt(master);
+    path = ::ptsname(master);
+    slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  }
+  ~Machine() {
+    if (master >= 0) ::close(master);
+    ::close(slave);
+  }
+  void Send(std::string_view bytes) { (void)!::write(master, bytes.data(), bytes.size()); }
+  void Close() {
+    ::close(master);
+    master = -1;
+  }
+  // The tool has opened the port and made the line raw: bytes sent before
+  // that would be taken by the terminal's line editing (CR turned into LF).
+  bool PortIsRaw() const {
+    termios line{};
+    return ::tcgetattr(slave, &line) == 0 && (line.c_iflag & ICRNL) == 0;
+  }
+};
+
+Outcome RunWithMachine(Machine& machine, const std::vector<std::string>& arguments,
+                       const std::function<void(Machine&)>& script = {}) {
+  Outcome outcome;
+  char pattern[] = "/tmp/stankopis-link-XXXXXX";
+  if (!::mkdtemp(pattern)) return outcome;
+  const fs::path streams = pattern, out = streams / "stdout", err = streams / "stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> all = {STANKOPIS_CLI};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, STANKOPIS_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    for (bool exited = false; !exited;) {
+      exited = ::waitpid(pid, &status, WNOHANG) == pid;
+      if (machine.master >= 0) {
+        pollfd watched{machine.master, POLLIN, 0};
+        ::poll(&watched, 1, exited ? 0 : 20);
+        char buffer[65536];
+        for (ssize_t got; machine.master >= 0 && (got = ::read(machine.master, buffer, sizeof buffer)) > 0;)
+          machine.received.append(buffer, static_cast<std::size_t>(got));
+        if (script && machine.master >= 0) script(machine);
+      } else if (!exited) {
+        ::usleep(20000);
+      }
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  outcome.out = ReadAll(out);
+  outcome.err = ReadAll(err);
+  std::error_code error;
+  fs::remove_all(streams, error);
+  return outcome;
+}
+
+class CliLink : public CliTest {};
+
+TEST_F(CliLink, SendsTheProgramAsTheOptionsShapeIt) {
+  const fs::path program = File("part.nc", "g1 x1\r\nx-1\r\nM30\n");
+  const struct {
+    std::vector<std::string> options;
+    std::string sent;
+  } cases[] = {
+      {{"--flow", "none"}, "%\r\ng1 x1\r\nx-1\r\nM30\r\n%\r\n"},
+      {{"--eob", "lf", "--leader", "3", "--flow=xonxoff"}, std::string(3, '\0') + "%\ng1 x1\nx-1\nM30\n%\n"},
+      {{"--eob", "crcrlf", "--baud", "115200", "--data-bits", "8", "--parity", "none", "--stop-bits", "1"},
+       "%\r\r\ng1 x1\r\r\nx-1\r\r\nM30\r\r\n%\r\r\n"},
+  };
+  for (const auto& c : cases) {
+    Machine machine;
+    std::vector<std::string> arguments = {"send", "--port", machine.path};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(program);
+    const Outcome outcome = RunWithMachine(machine, arguments);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(machine.received, c.sent);
+    EXPECT_EQ(outcome.err, "stankopis-cli: Программа передана: 3 кадров\n");
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+TEST_F(CliLink, ProfileFromTheEditorsSettings) {
+  const fs::path config = dir_ / "config";
+  fs::create_directories(config / "stankopis");
+  WriteAll(config / "stankopis" / "stankopis.conf",
+           "[machines]\n1\\name=Фреза\n1\\endOfBlock=cr\n1\\addPercent=false\n1\\flow=none\nsize=1\n");
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const fs::path program = File("part.nc", "G1\r\nM30");
+  Machine machine;
+  const Outcome outcome =
+      RunWithMachine(machine, {"send", "--port", machine.path, "--profile", "Фреза", program});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(machine.received, "G1\rM30\r");
+  Machine other;
+  const Outcome missing = RunWithMachine(other, {"send", "--port", other.path, "--profile", "Нет", program});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "stankopis-cli: нет профиля станка «Нет»\n");
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(CliLink, FromALineWithItsRestartBlock) {
+  const fs::path program = File("part.nc", "%\r\nN10 G90 G1 F200\r\nN20 X10 Y5\r\nN30 X20\r\n%");
+  Machine machine;
+  const Outcome outcome = RunWithMachine(
+      machine, {"send", "--port", machine.path, "--flow", "none", "--from-line", "N30", program});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(machine.received, "%\r\nG90 G1 F200\r\nN30 X20\r\n%\r\n");
+  EXPECT_NE(outcome.err.find("инструмент должен стоять в точке X10 Y5 Z0 (абсолютные координаты)"),
+            std::string::npos)
+      << outcome.err;
+}
+
+TEST_F(CliLink, RefusesWhatTheCheckFindsUnlessForced) {
+  const fs::path program = File("part.nc", "N1 G91\r\nN2 G1 X1 Y2\r\nN3 X1\r\nM30 (\xc6)");
+  Machine machine;
+  const Outcome refused =
+      RunWithMachine(machine, {"send", "--port", machine.path, "--flow", "none", program});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(machine.received, "");
+  EXPECT_NE(refused.err.find("строка 4: символ 0xC6 «Ж»"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("Суммы приращений не равны нулю"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("Сумма X="), std::string::npos) << refused.err;
+  const Outcome forced =
+      RunWithMachine(machine, {"send", "--port", machine.path, "--flow", "none", "--force", program});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(machine.received, "%\r\nN1 G91\r\nN2 G1 X1 Y2\r\nN3 X1\r\nM30 (\xc6)\r\n%\r\n");
+}
+
+TEST_F(CliLink, FailuresAndUsage) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "G1 X1.5 Y2.5 Z-0.5\r\nX-1.5 Y-2.5 Z0.5\r\n";
+  const fs::path program = File("part.nc", big);
+  const std::string before = ReadAll(program);
+  {
+    Machine machine;
+    const Outcome pulled =
+        RunWithMachine(machine, {"send", "--port", machine.path, "--flow", "none", program}, [](Machine& m) {
+          if (m.received.size() >= 5000) m.Close();
+        });
+    EXPECT_EQ(pulled.status, 1);
+    EXPECT_NE(pulled.err.find("stankopis-cli: Связь со станком прервана после кадра "), std::string::npos)
+        << pulled.err;
+    EXPECT_EQ(ReadAll(program), before);
+  }
+  Machine unused;
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"send", "--port", "/dev/ttyUSB97", program}, 1, "stankopis-cli: Порт /dev/ttyUSB97 не найден\n"},
+      {{"send", program}, 2, "stankopis-cli: send: нужен --port (справка: stankopis-cli --help)\n"},
+      {{"send", "--port", unused.path},
+       2,
+       "stankopis-cli: send: нужен файл программы (справка: stankopis-cli --help)\n"},
+      {{"send", "--port", unused.path, "--baud", "50", program},
+       2,
+       "stankopis-cli: --baud: нужно целое от 110 до 115200 (справка: stankopis-cli --help)\n"},
+      {{"send", "--port", unused.path, "--parity", "mark", program},
+       2,
+       "stankopis-cli: --parity: none, even или odd (справка: stankopis-cli --help)\n"},
+      {{"send", "--port", unused.path, "--from-line", "N999", program},
+       2,
+       "stankopis-cli: в программе нет кадра N999\n"},
+      {{"receive", "--port", unused.path, program},
+       2,
+       "stankopis-cli: receive: файл задаётся ключом -o (справка: stankopis-cli --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.err;
+    EXPECT_EQ(outcome.err, c.err);
+  }
+}
+
+TEST_F(CliLink, ReceivesIntoAFile) {
+  const fs::path target = dir_ / "got.nc";
+  {
+    Machine machine;
+    bool sent = false;
+    const Outcome outcome = RunWithMachine(
+        machine, {"receive", "--port", machine.path, "--data-bits", "7", "-o", target}, [&sent](Machine& m) {
+          if (sent || !m.PortIsRaw()) return;
+          sent = true;
+          std::string bytes = std::string(10, '\0') + "%\r\nG1 X1\r\n%\r\n";
+          for (char& b : bytes) b = static_cast<char>(static_cast<unsigned char>(b) | 0x80);
+          m.Send(bytes);
+        });
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(ReadAll(target), "%\r\nG1 X1\r\n%");
+  }
+  {
+    Machine machine;
+    bool sent = false;
+    const Outcome outcome =
+        RunWithMachine(machine, {"receive", "--port", machine.path, "--timeout", "1"}, [&sent](Machine& m) {
+          if (sent || !m.PortIsRaw()) return;
+          m.Send("%\r\nG1\r\n");
+          sent = true;
+        });
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "%\r\nG1\r\n");
+    EXPECT_EQ(outcome.err, "stankopis-cli: (принято не полностью)\n");
+  }
+}
+
+TEST_F(CliLink, ListsPorts) {
+  const Outcome outcome = Run({"ports"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(Run({"ports", "x"}).status, 2);
+}
+
+}  // namespace
+}  // namespace stankopis::cli_testing

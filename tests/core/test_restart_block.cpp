@@ -1,0 +1,70 @@
+#include "core/restart_block.h"
+
+#include <gtest/gtest.h>
+
+namespace stankopis::core {
+namespace {
+
+TEST(RestartLine, ByLineOrBlockNumber) {
+  const std::string program = "%\r\nN10 G90\r\n  n20 X1\r\nX2 N30\r\nN030 X3";
+  const struct {
+    const char* entry;
+    std::int64_t line;
+  } cases[] = {
+      {"1", 0},    {"5", 4},   {" 3 ", 2},  {"6", -1}, {"0", -1}, {"N10", 1}, {"N20", 2},
+      {"n 20", 2}, {"N30", 4}, {"N40", -1}, {"N", -1}, {"x", -1}, {"", -1},   {"99999999999999999999", -1}};
+  for (const auto& c : cases) EXPECT_EQ(FindRestartLine(program, c.entry), c.line) << c.entry;
+}
+
+TEST(RestartBlock, ModesAndPositionBeforeTheLine) {
+  const std::string absolute =
+      "%\r\nG21 G17 T1 M6\r\nG90 G0 X10 Y5 Z2\r\nS1200 M3 (S99 M5)\r\nG1 Z-1 F150\r\nG2 X20 Y5 I5 J0\r\nX30";
+  const std::string incremental = "G91 G1 F80\r\nX1.5 Y2\r\nX1.5 Y-1 Z-0.25\r\nM4 S500\r\nG0 X1\r\nX1";
+  const struct {
+    const char* what;
+    const std::string& text;
+    std::int64_t line;
+    std::string block;
+    bool absolute;
+    std::string x, y, z;
+  } cases[] = {
+      {"G90 arc", absolute, 6, "G90 G17 G21 T1 S1200 M3 G2 F150", true, "20", "5", "-1"},
+      {"G90 before the spindle", absolute, 3, "G90 G17 G21 T1 G0", true, "10", "5", "2"},
+      {"first line: nothing to restore", absolute, 0, "", false, "0", "0", "0"},
+      {"G91 increments from the start", incremental, 4, "G91 S500 M4 G1 F80", false, "3", "1", "-.25"},
+      {"G91 after a rapid", incremental, 5, "G91 S500 M4 G0 F80", false, "4", "1", "-.25"},
+  };
+  for (const auto& c : cases) {
+    const RestartPoint point = BuildRestart(c.text, c.line);
+    EXPECT_EQ(point.block, c.block) << c.what;
+    EXPECT_EQ(point.absolute, c.absolute) << c.what;
+    EXPECT_EQ(point.x, c.x) << c.what;
+    EXPECT_EQ(point.y, c.y) << c.what;
+    EXPECT_EQ(point.z, c.z) << c.what;
+  }
+  // M5 stops the spindle: S stays, M3 does not.
+  EXPECT_EQ(BuildRestart("S800 M3\r\nM5\r\nX1", 2).block, "S800");
+}
+
+TEST(RestartBlock, MessageSaysWhereTheToolStands) {
+  const RestartPoint absolute = BuildRestart("G90 X10 Y5\r\nX12", 1);
+  EXPECT_EQ(RestartMessage(absolute),
+            "Передача с кадра 2.\r\nПеред этим кадром инструмент должен стоять в точке X10 Y5 Z0 "
+            "(абсолютные координаты).\r\nСначала будет передан кадр восстановления: G90");
+  const RestartPoint incremental = BuildRestart("X1\r\nX2", 1);
+  EXPECT_EQ(RestartMessage(incremental),
+            "Передача с кадра 2.\r\nПеред этим кадром инструмент должен стоять в точке X1 Y0 Z0 "
+            "(приращения от начала программы).\r\nКадр восстановления не нужен: строки до этого кадра не "
+            "задают режимов.");
+}
+
+TEST(RestartBlock, AnyBytes) {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  bytes += "\r\nG\r\nF\r\nM\r\nT-\r\n(";
+  for (std::int64_t line = 0; line < 8; ++line) (void)BuildRestart(bytes, line);
+  EXPECT_EQ(FindRestartLine(bytes, "N1"), -1);
+}
+
+}  // namespace
+}  // namespace stankopis::core

@@ -1,0 +1,89 @@
+#include "link/profile_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace stankopis::link {
+namespace {
+
+TEST(MachineProfiles, FirstRunOffersTheDefaultMachine) {
+  QTemporaryDir dir;
+  QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+  const std::vector<core::MachineProfile> profiles = LoadProfiles(settings);
+  ASSERT_EQ(profiles.size(), 1u);
+  const core::MachineProfile& p = profiles[0];
+  EXPECT_EQ(p.name, "Станок 1");
+  EXPECT_EQ(p.baud, 9600);
+  EXPECT_EQ(p.dataBits, 7);
+  EXPECT_EQ(p.parity, core::Parity::Even);
+  EXPECT_EQ(p.stopBits, 2);
+  EXPECT_EQ(p.flow, core::FlowControl::XonXoff);
+  EXPECT_EQ(p.endOfBlock, core::EndOfBlock::CrLf);
+  EXPECT_TRUE(p.addPercent);
+  EXPECT_TRUE(p.checkBeforeSending);
+}
+
+TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("s.ini"));
+  core::MachineProfile lathe;
+  lathe.name = "Токарный";
+  lathe.port = "/dev/ttyUSB1";
+  lathe.baud = 19200;
+  lathe.dataBits = 8;
+  lathe.parity = core::Parity::Odd;
+  lathe.stopBits = 1;
+  lathe.flow = core::FlowControl::RtsCts;
+  lathe.endOfBlock = core::EndOfBlock::CrCrLf;
+  lathe.leader = 120;
+  lathe.trailer = 30;
+  lathe.addPercent = false;
+  lathe.waitForDc1 = true;
+  lathe.blockDelayMs = 25;
+  lathe.upperCase = true;
+  lathe.dropComments = true;
+  lathe.checkBeforeSending = false;
+  lathe.receiveSilenceSeconds = 7;
+  {
+    QSettings settings(path, QSettings::IniFormat);
+    SaveProfiles(settings, {core::MachineProfile{}, lathe});
+  }
+  QSettings settings(path, QSettings::IniFormat);
+  const std::vector<core::MachineProfile> loaded = LoadProfiles(settings);
+  ASSERT_EQ(loaded.size(), 2u);
+  const core::MachineProfile& p = loaded[1];
+  EXPECT_EQ(p.name, lathe.name);
+  EXPECT_EQ(p.port, lathe.port);
+  EXPECT_EQ(p.baud, 19200);
+  EXPECT_EQ(p.dataBits, 8);
+  EXPECT_EQ(p.parity, core::Parity::Odd);
+  EXPECT_EQ(p.stopBits, 1);
+  EXPECT_EQ(p.flow, core::FlowControl::RtsCts);
+  EXPECT_EQ(p.endOfBlock, core::EndOfBlock::CrCrLf);
+  EXPECT_EQ(p.leader, 120);
+  EXPECT_EQ(p.trailer, 30);
+  EXPECT_FALSE(p.addPercent);
+  EXPECT_TRUE(p.waitForDc1);
+  EXPECT_EQ(p.blockDelayMs, 25);
+  EXPECT_TRUE(p.upperCase);
+  EXPECT_TRUE(p.dropComments);
+  EXPECT_FALSE(p.checkBeforeSending);
+  EXPECT_EQ(p.receiveSilenceSeconds, 7);
+  EXPECT_EQ(FindProfile(loaded, "Токарный")->baud, 19200);
+  EXPECT_FALSE(FindProfile(loaded, "нет такого"));
+
+  // A hand-edited file: values out of range are brought back, unknown names fall back.
+  settings.setValue(QStringLiteral("machines/2/baud"), 5000000);
+  settings.setValue(QStringLiteral("machines/2/leader"), 9999);
+  settings.setValue(QStringLiteral("machines/2/parity"), QStringLiteral("mark"));
+  settings.setValue(QStringLiteral("machines/2/dataBits"), QStringLiteral("x"));
+  const core::MachineProfile edited = LoadProfiles(settings)[1];
+  EXPECT_EQ(edited.baud, core::kMaxBaud);
+  EXPECT_EQ(edited.leader, core::kMaxLeader);
+  EXPECT_EQ(edited.parity, core::Parity::Even);
+  EXPECT_EQ(edited.dataBits, 7);
+}
+
+}  // namespace
+}  // namespace stankopis::link

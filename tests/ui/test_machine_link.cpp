@@ -1,0 +1,303 @@
+// The "Станок" menu over a simulated machine on a pseudo-terminal: profiles
+// kept in the settings, the send's status texts, stopping, XOFF, the check
+// before sending, receiving into a new document and sending from a line.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include "../link/simulated_machine.h"
+#include "core/serial_shaping.h"
+#include "link/profile_store.h"
+#include "support/editor_fixture.h"
+#include "ui/machine_controller.h"
+#include "ui/machine_profiles_dialog.h"
+#include "ui/program_pane.h"
+
+using namespace stankopis;
+using namespace stankopis::ui;
+using stankopis::test::SimulatedMachine;
+using stankopis::test::WaitUntil;
+
+class MachineLinkTest : public QObject, public testing::EditorFixture {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<SimulatedMachine> machine;
+
+  // The current profile: the simulated machine's port, no flow control unless asked.
+  void UseMachine(core::FlowControl flow = core::FlowControl::None) {
+    core::MachineProfile profile;
+    profile.port = machine->Path().toStdString();
+    profile.flow = flow;
+    link::SaveProfiles(services->Settings(), {profile});
+    form->Machine().ReloadProfile();
+  }
+  QString Status() const { return form->Machine().StatusText(); }
+  QPushButton* StopButton() const { return testing::FindControl<QPushButton>(*form, "machineStopButton"); }
+  QString LastMessage() const {
+    return services->messages.empty() ? QString() : services->messages.back().text;
+  }
+
+ private slots:
+  void initTestCase() { testing::GuardAgainstModalWindows(); }
+  void init() {
+    machine = std::make_unique<SimulatedMachine>();
+    QVERIFY(machine->IsReady());
+    ShowEditor();
+  }
+  void cleanup() {
+    form->Machine().Stop();
+    CloseAndCheck();
+    machine.reset();
+  }
+
+  void profilesDialogRoundTripsThroughTheSettings() {
+    Action("profilesAction")->trigger();
+    MachineProfilesDialog* dialog = form->Machine().ProfilesDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("profileName"));
+    QCOMPARE(name->text(), QStringLiteral("Станок 1"));
+    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileBaud"))->currentText(),
+             QStringLiteral("9600"));
+    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileDataBits"))->currentText(),
+             QStringLiteral("7"));
+    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileStopBits"))->currentText(),
+             QStringLiteral("2"));
+    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileFlow"))->currentText(),
+             QStringLiteral("XON/XOFF"));
+    QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("profilePercent"))->isChecked());
+
+    dialog->findChild<QPushButton*>(QStringLiteral("addProfileButton"))->click();
+    name->setText(QStringLiteral("Токарный"));
+    dialog->findChild<QComboBox*>(QStringLiteral("profilePort"))->setEditText(machine->Path());
+    dialog->findChild<QComboBox*>(QStringLiteral("profileBaud"))->setCurrentText(QStringLiteral("19200"));
+    dialog->findChild<QComboBox*>(QStringLiteral("profileEndOfBlock"))->setCurrentText(QStringLiteral("LF"));
+    dialog->findChild<QSpinBox*>(QStringLiteral("profileLeader"))->setValue(40);
+    dialog->findChild<QCheckBox*>(QStringLiteral("profileDropComments"))->setChecked(true);
+    dialog->findChild<QPushButton*>(QStringLiteral("saveProfilesButton"))->click();
+
+    const std::vector<core::MachineProfile> saved = link::LoadProfiles(services->Settings());
+    QCOMPARE(saved.size(), std::size_t{2});
+    QCOMPARE(saved[0].name, std::string("Станок 1"));
+    QCOMPARE(saved[1].name, std::string("Токарный"));
+    QCOMPARE(QString::fromStdString(saved[1].port), machine->Path());
+    QCOMPARE(saved[1].baud, 19200);
+    QCOMPARE(saved[1].endOfBlock, core::EndOfBlock::Lf);
+    QCOMPARE(saved[1].leader, 40);
+    QVERIFY(saved[1].dropComments);
+    // The profile shown when saving is the one the menu now uses.
+    QCOMPARE(form->Machine().CurrentProfile().name, std::string("Токарный"));
+
+    // A dialog made afresh shows what was kept.
+    dialog->close();
+    MachineProfilesDialog again(services->Settings());
+    QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("profileName"))->text(), QStringLiteral("Токарный"));
+    QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("profileLeader"))->value(), 40);
+    QCOMPARE(again.findChild<QListWidget*>(QStringLiteral("profileList"))->count(), 2);
+  }
+
+  void sendShowsProgressAndTheEnd() {
+    UseMachine();
+    OpenProgramWith("N1 G90 X1\r\nN2 X2\r\nN3 M30");
+    const QString before = SourceText();
+    Action("sendAction")->trigger();
+    QVERIFY(Status().startsWith(QStringLiteral("Передано кадров: 0 из 3 · байт: 0 · осталось ≈ 0:")));
+    QVERIFY(StopButton()->isVisible());
+    const std::string sent = "%\r\nN1 G90 X1\r\nN2 X2\r\nN3 M30\r\n%\r\n";
+    QVERIFY(
+        WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
+    QCOMPARE(machine->Received(), sent);
+    QCOMPARE(Status(), QStringLiteral("Программа передана: 3 кадров"));
+    QVERIFY(!StopButton()->isVisible());
+    QCOMPARE(SourceText(), before);
+    QCOMPARE(Action("sendAction")->shortcut(), QKeySequence(Qt::Key_F9));
+  }
+
+  void xoffIsShownAndStopEndsTheSend() {
+    UseMachine(core::FlowControl::XonXoff);
+    std::string program;
+    for (int i = 1; i <= 3000; ++i) program += "N" + std::to_string(i) + " G90 X1.5 Y2.5\r\n";
+    OpenProgramWith(program);
+    machine->Send(std::string(1, core::kDc3));
+    Action("sendAction")->trigger();
+    QVERIFY(WaitUntil([&] { return Status() == QStringLiteral("Станок просит подождать (XOFF)"); }));
+    // The window stays usable meanwhile.
+    QVERIFY(Action("openAction")->isEnabled());
+    StopButton()->click();
+    QVERIFY(!form->Machine().IsBusy());
+    QVERIFY(Status().startsWith(QStringLiteral("Передача прервана после кадра ")));
+    QVERIFY(Status().endsWith(QStringLiteral(" из 3001")));
+  }
+
+  void heldForLongAsksToWaitOn() {
+    UseMachine(core::FlowControl::XonXoff);
+    form->Machine().SetHoldTimes(200, 600);
+    std::string program;
+    for (int i = 1; i <= 3000; ++i) program += "N" + std::to_string(i) + " G90 X1.5 Y2.5\r\n";
+    OpenProgramWith(program);
+    machine->Send(std::string(1, core::kDc3));
+    bool asked = false;
+    services->AnswerMessage([&](const testing::MessageCall&) {
+      asked = true;
+      return MessageAnswer::Yes;  // wait on
+    });
+    services->AnswerMessage(MessageAnswer::No);  // asked again after another long hold: stop
+    Action("sendAction")->trigger();
+    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QVERIFY(asked);
+    QCOMPARE(services->messages.size(), std::size_t{2});
+    QCOMPARE(LastMessage(), QStringLiteral("Станок больше минуты просит подождать (XOFF).\rЖдать дальше?"));
+    QVERIFY(Status().startsWith(QStringLiteral("Передача прервана после кадра ")));
+  }
+
+  void checkBeforeSendingListsAndCanStop() {
+    UseMachine();
+    OpenProgramWith("N1 G90 X1\r\nN2 X\x13\x32\r\nN3 (Ж)");
+    services->AnswerMessage(MessageAnswer::No);
+    Action("sendAction")->trigger();
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    QCOMPARE(LastMessage(),
+             QStringLiteral("Символы, которые станку не передать:\rстрока 2: символ 0x13 (DC3)\r"
+                            "строка 3: символ 0xC6 «Ж»\r\rПередать всё равно?"));
+    QCOMPARE(services->messages.back().defaultButton, 2);
+    stankopis::test::RunFor(100);
+    QVERIFY(machine->Received().empty());
+    QVERIFY(!form->Machine().IsBusy());
+  }
+
+  void refusedWhileAnOperationHasTheResultPane() {
+    UseMachine();
+    OpenProgramWith("N1 G90 X1");
+    ToolButton(Tool::Insertion)->click();
+    services->AnswerMessage(MessageAnswer::Ok);
+    Action("sendAction")->trigger();
+    QCOMPARE(LastMessage(),
+             QStringLiteral("Идёт операция над программой: передать на станок можно после её конца."));
+    QVERIFY(!form->Machine().IsBusy());
+  }
+
+  void receiveOpensANewDocumentUnderTheSaveQuestion() {
+    UseMachine();
+    OpenProgramWith("N1 X1");
+    SourcePane()->insert(QStringLiteral("N0 "));  // typed: unsaved changes
+    services->AnswerMessage(MessageAnswer::No);   // "Сохранить изменения…?": let them go
+    Action("receiveAction")->trigger();
+    QVERIFY(LastMessage().startsWith(QStringLiteral("Сохранить изменения в файле")));
+    QCOMPARE(Status(), QStringLiteral("Ждём программу от станка…"));
+    QCOMPARE(StopButton()->text(), QStringLiteral("Стоп"));
+    machine->Send(std::string(5, '\0') + "%\r\nN5 G1 X2\r\n%");
+    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QCOMPARE(SourceText(), QStringLiteral("%\r\nN5 G1 X2\r\n%"));
+    QVERIFY(SourcePane()->IsModified());
+    QVERIFY(form->windowTitle().startsWith(kReceivedTitle));
+    QVERIFY(form->Document().IsUntitled());
+    // Its first save asks for a name.
+    services->CancelDialog();
+    Action("saveAction")->trigger();
+    QCOMPARE(services->dialogs.size(), std::size_t{1});
+  }
+
+  void editedWhileReceivingAsksAgain() {
+    UseMachine();
+    OpenProgramWith("N1 X1");
+    SourcePane()->insert(QStringLiteral("N0 "));
+    services->AnswerMessage(MessageAnswer::No);
+    Action("receiveAction")->trigger();
+    SourcePane()->insert(QStringLiteral("N"));
+    services->AnswerMessage(MessageAnswer::Cancel);
+    machine->Send("%\r\nN5\r\n%");
+    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QCOMPARE(services->messages.size(), std::size_t{2});
+    // The user kept the edited program: the received one waits in the result pane.
+    QCOMPARE(SourceText(), QStringLiteral("NN0 N1 X1"));
+    QCOMPARE(ResultText(), QStringLiteral("%\r\nN5\r\n%"));
+  }
+
+  void stoppedReceiveKeepsWhatCame() {
+    UseMachine();
+    Action("receiveAction")->trigger();
+    machine->Send("%\r\nN1 X1\r\n");
+    QVERIFY(WaitUntil([&] { return Status().contains(QStringLiteral("принято байт: 10")); }));
+    StopButton()->click();
+    // Read as a file is opened: the line end at the very end makes no line.
+    QCOMPARE(SourceText(), QStringLiteral("%\r\nN1 X1"));
+    QVERIFY(form->windowTitle().contains(QStringLiteral("(принято не полностью)")));
+  }
+
+  void compareMarksTheLinesThatDiffer() {
+    UseMachine();
+    OpenProgramWith("%\r\nN1 X1\r\nN2 X2\r\n%");
+    Action("compareWithMachineAction")->trigger();
+    machine->Send("%\r\nN1 X1\r\nN2 X3\r\n%");
+    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QCOMPARE(ResultText(), QStringLiteral("%\r\nN1 X1\r\nN2 X3\r\n%"));
+    QCOMPARE(ResultPane()->ChangedLines(), std::vector<long>{2});
+    QCOMPARE(SourcePane()->ChangedLines(), std::vector<long>{2});
+    QCOMPARE(testing::FindControl<QLabel>(*form, "changedLinesLabel")->text(),
+             QStringLiteral("Различий: 1 (строк: слева 1, справа 1)"));
+    QVERIFY(testing::FindControl<QLabel>(*form, "compareTitle")->text().contains(QStringLiteral("станок")));
+  }
+
+  void sendFromALine_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("G90") << QStringLiteral(
+                                "%\r\nN10 G90 G17 G1 F200\r\nN20 X10 Y5\r\nN30 S900 M3 X20\r\nN40 Y0\r\n%")
+                         << QStringLiteral("N40")
+                         << QStringLiteral(
+                                "Передача с кадра 5.\rПеред этим кадром инструмент должен стоять в точке "
+                                "X20 Y5 Z0 (абсолютные координаты).\rСначала будет передан кадр "
+                                "восстановления: G90 G17 S900 M3 G1 F200\r\rПередать?")
+                         << QByteArray("%\r\nG90 G17 S900 M3 G1 F200\r\nN40 Y0\r\n%\r\n");
+    QTest::newRow("G91") << QStringLiteral("N10 G91 G0 X5\r\nN20 G1 X1 Y2 F80\r\nN30 X-6 Y-2")
+                         << QStringLiteral("3")
+                         << QStringLiteral(
+                                "Передача с кадра 3.\rПеред этим кадром инструмент должен стоять в точке "
+                                "X6 Y2 Z0 (приращения от начала программы).\rСначала будет передан "
+                                "кадр восстановления: G91 G1 F80\r\rПередать?")
+                         << QByteArray("%\r\nG91 G1 F80\r\nN30 X-6 Y-2\r\n%\r\n");
+  }
+  void sendFromALine() {
+    QFETCH(QString, program);
+    QFETCH(QString, entry);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, sent);
+    UseMachine();
+    OpenProgramWith(program.toStdString());
+    services->AnswerInput(entry);
+    services->AnswerMessage(MessageAnswer::Yes);
+    Action("sendFromLineAction")->trigger();
+    QCOMPARE(LastMessage(), message);
+    QVERIFY(WaitUntil(
+        [&] { return !form->Machine().IsBusy() && machine->Received().size() >= std::size_t(sent.size()); }));
+    QCOMPARE(QByteArray::fromStdString(machine->Received()), sent);
+  }
+
+  void portMissingIsSaid() {
+    core::MachineProfile profile;
+    profile.port = "/dev/ttyUSB97";
+    link::SaveProfiles(services->Settings(), {profile});
+    form->Machine().ReloadProfile();
+    OpenProgramWith("N1 G90 X1");
+    services->AnswerMessage(MessageAnswer::Ok);
+    Action("sendAction")->trigger();
+    QCOMPARE(LastMessage(), QStringLiteral("Порт /dev/ttyUSB97 не найден"));
+    QVERIFY(!form->Machine().IsBusy());
+    // The editor stays usable.
+    QVERIFY(WorkArea()->isEnabled());
+  }
+};
+
+QTEST_MAIN(MachineLinkTest)
+#include "test_machine_link.moc"

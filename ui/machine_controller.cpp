@@ -1,0 +1,272 @@
+#include "ui/machine_controller.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QWidget>
+
+#include "core/restart_block.h"
+#include "core/serial_shaping.h"
+#include "link/profile_store.h"
+#include "link/serial_receiver.h"
+#include "link/serial_sender.h"
+#include "ui/machine_profiles_dialog.h"
+
+namespace stankopis::ui {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Станок");
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+MachineController::MachineController(OperationHost& host, MachineHost& machineHost, QMenuBar& menuBar,
+                                     QStatusBar& statusBar)
+    : QObject(&host.HostWindow()), host_(host), machineHost_(machineHost) {
+  QMenu* menu = menuBar.addMenu(kTitle);
+  menu->setObjectName(QStringLiteral("machineMenu"));
+  const auto add = [&](const char* name, const QString& caption, void (MachineController::*slot)()) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  QAction* send = add("sendAction", QStringLiteral("Передать на станок"), &MachineController::Send);
+  send->setShortcut(QKeySequence(Qt::Key_F9));
+  // Live while a panel disables the work area, as the file menu's keys are.
+  host.HostWindow().addAction(send);
+  add("sendFromLineAction", QStringLiteral("Передать с кадра…"), &MachineController::SendFromLine);
+  add("receiveAction", QStringLiteral("Принять со станка"), &MachineController::Receive);
+  add("compareWithMachineAction", QStringLiteral("Сравнить со станком"),
+      &MachineController::CompareWithMachine);
+  menu->addSeparator();
+  add("profilesAction", QStringLiteral("Настройки станков…"), &MachineController::ShowProfiles);
+
+  status_ = new QLabel(&statusBar);
+  status_->setObjectName(QStringLiteral("machineStatus"));
+  stopButton_ = new QPushButton(QStringLiteral("Прервать"), &statusBar);
+  stopButton_->setObjectName(QStringLiteral("machineStopButton"));
+  stopButton_->hide();
+  connect(stopButton_, &QPushButton::clicked, this, &MachineController::Stop);
+  statusBar.addWidget(status_, 1);
+  statusBar.addPermanentWidget(stopButton_);
+  ReloadProfile();
+}
+
+MachineController::~MachineController() {
+  // The window is going: a transfer's last signals must not reach it.
+  if (sender_) sender_->disconnect(this);
+  if (receiver_) receiver_->disconnect(this);
+}
+
+void MachineController::ReloadProfile() {
+  QSettings& settings = host_.HostServices().Settings();
+  const std::vector<core::MachineProfile> profiles = link::LoadProfiles(settings);
+  const std::string current = settings.value(QStringLiteral("machines/current")).toString().toStdString();
+  profile_ = link::FindProfile(profiles, current).value_or(profiles.front());
+}
+
+bool MachineController::IsBusy() const {
+  return (sender_ && sender_->IsRunning()) || (receiver_ && receiver_->IsRunning());
+}
+
+MachineProfilesDialog* MachineController::ProfilesDialog() const { return dialog_; }
+
+QString MachineController::StatusText() const { return status_->text(); }
+
+QString MachineController::PortPath() const { return QString::fromStdString(profile_.port); }
+
+void MachineController::ShowStatus(const QString& text, bool stoppable, const QString& stopCaption) {
+  status_->setText(text);
+  if (!stopCaption.isEmpty()) stopButton_->setText(stopCaption);
+  stopButton_->setVisible(stoppable);
+}
+
+bool MachineController::RefusedNow() {
+  Services& services = host_.HostServices();
+  QString reason;
+  if (IsBusy())
+    reason = QStringLiteral("Связь со станком уже занята: дождитесь конца передачи или прервите её.");
+  else if (machineHost_.IsOperationRunning())
+    reason = QStringLiteral("Идёт операция над программой: передать на станок можно после её конца.");
+  else if (profile_.port.empty())
+    reason = QStringLiteral("Для станка «%1» не выбран порт: Станок → Настройки станков…")
+                 .arg(QString::fromStdString(profile_.name));
+  if (reason.isEmpty()) return false;
+  services.Message(reason, kTitle, MessageIcon::Warning, MessageButtons::Ok);
+  return true;
+}
+
+void MachineController::Send() {
+  if (RefusedNow()) return;
+  std::shared_ptr<const std::string> program = machineHost_.ProgramToSend();
+  if (!program) return;
+  StartSend(std::move(program), 0, {});
+}
+
+void MachineController::SendFromLine() {
+  if (RefusedNow()) return;
+  std::shared_ptr<const std::string> program = machineHost_.ProgramToSend();
+  if (!program) return;
+  Services& services = host_.HostServices();
+  const std::optional<QString> entry = services.Input(
+      QStringLiteral("С какого кадра передать? Номер строки или N-номер (например 120 или N120):"),
+      QStringLiteral("Передать с кадра"), {}, QPoint(2000, 2000));
+  if (!entry) return;
+  const std::int64_t line = core::FindRestartLine(*program, entry->toStdString());
+  if (line < 0) {
+    services.Message(QStringLiteral("В программе нет кадра %1").arg(entry->trimmed()), kTitle,
+                     MessageIcon::Warning, MessageButtons::Ok);
+    return;
+  }
+  const core::RestartPoint point = core::BuildRestart(*program, line);
+  const QString question =
+      FromUtf8(core::RestartMessage(point)).replace(QStringLiteral("\r\n"), QStringLiteral("\r")) +
+      QStringLiteral("\r\rПередать?");
+  if (services.Message(question, kTitle, MessageIcon::Question, MessageButtons::YesNo, 1) !=
+      MessageAnswer::Yes)
+    return;
+  StartSend(std::move(program), line, point.block);
+}
+
+void MachineController::StartSend(std::shared_ptr<const std::string> program, std::int64_t firstLine,
+                                  std::string restart) {
+  Services& services = host_.HostServices();
+  if (profile_.checkBeforeSending) {
+    const std::string problems = core::SendingProblems(*program, profile_, firstLine, "\r");
+    if (!problems.empty() &&
+        services.Message(FromUtf8(problems) + QStringLiteral("\r\rПередать всё равно?"), kTitle,
+                         MessageIcon::Warning, MessageButtons::YesNo, 2) != MessageAnswer::Yes)
+      return;
+  }
+  sender_ = std::make_unique<link::SerialSender>();
+  sender_->SetHoldTimes(heldAfterMs_, heldLongMs_);
+  connect(sender_.get(), &link::SerialSender::progressed, this, &MachineController::ShowSendProgress);
+  connect(sender_.get(), &link::SerialSender::heldChanged, this, &MachineController::ShowSendProgress);
+  connect(sender_.get(), &link::SerialSender::heldLong, this, &MachineController::AskOnLongHold);
+  connect(sender_.get(), &link::SerialSender::finished, this,
+          [this](link::SendOutcome outcome) { SendFinished(static_cast<int>(outcome)); });
+  if (!sender_->Start(PortPath(), profile_, std::move(program), firstLine, std::move(restart))) {
+    const QString failure = sender_->FailureText();
+    ShowStatus(failure, false);
+    services.Message(failure, kTitle, MessageIcon::Warning, MessageButtons::Ok);
+    return;
+  }
+  host_.Strip().Begin(sender_->Progress().bytesTotal);
+  host_.ShowStrip();
+  ShowSendProgress();
+}
+
+void MachineController::ShowSendProgress() {
+  if (!sender_ || !sender_->IsRunning()) return;
+  const link::SendProgress progress = sender_->Progress();
+  host_.Strip().At(progress.bytesWritten);
+  host_.ShowStrip();
+  const QString text = sender_->IsWaitingForDc1() ? link::kWaitingDc1Text
+                       : sender_->IsHeld()        ? link::kHeldText
+                                                  : link::SendProgressText(progress);
+  ShowStatus(text, true, QStringLiteral("Прервать"));
+}
+
+void MachineController::AskOnLongHold() {
+  // The question's own event loop lets the hold be said again meanwhile.
+  if (!sender_ || !sender_->IsRunning() || askingOnHold_) return;
+  askingOnHold_ = true;
+  const MessageAnswer answer = host_.HostServices().Message(
+      QStringLiteral("Станок больше минуты просит подождать (XOFF).\rЖдать дальше?"), kTitle,
+      MessageIcon::Question, MessageButtons::YesNo, 1);
+  askingOnHold_ = false;
+  if (answer == MessageAnswer::No && sender_ && sender_->IsRunning()) sender_->Cancel();
+}
+
+void MachineController::SendFinished(int outcome) {
+  host_.Strip().Finish(true);
+  host_.ShowStrip();
+  const link::SendProgress progress = sender_->Progress();
+  switch (static_cast<link::SendOutcome>(outcome)) {
+    case link::SendOutcome::Sent:
+      ShowStatus(link::SentText(progress.linesTotal), false);
+      break;
+    case link::SendOutcome::Cancelled:
+      ShowStatus(QStringLiteral("Передача прервана после кадра %1 из %2")
+                     .arg(progress.linesPassed)
+                     .arg(progress.linesTotal),
+                 false);
+      break;
+    case link::SendOutcome::Failed: {
+      const QString failure = sender_->FailureText();
+      ShowStatus(failure, false);
+      host_.HostServices().Message(failure, kTitle, MessageIcon::Warning, MessageButtons::Ok);
+      break;
+    }
+  }
+}
+
+void MachineController::Receive() { StartReceive(ReceiveUse::Open); }
+
+void MachineController::CompareWithMachine() { StartReceive(ReceiveUse::Compare); }
+
+void MachineController::StartReceive(ReceiveUse use) {
+  if (IsBusy() || profile_.port.empty()) {
+    RefusedNow();
+    return;
+  }
+  // Asked before waiting for the machine, not after the program has come.
+  if (use == ReceiveUse::Open && !machineHost_.MayReplaceProgram()) return;
+  receiveUse_ = use;
+  receiver_ = std::make_unique<link::SerialReceiver>();
+  connect(receiver_.get(), &link::SerialReceiver::progressed, this, [this] {
+    if (receiver_->IsRunning())
+      ShowStatus(QStringLiteral("Приём со станка · принято байт: %1").arg(receiver_->BytesReceived()), true);
+  });
+  connect(receiver_.get(), &link::SerialReceiver::finished, this,
+          [this](link::ReceiveOutcome outcome) { ReceiveFinished(static_cast<int>(outcome)); });
+  if (!receiver_->Start(PortPath(), profile_)) {
+    const QString failure = receiver_->FailureText();
+    ShowStatus(failure, false);
+    host_.HostServices().Message(failure, kTitle, MessageIcon::Warning, MessageButtons::Ok);
+    return;
+  }
+  ShowStatus(QStringLiteral("Ждём программу от станка…"), true, QStringLiteral("Стоп"));
+}
+
+void MachineController::ReceiveFinished(int outcome) {
+  const bool complete = static_cast<link::ReceiveOutcome>(outcome) == link::ReceiveOutcome::Complete;
+  const std::string& program = receiver_->Program();
+  QString status = QStringLiteral("Принято байт: %1").arg(receiver_->BytesReceived());
+  if (!complete) status += QLatin1Char(' ') + link::kIncompleteMark;
+  if (!receiver_->FailureText().isEmpty())
+    status = receiver_->FailureText() + QLatin1Char(' ') + link::kIncompleteMark;
+  ShowStatus(status, false);
+  if (receiveUse_ == ReceiveUse::Compare) {
+    machineHost_.MarkDifferences(program);
+    return;
+  }
+  QString title = kReceivedTitle;
+  if (!complete) title += QLatin1Char(' ') + link::kIncompleteMark;
+  machineHost_.OpenReceived(program, title);
+}
+
+void MachineController::Stop() {
+  if (sender_ && sender_->IsRunning()) sender_->Cancel();
+  if (receiver_ && receiver_->IsRunning()) receiver_->Stop();
+}
+
+void MachineController::ShowProfiles() {
+  if (!dialog_) {
+    dialog_ = new MachineProfilesDialog(host_.HostServices().Settings(), &host_.HostWindow());
+    connect(dialog_, &MachineProfilesDialog::saved, this, &MachineController::ReloadProfile);
+  }
+  dialog_->show();
+  dialog_->raise();
+}
+
+}  // namespace stankopis::ui

@@ -1,0 +1,109 @@
+#pragma once
+// The "Станок" menu: sending the source program to a machine, sending it
+// from a line, receiving a program and comparing with what the machine
+// holds. Transfers run on the port's signals; the window stays usable and
+// a status line with its stop button shows how far they are.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/machine_profile.h"
+#include "ui/operation_host.h"
+
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+
+namespace stankopis::link {
+class SerialReceiver;
+class SerialSender;
+}  // namespace stankopis::link
+
+namespace stankopis::ui {
+
+class MachineProfilesDialog;
+
+// What the machine menu needs of the window beyond an operation's needs.
+class MachineHost {
+ public:
+  // A tool operation or panel has the result pane: no send meanwhile.
+  virtual bool IsOperationRunning() const = 0;
+  // Whether the open program may be replaced: the unsaved-changes question.
+  virtual bool MayReplaceProgram() = 0;
+  // Shows a received program (Windows-1251) as a new unsaved document with
+  // that title; false when the user kept the open one.
+  virtual bool OpenReceived(std::string_view bytes, const QString& title) = 0;
+  // Shows the open program against the received one with their differing
+  // lines marked, as "Сравнить с файлом…" does.
+  virtual void MarkDifferences(std::string_view received) = 0;
+  // The source program as a save would write it, shared so it stays valid
+  // while the send reads it; null after a message when it cannot be had.
+  virtual std::shared_ptr<const std::string> ProgramToSend() = 0;
+
+ protected:
+  ~MachineHost() = default;
+};
+
+inline const QString kReceivedTitle = QStringLiteral("Принято со станка");
+
+class MachineController : public QObject {
+  Q_OBJECT
+
+ public:
+  MachineController(OperationHost& host, MachineHost& machineHost, QMenuBar& menuBar, QStatusBar& statusBar);
+  ~MachineController() override;
+
+  void Send();
+  void SendFromLine();
+  void Receive();
+  void CompareWithMachine();
+  void ShowProfiles();
+  // Stops the transfer under way, keeping what was received.
+  void Stop();
+  // Takes the current profile from the settings again.
+  void ReloadProfile();
+  // How long the port may take nothing before a send counts as held, and
+  // held before the user is asked to wait on; tests make them short.
+  void SetHoldTimes(int heldAfterMs, int heldLongMs) {
+    heldAfterMs_ = heldAfterMs;
+    heldLongMs_ = heldLongMs;
+  }
+
+  bool IsBusy() const;
+  const core::MachineProfile& CurrentProfile() const { return profile_; }
+  QString StatusText() const;
+  MachineProfilesDialog* ProfilesDialog() const;
+
+ private:
+  enum class ReceiveUse { Open, Compare };
+  bool RefusedNow();
+  void StartSend(std::shared_ptr<const std::string> program, std::int64_t firstLine, std::string restart);
+  void StartReceive(ReceiveUse use);
+  void ShowSendProgress();
+  void AskOnLongHold();
+  void SendFinished(int outcome);
+  void ReceiveFinished(int outcome);
+  void ShowStatus(const QString& text, bool stoppable, const QString& stopCaption = {});
+  QString PortPath() const;
+
+  OperationHost& host_;
+  MachineHost& machineHost_;
+  QLabel* status_;
+  QPushButton* stopButton_;
+  std::unique_ptr<link::SerialSender> sender_;
+  std::unique_ptr<link::SerialReceiver> receiver_;
+  ReceiveUse receiveUse_ = ReceiveUse::Open;
+  int heldAfterMs_ = 1000, heldLongMs_ = 60000;
+  bool askingOnHold_ = false;
+  core::MachineProfile profile_;
+  QPointer<MachineProfilesDialog> dialog_;
+};
+
+}  // namespace stankopis::ui

@@ -1,0 +1,243 @@
+#include "ui/machine_profiles_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "link/machine_port.h"
+#include "link/profile_store.h"
+
+namespace stankopis::ui {
+
+namespace {
+
+QComboBox* Choice(QWidget* parent, const char* name, const std::vector<std::pair<QString, int>>& items) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  for (const auto& [text, value] : items) box->addItem(text, value);
+  return box;
+}
+
+QSpinBox* Number(QWidget* parent, const char* name, int low, int high) {
+  auto* box = new QSpinBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setRange(low, high);
+  return box;
+}
+
+QCheckBox* Flag(QWidget* parent, const char* name, const QString& caption) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(QString::fromLatin1(name));
+  return box;
+}
+
+void Select(QComboBox* box, int value) { box->setCurrentIndex(std::max(0, box->findData(value))); }
+
+}  // namespace
+
+MachineProfilesDialog::MachineProfilesDialog(QSettings& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings), profiles_(link::LoadProfiles(settings)) {
+  setObjectName(QStringLiteral("machineProfilesDialog"));
+  setWindowTitle(QStringLiteral("Настройки станков"));
+  BuildForm();
+  FillList();
+  const QString current = settings_.value(QStringLiteral("machines/current")).toString();
+  int row = 0;
+  for (std::size_t i = 0; i < profiles_.size(); ++i)
+    if (QString::fromStdString(profiles_[i].name) == current) row = static_cast<int>(i);
+  list_->setCurrentRow(row);
+}
+
+void MachineProfilesDialog::BuildForm() {
+  auto* layout = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  list_ = new QListWidget(this);
+  list_->setObjectName(QStringLiteral("profileList"));
+  left->addWidget(list_);
+  auto* add = new QPushButton(QStringLiteral("Добавить"), this);
+  add->setObjectName(QStringLiteral("addProfileButton"));
+  auto* remove = new QPushButton(QStringLiteral("Удалить"), this);
+  remove->setObjectName(QStringLiteral("removeProfileButton"));
+  left->addWidget(add);
+  left->addWidget(remove);
+  layout->addLayout(left);
+
+  auto* form = new QFormLayout;
+  name_ = new QLineEdit(this);
+  name_->setObjectName(QStringLiteral("profileName"));
+  port_ = new QComboBox(this);
+  port_->setObjectName(QStringLiteral("profilePort"));
+  port_->setEditable(true);
+  for (const link::PortEntry& port : link::ListMachinePorts()) {
+    const QString text =
+        port.description.isEmpty() ? port.path : port.path + QStringLiteral(" — ") + port.description;
+    port_->addItem(text, port.path);
+  }
+  baud_ = Choice(this, "profileBaud", {});
+  for (const int rate : {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200})
+    baud_->addItem(QString::number(rate), rate);
+  dataBits_ = Choice(this, "profileDataBits", {{QStringLiteral("7"), 7}, {QStringLiteral("8"), 8}});
+  parity_ = Choice(this, "profileParity",
+                   {{QStringLiteral("нет"), static_cast<int>(core::Parity::None)},
+                    {QStringLiteral("чётная (even)"), static_cast<int>(core::Parity::Even)},
+                    {QStringLiteral("нечётная (odd)"), static_cast<int>(core::Parity::Odd)}});
+  stopBits_ = Choice(this, "profileStopBits", {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 2}});
+  flow_ = Choice(this, "profileFlow",
+                 {{QStringLiteral("нет"), static_cast<int>(core::FlowControl::None)},
+                  {QStringLiteral("XON/XOFF"), static_cast<int>(core::FlowControl::XonXoff)},
+                  {QStringLiteral("RTS/CTS"), static_cast<int>(core::FlowControl::RtsCts)}});
+  endOfBlock_ = Choice(this, "profileEndOfBlock",
+                       {{QStringLiteral("CR LF"), static_cast<int>(core::EndOfBlock::CrLf)},
+                        {QStringLiteral("LF"), static_cast<int>(core::EndOfBlock::Lf)},
+                        {QStringLiteral("CR"), static_cast<int>(core::EndOfBlock::Cr)},
+                        {QStringLiteral("CR CR LF"), static_cast<int>(core::EndOfBlock::CrCrLf)}});
+  leader_ = Number(this, "profileLeader", 0, core::kMaxLeader);
+  trailer_ = Number(this, "profileTrailer", 0, core::kMaxLeader);
+  addPercent_ = Flag(this, "profilePercent", QStringLiteral("добавлять «%» в начало и конец, если его нет"));
+  waitForDc1_ = Flag(this, "profileWaitDc1", QStringLiteral("ждать от станка DC1 перед передачей"));
+  blockDelay_ = Number(this, "profileBlockDelay", 0, 60000);
+  upperCase_ = Flag(this, "profileUpperCase", QStringLiteral("передавать прописными буквами"));
+  dropComments_ =
+      Flag(this, "profileDropComments", QStringLiteral("не передавать комментарии и пустые строки"));
+  checkBeforeSending_ = Flag(this, "profileCheck", QStringLiteral("проверять программу перед передачей"));
+  silence_ = Number(this, "profileSilence", 1, 3600);
+  form->addRow(QStringLiteral("Название:"), name_);
+  form->addRow(QStringLiteral("Порт:"), port_);
+  form->addRow(QStringLiteral("Скорость, бод:"), baud_);
+  form->addRow(QStringLiteral("Биты данных:"), dataBits_);
+  form->addRow(QStringLiteral("Чётность:"), parity_);
+  form->addRow(QStringLiteral("Стоповые биты:"), stopBits_);
+  form->addRow(QStringLiteral("Управление потоком:"), flow_);
+  form->addRow(QStringLiteral("Конец кадра:"), endOfBlock_);
+  form->addRow(QStringLiteral("NUL перед программой:"), leader_);
+  form->addRow(QStringLiteral("NUL после программы:"), trailer_);
+  form->addRow(addPercent_);
+  form->addRow(waitForDc1_);
+  form->addRow(QStringLiteral("Пауза после кадра, мс:"), blockDelay_);
+  form->addRow(upperCase_);
+  form->addRow(dropComments_);
+  form->addRow(checkBeforeSending_);
+  form->addRow(QStringLiteral("Конец приёма после тишины, с:"), silence_);
+  auto* buttons = new QHBoxLayout;
+  auto* save = new QPushButton(QStringLiteral("Сохранить"), this);
+  save->setObjectName(QStringLiteral("saveProfilesButton"));
+  auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+  close->setObjectName(QStringLiteral("closeProfilesButton"));
+  buttons->addStretch();
+  buttons->addWidget(save);
+  buttons->addWidget(close);
+  form->addRow(buttons);
+  layout->addLayout(form, 1);
+
+  connect(list_, &QListWidget::currentRowChanged, this, &MachineProfilesDialog::ShowProfile);
+  connect(add, &QPushButton::clicked, this, &MachineProfilesDialog::AddProfile);
+  connect(remove, &QPushButton::clicked, this, &MachineProfilesDialog::RemoveProfile);
+  connect(save, &QPushButton::clicked, this, &MachineProfilesDialog::Save);
+  connect(close, &QPushButton::clicked, this, &QDialog::close);
+  connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (QListWidgetItem* item = list_->item(shown_)) item->setText(text);
+  });
+}
+
+void MachineProfilesDialog::FillList() {
+  const QSignalBlocker blocker(list_);
+  list_->clear();
+  for (const core::MachineProfile& profile : profiles_) list_->addItem(QString::fromStdString(profile.name));
+  shown_ = -1;
+}
+
+void MachineProfilesDialog::ShowProfile(int row) {
+  KeepShown();
+  shown_ = row;
+  if (row < 0 || row >= static_cast<int>(profiles_.size())) return;
+  const core::MachineProfile& p = profiles_[static_cast<std::size_t>(row)];
+  name_->setText(QString::fromStdString(p.name));
+  const QString port = QString::fromStdString(p.port);
+  const int known = port_->findData(port);
+  if (known >= 0)
+    port_->setCurrentIndex(known);
+  else
+    port_->setEditText(port);
+  if (baud_->findData(p.baud) < 0) baud_->addItem(QString::number(p.baud), p.baud);
+  Select(baud_, p.baud);
+  Select(dataBits_, p.dataBits);
+  Select(parity_, static_cast<int>(p.parity));
+  Select(stopBits_, p.stopBits);
+  Select(flow_, static_cast<int>(p.flow));
+  Select(endOfBlock_, static_cast<int>(p.endOfBlock));
+  leader_->setValue(p.leader);
+  trailer_->setValue(p.trailer);
+  addPercent_->setChecked(p.addPercent);
+  waitForDc1_->setChecked(p.waitForDc1);
+  blockDelay_->setValue(p.blockDelayMs);
+  upperCase_->setChecked(p.upperCase);
+  dropComments_->setChecked(p.dropComments);
+  checkBeforeSending_->setChecked(p.checkBeforeSending);
+  silence_->setValue(p.receiveSilenceSeconds);
+}
+
+void MachineProfilesDialog::KeepShown() {
+  if (shown_ < 0 || shown_ >= static_cast<int>(profiles_.size())) return;
+  core::MachineProfile& p = profiles_[static_cast<std::size_t>(shown_)];
+  const QString name = name_->text().trimmed();
+  if (!name.isEmpty()) p.name = name.toStdString();
+  // A listed port is chosen by its path; a typed one is taken as typed.
+  const int listed = port_->findText(port_->currentText());
+  p.port = (listed >= 0 ? port_->itemData(listed).toString() : port_->currentText().trimmed()).toStdString();
+  p.baud = baud_->currentData().toInt();
+  p.dataBits = dataBits_->currentData().toInt();
+  p.parity = static_cast<core::Parity>(parity_->currentData().toInt());
+  p.stopBits = stopBits_->currentData().toInt();
+  p.flow = static_cast<core::FlowControl>(flow_->currentData().toInt());
+  p.endOfBlock = static_cast<core::EndOfBlock>(endOfBlock_->currentData().toInt());
+  p.leader = leader_->value();
+  p.trailer = trailer_->value();
+  p.addPercent = addPercent_->isChecked();
+  p.waitForDc1 = waitForDc1_->isChecked();
+  p.blockDelayMs = blockDelay_->value();
+  p.upperCase = upperCase_->isChecked();
+  p.dropComments = dropComments_->isChecked();
+  p.checkBeforeSending = checkBeforeSending_->isChecked();
+  p.receiveSilenceSeconds = silence_->value();
+}
+
+std::vector<core::MachineProfile> MachineProfilesDialog::Profiles() {
+  KeepShown();
+  return profiles_;
+}
+
+void MachineProfilesDialog::AddProfile() {
+  KeepShown();
+  core::MachineProfile profile;
+  profile.name = "Станок " + std::to_string(profiles_.size() + 1);
+  profiles_.push_back(profile);
+  FillList();
+  list_->setCurrentRow(static_cast<int>(profiles_.size()) - 1);
+}
+
+void MachineProfilesDialog::RemoveProfile() {
+  if (profiles_.size() <= 1 || shown_ < 0) return;
+  profiles_.erase(profiles_.begin() + shown_);
+  const int row = std::min(shown_, static_cast<int>(profiles_.size()) - 1);
+  FillList();
+  list_->setCurrentRow(row);
+}
+
+void MachineProfilesDialog::Save() {
+  KeepShown();
+  link::SaveProfiles(settings_, profiles_);
+  if (shown_ >= 0)
+    settings_.setValue(QStringLiteral("machines/current"),
+                       QString::fromStdString(profiles_[static_cast<std::size_t>(shown_)].name));
+  settings_.sync();
+  emit saved();
+}
+
+}  // namespace stankopis::ui

@@ -1,0 +1,65 @@
+#pragma once
+// "Настройки станков…": the named machine profiles, edited in a window of
+// their own that does not block the editor, and kept in the settings by
+// "Сохранить". The profile chosen when saving becomes the current one.
+
+#include <QDialog>
+#include <vector>
+
+#include "core/machine_profile.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSettings;
+class QSpinBox;
+
+namespace stankopis::ui {
+
+class MachineProfilesDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  MachineProfilesDialog(QSettings& settings, QWidget* parent = nullptr);
+
+  // The profiles as edited so far, the one on show included.
+  std::vector<core::MachineProfile> Profiles();
+  void AddProfile();
+  void RemoveProfile();
+  void Save();
+
+ signals:
+  void saved();
+
+ private:
+  void BuildForm();
+  void ShowProfile(int row);
+  void KeepShown();
+  void FillList();
+
+  QSettings& settings_;
+  std::vector<core::MachineProfile> profiles_;
+  int shown_ = -1;
+  QListWidget* list_;
+  QLineEdit* name_;
+  QComboBox* port_;
+  QComboBox* baud_;
+  QComboBox* dataBits_;
+  QComboBox* parity_;
+  QComboBox* stopBits_;
+  QComboBox* flow_;
+  QComboBox* endOfBlock_;
+  QSpinBox* leader_;
+  QSpinBox* trailer_;
+  QCheckBox* addPercent_;
+  QCheckBox* waitForDc1_;
+  QSpinBox* blockDelay_;
+  QCheckBox* upperCase_;
+  QCheckBox* dropComments_;
+  QCheckBox* checkBeforeSending_;
+  QSpinBox* silence_;
+};
+
+}  // namespace stankopis::ui
