@@ -421,7 +421,7 @@ namespace {
 void AppendRange(std::string& out, std::int64_t start, std::int64_t count) {
   // As diff writes it: the first line 1-based, or the line before an empty range.
   out += std::to_string(count == 0 ? start : start + 1);
-  if (count != 1) out += "," + std::to_string(count);
+  if (count != 1) out.append(",").append(std::to_string(count));
 }
 
 void AppendLines(std::string& out, char mark, const std::vector<std::string_view>& lines, std::int64_t from,

@@ -378,10 +378,11 @@ void RoundToFifteen(std::string& digits, std::int64_t& exponent) {
 std::string PlainDigits(const std::string& digits, std::int64_t exponent) {
   const auto length = static_cast<std::int64_t>(digits.size());
   const std::int64_t whole = length + exponent;  // digits before the point
-  if (whole <= 0) return "." + std::string(static_cast<std::size_t>(-whole), '0') + digits;
-  if (whole >= length) return digits + std::string(static_cast<std::size_t>(whole - length), '0');
-  return digits.substr(0, static_cast<std::size_t>(whole)) + "." +
-         digits.substr(static_cast<std::size_t>(whole));
+  std::string out;
+  if (whole <= 0) return out.append(".").append(static_cast<std::size_t>(-whole), '0').append(digits);
+  if (whole >= length) return out.append(digits).append(static_cast<std::size_t>(whole - length), '0');
+  const auto split = static_cast<std::size_t>(whole);
+  return out.append(digits, 0, split).append(".").append(digits, split);
 }
 
 }  // namespace
@@ -417,14 +418,16 @@ TypedNumber ReadTypedNumber(std::string_view text) {
   }
   // Far beyond the double range either way, the exact figure does not matter.
   const std::int64_t shown = std::clamp<std::int64_t>(exponent, -100000, 100000);
-  const std::string scientific = digits + "e" + std::to_string(shown);
+  std::string scientific = digits;
+  scientific.append("e").append(std::to_string(shown));
   double value = 0.0;
   const auto read = std::from_chars(scientific.data(), scientific.data() + scientific.size(), value);
   if (read.ec != std::errc{} || !std::isnormal(value)) {
     number.status = TypedNumber::Status::OutOfRange;
     return number;
   }
-  number.text = (negative ? "-" : "") + PlainDigits(digits, exponent);
+  number.text = negative ? "-" : "";
+  number.text.append(PlainDigits(digits, exponent));
   number.value = TextValue(number.text);
   return number;
 }
