@@ -86,6 +86,11 @@ BENCHMARK_CAPTURE(BM_ScaleCoordinates, by_0_001, ".001")
     ->Arg(250'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
+// Not a power of ten: each number is divided and rounded.
+BENCHMARK_CAPTURE(BM_ScaleCoordinates, by_25_4, "25.4")
+    ->Arg(250'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -36,7 +36,7 @@ void BM_Scan(benchmark::State& state) {
     auto out = core::ScanCoordinates(text, table, sums);
     benchmark::DoNotOptimize(out.listing.data());
   }
-  state.counters["blocks"] = table.BlockCount;
+  state.counters["blocks"] = table.blockCount;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -65,7 +65,7 @@ void BM_ScanAbsoluteWithSigns(benchmark::State& state) {
     auto out = core::ScanCoordinates(text, table, sums);
     benchmark::DoNotOptimize(out.listing.data());
   }
-  state.counters["absolute blocks"] = static_cast<double>(sums.AbsoluteBlocks);
+  state.counters["absolute blocks"] = static_cast<double>(sums.absoluteBlocks);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ScanAbsoluteWithSigns)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -95,9 +95,9 @@ void BM_Split(benchmark::State& state) {
   core::BlockTable table;
   for (auto _ : state) {
     core::SplitBlockTexts(text, table);
-    benchmark::DoNotOptimize(table.BlockText.data());
+    benchmark::DoNotOptimize(table.blockText.data());
   }
-  state.counters["entries"] = static_cast<double>(table.BlockText.size());
+  state.counters["entries"] = static_cast<double>(table.blockText.size());
 }
 BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -123,7 +123,7 @@ void BM_ShowViewer(benchmark::State& state) {
     editor.Button(ui::Tool::Viewer)->click();
     QApplication::processEvents();
   }
-  state.counters["blocks"] = editor.table.BlockCount;
+  state.counters["blocks"] = editor.table.blockCount;
 }
 BENCHMARK(BM_ShowViewer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -213,7 +213,7 @@ void BM_DrawRestArcProgram(benchmark::State& state) {
     drawRestButton->click();
     QApplication::processEvents();
   }
-  state.counters["arcs"] = static_cast<double>(editor.table.BlockArcs.size());
+  state.counters["arcs"] = static_cast<double>(editor.table.blockArcs.size());
   state.SetLabel(state.range(0) ? "arcs" : "chords");
 }
 BENCHMARK(BM_DrawRestArcProgram)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

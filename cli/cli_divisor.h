@@ -1,15 +1,14 @@
 #pragma once
-// The check of --divisor: the box reads the number at the start of its text
-// and takes what it cannot read as 0, which means 100; on the command line
-// that would hide a typing error, so such a value is a usage error.
+// The check of --divisor: it takes what the divisor box takes
+// (core::ReadDivisorText); what the box would refuse is a usage error here.
 
 #include <string>
 #include <string_view>
 
 namespace stankopis::cli {
 
-// A Russian usage message, or empty when the text is a number the box would
-// take as it stands (0 still means 100).
+// A Russian usage message, or empty when the text is a divisor the box
+// takes (an empty text and 0 still mean 100).
 std::string DivisorUsageError(std::string_view text);
 
 }  // namespace stankopis::cli

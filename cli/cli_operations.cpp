@@ -109,7 +109,7 @@ core::OperationInputs Inputs(const OperationArgs& args,
   inputs.beforeText = text(args, "--before");
   inputs.afterText = text(args, "--after");
   // As the divisor box would take it; not given is 0, which divides by 100.
-  inputs.divisorText = core::NormaliseDivisorText(args.Value("--divisor"));
+  inputs.divisorText = core::ReadDivisorText(args.Value("--divisor")).text;
   if (const auto tickList = TickList(args.Value("--tick")))
     for (const std::size_t line : *tickList) inputs.ticked.Tick(line - 1);
   return inputs;

@@ -93,19 +93,24 @@ std::string DecimalSum::Text() const {
 
 CoordinateScanner::CoordinateScanner(BlockTable& table, ScanSums& sums) : table_(table), sums_(sums) {
   sums_ = ScanSums{};
-  table_.BlockArcs.clear();
+  table_.blockArcs.clear();
 }
 
 void CoordinateScanner::RecordBlock() {
-  if (!inBlocks_) return;
-  if (!lineHas_[0] && !lineHas_[1] && !lineHas_[2] && !lineHasN_) {
+  const bool hasWord = lineHas_[0] || lineHas_[1] || lineHas_[2];
+  if (!numbered_) {
+    // Until an N is met every line with a word is a block.
+    if (!hasWord) return;
+  } else if (!inBlocks_) {
+    return;
+  } else if (!hasWord && !lineHasN_) {
     inBlocks_ = false;
     return;
   }
-  SetRow(table_.BlockX, blocks_, lineHas_[0] ? axes_[0].last : 0.0f);
-  SetRow(table_.BlockY, blocks_, lineHas_[1] ? -axes_[1].last : 0.0f);
-  SetRow(table_.BlockZ, blocks_, lineHas_[2] ? axes_[2].last : 0.0f);
-  SetRow(table_.BlockLine, blocks_, line_);
+  SetRow(table_.blockX, blocks_, lineHas_[0] ? axes_[0].last : 0.0f);
+  SetRow(table_.blockY, blocks_, lineHas_[1] ? -axes_[1].last : 0.0f);
+  SetRow(table_.blockZ, blocks_, lineHas_[2] ? axes_[2].last : 0.0f);
+  SetRow(table_.blockLine, blocks_, line_);
   if ((motion_ == 2 || motion_ == 3) && plane_ == 17 &&
       (lineHasArc_[0] || lineHasArc_[1] || lineHasArc_[2])) {
     BlockArc arc;
@@ -115,10 +120,20 @@ void CoordinateScanner::RecordBlock() {
     arc.i = lineHasArc_[0] ? arcValues_[0] : 0.0;
     arc.j = lineHasArc_[1] ? arcValues_[1] : 0.0;
     arc.r = lineHasArc_[2] ? arcValues_[2] : 0.0;
-    table_.BlockArcs.push_back(arc);
+    table_.blockArcs.push_back(arc);
   }
   if (absolute_) ++absoluteBlocks_;
   ++blocks_;
+}
+
+void CoordinateScanner::DropBlocks() {
+  blocks_ = 0;
+  absoluteBlocks_ = 0;
+  table_.blockX.clear();
+  table_.blockY.clear();
+  table_.blockZ.clear();
+  table_.blockLine.clear();
+  table_.blockArcs.clear();
 }
 
 LineCodes CoordinateScanner::ReadLine(std::string_view text, std::size_t start, std::size_t end,
@@ -160,7 +175,7 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
   if (codes.mode != LineMode::None) absolute_ = codes.mode == LineMode::Absolute;
   if (codes.motion >= 0) motion_ = codes.motion;
   if (codes.plane >= 0) plane_ = codes.plane;
-  const std::array<DecimalSum*, 3> axisSums{&sums_.SumX, &sums_.SumY, &sums_.SumZ};
+  const std::array<DecimalSum*, 3> axisSums{&sums_.sumX, &sums_.sumY, &sums_.sumZ};
   for (const LineWord* word = words; word != words + count; ++word) {
     const unsigned char kind = word->kind;
     const std::string_view numberText = word->number;
@@ -169,7 +184,11 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
       Axis& axis = axes_[a];
       DecimalSum& sum = *axisSums[a];
       float value;
-      if (!absolute_) {
+      if (codes.setsOrigin) {
+        // G92 names where the axis stands: it moves nothing.
+        value = 0.0f;
+        if (HasDigit(numberText)) static_cast<Decimal&>(sum) = ReadDecimal(numberText);
+      } else if (!absolute_) {
         value = word->single;
         sum.Add(word->term);
       } else if (!HasDigit(numberText)) {
@@ -186,6 +205,9 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
       axis.last = value;
       lineHas_[a] = true;
     } else if (kind == kN) {
+      // The program has block numbers: the lines before its first N are no blocks.
+      if (!numbered_) DropBlocks();
+      numbered_ = true;
       lineHas_ = {};
       lineHasArc_ = {};
       inBlocks_ = lineHasN_ = true;
@@ -218,11 +240,14 @@ void CoordinateScanner::Scan(std::string_view text, bool last) {
 void CoordinateScanner::Read(std::string_view text, ReadLines& read) {
   read.words.clear();
   read.lines.clear();
+  read.hasN = false;
   for (std::size_t lineStart = 0;;) {
     const std::size_t lineEnd = LineEnd(text, lineStart);
     if (lineEnd >= text.size()) break;
     const std::size_t before = read.words.size();
     const LineCodes codes = ReadLine(text, lineStart, lineEnd, read.words);
+    for (std::size_t w = before; w < read.words.size() && !read.hasN; ++w)
+      read.hasN = read.words[w].kind == kN;
     read.lines.emplace_back(read.words.size() - before, codes);
     lineStart = lineEnd + 2;
   }
@@ -242,9 +267,15 @@ void CoordinateScanner::Apply(const ReadLines& read) {
 // absolute lines, where each axis stood.
 class CoordinateScanner::RunBuilder {
  public:
-  RunBuilder(bool absolute, LineRun& run) : absolute_(absolute), run_(run) {
+  RunBuilder(bool absolute, bool numbered, LineRun& run)
+      : absolute_(absolute),
+        numbered_(numbered),
+        run_(run),
+        blocks_(numbered ? Blocks::Unknown : Blocks::Out) {
     run.usable = true;
     run.absolute = absolute;
+    run.numbered = numbered;
+    run.hasN = run.dropsEarlier = false;
     run.lastMode = LineMode::None;
     for (auto& terms : run.terms) terms.clear();
     run.x.clear();
@@ -262,7 +293,7 @@ class CoordinateScanner::RunBuilder {
   // number out of the common range.
   bool Add(const LineWord* word, std::size_t count, const LineCodes& codes) {
     LineRun& run = run_;
-    if (codes.mode != LineMode::None) return Refuse();
+    if (codes.mode != LineMode::None || codes.setsOrigin) return Refuse();
     ++run.lines;
     if (codes.motion >= 0) run.motion = codes.motion;
     if (codes.plane >= 0) run.plane = codes.plane;
@@ -309,21 +340,23 @@ class CoordinateScanner::RunBuilder {
         lastIsFirst[a] = isFirst;
         has[a] = true;
       } else if (word->kind == kN) {
+        if (!numbered_) DropRows();
+        numbered_ = run.hasN = true;
         has = {};
         hasN = true;
         blocks_ = Blocks::In;
       }
+    }
+    if (!numbered_) {
+      if (has[0] || has[1] || has[2]) Record(has, last, lastIsFirst);
+      return true;
     }
     if (blocks_ == Blocks::Out) return true;
     if (!has[0] && !has[1] && !has[2] && !hasN) {
       blocks_ = Blocks::Out;
       return true;
     }
-    for (std::size_t a = 0; a < 3; ++a)
-      if (has[a] && lastIsFirst[a]) run.firstRow[a] = run.x.size();
-    run.x.push_back(has[0] ? last[0] : 0.0f);
-    run.y.push_back(has[1] ? -last[1] : 0.0f);
-    run.z.push_back(has[2] ? last[2] : 0.0f);
+    Record(has, last, lastIsFirst);
     if (blocks_ == Blocks::Unknown) ++run.leadingRows;
     return true;
   }
@@ -335,6 +368,25 @@ class CoordinateScanner::RunBuilder {
 
  private:
   enum class Blocks { Unknown, In, Out };
+  void Record(const std::array<bool, 3>& has, const std::array<float, 3>& last,
+              const std::array<bool, 3>& lastIsFirst) {
+    LineRun& run = run_;
+    for (std::size_t a = 0; a < 3; ++a)
+      if (has[a] && lastIsFirst[a]) run.firstRow[a] = run.x.size();
+    run.x.push_back(has[0] ? last[0] : 0.0f);
+    run.y.push_back(has[1] ? -last[1] : 0.0f);
+    run.z.push_back(has[2] ? last[2] : 0.0f);
+  }
+  // The run's first N, where no N stood before it: the rows so far are no blocks.
+  void DropRows() {
+    LineRun& run = run_;
+    run.x.clear();
+    run.y.clear();
+    run.z.clear();
+    run.firstRow.fill(kNoRow);
+    run.leadingRows = 0;
+    run.dropsEarlier = true;
+  }
   static void Fold(bool& has, float& peak, float value) {
     if (!has || peak < value) peak = value;
     has = true;
@@ -344,8 +396,9 @@ class CoordinateScanner::RunBuilder {
     return false;
   }
   bool absolute_;
+  bool numbered_;
   LineRun& run_;
-  Blocks blocks_ = Blocks::Unknown;
+  Blocks blocks_;
 };
 
 LineMode CoordinateScanner::LastMode(const ReadLines& read) {
@@ -354,10 +407,10 @@ LineMode CoordinateScanner::LastMode(const ReadLines& read) {
   return LineMode::None;
 }
 
-bool CoordinateScanner::ReadRun(std::string_view text, bool absolute, LineRun& run) {
+bool CoordinateScanner::ReadRun(std::string_view text, bool absolute, bool numbered, LineRun& run) {
   // Each line's words are read into a few cache lines and taken at once,
   // rather than all of them written out and read back.
-  RunBuilder builder(absolute, run);
+  RunBuilder builder(absolute, numbered, run);
   std::vector<LineWord> words;
   for (std::size_t lineStart = 0;;) {
     const std::size_t lineEnd = LineEnd(text, lineStart);
@@ -372,7 +425,12 @@ bool CoordinateScanner::ReadRun(std::string_view text, bool absolute, LineRun& r
 }
 
 std::size_t CoordinateScanner::Merge(LineRun& run) {
-  const std::array<DecimalSum*, 3> axisSums{&sums_.SumX, &sums_.SumY, &sums_.SumZ};
+  if (run.dropsEarlier) {
+    blocks_ = 0;
+    absoluteBlocks_ = 0;
+  }
+  if (run.hasN) numbered_ = true;
+  const std::array<DecimalSum*, 3> axisSums{&sums_.sumX, &sums_.sumY, &sums_.sumZ};
   const std::array<std::vector<float>*, 3> rows{&run.x, &run.y, &run.z};
   for (std::size_t a = 0; a < 3; ++a) {
     if (run.counts[a] == 0) continue;
@@ -413,29 +471,29 @@ std::size_t CoordinateScanner::Merge(LineRun& run) {
 }
 
 void CoordinateScanner::Finish() {
-  table_.PeakX = axes_[0].peak;
-  table_.PeakY = axes_[1].peak;
-  sums_.CountX = SaturatedCount(axes_[0].count);
-  sums_.CountY = SaturatedCount(axes_[1].count);
-  sums_.CountZ = SaturatedCount(axes_[2].count);
-  sums_.AbsoluteBlocks = absoluteBlocks_;
+  table_.peakX = axes_[0].peak;
+  table_.peakY = axes_[1].peak;
+  sums_.countX = SaturatedCount(axes_[0].count);
+  sums_.countY = SaturatedCount(axes_[1].count);
+  sums_.countZ = SaturatedCount(axes_[2].count);
+  sums_.absoluteBlocks = absoluteBlocks_;
   // Rows left from a longer table before go; a table emptied on the way
   // (see SumCheckStage) is not filled up again.
-  if (blocks_ > 0 && table_.BlockX.size() > blocks_) {
-    table_.BlockX.resize(blocks_);
-    table_.BlockY.resize(blocks_);
-    table_.BlockZ.resize(blocks_);
-    table_.BlockLine.resize(blocks_);
+  if (blocks_ > 0 && table_.blockX.size() > blocks_) {
+    table_.blockX.resize(blocks_);
+    table_.blockY.resize(blocks_);
+    table_.blockZ.resize(blocks_);
+    table_.blockLine.resize(blocks_);
   }
-  table_.BlockCount = SaturatedCount(static_cast<std::int64_t>(blocks_));
-  ++table_.Generation;
+  table_.blockCount = SaturatedCount(static_cast<std::int64_t>(blocks_));
+  ++table_.generation;
 }
 
 void CoordinateScanner::AppendListing(std::string& out) const { AppendListing(out, 0, blocks_); }
 
 void CoordinateScanner::AppendListing(std::string& out, std::size_t first, std::size_t end) const {
-  AppendListingLines(out, table_.BlockX.data() + first, table_.BlockY.data() + first,
-                     table_.BlockZ.data() + first, end - first);
+  AppendListingLines(out, table_.blockX.data() + first, table_.blockY.data() + first,
+                     table_.blockZ.data() + first, end - first);
 }
 
 void AppendListingLines(std::string& out, const float* x, const float* y, const float* z, std::size_t count) {
@@ -494,15 +552,15 @@ std::vector<std::string> SumReportLines(const ScanSums& sums) {
   const std::string total = "\xD1\xF3\xEC\xEC\xE0 ";
   const std::string count = "\xC2\xF1\xE5\xE3\xEE ";
   std::vector<std::string> lines{
-      total + "X=" + sums.SumX.Text(),        total + "Y=" + sums.SumY.Text(),
-      total + "Z=" + sums.SumZ.Text(),        count + "X-" + NumberText(sums.CountX),
-      count + "Y-" + NumberText(sums.CountY), count + "Z-" + NumberText(sums.CountZ)};
-  if (sums.AbsoluteBlocks > 0)
+      total + "X=" + sums.sumX.Text(),        total + "Y=" + sums.sumY.Text(),
+      total + "Z=" + sums.sumZ.Text(),        count + "X-" + NumberText(sums.countX),
+      count + "Y-" + NumberText(sums.countY), count + "Z-" + NumberText(sums.countZ)};
+  if (sums.absoluteBlocks > 0)
     // "Кадров в абсолютных координатах (G90): "
     lines.push_back(
         "\xCA\xE0\xE4\xF0\xEE\xE2 \xE2 \xE0\xE1\xF1\xEE\xEB\xFE\xF2\xED\xFB\xF5 "
         "\xEA\xEE\xEE\xF0\xE4\xE8\xED\xE0\xF2\xE0\xF5 (G90): " +
-        PlainDecimal(sums.AbsoluteBlocks));
+        PlainDecimal(sums.absoluteBlocks));
   return lines;
 }
 
@@ -549,8 +607,8 @@ void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver*
   std::vector<std::string> entries;
   entries.reserve(starts.size());
   for (std::size_t k = 0; k < starts.size(); ++k) entries.emplace_back(ListedLine(text, starts, k));
-  if (!entries.empty()) table.BlockText = std::move(entries);
-  ++table.Generation;
+  if (!entries.empty()) table.blockText = std::move(entries);
+  ++table.generation;
 }
 
 }  // namespace stankopis::core

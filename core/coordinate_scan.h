@@ -28,20 +28,20 @@ struct BlockArc {
 
 // Rows are 0-based here: block b of the program is row b - 1.
 struct BlockTable {
-  std::int32_t BlockCount = 0;
-  std::vector<float> BlockX;
-  std::vector<float> BlockY;  // the Y increment times -1 (surface y grows downward)
-  std::vector<float> BlockZ;
-  std::vector<std::string> BlockText;  // Windows-1251 bytes: every line of the program
+  std::int32_t blockCount = 0;
+  std::vector<float> blockX;
+  std::vector<float> blockY;  // the Y increment times -1 (surface y grows downward)
+  std::vector<float> blockZ;
+  std::vector<std::string> blockText;  // Windows-1251 bytes: every line of the program
   // The line (from 0, lines ended by CR LF) each block stands on.
-  std::vector<std::int64_t> BlockLine;
+  std::vector<std::int64_t> blockLine;
   // The arc blocks with centre data, by row; the others move on a line.
-  std::vector<BlockArc> BlockArcs;
-  float PeakX = 0.0f;
-  float PeakY = 0.0f;
+  std::vector<BlockArc> blockArcs;
+  float peakX = 0.0f;
+  float peakY = 0.0f;
   // Raised by every scan and split, so a viewer in the middle of a run sees
   // that the table it was drawing has been replaced.
-  std::uint64_t Generation = 0;
+  std::uint64_t generation = 0;
 };
 
 // A sum of decimal texts, added exactly in units of the smallest decimal place
@@ -58,14 +58,14 @@ struct DecimalSum : Decimal {
 };
 
 struct ScanSums {
-  DecimalSum SumX;
-  DecimalSum SumY;
-  DecimalSum SumZ;
-  std::int32_t CountX = 0;
-  std::int32_t CountY = 0;
-  std::int32_t CountZ = 0;
+  DecimalSum sumX;
+  DecimalSum sumY;
+  DecimalSum sumZ;
+  std::int32_t countX = 0;
+  std::int32_t countY = 0;
+  std::int32_t countZ = 0;
   // Blocks whose line is absolute (G90).
-  std::int64_t AbsoluteBlocks = 0;
+  std::int64_t absoluteBlocks = 0;
 };
 
 struct ScanOutput {
@@ -77,8 +77,12 @@ struct ScanOutput {
 // the text's bytes. After X, Y or Z blanks are skipped and a "+" is a sign;
 // comments ("(...)" and ";..." to the line's end) are not read. G90 makes its
 // own line and those after it absolute, G91 incremental (the start): an
-// absolute word stands for the increment from the axis's last position.
-// Counts beyond 2^31 - 1 stay at that figure.
+// absolute word stands for the increment from the axis's last position. A
+// G92 line sets the position of each axis it names and moves nothing (a row
+// of zeros). A program without an N outside comments has a block for every
+// line with an X, Y or Z word; in one with an N the blocks start at the first
+// N and run until a line without words. Counts beyond 2^31 - 1 stay at that
+// figure.
 ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
                            ProgressObserver* progress = nullptr);
 // The same but the report, for a caller that makes its own from the sums.
@@ -116,6 +120,7 @@ class CoordinateScanner {
   struct ReadLines {
     std::vector<LineWord> words;
     std::vector<std::pair<std::size_t, LineCodes>> lines;  // each line's word count and codes
+    bool hasN = false;
   };
   static void Read(std::string_view lines, ReadLines& read);
   void Apply(const ReadLines& read);
@@ -131,11 +136,16 @@ class CoordinateScanner {
       std::int32_t scale;
       double approx;
     };
-    // Not usable when a line has a mode word or a number is out of the
-    // common range. lastMode: None for a usable run, else for the caller to
+    // Not usable when a line has a mode word or a G92, or a number is out
+    // of the common range. lastMode: None for a usable run, else for the caller to
     // set (LastMode of the lines read into words).
     bool usable = false;
     bool absolute = false;
+    // Read as if an N stood before the lines (a program with block numbers)
+    // or not; whether one stands in them, and whether it is the program's
+    // first, which makes the rows before it no blocks.
+    bool numbered = false;
+    bool hasN = false, dropsEarlier = false;
     LineMode lastMode = LineMode::None;
     std::array<std::int64_t, 3> counts{};    // words of X, Y, Z
     std::array<std::vector<Term>, 3> terms;  // incremental: what each word adds, in order
@@ -158,13 +168,18 @@ class CoordinateScanner {
     int motion = -1, plane = -1;
   };
   static constexpr std::size_t kNoRow = ~std::size_t{0};
-  // The run of whole CR LF-ended lines of text, as Read reads them; false
-  // when it is not usable, its lastMode then unknown.
-  static bool ReadRun(std::string_view text, bool absolute, LineRun& run);
+  // The run of whole CR LF-ended lines of text, as Read reads them, taken
+  // to be absolute or not and to stand behind an N or not; false when it is
+  // not usable, its lastMode then unknown.
+  static bool ReadRun(std::string_view text, bool absolute, bool numbered, LineRun& run);
   // The last mode word of the lines, or None.
   static LineMode LastMode(const ReadLines& read);
   // Whether Merge may stand for Apply of the run's lines here.
-  bool CanMerge(const LineRun& run) const { return run.usable && run.absolute == absolute_; }
+  bool CanMerge(const LineRun& run) const {
+    return run.usable && run.absolute == absolute_ && run.numbered == numbered_;
+  }
+  // Whether an N has been met: until then every line with a word is a block.
+  bool Numbered() const { return numbered_; }
   // Settles the figures of the run's head rows; leaves the table's rows and
   // arcs to the caller. Returns how many of the run's leading rows do not stand.
   std::size_t Merge(LineRun& run);
@@ -181,6 +196,7 @@ class CoordinateScanner {
   void ApplyLine(const LineWord* words, std::size_t count, const LineCodes& codes);
   class RunBuilder;
   void RecordBlock();
+  void DropBlocks();
 
   BlockTable& table_;
   ScanSums& sums_;
@@ -188,6 +204,7 @@ class CoordinateScanner {
   std::array<bool, 3> lineHas_{};
   bool lineHasN_ = false;
   bool inBlocks_ = false;
+  bool numbered_ = false;
   bool absolute_ = false;
   std::size_t blocks_ = 0;
   std::int64_t line_ = 0;
@@ -211,7 +228,7 @@ std::vector<std::string> SumReportLines(const ScanSums& sums);
 std::string SumReport(const ScanSums& sums, std::string_view separator = "\r");
 
 // Cuts the text into the lines the viewer lists: every CR LF-ended line and a
-// non-empty last line, so that entry k is line k of BlockLine. When none is
+// non-empty last line, so that entry k is line k of blockLine. When none is
 // taken the table's texts stay as they were.
 void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver* progress = nullptr);
 

@@ -182,9 +182,9 @@ void AppendAll(const std::vector<std::string>& results, std::size_t count, std::
 // the end.
 class Scaling final : public TextStage {
  public:
-  Scaling(double divisor, StageSharing sharing)
+  Scaling(double divisor, InComments inComments, StageSharing sharing)
       // A zero divisor is taken as 100 by the first run it divides.
-      : divisor_(divisor == 0.0 ? 100.0 : divisor), batches_(sharing) {}
+      : divisor_(divisor == 0.0 ? 100.0 : divisor), inComments_(inComments), batches_(sharing) {}
   void Feed(std::string_view piece, std::string& out) override {
     lines_.Feed(piece, [&](std::string_view lines) {
       batches_.Take(lines, [&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
@@ -193,7 +193,7 @@ class Scaling final : public TextStage {
   void Finish(std::string& out) override {
     batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
     Work(nullptr, nullptr, out);
-    AppendScaledCoordinates(lines_.Held(), divisor_, out);
+    AppendScaledCoordinates(lines_.Held(), divisor_, out, inComments_);
   }
 
  private:
@@ -211,14 +211,16 @@ class Scaling final : public TextStage {
       FillInPlace(batch->results[k], [&](std::string& result) {
         double divisor = divisor_;
         result.clear();
-        AppendScaledCoordinates(batch->parts[k], divisor, result);
+        AppendScaledCoordinates(batch->parts[k], divisor, result, inComments_);
       });
     });
   }
 
   double divisor_;
-  WholeLines<LineBreak::LineFeed> lines_;
-  Batches<LineBreak::LineFeed> batches_;
+  InComments inComments_;
+  // A comment runs to its line's CR LF, so the text is cut only there.
+  WholeLines<LineBreak::CrLf> lines_;
+  Batches<LineBreak::CrLf> batches_;
   std::array<Batch<char>, 2> batchRoom_;
   Batch<char>* scaling_ = &batchRoom_[0];
   Batch<char>* next_ = &batchRoom_[1];
@@ -258,6 +260,8 @@ class SumCheck final : public TextStage {
   struct PartRead {
     CoordinateScanner::LineRun run;
     bool merged = false;
+    // The part holds the program's first N: the rows listed before it are no blocks.
+    bool dropsEarlier = false;
     // The words, for a part the follow applies, when read by its job.
     bool hasLines = false;
     CoordinateScanner::ReadLines lines;
@@ -271,8 +275,10 @@ class SumCheck final : public TextStage {
   bool End(std::string& out, Passed&& passed) {
     batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends); });
     while (pending_) Work(nullptr, nullptr);
+    const bool numbered = scanner_.Numbered();
     scanner_.Scan(lines_.Held(), /*last=*/true);
     scanner_.Finish();
+    if (!numbered && scanner_.Numbered()) listing_.clear();
     std::string last;
     ListTable(last);
     listing_.push_back(std::move(last));
@@ -298,13 +304,18 @@ class SumCheck final : public TextStage {
       // The followed batch's listing, part by part.
       for (std::size_t part = 0; part < next_->parts.size(); ++part) {
         PartRead& read = next_->reads[part];
+        if (read.dropsEarlier) listing_.clear();
         if (!read.head.empty()) listing_.push_back(std::move(read.head));
         if (read.merged) listing_.push_back(std::move(next_->results[part]));
       }
-      // The lines next read are taken to be in the mode the lines read so far end in.
-      for (std::size_t part = 0; part < read_->parts.size(); ++part)
-        if (const LineMode mode = read_->reads[part].run.lastMode; mode != LineMode::None)
+      // The lines next read are taken to be in the mode the lines read so far
+      // end in, and numbered if an N stood in them.
+      for (std::size_t part = 0; part < read_->parts.size(); ++part) {
+        const auto& run = read_->reads[part].run;
+        if (const LineMode mode = run.lastMode; mode != LineMode::None)
           absolute_ = mode == LineMode::Absolute;
+        numbered_ = numbered_ || run.hasN;
+      }
     }
     next_->full = false;
     if (text != nullptr) next_->Take(*text, *ends);
@@ -315,17 +326,19 @@ class SumCheck final : public TextStage {
     ScanBatch* const followed = follow ? read_ : nullptr;
     ScanBatch* const read = next_;
     const bool absolute = absolute_;
-    jobs_.Start(follow + reads, [this, followed, read, follow, absolute](std::size_t k) {
+    const bool numbered = numbered_;
+    jobs_.Start(follow + reads, [this, followed, read, follow, absolute, numbered](std::size_t k) {
       if (k < follow) {
         Follow(*followed);
         return;
       }
       k -= follow;
       FillInPlace(read->reads[k], [&](PartRead& part) {
-        part.hasLines = !CoordinateScanner::ReadRun(read->parts[k], absolute, part.run);
+        part.hasLines = !CoordinateScanner::ReadRun(read->parts[k], absolute, numbered, part.run);
         if (part.hasLines) {
           CoordinateScanner::Read(read->parts[k], part.lines);
           part.run.lastMode = CoordinateScanner::LastMode(part.lines);
+          part.run.hasN = part.lines.hasN;
           return;
         }
         // The rows whose figures are known; Follow lists those before them.
@@ -350,6 +363,7 @@ class SumCheck final : public TextStage {
       auto& run = read.run;
       read.merged = scanner_.CanMerge(run);
       if (read.merged) {
+        read.dropsEarlier = run.dropsEarlier;
         const std::size_t skipped = scanner_.Merge(run);
         const std::size_t end = std::max(run.leadingRows, run.headRows);
         if (skipped < end)
@@ -358,20 +372,22 @@ class SumCheck final : public TextStage {
         continue;
       }
       if (!read.hasLines) CoordinateScanner::Read(batch.parts[part], read.lines);
+      const bool numbered = scanner_.Numbered();
       scanner_.Apply(read.lines);
+      read.dropsEarlier = !numbered && scanner_.Numbered();
       ListTable(read.head);
     }
   }
   // The rows applied since the last call, which leave the table: it holds
   // no more than a part's rows.
   void ListTable(std::string& out) {
-    AppendListingLines(out, table_.BlockX.data(), table_.BlockY.data(), table_.BlockZ.data(),
-                       table_.BlockX.size());
-    table_.BlockX.clear();
-    table_.BlockY.clear();
-    table_.BlockZ.clear();
-    table_.BlockLine.clear();
-    table_.BlockArcs.clear();
+    AppendListingLines(out, table_.blockX.data(), table_.blockY.data(), table_.blockZ.data(),
+                       table_.blockX.size());
+    table_.blockX.clear();
+    table_.blockY.clear();
+    table_.blockZ.clear();
+    table_.blockLine.clear();
+    table_.blockArcs.clear();
   }
 
   BlockTable table_;
@@ -385,6 +401,7 @@ class SumCheck final : public TextStage {
   BackgroundJobs jobs_;
   bool pending_ = false;
   bool absolute_ = false;             // the mode the lines read so far end in
+  bool numbered_ = false;             // whether an N stood in the lines read so far
   std::vector<std::string> listing_;  // the listing so far, in parts
 };
 
@@ -520,8 +537,8 @@ class ModeFinding final : public FirstModeFinder {
 
 }  // namespace
 
-std::unique_ptr<TextStage> ScalingStage(double divisor, StageSharing sharing) {
-  return std::make_unique<Scaling>(divisor, sharing);
+std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments, StageSharing sharing) {
+  return std::make_unique<Scaling>(divisor, inComments, sharing);
 }
 
 std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing) { return std::make_unique<SumCheck>(sharing); }

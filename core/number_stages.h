@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_comments.h"
 #include "core/program_words.h"
 #include "core/text_stages.h"
 
@@ -28,7 +29,8 @@ struct StageSharing {
 };
 
 // ScaleCoordinates by the divisor DivisorValue gives.
-std::unique_ptr<TextStage> ScalingStage(double divisor, StageSharing sharing = {});
+std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments = InComments::Leave,
+                                        StageSharing sharing = {});
 
 // The sum check's report lines each ended by CR LF, then its listing.
 std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing = {});

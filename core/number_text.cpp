@@ -350,6 +350,93 @@ bool IsNumberBeingTyped(std::string_view text) {
   return point <= 1 || text.front() != '0';
 }
 
+namespace {
+
+// The decimal digits of a typed number rounded to 15 significant digits,
+// ties to even; digits then holds no leading or trailing zero and the value
+// is digits x 10^exponent (digits empty for zero).
+void RoundToFifteen(std::string& digits, std::int64_t& exponent) {
+  constexpr std::size_t kKept = 15;
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) {
+    digits.clear();
+    return;
+  }
+  digits.erase(0, first);
+  if (digits.size() > kKept) {
+    const bool tieOrMore = digits[kKept] >= '5';
+    const bool moreThanTie =
+        digits[kKept] > '5' || digits.find_first_not_of('0', kKept + 1) != std::string::npos;
+    exponent += static_cast<std::int64_t>(digits.size() - kKept);
+    digits.resize(kKept);
+    if (tieOrMore && (moreThanTie || (digits.back() - '0') % 2 == 1)) {
+      std::size_t k = kKept;
+      while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+      if (k == 0)
+        digits.insert(digits.begin(), '1');
+      else
+        ++digits[k - 1];
+    }
+  }
+  while (digits.back() == '0') digits.pop_back(), ++exponent;
+}
+
+// digits x 10^exponent (at most 15 digits, the first and last not 0, the
+// exponent within a double's range) in plain decimal without a zero before the point.
+std::string PlainDigits(const std::string& digits, std::int64_t exponent) {
+  const auto length = static_cast<std::int64_t>(digits.size());
+  const std::int64_t whole = length + exponent;  // digits before the point
+  if (whole <= 0) return "." + std::string(static_cast<std::size_t>(-whole), '0') + digits;
+  if (whole >= length) return digits + std::string(static_cast<std::size_t>(whole - length), '0');
+  return digits.substr(0, static_cast<std::size_t>(whole)) + "." +
+         digits.substr(static_cast<std::size_t>(whole));
+}
+
+}  // namespace
+
+TypedNumber ReadTypedNumber(std::string_view text) {
+  TypedNumber number;
+  const std::string_view typed = Trimmed(text);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < typed.size() && (typed[i] == '-' || typed[i] == '+')) negative = typed[i++] == '-';
+  std::string digits;
+  std::int64_t exponent = 0;
+  bool point = false;
+  for (; i < typed.size(); ++i) {
+    const char c = typed[i];
+    if (IsDigit(c)) {
+      digits += c;
+      if (point) --exponent;
+    } else if ((c == '.' || c == ',') && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (i < typed.size() || (digits.empty() && !typed.empty())) {
+    number.status = TypedNumber::Status::NotANumber;
+    return number;
+  }
+  RoundToFifteen(digits, exponent);
+  if (digits.empty()) {
+    number.text = "0";
+    return number;
+  }
+  // Far beyond the double range either way, the exact figure does not matter.
+  const std::int64_t shown = std::clamp<std::int64_t>(exponent, -100000, 100000);
+  const std::string scientific = digits + "e" + std::to_string(shown);
+  double value = 0.0;
+  const auto read = std::from_chars(scientific.data(), scientific.data() + scientific.size(), value);
+  if (read.ec != std::errc{} || !std::isnormal(value)) {
+    number.status = TypedNumber::Status::OutOfRange;
+    return number;
+  }
+  number.text = (negative ? "-" : "") + PlainDigits(digits, exponent);
+  number.value = TextValue(number.text);
+  return number;
+}
+
 std::string PlainDecimal(std::int64_t value) { return std::string(Trimmed(NumberText(value))); }
 
 }  // namespace stankopis::core

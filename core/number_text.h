@@ -75,6 +75,22 @@ std::string_view Trimmed(std::string_view text);
 // Normalising it at once would undo the keystroke.
 bool IsNumberBeingTyped(std::string_view text);
 
+// A number box's text as a person types it: blanks around, an optional
+// sign, digits with at most one "." or "," (a comma is read as the point)
+// and at least one digit, nothing else: no exponent, no letters. An empty
+// text is 0. The value is rounded to 15 significant digits, ties to even; a
+// non-zero value beyond a double's normal range is OutOfRange.
+struct TypedNumber {
+  enum class Status { Number, NotANumber, OutOfRange };
+  Status status = Status::Number;
+  // For a Number, the text the box shows: plain decimal, "-" in front of a
+  // negative value, no zero before the point, no trailing fraction zeros
+  // ("-.5", "2.5", "1000", "0").
+  std::string text;
+  double value = 0.0;  // TextValue(text)
+};
+TypedNumber ReadTypedNumber(std::string_view text);
+
 // Whole number in plain decimal form, for messages and labels.
 std::string PlainDecimal(std::int64_t value);
 

@@ -44,8 +44,10 @@ void ApplyGCode(int code, LineCodes& codes) {
     case 28:
     case 30:
     case 53:
-    case 92:
       codes.setsPositions = true;
+      break;
+    case 92:
+      codes.setsPositions = codes.setsOrigin = true;
       break;
     case 90:
       codes.mode = LineMode::Absolute;
@@ -69,13 +71,6 @@ std::size_t LineEnd(std::string_view text, std::size_t lineStart) {
     p = cr + 1;
   }
   return length;
-}
-
-std::size_t CommentEnd(std::string_view text, std::size_t p, std::size_t lineEnd) {
-  if (text[p] != '(') return lineEnd;
-  const void* found = std::memchr(text.data() + p + 1, ')', lineEnd - p - 1);
-  return found == nullptr ? lineEnd
-                          : static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
 }
 
 LineCodes ReadLineCodes(std::string_view line) {

@@ -7,20 +7,19 @@
 #include <string_view>
 
 #include "core/exact_decimal.h"
+#include "core/program_comments.h"
 
 namespace stankopis::core {
 
 // Where the line that starts at lineStart ends: its CR LF, or the text's end.
 std::size_t LineEnd(std::string_view text, std::size_t lineStart);
 
-// One past a comment that opens at p: "(" to its ")" or lineEnd, ";" to lineEnd.
-std::size_t CommentEnd(std::string_view text, std::size_t p, std::size_t lineEnd);
-
 enum class LineMode { None, Absolute, Incremental };
 
 struct LineCodes {
   LineMode mode = LineMode::None;  // the line's last G90 or G91
   bool setsPositions = false;      // G28, G30, G53 or G92: its words are positions
+  bool setsOrigin = false;         // G92: its words name the positions without a move
   int motion = -1;                 // the last of G00 to G03, or -1
   int plane = -1;                  // the last of G17 to G19, or -1
 };

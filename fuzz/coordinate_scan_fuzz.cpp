@@ -22,45 +22,45 @@ bool IsNumberCharacter(char c) { return (c >= '0' && c <= '9') || c == '-' || c 
 
 std::string ListingOf(const core::BlockTable& table) {
   std::string listing;
-  for (std::int32_t b = 0; b < table.BlockCount; ++b) {
-    listing += "X" + core::NumberText(table.BlockX[b]) + ",Y" + core::NumberText(table.BlockY[b]) + ",Z" +
-               core::NumberText(table.BlockZ[b]) + "\r\n";
+  for (std::int32_t b = 0; b < table.blockCount; ++b) {
+    listing += "X" + core::NumberText(table.blockX[b]) + ",Y" + core::NumberText(table.blockY[b]) + ",Z" +
+               core::NumberText(table.blockZ[b]) + "\r\n";
   }
   return listing;
 }
 
 bool SameRows(const core::BlockTable& a, const core::BlockTable& b) {
-  if (a.BlockCount != b.BlockCount || a.PeakX != b.PeakX || a.PeakY != b.PeakY) return false;
-  for (std::int32_t r = 0; r < a.BlockCount; ++r) {
-    if (a.BlockX[r] != b.BlockX[r] || a.BlockY[r] != b.BlockY[r] || a.BlockZ[r] != b.BlockZ[r]) return false;
+  if (a.blockCount != b.blockCount || a.peakX != b.peakX || a.peakY != b.peakY) return false;
+  for (std::int32_t r = 0; r < a.blockCount; ++r) {
+    if (a.blockX[r] != b.blockX[r] || a.blockY[r] != b.blockY[r] || a.blockZ[r] != b.blockZ[r]) return false;
   }
   return true;
 }
 
 core::ScanOutput CheckedScan(std::string_view text, core::BlockTable& table, core::ScanSums& sums) {
   ProgressChecker progress;
-  const std::uint64_t generation = table.Generation;
-  const std::vector<std::string> textsBefore = table.BlockText;
+  const std::uint64_t generation = table.generation;
+  const std::vector<std::string> textsBefore = table.blockText;
   core::ScanOutput out = core::ScanCoordinates(text, table, sums, &progress);
   // The texts are the split's; the scan leaves them alone.
-  FUZZ_REQUIRE(table.BlockText == textsBefore);
+  FUZZ_REQUIRE(table.blockText == textsBefore);
   FUZZ_REQUIRE(progress.Done() && progress.Walks() == 1);
-  FUZZ_REQUIRE(table.Generation == generation + 1);
-  FUZZ_REQUIRE(table.BlockCount >= 0);
-  if (table.BlockCount > 0) {
-    const auto rows = static_cast<std::size_t>(table.BlockCount);
-    FUZZ_REQUIRE(table.BlockX.size() == rows && table.BlockY.size() == rows && table.BlockZ.size() == rows);
-    FUZZ_REQUIRE(table.BlockLine.size() == rows);
-    for (std::size_t r = 1; r < rows; ++r) FUZZ_REQUIRE(table.BlockLine[r - 1] <= table.BlockLine[r]);
+  FUZZ_REQUIRE(table.generation == generation + 1);
+  FUZZ_REQUIRE(table.blockCount >= 0);
+  if (table.blockCount > 0) {
+    const auto rows = static_cast<std::size_t>(table.blockCount);
+    FUZZ_REQUIRE(table.blockX.size() == rows && table.blockY.size() == rows && table.blockZ.size() == rows);
+    FUZZ_REQUIRE(table.blockLine.size() == rows);
+    for (std::size_t r = 1; r < rows; ++r) FUZZ_REQUIRE(table.blockLine[r - 1] <= table.blockLine[r]);
   }
   FUZZ_REQUIRE(out.listing == ListingOf(table));
   FUZZ_REQUIRE(out.report == core::SumReport(sums));
   const std::vector<std::string> lines = core::SumReportLines(sums);
-  FUZZ_REQUIRE(lines.size() == (sums.AbsoluteBlocks > 0 ? 7u : 6u));
+  FUZZ_REQUIRE(lines.size() == (sums.absoluteBlocks > 0 ? 7u : 6u));
   std::string joined = lines[0];
   for (std::size_t k = 1; k < lines.size(); ++k) joined += "\r\n" + lines[k];
   FUZZ_REQUIRE(core::SumReport(sums, "\r\n") == joined);
-  FUZZ_REQUIRE(sums.CountX >= 0 && sums.CountY >= 0 && sums.CountZ >= 0);
+  FUZZ_REQUIRE(sums.countX >= 0 && sums.countY >= 0 && sums.countZ >= 0);
   return out;
 }
 
@@ -74,14 +74,14 @@ std::vector<std::string> ExpectedBlockTexts(std::string_view text) {
 }
 
 void CheckSplit(std::string_view text, core::BlockTable& table) {
-  const std::vector<std::string> before = table.BlockText;
-  const std::uint64_t generation = table.Generation;
+  const std::vector<std::string> before = table.blockText;
+  const std::uint64_t generation = table.generation;
   ProgressChecker progress;
   core::SplitBlockTexts(text, table, &progress);
   FUZZ_REQUIRE(progress.Done() && progress.Walks() == 1);
-  FUZZ_REQUIRE(table.Generation == generation + 1);
+  FUZZ_REQUIRE(table.generation == generation + 1);
   const std::vector<std::string> expected = ExpectedBlockTexts(text);
-  FUZZ_REQUIRE(table.BlockText == (expected.empty() ? before : expected));
+  FUZZ_REQUIRE(table.blockText == (expected.empty() ? before : expected));
 }
 
 // A sign in front of a sign reads as no number, so "--5" and "+-5" are both zero.

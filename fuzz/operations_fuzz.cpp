@@ -138,15 +138,21 @@ bool IsNumberCharacter(char c) { return IsDigit(c) || c == '.' || c == '-' || c 
 
 // One search per letter after another, as the operation is defined: each
 // takes the run behind its letter and resumes one past the character that
-// ended it.
+// ended it. Letters inside comments ("(" to ")" or CR LF, ";" to CR LF) stay.
 std::string ScaledLetterByLetter(std::string_view source, double divisor) {
   std::string text(source);
   for (const char letter : {'x', 'y', 'z', 'i', 'j'}) {
     std::string out;
     std::size_t resume = 0;
+    char comment = 0;  // the character that opened the comment we are in
     for (std::size_t k = 0; k < text.size(); ++k) {
       out.push_back(text[k]);
-      if (k < resume || (text[k] | 0x20) != letter) continue;
+      if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') comment = 0;
+      if (comment == '(' && text[k] == ')')
+        comment = 0;
+      else if (comment == 0 && (text[k] == '(' || text[k] == ';'))
+        comment = text[k];
+      if (comment != 0 || k < resume || (text[k] | 0x20) != letter) continue;
       std::size_t end = k + 1;
       while (end < text.size() && IsNumberCharacter(text[end])) ++end;
       out += core::DivideNumberText(std::string_view(text).substr(k + 1, end - k - 1), divisor);

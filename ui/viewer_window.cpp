@@ -448,7 +448,7 @@ bool OnSweep(const core::ArcGeometry& g, double angle) {
 
 void ViewerWindow::MeasureExtents() {
   const std::size_t rows = std::min<std::size_t>(
-      {static_cast<std::size_t>(std::max(table_.BlockCount, 0)), table_.BlockX.size(), table_.BlockY.size()});
+      {static_cast<std::size_t>(std::max(table_.blockCount, 0)), table_.blockX.size(), table_.blockY.size()});
   double x = 0.0, y = 0.0;
   minX_ = maxX_ = minY_ = maxY_ = 0.0;
   auto take = [this](double px, double py) {
@@ -460,9 +460,9 @@ void ViewerWindow::MeasureExtents() {
   };
   const bool arcs = DrawsArcs();
   std::size_t arc = 0;
-  const auto& tableArcs = table_.BlockArcs;
+  const auto& tableArcs = table_.blockArcs;
   for (std::size_t row = 0; row < rows; ++row) {
-    const double endX = x + table_.BlockX[row], endY = y - table_.BlockY[row];
+    const double endX = x + table_.blockX[row], endY = y - table_.blockY[row];
     while (arcs && arc < tableArcs.size() && static_cast<std::size_t>(tableArcs[arc].row) < row) ++arc;
     if (arcs && arc < tableArcs.size() && static_cast<std::size_t>(tableArcs[arc].row) == row) {
       const core::ArcGeometry g = core::ArcOf(x, y, endX, endY, tableArcs[arc]);
@@ -518,7 +518,7 @@ void ViewerWindow::NormaliseOffsets() {
 }
 
 const core::BlockArc* ViewerWindow::ArcOfRow(std::size_t row) {
-  const auto& arcs = table_.BlockArcs;
+  const auto& arcs = table_.blockArcs;
   auto rowOf = [&](std::size_t k) { return static_cast<std::size_t>(arcs[k].row); };
   if (arcCursor_ > arcs.size() || (arcCursor_ > 0 && rowOf(arcCursor_ - 1) >= row) ||
       (arcCursor_ < arcs.size() && rowOf(arcCursor_) + 64 < row)) {
@@ -533,8 +533,8 @@ const core::BlockArc* ViewerWindow::ArcOfRow(std::size_t row) {
 }
 
 void ViewerWindow::DrawBlock(std::size_t row, bool guide) {
-  const float x = table_.BlockX[row], y = table_.BlockY[row], z = table_.BlockZ[row];
-  // BlockY holds the Y increment times -1.
+  const float x = table_.blockX[row], y = table_.blockY[row], z = table_.blockZ[row];
+  // blockY holds the Y increment times -1.
   const double endX = penX_ + static_cast<double>(x), endY = penY_ - static_cast<double>(y);
   const QColor background = drawSurface_->Background();
   const QColor red = guide ? GuideColour(kRed, background) : kRed;
@@ -580,8 +580,8 @@ void ViewerWindow::DrawBlock(std::size_t row, bool guide) {
 
 void ViewerWindow::DrawGuide() {
   const std::size_t rows =
-      std::min<std::size_t>({static_cast<std::size_t>(std::max(table_.BlockCount, 0)), table_.BlockX.size(),
-                             table_.BlockY.size(), table_.BlockZ.size()});
+      std::min<std::size_t>({static_cast<std::size_t>(std::max(table_.blockCount, 0)), table_.blockX.size(),
+                             table_.blockY.size(), table_.blockZ.size()});
   const double penX = penX_, penY = penY_;
   drawSurface_->DropGuide();
   drawSurface_->Clear();
@@ -596,8 +596,8 @@ void ViewerWindow::DrawGuide() {
 
 void ViewerWindow::Redraw() {
   const std::size_t rows =
-      std::min<std::size_t>({static_cast<std::size_t>(std::max(drawnBlocks_, 0)), table_.BlockX.size(),
-                             table_.BlockY.size(), table_.BlockZ.size()});
+      std::min<std::size_t>({static_cast<std::size_t>(std::max(drawnBlocks_, 0)), table_.blockX.size(),
+                             table_.blockY.size(), table_.blockZ.size()});
   DrawGuide();
   drawSurface_->Clear();
   penX_ = penY_ = 0.0;
@@ -633,7 +633,7 @@ void ViewerWindow::ShowDrawn(std::int32_t block) {
   blockNumberLabel_->adjustSize();
   const std::size_t blockRow = static_cast<std::size_t>(std::max(block - 1, 0));
   const std::int64_t line =
-      block >= 1 && blockRow < table_.BlockLine.size() ? table_.BlockLine[blockRow] : -1;
+      block >= 1 && blockRow < table_.blockLine.size() ? table_.blockLine[blockRow] : -1;
   const int row = line >= 0 && line < model_->rowCount({}) ? static_cast<int>(line) : -1;
   if (row >= 0) {
     const QModelIndex index = model_->index(row);
@@ -655,7 +655,7 @@ void ViewerWindow::Pause(std::int32_t block) {
 }
 
 bool ViewerWindow::RunGoesOn(std::uint64_t generation, std::uint64_t epoch) const {
-  return loaded_ && epoch_ == epoch && table_.Generation == generation;
+  return loaded_ && epoch_ == epoch && table_.generation == generation;
 }
 
 bool ViewerWindow::WaitBlockDelay(std::uint64_t generation, std::uint64_t epoch) {
@@ -672,7 +672,7 @@ void ViewerWindow::DrawPath() {
   if (running_) return;
   pauseAsked_ = false;
   NormaliseOffsets();
-  if (nextBlock_ > table_.BlockCount) {
+  if (nextBlock_ > table_.blockCount) {
     Release(runToggle_);
     return;
   }
@@ -693,9 +693,9 @@ void ViewerWindow::DrawPath() {
 
   // Nothing reads beyond the rows the table holds, whatever its count says.
   const std::int32_t last = static_cast<std::int32_t>(
-      std::min<std::size_t>({static_cast<std::size_t>(table_.BlockCount), table_.BlockX.size(),
-                             table_.BlockY.size(), table_.BlockZ.size()}));
-  const std::uint64_t generation = table_.Generation;
+      std::min<std::size_t>({static_cast<std::size_t>(table_.blockCount), table_.blockX.size(),
+                             table_.blockY.size(), table_.blockZ.size()}));
+  const std::uint64_t generation = table_.generation;
   const std::uint64_t epoch = epoch_;
   running_ = true;
   drawSurface_->BeginBatch();
@@ -718,8 +718,8 @@ void ViewerWindow::DrawPath() {
   }
   drawSurface_->EndBatch();
   waitBetweenBlocks_ = true;
-  nextBlock_ = table_.BlockCount + 1;
-  ShowDrawn(table_.BlockCount);
+  nextBlock_ = table_.blockCount + 1;
+  ShowDrawn(table_.blockCount);
   running_ = false;
   Release(runToggle_);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/same_lines.h"
 #include "cli_test_support.h"
 
 namespace {
@@ -69,6 +70,51 @@ TEST_F(CliEditOps, ScaleAsTheDivisorPanelDoes) {
       {{"scale", "--raw", "--divisor", "0"}, "X100", "X1"},
       {{"scale,replace", "--raw", "--divisor", ".1", "--find", "x", "--with", "x"}, "x12 Y1", "X120 Y10"},
   });
+}
+
+TEST_F(CliEditOps, ScaleKeepsEveryDigitAndLeavesComments) {
+  ExpectOutputs({
+      // A power of ten moves the point.
+      {{"scale", "--raw", "--divisor", "1"}, "X123456.789", "X123456.789"},
+      {{"scale", "--raw", "--divisor", ".001"}, "Y12345.6789", "Y12345678.9"},
+      {{"scale", "--raw", "--divisor", "100"}, "Z-0.0986 X1.500", "Z-0.000986 X0.015"},
+      {{"scale", "--raw", "--divisor", "0,001"},
+       "X" + std::string(30, '7') + ".5",
+       "X" + std::string(30, '7') + "500"},
+      // Any other divisor: max(7, the digits as written) significant digits, ties to even.
+      {{"scale", "--raw", "--divisor", "3"},
+       "X10 Y123456.789 Z1.0000000000",
+       "X3.333333 Y41152.263 Z0.33333333333"},
+      {{"scale", "--raw", "--divisor", "2"}, "X9999999 Y9999997 Z1234567", "X5000000 Y4999998 Z617283.5"},
+      {{"scale", "--raw", "--divisor", "2,5"}, "X123 I1", "X49.2 I0.4"},
+      {{"scale", "--raw", "--divisor", "7"}, "X12345678 J1.500", "X1763668.3 J0.2142857"},
+      // The text inside comments stays byte for byte.
+      {{"scale", "--raw", "--divisor", "10"},
+       "(MSG,X10 Load) X10 ;Z5 Y5\r\n(open Y10\r\nY10",
+       "(MSG,X10 Load) X1 ;Z5 Y5\r\n(open Y10\r\nY1"},
+      {{"scale", "--raw", "--divisor", "10"}, "X10(Z10)Y10", "X1(Z10)Y1"},
+  });
+}
+
+TEST_F(CliEditOps, EveryPresetThenItsInverseGivesBackTheCorpus) {
+  const fs::path folder = STANKOPIS_CORPUS_DIR;
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+  std::string corpus;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().filename() != "README.md")
+      corpus += ReadAll(entry.path()) + "\r\n";
+  const fs::path source = File("corpus.nc", corpus), there = dir_ / "there.nc", back = dir_ / "back.nc";
+  // Divided by 1 every number is written as scaling writes it, its value unchanged.
+  const Outcome plain = Run({"scale", "--raw", "--divisor", "1", source});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::pair<const char*, const char*> presets[] = {{".001", "1000"}, {".01", "100"}, {".1", "10"},
+                                                         {"10", ".1"},     {"100", ".01"}, {"1000", ".001"}};
+  for (const auto& [divisor, inverse] : presets) {
+    ASSERT_EQ(Run({"scale", "--raw", "--divisor", divisor, "-o", there, source}).status, 0) << divisor;
+    ASSERT_EQ(Run({"scale", "--raw", "--divisor", inverse, "-o", back, there}).status, 0) << inverse;
+    EXPECT_TRUE(stankopis::testing_common::SameLines(plain.out, ReadAll(back)))
+        << divisor << " then " << inverse;
+  }
 }
 
 TEST_F(CliEditOps, UsageErrors) {

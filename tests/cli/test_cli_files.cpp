@@ -249,11 +249,15 @@ TEST_F(CliFiles, DivisorMustBeANumberItCanUse) {
     std::string divisor;
     std::string message;
   } errors[] = {
-      {"abc", "--divisor: нужно число, например 100 или 2.5"},
-      {"10abc", "--divisor: нужно число, например 100 или 2.5"},
-      {"", "--divisor: нужно число, например 100 или 2.5"},
-      {"1e", "--divisor: нужно число, например 100 или 2.5"},
-      {"1e-50", "--divisor: делитель слишком мал, в одинарной точности он стал бы нулём"},
+      {"abc", "--divisor: Делитель должен быть числом, например 2.5"},
+      {"10abc", "--divisor: Делитель должен быть числом, например 2.5"},
+      {"1.2.3", "--divisor: Делитель должен быть числом, например 2.5"},
+      {"1e3", "--divisor: Делитель должен быть числом, например 2.5"},
+      {"1e-50", "--divisor: Делитель должен быть числом, например 2.5"},
+      {".", "--divisor: Делитель должен быть числом, например 2.5"},
+      {std::string(400, '9'), "--divisor: Делитель слишком велик или слишком мал для числа двойной точности"},
+      {"0." + std::string(400, '0') + "1",
+       "--divisor: Делитель слишком велик или слишком мал для числа двойной точности"},
   };
   for (const auto& c : errors) {
     const Outcome outcome = Run({"scale", "--divisor", c.divisor, file});
@@ -263,7 +267,13 @@ TEST_F(CliFiles, DivisorMustBeANumberItCanUse) {
   const struct {
     std::string divisor;
     std::string out;
-  } good[] = {{"0", "X1\r\n"}, {"-50", "X2\r\n"}, {"2.5", "X40\r\n"}, {"1e1", "X10\r\n"}, {" 4 ", "X25\r\n"}};
+  } good[] = {{"0", "X1\r\n"},
+              {"", "X1\r\n"},
+              {"-50", "X2\r\n"},
+              {"2.5", "X40\r\n"},
+              {"2,5", "X40\r\n"},
+              {" 4 ", "X25\r\n"},
+              {"0," + std::string(300, '0') + "1", "X1" + std::string(303, '0') + "\r\n"}};
   for (const auto& c : good) {
     const Outcome outcome = Run({"scale", "--divisor", c.divisor, file});
     EXPECT_EQ(outcome.status, 0) << c.divisor << outcome.err;

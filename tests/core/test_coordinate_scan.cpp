@@ -37,9 +37,9 @@ Scanned Scan(std::string_view text) {
 
 std::vector<Row> Rows(const BlockTable& table) {
   std::vector<Row> rows;
-  for (std::int32_t b = 0; b < table.BlockCount; ++b) {
+  for (std::int32_t b = 0; b < table.blockCount; ++b) {
     const auto i = static_cast<std::size_t>(b);
-    rows.push_back({table.BlockX[i], table.BlockY[i], table.BlockZ[i]});
+    rows.push_back({table.blockX[i], table.blockY[i], table.blockZ[i]});
   }
   return rows;
 }
@@ -75,7 +75,31 @@ TEST(ScanCoordinates, BlocksCountsPeaksAndExactSums) {
        {2, 0, 0},
        {0.006f, 0}},
       {"", {}, {" 0", " 0", " 0"}, {0, 0, 0}, {0, 0}},
-      {"X1 Y2 Z3\r\nX-4", {}, {"-3", " 2", " 3"}, {2, 1, 1}, {1, 2}},
+      // Without an N every line with a word is a block; with one, the blocks start there.
+      {"X1 Y2 Z3\r\nX-4", {{1, -2, 3}, {-4, 0, 0}}, {"-3", " 2", " 3"}, {2, 1, 1}, {1, 2}},
+      {"X1\r\n\r\n(N2) Y\r\nM30 ;N\r\nZ2",
+       {{1, 0, 0}, {0, 0, 0}, {0, 0, 2}},
+       {" 1", " 0", " 2"},
+       {1, 1, 1},
+       {1, 0}},
+      {"X1\r\nX2\r\nN3 X3\r\nX4", {{3, 0, 0}, {4, 0, 0}}, {" 10", " 0", " 0"}, {4, 0, 0}, {4, 0}},
+      {"X1\r\nY2 N3\r\n\r\nX4", {{0, 0, 0}}, {" 5", " 2", " 0"}, {2, 1, 0}, {4, 2}},
+      // G92 names positions and moves nothing; G28 moves as before.
+      {"G90\r\nG92 X10 Y10\r\nG00 X20 Y20",
+       {{0, 0, 0}, {10, -10, 0}},
+       {" 20", " 20", " 0"},
+       {2, 2, 0},
+       {10, 10}},
+      {"X5\r\nG092.0 X1 Y Z-2\r\nX1 Z1",
+       {{5, 0, 0}, {0, 0, 0}, {1, 0, 1}},
+       {" 2", " 0", "-1"},
+       {3, 1, 2},
+       {5, 0}},
+      {"G90 X5\r\nG28 X1\r\nG92.1 X3",
+       {{5, 0, 0}, {-4, 0, 0}, {2, 0, 0}},
+       {" 3", " 0", " 0"},
+       {3, 0, 0},
+       {5, 0}},
       {"N1 X", {{0, 0, 0}}, {" 0", " 0", " 0"}, {1, 0, 0}, {0, 0}},
       {"N1 X-.5 Y--5 Z.", {{-0.5f, -0.0f, 0}}, {"-.5", " 0", " 0"}, {1, 1, 1}, {-0.5f, 0}},
       {"N1 X1 N2\r\nN3", {{0, 0, 0}, {0, 0, 0}}, {" 1", " 0", " 0"}, {1, 0, 0}, {1, 0}},
@@ -89,14 +113,14 @@ TEST(ScanCoordinates, BlocksCountsPeaksAndExactSums) {
     SCOPED_TRACE(c.text);
     const Scanned s = Scan(c.text);
     EXPECT_EQ(Rows(s.table), c.blocks);
-    EXPECT_EQ(s.sums.SumX.Text(), c.sums[0]);
-    EXPECT_EQ(s.sums.SumY.Text(), c.sums[1]);
-    EXPECT_EQ(s.sums.SumZ.Text(), c.sums[2]);
-    EXPECT_EQ(s.sums.CountX, c.counts[0]);
-    EXPECT_EQ(s.sums.CountY, c.counts[1]);
-    EXPECT_EQ(s.sums.CountZ, c.counts[2]);
-    EXPECT_EQ(s.table.PeakX, c.peaks[0]);
-    EXPECT_EQ(s.table.PeakY, c.peaks[1]);
+    EXPECT_EQ(s.sums.sumX.Text(), c.sums[0]);
+    EXPECT_EQ(s.sums.sumY.Text(), c.sums[1]);
+    EXPECT_EQ(s.sums.sumZ.Text(), c.sums[2]);
+    EXPECT_EQ(s.sums.countX, c.counts[0]);
+    EXPECT_EQ(s.sums.countY, c.counts[1]);
+    EXPECT_EQ(s.sums.countZ, c.counts[2]);
+    EXPECT_EQ(s.table.peakX, c.peaks[0]);
+    EXPECT_EQ(s.table.peakY, c.peaks[1]);
   }
 }
 
@@ -144,22 +168,22 @@ TEST(ScanCoordinates, SignsBlanksCommentsAndModes) {
     SCOPED_TRACE(c.text);
     const Scanned s = Scan(c.text);
     EXPECT_EQ(Rows(s.table), c.blocks);
-    EXPECT_EQ(s.sums.SumX.Text(), c.sums[0]);
-    EXPECT_EQ(s.sums.SumY.Text(), c.sums[1]);
-    EXPECT_EQ(s.sums.SumZ.Text(), c.sums[2]);
-    EXPECT_EQ((std::array<std::int32_t, 3>{s.sums.CountX, s.sums.CountY, s.sums.CountZ}), c.counts);
-    EXPECT_EQ(s.sums.AbsoluteBlocks, c.absoluteBlocks);
+    EXPECT_EQ(s.sums.sumX.Text(), c.sums[0]);
+    EXPECT_EQ(s.sums.sumY.Text(), c.sums[1]);
+    EXPECT_EQ(s.sums.sumZ.Text(), c.sums[2]);
+    EXPECT_EQ((std::array<std::int32_t, 3>{s.sums.countX, s.sums.countY, s.sums.countZ}), c.counts);
+    EXPECT_EQ(s.sums.absoluteBlocks, c.absoluteBlocks);
   }
 }
 
 TEST(ScanCoordinates, EachBlockKnowsItsLine) {
   const Scanned s = Scan("%\r\nO0001\r\n(comment)\r\n\r\nN10 X1\r\nN20 Y1\r\n\r\nX5\r\nN30 Z1\r\nN40");
-  EXPECT_EQ(s.table.BlockLine, (std::vector<std::int64_t>{4, 5, 8, 9}));
+  EXPECT_EQ(s.table.blockLine, (std::vector<std::int64_t>{4, 5, 8, 9}));
   BlockTable table;
   SplitBlockTexts("%\r\nO0001\r\n(comment)\r\n\r\nN10 X1\r\nN20 Y1\r\n\r\nX5\r\nN30 Z1\r\nN40", table);
-  ASSERT_EQ(table.BlockText.size(), 10u);
-  EXPECT_EQ(table.BlockText[4], "N10 X1");
-  EXPECT_EQ(table.BlockText[9], "N40");
+  ASSERT_EQ(table.blockText.size(), 10u);
+  EXPECT_EQ(table.blockText[4], "N10 X1");
+  EXPECT_EQ(table.blockText[9], "N40");
 }
 
 TEST(ScanCoordinates, ArcBlocksWithTheirCentreData) {
@@ -174,9 +198,9 @@ TEST(ScanCoordinates, ArcBlocksWithTheirCentreData) {
                   {1, false, false, 0, 0, -5},
                   {4, true, true, 0, 2, 0},
                   {6, false, false, 0, 0, 2}};
-  ASSERT_EQ(s.table.BlockArcs.size(), std::size(expected));
+  ASSERT_EQ(s.table.blockArcs.size(), std::size(expected));
   for (std::size_t k = 0; k < std::size(expected); ++k) {
-    const BlockArc& arc = s.table.BlockArcs[k];
+    const BlockArc& arc = s.table.blockArcs[k];
     EXPECT_EQ(arc.row, expected[k].row);
     EXPECT_EQ(arc.clockwise, expected[k].clockwise);
     EXPECT_EQ(arc.hasCentre, expected[k].hasCentre);
@@ -227,10 +251,10 @@ TEST(ScanCoordinates, SumsAreExactDecimals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 60));
     const Scanned s = Scan(c.text);
-    EXPECT_EQ(s.sums.SumX.Text(), c.sumX);
-    EXPECT_EQ(s.sums.SumX.exact, c.exact);
+    EXPECT_EQ(s.sums.sumX.Text(), c.sumX);
+    EXPECT_EQ(s.sums.sumX.exact, c.exact);
   }
-  EXPECT_EQ(Scan(thousand).sums.SumY.Text(), "-100");
+  EXPECT_EQ(Scan(thousand).sums.sumY.Text(), "-100");
 }
 
 TEST(ScanCoordinates, ListingAndReport) {
@@ -247,57 +271,68 @@ TEST(ScanCoordinates, ListingAndReport) {
   EXPECT_EQ(mixed.out.report.substr(0, total.size() + 14), total + "X= 2147483649\r");
   EXPECT_NE(mixed.out.report.find(total + "Y=-.25\r"), std::string::npos);
 
-  EXPECT_EQ(Scan("X1 Y2 Z3").out.listing, "");
+  EXPECT_EQ(Scan("X1 Y2 Z3").out.listing, "X 1,Y-2,Z 3\r\n");
+  EXPECT_EQ(Scan("G90 (X1)\r\nM30").out.listing, "");
+  // The G90 line counts the absolute blocks of a program without numbers too.
+  EXPECT_EQ(Scan("G91 X1\r\nG90 X2\r\nX3").out.report.substr(s.out.report.size()),
+            "\r\xCA\xE0\xE4\xF0\xEE\xE2 \xE2 \xE0\xE1\xF1\xEE\xEB\xFE\xF2\xED\xFB\xF5 "
+            "\xEA\xEE\xEE\xF0\xE4\xE8\xED\xE0\xF2\xE0\xF5 (G90): 2");
 }
 
 TEST(ScanCoordinates, OddBytesAndHugeRunsDoNotFail) {
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) & 0xFF);
   const Scanned b = Scan(std::string("N\0X\0Y", 6) + binary);
-  EXPECT_GE(b.table.BlockCount, 1);
+  EXPECT_GE(b.table.blockCount, 1);
 
   const std::string huge = "N1 X" + std::string(1'000'000, '9') + " Y-" + std::string(500'000, '9') +
                            "\r\nN2 Z." + std::string(1'000'000, '0') + "1";
   const Scanned h = Scan(huge);
-  ASSERT_EQ(h.table.BlockCount, 2);
-  EXPECT_EQ(h.table.BlockX[0], FLT_MAX);
-  EXPECT_EQ(h.table.BlockY[0], FLT_MAX);
-  EXPECT_EQ(h.table.BlockZ[1], 0.0f);
-  EXPECT_EQ(h.table.PeakX, FLT_MAX);
-  EXPECT_FALSE(h.sums.SumX.exact);
-  EXPECT_FALSE(h.sums.SumZ.exact);
-  EXPECT_EQ(h.sums.CountX, 1);
+  ASSERT_EQ(h.table.blockCount, 2);
+  EXPECT_EQ(h.table.blockX[0], FLT_MAX);
+  EXPECT_EQ(h.table.blockY[0], FLT_MAX);
+  EXPECT_EQ(h.table.blockZ[1], 0.0f);
+  EXPECT_EQ(h.table.peakX, FLT_MAX);
+  EXPECT_FALSE(h.sums.sumX.exact);
+  EXPECT_FALSE(h.sums.sumZ.exact);
+  EXPECT_EQ(h.sums.countX, 1);
   EXPECT_EQ(h.out.listing.substr(0, 2), "X ");
 
   // A number text that runs to the end of the text keeps its value.
-  EXPECT_EQ(Scan("N1 Z-2.5").table.BlockZ[0], -2.5f);
+  EXPECT_EQ(Scan("N1 Z-2.5").table.blockZ[0], -2.5f);
 }
 
 TEST(ScanCoordinates, TableRowsAreResizedOrKept) {
   BlockTable table;
   ScanSums sums;
   ScanCoordinates("N1 X1\r\nN2 X2\r\nN3 X3", table, sums);
-  table.BlockText = {"a", "b", "c"};
-  const auto generation = table.Generation;
+  table.blockText = {"a", "b", "c"};
+  const auto generation = table.generation;
 
   ScanCoordinates("N1 Y1\r\nN2 Y2\r\nN3\r\nN4 Z4", table, sums);
-  EXPECT_EQ(table.BlockCount, 4);
+  EXPECT_EQ(table.blockCount, 4);
   // The texts are the lines, which only the split sets.
-  EXPECT_EQ(table.BlockText, (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(table.BlockX, (std::vector<float>{0, 0, 0, 0}));
-  EXPECT_GT(table.Generation, generation);
+  EXPECT_EQ(table.blockText, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(table.blockX, (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_GT(table.generation, generation);
 
   ScanCoordinates("N1 X7", table, sums);
-  EXPECT_EQ(table.BlockCount, 1);
-  EXPECT_EQ(table.BlockX, (std::vector<float>{7}));
-  EXPECT_EQ(table.BlockText, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(table.blockCount, 1);
+  EXPECT_EQ(table.blockX, (std::vector<float>{7}));
+  EXPECT_EQ(table.blockText, (std::vector<std::string>{"a", "b", "c"}));
 
   // No block: the rows stay, the count and peaks do not.
-  ScanCoordinates("X-3 Y-9", table, sums);
-  EXPECT_EQ(table.BlockCount, 0);
-  EXPECT_EQ(table.BlockX, (std::vector<float>{7}));
-  EXPECT_EQ(table.PeakX, -3.0f);
-  EXPECT_EQ(table.PeakY, -9.0f);
+  ScanCoordinates("M30 (X-3 Y-9)", table, sums);
+  EXPECT_EQ(table.blockCount, 0);
+  EXPECT_EQ(table.blockX, (std::vector<float>{7}));
+  EXPECT_EQ(table.peakX, 0.0f);
+  EXPECT_EQ(table.peakY, 0.0f);
+
+  // Rows of a program without numbers give way to those behind its first N.
+  ScanCoordinates("X1\r\nX2\r\nX3\r\nN1 Y5", table, sums);
+  EXPECT_EQ(table.blockCount, 1);
+  EXPECT_EQ(table.blockY, (std::vector<float>{-5}));
+  EXPECT_EQ(table.blockLine, (std::vector<std::int64_t>{3}));
 }
 
 TEST(ScanCoordinates, BothWalksReportTheWholeTextAndFinishWithoutRedraw) {
@@ -344,6 +379,7 @@ TEST(CoordinateScanner, MergedRunsLeaveTheStateApplyingWould) {
       "Z2\r\nN9 Y-1 Y2 Z\r\n",
       "X-1.25 Y+7. Z.001\r\nN10 X-1.25\r\n",
       "G91\r\n",
+      "G92 X3 Y-1\r\nX1 (N5)\r\n",
   };
   for (std::size_t first = 0; first < runs.size(); ++first) {
     BlockTable appliedTable, mergedTable;
@@ -356,40 +392,43 @@ TEST(CoordinateScanner, MergedRunsLeaveTheStateApplyingWould) {
       applied.Apply(read);
       // Taken first to be incremental, then absolute, as a stage may guess wrong.
       CoordinateScanner::LineRun run;
-      if (!CoordinateScanner::ReadRun(runs[k % runs.size()], /*absolute=*/false, run) ||
+      const bool numbered = merged.Numbered();
+      if (!CoordinateScanner::ReadRun(runs[k % runs.size()], /*absolute=*/false, numbered, run) ||
           !merged.CanMerge(run))
-        CoordinateScanner::ReadRun(runs[k % runs.size()], /*absolute=*/true, run);
+        CoordinateScanner::ReadRun(runs[k % runs.size()], /*absolute=*/true, numbered, run);
       if (merged.CanMerge(run)) {
+        // The program's first N: Apply took the rows before it out of the table.
+        if (run.dropsEarlier) rows = 0;
         const std::size_t skipped = merged.Merge(run);
         // The rows the run stands for are those Apply records.
-        ASSERT_EQ(appliedTable.BlockX.size() - rows, run.x.size() - skipped) << k;
+        ASSERT_EQ(appliedTable.blockX.size() - rows, run.x.size() - skipped) << k;
         for (std::size_t r = skipped; r < run.x.size(); ++r) {
-          EXPECT_EQ(appliedTable.BlockX[rows + r - skipped], run.x[r]) << k;
-          EXPECT_EQ(appliedTable.BlockY[rows + r - skipped], run.y[r]) << k;
-          EXPECT_EQ(appliedTable.BlockZ[rows + r - skipped], run.z[r]) << k;
+          EXPECT_EQ(appliedTable.blockX[rows + r - skipped], run.x[r]) << k;
+          EXPECT_EQ(appliedTable.blockY[rows + r - skipped], run.y[r]) << k;
+          EXPECT_EQ(appliedTable.blockZ[rows + r - skipped], run.z[r]) << k;
         }
         ++merges;
       } else {
         merged.Apply(read);
       }
-      rows = appliedTable.BlockX.size();
+      rows = appliedTable.blockX.size();
       // Finish may be asked on the way; it only reads the state out.
       applied.Finish();
       merged.Finish();
-      EXPECT_EQ(mergedTable.PeakX, appliedTable.PeakX) << k;
-      EXPECT_EQ(mergedTable.PeakY, appliedTable.PeakY) << k;
+      EXPECT_EQ(mergedTable.peakX, appliedTable.peakX) << k;
+      EXPECT_EQ(mergedTable.peakY, appliedTable.peakY) << k;
     }
     const std::string where = "from run " + std::to_string(first);
     EXPECT_GT(merges, 2u) << where;
     EXPECT_EQ(SumReport(mergedSums), SumReport(appliedSums)) << where;
-    EXPECT_EQ(mergedTable.BlockCount, appliedTable.BlockCount) << where;
-    EXPECT_EQ(std::signbit(mergedTable.PeakX), std::signbit(appliedTable.PeakX)) << where;
-    EXPECT_EQ(mergedTable.PeakX, appliedTable.PeakX) << where;
-    EXPECT_EQ(std::signbit(mergedTable.PeakY), std::signbit(appliedTable.PeakY)) << where;
-    EXPECT_EQ(mergedTable.PeakY, appliedTable.PeakY) << where;
-    EXPECT_EQ(mergedSums.SumX.scale, appliedSums.SumX.scale) << where;
-    EXPECT_EQ(mergedSums.SumX.approx, appliedSums.SumX.approx) << where;
-    EXPECT_EQ(mergedSums.AbsoluteBlocks, appliedSums.AbsoluteBlocks) << where;
+    EXPECT_EQ(mergedTable.blockCount, appliedTable.blockCount) << where;
+    EXPECT_EQ(std::signbit(mergedTable.peakX), std::signbit(appliedTable.peakX)) << where;
+    EXPECT_EQ(mergedTable.peakX, appliedTable.peakX) << where;
+    EXPECT_EQ(std::signbit(mergedTable.peakY), std::signbit(appliedTable.peakY)) << where;
+    EXPECT_EQ(mergedTable.peakY, appliedTable.peakY) << where;
+    EXPECT_EQ(mergedSums.sumX.scale, appliedSums.sumX.scale) << where;
+    EXPECT_EQ(mergedSums.sumX.approx, appliedSums.sumX.approx) << where;
+    EXPECT_EQ(mergedSums.absoluteBlocks, appliedSums.absoluteBlocks) << where;
   }
 }
 
@@ -408,15 +447,15 @@ TEST(SplitBlockTexts, TakesEveryLine) {
     SCOPED_TRACE(c.text);
     BlockTable table;
     SplitBlockTexts(c.text, table);
-    EXPECT_EQ(table.BlockText, c.entries);
+    EXPECT_EQ(table.blockText, c.entries);
   }
 
   // Nothing taken: the texts the scan left stay.
   for (const char* text : {""}) {
     BlockTable table;
-    table.BlockText = {"kept", ""};
+    table.blockText = {"kept", ""};
     SplitBlockTexts(text, table);
-    EXPECT_EQ(table.BlockText, (std::vector<std::string>{"kept", ""}));
+    EXPECT_EQ(table.blockText, (std::vector<std::string>{"kept", ""}));
   }
 }
 
@@ -432,9 +471,11 @@ struct Reference {
 
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
-// The line's mode from its G words outside comments: 'a', 'i' or 0.
-char ReferenceMode(const std::string& line) {
+// The line's mode from its G words outside comments: 'a', 'i' or 0; and
+// whether it has a G92.
+char ReferenceMode(const std::string& line, bool& origin) {
   char mode = 0;
+  origin = false;
   for (std::size_t p = 0; p < line.size(); ++p) {
     if (line[p] == '(') {
       while (p < line.size() && line[p] != ')') ++p;
@@ -451,6 +492,7 @@ char ReferenceMode(const std::string& line) {
       while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
       if (!fraction && digits == "90") mode = 'a';
       if (!fraction && digits == "91") mode = 'i';
+      if (!fraction && digits == "92") origin = true;
     }
   }
   return mode;
@@ -477,7 +519,25 @@ Reference ReferenceScan(const std::string& t) {
     }
   };
   auto isNumber = [](char c) { return IsDigitChar(c) || c == '-' || c == '.'; };
+  // Whether the program has an N outside comments, found first.
+  bool numbered = false;
+  for (std::size_t p = 0; p < t.size() && !numbered; ++p) {
+    if (t[p] == '(' || t[p] == ';') {
+      const std::size_t lineEnd = std::min(t.find("\r\n", p), t.size());
+      p = t[p] == '(' ? std::min(t.find(')', p), lineEnd) : lineEnd;
+      if (p == std::string::npos || p >= t.size()) break;
+    }
+    numbered = t[p] == 'N';
+  }
   auto record = [&] {
+    if (!numbered) {
+      if (has[0] || has[1] || has[2]) {
+        r.blocks.push_back({has[0] ? values[0].back() : 0.0f, has[1] ? values[1].back() * -1 : 0.0f,
+                            has[2] ? values[2].back() : 0.0f});
+        if (absolute) ++r.absoluteBlocks;
+      }
+      return;
+    }
     if (!inBlocks) return;
     if (!has[0] && !has[1] && !has[2] && !hasN) {
       inBlocks = false;
@@ -495,7 +555,8 @@ Reference ReferenceScan(const std::string& t) {
     start = end + 2;
   }
   for (const std::string& line : lines) {
-    if (const char mode = ReferenceMode(line)) absolute = mode == 'a';
+    bool origin = false;
+    if (const char mode = ReferenceMode(line, origin)) absolute = mode == 'a';
     const std::size_t n = line.size();
     for (std::size_t p = 0; p < n; ++p) {
       const char c = line[p];
@@ -517,7 +578,10 @@ Reference ReferenceScan(const std::string& t) {
         if (lead < number.size() && number[lead] == '.') ++lead;
         const bool digit = lead < number.size() && IsDigitChar(number[lead]);
         double increment = value;
-        if (absolute) {
+        if (origin) {
+          increment = 0.0;
+          if (digit) at = value;
+        } else if (absolute) {
           increment = digit ? value - at : 0.0;
           if (digit) at = value;
         } else {
@@ -565,10 +629,10 @@ TEST(ScanCoordinates, AgreesWithThePositionWalkOnRandomText) {
     const Scanned s = Scan(text);
     const Reference r = ReferenceScan(text);
     ExpectNearRows(Rows(s.table), r.blocks);
-    ASSERT_EQ((std::array<std::int32_t, 3>{s.sums.CountX, s.sums.CountY, s.sums.CountZ}), r.counts);
-    ASSERT_NEAR(s.table.PeakX, r.peaks[0], 1e-6 * (1 + std::abs(r.peaks[0])));
-    ASSERT_NEAR(s.table.PeakY, r.peaks[1], 1e-6 * (1 + std::abs(r.peaks[1])));
-    ASSERT_EQ(s.sums.AbsoluteBlocks, r.absoluteBlocks);
+    ASSERT_EQ((std::array<std::int32_t, 3>{s.sums.countX, s.sums.countY, s.sums.countZ}), r.counts);
+    ASSERT_NEAR(s.table.peakX, r.peaks[0], 1e-6 * (1 + std::abs(r.peaks[0])));
+    ASSERT_NEAR(s.table.peakY, r.peaks[1], 1e-6 * (1 + std::abs(r.peaks[1])));
+    ASSERT_EQ(s.sums.absoluteBlocks, r.absoluteBlocks);
   }
 }
 
@@ -589,15 +653,15 @@ TEST(ScanCoordinates, CorpusPrograms) {
     for (std::size_t at = s.out.listing.find("\r\n"); at != std::string::npos;
          at = s.out.listing.find("\r\n", at + 2))
       ++listed;
-    EXPECT_EQ(listed, static_cast<std::size_t>(s.table.BlockCount));
-    for (const DecimalSum* sum : {&s.sums.SumX, &s.sums.SumY, &s.sums.SumZ})
+    EXPECT_EQ(listed, static_cast<std::size_t>(s.table.blockCount));
+    for (const DecimalSum* sum : {&s.sums.sumX, &s.sums.sumY, &s.sums.sumZ})
       EXPECT_NEAR(TextValue(sum->Text()), sum->approx, 1e-6 * (1 + std::abs(sum->approx)));
 
     if (text.size() < 300'000) {
       const Reference r = ReferenceScan(text);
       ExpectNearRows(Rows(s.table), r.blocks);
-      EXPECT_EQ((std::array<std::int32_t, 3>{s.sums.CountX, s.sums.CountY, s.sums.CountZ}), r.counts);
-      EXPECT_EQ(s.sums.AbsoluteBlocks, r.absoluteBlocks);
+      EXPECT_EQ((std::array<std::int32_t, 3>{s.sums.countX, s.sums.countY, s.sums.countZ}), r.counts);
+      EXPECT_EQ(s.sums.absoluteBlocks, r.absoluteBlocks);
     }
   }
   EXPECT_GT(files, 0);

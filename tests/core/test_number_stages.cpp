@@ -55,9 +55,18 @@ std::vector<NumberOperation> Operations() {
   for (const double divisor : {0.0, 7.0, 0.001}) {
     operations.push_back(
         {"scale " + std::to_string(divisor),
-         [divisor](StageSharing s, std::vector<std::string>*, LineMode) { return ScalingStage(divisor, s); },
+         [divisor](StageSharing s, std::vector<std::string>*, LineMode) {
+           return ScalingStage(divisor, InComments::Leave, s);
+         },
          [divisor](std::string_view t, std::vector<std::string>*) { return ScaleCoordinates(t, divisor); }});
   }
+  operations.push_back({"scale 3 in comments too",
+                        [](StageSharing s, std::vector<std::string>*, LineMode) {
+                          return ScalingStage(3.0, InComments::Change, s);
+                        },
+                        [](std::string_view t, std::vector<std::string>*) {
+                          return ScaleCoordinates(t, 3.0, nullptr, InComments::Change);
+                        }});
   operations.push_back({"sum",
                         [](StageSharing s, std::vector<std::string>*, LineMode) { return SumCheckStage(s); },
                         [](std::string_view t, std::vector<std::string>*) { return SumOutput(t); }});
@@ -122,6 +131,22 @@ TEST(NumberStages, PiecesAndPartsOfAnySizeGiveTheWholeTextResult) {
   };
   for (std::size_t k = 0; k < std::size(cases); ++k)
     ExpectSameInPieces("case " + std::to_string(k), cases[k], {1, 2, 3, 5, 16, 1u << 20});
+}
+
+TEST(NumberStages, AnNLateInTheProgramTakesBackTheRowsListedBeforeIt) {
+  // The rows of the lines before the first N are listed part by part, in
+  // batches read on other threads, before that N is met.
+  std::string unnumbered, absolute = "G90\r\n", g92;
+  for (int line = 0; line < 120; ++line) {
+    unnumbered += "G01 X1.5 Y-2 (N" + std::to_string(line) + ")\r\n";
+    absolute += "X" + std::to_string(line % 13) + ".5 Z-" + std::to_string(line % 7) + "\r\n";
+    g92 += line % 17 == 0 ? "G92 X0 Y0\r\n" : "G90 X" + std::to_string(line) + " Y1\r\n";
+  }
+  for (const auto& [label, text] :
+       {std::pair{"without N", unnumbered}, std::pair{"late N", unnumbered + "N5 X3\r\n" + unnumbered},
+        std::pair{"N on the last line", unnumbered + "N5 X3"},
+        std::pair{"absolute, late N", absolute + "N5 X3\r\n" + absolute.substr(5)}, std::pair{"G92", g92}})
+    ExpectSameInPieces(label, text, {13, 1u << 20});
 }
 
 TEST(NumberStages, RandomBytesOfTheTroublesomeKinds) {

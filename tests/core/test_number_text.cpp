@@ -274,3 +274,32 @@ TEST(DecimalFromShort, DropsTrailingZerosAsTheTextReadingDoes) {
     EXPECT_EQ(fromShort.scale, fromText.scale) << text;
   }
 }
+
+TEST(ReadTypedNumber, KeepsTheSignTheDivisorDrops) {
+  using Status = TypedNumber::Status;
+  const struct {
+    std::string typed;
+    Status status;
+    std::string text;
+    double value;
+  } cases[] = {
+      {"-2,5", Status::Number, "-2.5", -2.5},
+      {" -0.001 ", Status::Number, "-.001", -0.001},
+      {"+.50", Status::Number, ".5", 0.5},
+      {"-0", Status::Number, "0", 0.0},
+      {"", Status::Number, "0", 0.0},
+      {"-12.", Status::Number, "-12", -12.0},
+      {"-123456789.0123456789", Status::Number, "-123456789.012346", -123456789.012346},
+      {"-", Status::NotANumber, "", 0.0},
+      {"- 5", Status::NotANumber, "", 0.0},
+      {"-5-", Status::NotANumber, "", 0.0},
+      {"-1e3", Status::NotANumber, "", 0.0},
+      {"-" + std::string(400, '9'), Status::OutOfRange, "", 0.0},
+  };
+  for (const auto& c : cases) {
+    const TypedNumber number = ReadTypedNumber(c.typed);
+    EXPECT_EQ(number.status, c.status) << c.typed.substr(0, 20);
+    EXPECT_EQ(number.text, c.text) << c.typed.substr(0, 20);
+    EXPECT_EQ(number.value, c.value) << c.typed.substr(0, 20);
+  }
+}

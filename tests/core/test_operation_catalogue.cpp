@@ -154,8 +154,8 @@ TEST(OperationCatalogue, SumCheckFillsTheGivenTableAndReportsLines) {
       RunOperation(OperationId::SumCheck, "N1 X1.5\r\nN2 Y2", {}, {&walk, &table, &sums});
   EXPECT_EQ(result.effect, Effect::AppendToResult);
   EXPECT_EQ(result.text, "X 1.5,Y 0,Z 0\r\nX 0,Y-2,Z 0\r\n");
-  EXPECT_EQ(table.BlockCount, 2);
-  EXPECT_EQ(sums.CountX, 1);
+  EXPECT_EQ(table.blockCount, 2);
+  EXPECT_EQ(sums.countX, 1);
   EXPECT_EQ(walk.Log(), "Begin 14, At 14, Finish");
   // "Сумма " and "Всего " in Windows-1251.
   const std::string total = "\xD1\xF3\xEC\xEC\xE0 ", count = "\xC2\xF1\xE5\xE3\xEE ";
@@ -169,7 +169,7 @@ TEST(OperationCatalogue, ReportLinesJoinedByTheGivenSeparator) {
   EXPECT_EQ(JoinLines(std::vector<std::string>{"a"}, "\r\n"), "a");
   EXPECT_EQ(JoinLines(std::vector<std::string>{"a", "", "b"}, "\r\n"), "a\r\n\r\nb");
   ScanSums sums;
-  sums.CountX = 3;
+  sums.countX = 3;
   const std::vector<std::string> lines = SumReportLines(sums);
   // The window's message box breaks at a lone CR, the batch tool's file at CR LF.
   EXPECT_EQ(SumReport(sums), JoinLines(lines, "\r"));

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "../common/same_lines.h"
 #include "cleanup_test_support.h"
@@ -23,47 +25,126 @@ std::string Scale(std::string_view text, std::string_view divisorText) {
   return ScaleCoordinates(text, DivisorValue(divisorText));
 }
 
-// "1.5E+20" as "150000000000000000000", "-2E-07" as "-.0000002".
-std::string WithoutExponent(const std::string& text) {
-  const std::size_t e = text.find('E');
-  if (e == std::string::npos) return text;
-  std::string mantissa = text.substr(0, e);
-  const int exponent = std::stoi(text.substr(e + 1));
-  std::string sign;
-  if (mantissa[0] == '-') sign = "-", mantissa.erase(0, 1);
-  const std::size_t point = mantissa.find('.');
-  const int whole = static_cast<int>(point == std::string::npos ? mantissa.size() : point);
-  if (point != std::string::npos) mantissa.erase(point, 1);
-  const int pointAt = whole + exponent;
-  if (pointAt <= 0) return sign + "." + std::string(static_cast<std::size_t>(-pointAt), '0') + mantissa;
-  if (pointAt >= static_cast<int>(mantissa.size()))
-    return sign + mantissa + std::string(static_cast<std::size_t>(pointAt) - mantissa.size(), '0');
-  return sign + mantissa.substr(0, static_cast<std::size_t>(pointAt)) + "." +
-         mantissa.substr(static_cast<std::size_t>(pointAt));
+// The divisor as the decimal the double stands for: its shortest digits
+// and the exponent of their last digit.
+std::pair<std::string, int> DivisorDigits(double divisor) {
+  char buffer[48];
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(divisor), std::chars_format::scientific).ptr;
+  const std::string text(buffer, end);
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (const char c : text.substr(0, e))
+    if (c != '.') digits += c;
+  int exponent = std::stoi(text.substr(e + 1)) - static_cast<int>(digits.size() - 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back(), ++exponent;
+  return {digits, exponent};
 }
 
-// The rules of one number written out with the general conversions.
+// digits x 10^exponent written out in full, then stripped: "0" in front below 1.
+std::string PlainWithHead(std::string digits, long exponent, bool negative) {
+  if (exponent >= 0) {
+    digits.append(static_cast<std::size_t>(exponent), '0');
+    exponent = 0;
+  }
+  const std::size_t fraction = static_cast<std::size_t>(-exponent);
+  if (digits.size() <= fraction) digits.insert(0, fraction - digits.size() + 1, '0');
+  std::string whole = digits.substr(0, digits.size() - fraction),
+              part = digits.substr(digits.size() - fraction);
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+  while (!part.empty() && part.back() == '0') part.pop_back();
+  std::string out = negative || whole.empty() ? "0" : "";
+  if (negative) out += '-';
+  out += whole;
+  if (!part.empty()) out += "." + part;
+  return out;
+}
+
+// The rules of one number, worked with 128-bit whole numbers: enough for
+// runs of up to 30 digits and divisors of up to 3.
 std::string ReferenceDivide(std::string_view number, double& divisor) {
   if (number.empty()) return {};
   if (divisor == 0.0) divisor = 100.0;
   std::string head;
   if (number[0] == '-' || number[0] == '+') head = number.substr(0, 1), number.remove_prefix(1);
-  const float q = ToSingle(TextValue(number) / divisor);
-  if (q < 1.0f) head += '0';
-  return head + WithoutExponent(TrimmedNumberText(q));
+  bool negative = false;
+  std::size_t i = 0;
+  if (i < number.size() && (number[i] == '-' || number[i] == '+')) negative = number[i++] == '-';
+  std::string digits;
+  long exponent = 0;
+  bool point = false;
+  for (; i < number.size(); ++i) {
+    if (number[i] >= '0' && number[i] <= '9') {
+      digits += number[i];
+      exponent -= point ? 1 : 0;
+    } else if (number[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.empty()) return head + "00";
+  negative = negative != (divisor < 0);
+  const auto [divisorDigits, divisorExponent] = DivisorDigits(divisor);
+  exponent -= divisorExponent;
+  if (divisorDigits == "1") return head + PlainWithHead(digits, exponent, negative);
+  const std::size_t significant = std::max<std::size_t>(7, digits.size());
+  EXPECT_LE(significant, 30u);
+  EXPECT_LE(divisorDigits.size(), 3u);
+  __extension__ typedef unsigned __int128 Wide;
+  Wide n = 0, m = 0, unit = 1;
+  for (const char c : digits) n = n * 10 + static_cast<unsigned>(c - '0');
+  for (const char c : divisorDigits) m = m * 10 + static_cast<unsigned>(c - '0');
+  // Two digits more than kept, then cut back exactly.
+  long zeros = static_cast<long>(significant + divisorDigits.size() + 2 - digits.size());
+  for (long z = 0; z < zeros; ++z) n *= 10;
+  Wide q = n / m, r = n % m, limit = 1;
+  for (std::size_t d = 0; d < significant; ++d) limit *= 10;
+  while (q / unit >= limit) unit *= 10;
+  const Wide kept = q / unit, cut = (q % unit) * m + r, whole = unit * m;
+  const Wide rounded = kept + (2 * cut > whole || (2 * cut == whole && kept % 2 == 1) ? 1 : 0);
+  long dropped = 0;
+  for (Wide u = unit; u > 1; u /= 10) ++dropped;
+  std::string text;
+  for (Wide v = rounded; v != 0; v /= 10)
+    text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+  return head + PlainWithHead(text, exponent - zeros + dropped, negative);
+}
+
+// Whether position p of t is inside a comment: "(" to ")" or the line's end,
+// ";" to the line's end, lines ending at CR LF.
+bool InComment(std::string_view t, std::size_t p) {
+  std::size_t lineStart = 0;
+  if (p >= 2)
+    if (const std::size_t found = t.rfind("\r\n", p - 2); found != std::string_view::npos)
+      lineStart = found + 2;
+  bool inside = false, toLineEnd = false;
+  for (std::size_t k = lineStart; k < p; ++k) {
+    if (toLineEnd) continue;
+    if (!inside && t[k] == ';')
+      toLineEnd = inside = true;
+    else if (!inside && t[k] == '(')
+      inside = true;
+    else if (inside && t[k] == ')')
+      inside = false;
+  }
+  return inside;
 }
 
 // The five passes as written for the window: each occurrence rebuilds the
 // text, positions are 1-based, the divisor is read from its text before
-// each run.
-std::string FivePasses(std::string t, std::string_view divisorText) {
+// each run; an occurrence inside a comment is passed over unless comments
+// are changed too.
+std::string FivePasses(std::string t, std::string_view divisorText,
+                       InComments inComments = InComments::Leave) {
   auto isNumberCharacter = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'; };
   for (const char letter : std::string_view("xyzij")) {
     std::size_t s = 1;
     for (;;) {
       std::size_t p = 0;
       for (std::size_t k = s; k <= t.size() && p == 0; ++k)
-        if ((t[k - 1] | 0x20) == letter) p = k;
+        if ((t[k - 1] | 0x20) == letter && (inComments == InComments::Change || !InComment(t, k - 1))) p = k;
       if (p == 0) break;
       std::size_t e = p + 1;
       while (e <= t.size() && isNumberCharacter(t[e - 1])) ++e;
@@ -94,7 +175,7 @@ TEST(ScaleCoordinates, Table) {
       {"X0 Y-0", "100", "X00 Y-00"},
       {"X100", "100", "X1"},
       {"G02 X10 Y10 I5 J5 R5 F100", "10", "G02 X1 Y1 I0.5 J0.5 R5 F100"},
-      {"(Z10)", "10", "(Z1)"},
+      {"(Z10)", "10", "(Z10)"},
       {"X1-2", "100", "X0.01"},
       {Lines("X100|X100|X100"), "100", Lines("X1|X1|X1")},
       {"G01 X10", "100", "G01 X0.1"},
@@ -109,6 +190,12 @@ TEST(ScaleCoordinates, Table) {
       {"X5Y7", "10", "X0.5Y0.7"},
       {"X5 X7", "10", "X0.5 X0.7"},
       {"\xD5X5\xF8y5", "10", "\xD5X0.5\xF8y0.5"},
+      // Every digit kept: a power of ten moves the point.
+      {"X123456.789", "1", "X123456.789"},
+      {"Y12345.6789", ".001", "Y12345678.9"},
+      {"X1.500 Y-0.0986", "100", "X0.015 Y-0.000986"},
+      {"X123 Y10", "3", "X41 Y3.333333"},
+      {"X123456.789", "3", "X41152.263"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Scale(c.text, c.divisor), c.result) << c.text << " / " << c.divisor;
@@ -134,21 +221,46 @@ TEST(DivideNumberText, Rules) {
       {".", 100.0f, "00"},
       {"1-2", 100.0f, "0.01"},
       {"--5", 10.0f, "-0-.5"},  // the second sign belongs to the number read
-      {"1234567.8", 1.0f, "1234568"},
-      {"1", 3.0f, "0.3333333"},
+      {"1234567.8", 1.0, "1234567.8"},
+      {"123456.789", 1.0, "123456.789"},
+      {"12345.6789", 0.001, "12345678.9"},
+      {"-0.0986", 100.0, "-0.000986"},  // single precision wrote -0.0009860001
+      {"1", 3.0, "0.3333333"},
+      {"10", 3.0, "3.333333"},
+      {"123", 2.5, "49.2"},
+      {"1", 2.5, "0.4"},
+      // Seven significant digits, or as many as the number has as written.
+      {"12345678", 7.0, "1763668.3"},
+      {"1.0000000000", 3.0, "0.33333333333"},
+      {"2.00", 3.0, "0.6666667"},
+      {"0.0012", 7.0, "0.0001714286"},
+      // Ties to even, at the last kept digit.
+      {"9999999", 2.0, "5000000"},
+      {"9999997", 2.0, "4999998"},
+      {"9999999", 0.2, "50000000"},
+      {"-0.9999997", 0.2, "-4.999998"},
+      {"1234567", 2.0, "617283.5"},  // exact in seven digits
+      {"99999999", 1.1, "90909090"},
+      {"9999999.9", 0.999999, "10000010"},
       // Plain decimal, never the exponent form a control cannot read.
       {"1", 1e7, "0.0000001"},
       {"1", 1e6, "0.000001"},
       {"-3", 1e9, "-0.000000003"},
-      {"12345678", 0.0001, "123456800000"},
-      // The divisor is held in double precision: ".001" multiplies by 1000.
+      {"12345678", 0.0001, "123456780000"},
+      // The divisor is the decimal its double stands for: ".001" multiplies by 1000.
       {"1.", 0.001, "1000"},
       {"82.494", 0.001, "82494"},
       {"-0.25", 0.001, "-250"},
       {"1", 0.001, "1000"},
-      // Beyond the single range the quotient is held at the largest single.
-      {std::string(60, '9'), 0.001, "340282300000000000000000000000000000000"},
-      {"-" + std::string(60, '9'), 1e-30, "-340282300000000000000000000000000000000"},
+      {"1", 1e-300, "1" + std::string(300, '0')},
+      {"7", 3e300, "0." + std::string(299, '0') + "2333333"},
+      {"-5", -10.0, "-0-.5"},  // a sign of its own for a negative quotient, as before
+      {"5", -10.0, "0-.5"},
+      // Far beyond the single range every digit stays.
+      {std::string(60, '9'), 0.001, std::string(60, '9') + "000"},
+      {"-" + std::string(60, '9'), 1e-30, "-" + std::string(60, '9') + std::string(30, '0')},
+      {std::string(60, '9'), 9.0, std::string(60, '1')},
+      {"2" + std::string(40, '0'), 3.0, std::string(40, '6') + ".7"},
   };
   for (const auto& c : cases) {
     double divisor = c.divisor;
@@ -156,18 +268,46 @@ TEST(DivideNumberText, Rules) {
   }
 }
 
-TEST(DivideNumberText, MatchesGeneralConversionsOnRandomRuns) {
+TEST(DivideNumberText, MatchesWideArithmeticOnRandomRuns) {
   std::mt19937 random(11);
   const std::string characters = "0123456789.-+";
-  const double divisors[] = {100.0, 0.001, 10.0, 3.0, 0.7, 1e-30, 1e30, 7e-6};
+  const double divisors[] = {100.0, 0.001, 10.0, 1.0,   3.0,   0.7,  2.5,
+                             25.4,  1.5,   7e-6, 0.125, 1e-30, 1e30, 999.0};
   for (int round = 0; round < 200000; ++round) {
     std::string run;
-    const std::size_t length = random() % 26;
+    const std::size_t length = random() % 20;
     for (std::size_t k = 0; k < length; ++k)
       run += random() % 8 == 0 ? characters[10 + random() % 3] : characters[random() % 10];
     double divisor = divisors[random() % std::size(divisors)];
     double reference = divisor;
     ASSERT_EQ(DivideNumberText(run, divisor), ReferenceDivide(run, reference)) << run << " / " << divisor;
+  }
+}
+
+TEST(DivideNumberText, MillionDigitRunsInOneWalk) {
+  // A walk that went back over the digits would not end within the test's time.
+  const std::string nines(1000000, '9');
+  double divisor = 3.0;
+  EXPECT_EQ(DivideNumberText(nines, divisor), std::string(1000000, '3'));
+  divisor = 0.001;
+  EXPECT_EQ(DivideNumberText("-" + nines, divisor), "-" + nines + "000");
+  divisor = 1000.0;
+  EXPECT_EQ(DivideNumberText("." + nines, divisor), "0.000" + nines);
+  divisor = 7.0;
+  const std::string seventh = DivideNumberText("1" + std::string(999999, '0'), divisor);
+  EXPECT_EQ(seventh.size(), 1000001u);  // a million significant digits and the point
+  EXPECT_EQ(seventh.substr(0, 12), "142857142857");
+}
+
+TEST(DivideNumberText, PresetThenItsInverseGivesBackTheNumber) {
+  const std::pair<double, double> presets[] = {{0.001, 1000.0}, {0.01, 100.0}, {0.1, 10.0},
+                                               {10.0, 0.1},     {100.0, 0.01}, {1000.0, 0.001}};
+  for (const std::string number :
+       {"123456.789", "-0.0986", "1", "-12345678901234567890.0123456789", "0.5", "+7.250"}) {
+    double one = 1.0;
+    const std::string plain = DivideNumberText(number, one);  // the same value, as scaling writes it
+    for (auto [there, back] : presets)
+      EXPECT_EQ(DivideNumberText(DivideNumberText(number, there), back), plain) << number << " / " << there;
   }
 }
 
@@ -226,6 +366,69 @@ TEST(DivisorBox, FractionalDivisorTypedKeyByKey) {
   }
 }
 
+TEST(ReadDivisorText, TakesWhatAPersonTypes) {
+  using Status = DivisorReading::Status;
+  struct Case {
+    std::string typed;
+    Status status;
+    std::string text;  // for a number
+  };
+  const std::string zeros(294, '0');
+  const Case cases[] = {
+      {"2.5", Status::Number, "2.5"},
+      {"2,5", Status::Number, "2.5"},
+      {" 4 ", Status::Number, "4"},
+      {"-5", Status::Number, "5"},
+      {"+5", Status::Number, "5"},
+      {"", Status::Number, "0"},
+      {"   ", Status::Number, "0"},
+      {"0", Status::Number, "0"},
+      {"-0,000", Status::Number, "0"},
+      {"0.50", Status::Number, ".5"},
+      {"12.", Status::Number, "12"},
+      {",001", Status::Number, ".001"},
+      {"1000", Status::Number, "1000"},
+      {"0.0000001", Status::Number, ".0000001"},  // never the exponent form the box could not take back
+      {"007", Status::Number, "7"},
+      // Fifteen significant digits, ties to even.
+      {"123456789012345678", Status::Number, "123456789012346000"},
+      {"2.000000000000005", Status::Number, "2"},
+      {"2.000000000000015", Status::Number, "2.00000000000002"},
+      {"2.0000000000000051", Status::Number, "2.00000000000001"},
+      {"9999999999999999", Status::Number, "10000000000000000"},
+      {"abc", Status::NotANumber, ""},
+      {"1.2.3", Status::NotANumber, ""},
+      {"2,5,1", Status::NotANumber, ""},
+      {"2.5,1", Status::NotANumber, ""},
+      {"1e3", Status::NotANumber, ""},
+      {"1E3", Status::NotANumber, ""},
+      {"5x", Status::NotANumber, ""},
+      {".", Status::NotANumber, ""},
+      {"-", Status::NotANumber, ""},
+      {"--5", Status::NotANumber, ""},
+      {"1 000", Status::NotANumber, ""},
+      {"\t5", Status::NotANumber, ""},
+      // Only what a double holds in its normal range.
+      {std::string(400, '9'), Status::OutOfRange, ""},
+      {"0." + std::string(400, '0') + "1", Status::OutOfRange, ""},
+      {"179769313486231" + zeros, Status::Number, "179769313486231" + zeros},
+      {"179769313486232" + zeros, Status::OutOfRange, ""},
+      {"0." + std::string(306, '0') + "1", Status::Number, "." + std::string(306, '0') + "1"},
+      {"0." + std::string(307, '0') + "1", Status::OutOfRange, ""},
+      {"1" + std::string(1000000, '0'), Status::OutOfRange, ""},
+  };
+  for (const auto& c : cases) {
+    const DivisorReading reading = ReadDivisorText(c.typed);
+    EXPECT_EQ(reading.status, c.status) << c.typed.substr(0, 40);
+    EXPECT_EQ(reading.text, c.text) << c.typed.substr(0, 40);
+    if (reading.status != Status::Number) continue;
+    EXPECT_EQ(reading.value, TextValue(c.text)) << c.typed.substr(0, 40);
+    EXPECT_EQ(ReadDivisorText(reading.text).text, reading.text) << "read back: " << c.typed.substr(0, 40);
+  }
+  for (const char* preset : {".001", ".01", ".1", "10", "100", "1000"})
+    EXPECT_EQ(ReadDivisorText(preset).text, preset);
+}
+
 TEST(ScaleCoordinates, EndsAtPositionZeroWithOneRedraw) {
   const struct {
     std::string text, log;
@@ -241,16 +444,46 @@ TEST(ScaleCoordinates, EndsAtPositionZeroWithOneRedraw) {
   }
 }
 
+TEST(ScaleCoordinates, LeavesCommentsAsTheyStand) {
+  struct Case {
+    std::string text, divisor, left, changed;
+  };
+  const Case cases[] = {
+      {"(X20 Y5 Z) X20", "100", "(X20 Y5 Z) X0.2", "(X0.2 Y0.05 Z) X0.2"},
+      {"X5(Z10)Y5", "10", "X0.5(Z10)Y0.5", "X0.5(Z1)Y0.5"},
+      {Lines("X1 ;X10 (Y10)|Y10"), "100", Lines("X0.01 ;X10 (Y10)|Y0.1"), Lines("X0.01 ;X0.1 (Y0.1)|Y0.1")},
+      {Lines("(open X10|X10"), "10", Lines("(open X10|X1"), Lines("(open X1|X1")},
+      {"(a\nX10)X10", "10", "(a\nX10)X1", "(a\nX1)X1"},  // a lone LF ends no line
+      {"(a\rX10)X10", "10", "(a\rX10)X1", "(a\rX1)X1"},
+      {"(a)X10(b)x10", "10", "(a)X1(b)x1", "(a)X1(b)x1"},
+      {"X10(", "10", "X1(", "X1("},
+      {"X10;", "10", "X1;", "X1;"},
+      {"((X10)X10)", "10", "((X10)X1)", "((X1)X1)"},
+      {"X10)Y10(", "10", "X1)Y1(", "X1)Y1("},
+      {"X10(Y10", "10", "X1(Y10", "X1(Y1"},
+  };
+  for (const auto& c : cases) {
+    const double divisor = DivisorValue(c.divisor);
+    EXPECT_EQ(ScaleCoordinates(c.text, divisor), c.left) << c.text;
+    EXPECT_EQ(ScaleCoordinates(c.text, divisor, nullptr, InComments::Change), c.changed) << c.text;
+    EXPECT_EQ(FivePasses(c.text, c.divisor), c.left) << "reference: " << c.text;
+    EXPECT_EQ(FivePasses(c.text, c.divisor, InComments::Change), c.changed) << "reference: " << c.text;
+  }
+}
+
 TEST(ScaleCoordinates, MatchesFivePassesOnRandomTexts) {
   std::mt19937 random(36);
-  const std::string alphabet = "xXyYzZiIjJ0123456789.-+ \r\nGE(";
-  const char* const divisors[] = {"100", ".001", "0", "3", ".7", "1E-40", "1E+30"};
+  const std::string alphabet = "xXyYzZiIjJ0123456789.-+ \r\nGE();";
+  const char* const divisors[] = {"100", ".001", "0", "3", ".7", "1E-40", "1E+30", "2.5"};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     const std::size_t length = random() % 30;
     for (std::size_t k = 0; k < length; ++k) text += alphabet[random() % alphabet.size()];
     const char* divisor = divisors[random() % std::size(divisors)];
-    ASSERT_EQ(Scale(text, divisor), FivePasses(text, divisor)) << text << " / " << divisor;
+    const InComments inComments = round % 2 == 0 ? InComments::Leave : InComments::Change;
+    ASSERT_EQ(ScaleCoordinates(text, DivisorValue(divisor), nullptr, inComments),
+              FivePasses(text, divisor, inComments))
+        << text << " / " << divisor;
   }
 }
 
@@ -260,7 +493,7 @@ TEST(ScaleCoordinates, MatchesFivePassesOnCorpus) {
   for (const auto& [name, text] : corpus) {
     // The reference rebuilds the text at each number: keep it short.
     const std::string head = text.substr(0, 20000);
-    for (const char* divisor : {"100", ".001"})
+    for (const char* divisor : {"100", ".001", "25.4"})
       ASSERT_TRUE(testing_common::SameLines(FivePasses(head, divisor), Scale(head, divisor)))
           << name << " / " << divisor;
   }

@@ -49,7 +49,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
                                        "Всего X- 4\rВсего Y- 2\rВсего Z- 2"));
     const QByteArray listing = "X 10,Y-5,Z 0\r\nX 0,Y 0,Z-2\r\nX .006,Y 5,Z 2\r\n";
     QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + listing);
-    QCOMPARE(table->BlockCount, 3);
+    QCOMPARE(table->blockCount, 3);
     QCOMPARE(Strip()->BarWidth(), 4755.0f);
 
     // A listing is no program: the next one, of "Сумма" or "Визуально", takes
@@ -156,7 +156,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     ToolButton(Tool::SumCheck)->click();
     QCOMPARE(services->messages.size(), std::size_t{1});
     QVERIFY(services->messages.front().title != QStringLiteral("Контрольная сумма"));
-    QCOMPARE(table->BlockCount, 0);
+    QCOMPARE(table->blockCount, 0);
   }
 
   void viewerOpensOnceAndAgainAfterExit() {

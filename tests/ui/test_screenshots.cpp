@@ -91,7 +91,7 @@ class ScreenshotTest : public QObject, public testing::EditorFixture {
         drawn = image.pixelColor(x, y) != surface->Background();
     // Nothing replayed yet, and the path there when it has blocks.
     QCOMPARE(viewer->NextBlock(), 1);
-    QCOMPARE(drawn, table->BlockCount > 0);
+    QCOMPARE(drawn, table->blockCount > 0);
     testing::SaveScreenshot(
         viewer, QStringLiteral("viewer_open_%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
     viewer->close();

@@ -582,7 +582,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Fill(*table, program);
     form->ListLines();
     ResetButton()->click();
-    QCOMPARE(table->BlockCount, 2);
+    QCOMPARE(table->blockCount, 2);
     QCOMPARE(BlockList()->model()->rowCount(), 7);
     QCOMPARE(BlockList()->model()->index(1, 0).data().toString(), QStringLiteral("O0001"));
     Press(StepToggle());
@@ -604,7 +604,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(SelectedRow(*form), -1);
 
     // An empty table draws nothing and releases the run toggle.
-    table->BlockCount = 0;
+    table->blockCount = 0;
     ResetButton()->click();
     Press(RunToggle());
     QVERIFY(!RunToggle()->isChecked());
