@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text_stages.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -163,5 +165,75 @@ inline char* PutBytes(char* to, const char* from, std::size_t n, const char* fro
   static_cast<void>(fromEnd);
   return std::copy_n(from, n, to);
 }
+
+// A kernel stage (a final TextStage) run only outside comments, as
+// program_comments.h reads them: the text inside a comment is copied byte
+// for byte. The kernel is fed the comment's opener and its ")", which no
+// kernel changes, so it knows what stands in front of the text behind them.
+// A comment may open in one piece and end in a later one.
+template <class Kernel>
+class CommentsLeft final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override {
+    const char* const data = piece.data();
+    const std::size_t n = piece.size();
+    std::size_t i = 0;
+    if (heldCr_ && n > 0) {
+      // The comment's last CR seen so far: a CR LF ends the comment's line.
+      heldCr_ = false;
+      if (data[0] == '\n') {
+        inside_ = false;
+        kernel_.Feed("\r", out);
+      } else {
+        out.push_back('\r');
+      }
+    }
+    while (i < n) {
+      if (!inside_) {
+        // The same scan a program without comments costs, then the kernel up to
+        // the opener and over it.
+        const std::size_t opener = FindEither(data, i, n, '(', ';');
+        if (opener == n) {
+          kernel_.Feed(piece.substr(i), out);
+          return;
+        }
+        kernel_.Feed(piece.substr(i, opener + 1 - i), out);
+        inside_ = true;
+        parenthesis_ = data[opener] == '(';
+        i = opener + 1;
+        continue;
+      }
+      // Inside: up to the ")" or the CR of a CR LF.
+      std::size_t at = parenthesis_ ? FindEither(data, i, n, ')', '\r') : FindEither(data, i, n, '\r', '\r');
+      while (at < n && data[at] == '\r' && at + 1 < n && data[at + 1] != '\n')
+        at = parenthesis_ ? FindEither(data, at + 1, n, ')', '\r') : FindEither(data, at + 1, n, '\r', '\r');
+      if (at == n) {
+        out.append(data + i, n - i);
+        return;
+      }
+      if (data[at] == '\r' && at + 1 == n) {
+        out.append(data + i, at - i);
+        heldCr_ = true;
+        return;
+      }
+      out.append(data + i, at - i);
+      inside_ = false;
+      i = at;  // the ")" or the line's CR goes to the kernel
+    }
+  }
+  void Finish(std::string& out) override {
+    // A CR at the very end ends no line: it is the comment's.
+    if (heldCr_) out.push_back('\r');
+    heldCr_ = false;
+    inside_ = false;
+    kernel_.Finish(out);
+  }
+
+ private:
+  Kernel kernel_;
+  bool inside_ = false;       // the last piece ended inside a comment
+  bool parenthesis_ = false;  // that comment opened with "("
+  bool heldCr_ = false;       // and its last byte is a CR not yet known to end the line
+};
 
 }  // namespace stankopis::core::stage_kernels

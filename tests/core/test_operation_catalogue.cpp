@@ -21,13 +21,13 @@ TEST(OperationCatalogue, EveryEntryWithItsCaptionNameAndInputs) {
     InputSet inputs;
     bool checked;
   } expected[] = {
-      {OperationId::RemoveZeros, "Убираем нули", "zeros", kNoInputs, false},
+      {OperationId::RemoveZeros, "Убираем нули", "zeros", kInComments, false},
       {OperationId::Renumber, "Нумерация", "renumber", kNoInputs, false},
-      {OperationId::RemovePlus, "Убираем +", "plus", kNoInputs, false},
-      {OperationId::InsertSpaces, "Пробелы", "spaces", kNoInputs, false},
+      {OperationId::RemovePlus, "Убираем +", "plus", kInComments, false},
+      {OperationId::InsertSpaces, "Пробелы", "spaces", kInComments, false},
       {OperationId::SearchReplace, "Поиск и замена", "replace", kSearchText | kReplacementText, true},
       {OperationId::InsertLines, "Вставка", "insert", kTickedLines | kBeforeText | kAfterText, true},
-      {OperationId::Scale, "1/100", "scale", kDivisorText, false},
+      {OperationId::Scale, "1/100", "scale", kDivisorText | kInComments, false},
       {OperationId::SumCheck, "Сумма", "sum", kNoInputs, false},
       {OperationId::ToIncremental, "В приращения (G91)", "incremental", kNoInputs, false},
       {OperationId::ToAbsolute, "В абсолютные (G90)", "absolute", kNoInputs, false},
