@@ -144,8 +144,10 @@ class MainWindow : public QMainWindow, private OperationHost {
   void ShowStrip() override;
   void SetWorkAreaEnabled(bool enabled) override;
   void SelectSourceLine(std::int64_t line) override;
+  core::InComments OperationComments() override;
 
   Services& services_;
+  QAction* inCommentsAction_ = nullptr;  // "Изменять и комментарии"
   ProgramDocument document_;
 
   QWidget* workArea_ = nullptr;  // panes, tool buttons 0 to 7, "<<<" and the strip
