@@ -241,20 +241,17 @@ InputProblem CheckLineInsertion(const OperationInputs&);
 inline constexpr OperationEntry kOperations[] = {
     {OperationId::RemoveZeros, "Убираем нули", "zeros", "убрать лишние/незначащие нули («Убираем нули»)",
      kInComments, [](const StageSetup& setup) { return ZeroRemovalStage(setup.inputs.inComments); },
-     StripMove::BytesRedrawn,
-     ButtonPicture::ZeroStruckOut, RunStage<OperationId::RemoveZeros>, nullptr},
+     StripMove::BytesRedrawn, ButtonPicture::ZeroStruckOut, RunStage<OperationId::RemoveZeros>, nullptr},
     {OperationId::Renumber, "Нумерация", "renumber",
      "сформировать новую нумерацию кадров N1, N2, ... («Нумерация»)", kNoInputs,
      [](const StageSetup&) { return RenumberingStage(); }, StripMove::Bytes, ButtonPicture::Numbering,
      RunRenumbering, nullptr},
     {OperationId::RemovePlus, "Убираем +", "plus", "очистить от плюсов («Убираем +»)", kInComments,
      [](const StageSetup& setup) { return PlusRemovalStage(setup.inputs.inComments); }, StripMove::Still,
-     ButtonPicture::PlusStruckOut,
-     RunStage<OperationId::RemovePlus>, nullptr},
+     ButtonPicture::PlusStruckOut, RunStage<OperationId::RemovePlus>, nullptr},
     {OperationId::InsertSpaces, "Пробелы", "spaces", "вставить пробелы перед адресами («Пробелы»)",
      kInComments, [](const StageSetup& setup) { return SpaceInsertionStage(setup.inputs.inComments); },
-     StripMove::GrowingBytes,
-     ButtonPicture::WordsPushedApart, RunStage<OperationId::InsertSpaces>, nullptr},
+     StripMove::GrowingBytes, ButtonPicture::WordsPushedApart, RunStage<OperationId::InsertSpaces>, nullptr},
     // The window's search button shows only a picture; this is the name its
     // tool tip and the help give it.
     {OperationId::SearchReplace, "Поиск и замена", "replace",

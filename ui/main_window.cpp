@@ -284,7 +284,7 @@ void MainWindow::BuildOperationsMenu() {
 
 core::InComments MainWindow::OperationComments() {
   return inCommentsAction_ != nullptr && inCommentsAction_->isChecked() ? core::InComments::Change
-                                                                         : core::InComments::Leave;
+                                                                        : core::InComments::Leave;
 }
 
 void MainWindow::RunMenuOperation(core::OperationId id) {

@@ -138,7 +138,8 @@ std::vector<Operation> Parse(const std::string& names) {
     if (name == "zeros") chain.push_back({name, {}, [] { return ZeroRemovalStage(); }});
     if (name == "renumber") chain.push_back({name, {}, RenumberingStage});
     if (name == "spaces") chain.push_back({name, {}, [] { return SpaceInsertionStage(); }});
-    if (name == "scale") chain.push_back({name, {}, [] { return ScalingStage(7, InComments::Leave, Small()); }});
+    if (name == "scale")
+      chain.push_back({name, {}, [] { return ScalingStage(7, InComments::Leave, Small()); }});
     if (name == "sum") chain.push_back({name, {}, [] { return SumCheckStage(Small()); }});
     if (name == "reader") chain.push_back({name, {}, ProgramReaderStage});
     if (name == "absolute") chain.push_back({name, LineMode::Absolute, {}});
