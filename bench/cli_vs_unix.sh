@@ -4,7 +4,8 @@
 # nearest plain Unix tool doing similar work. Runs are paired: cat and the tool
 # take turns, and each keeps its best time, so both see the same machine.
 # Usage: bench/cli_vs_unix.sh PATH/TO/stankopis-cli [BLOCKS]
-# LINEAR=1 adds the times for 1/8, 1/4, 1/2 and all of BLOCKS.
+# LINEAR=1 adds the times for 1/8, 1/4, 1/2 and all of BLOCKS; COMMENTS=1
+# ends every block with a comment, which zeros, plus and spaces step over.
 set -euo pipefail
 
 cli=${1:?usage: $0 PATH/TO/stankopis-cli [BLOCKS]}
@@ -21,11 +22,12 @@ out=$dir/out
 
 # The program of bench/bench_cleanup.cpp, line for line.
 generate() {
-  perl -e '
+  COMMENTS=${COMMENTS:-0} perl -e '
     my $n = shift;
+    my $comment = $ENV{COMMENTS} ? " (T01 D+0.50 load)" : "";
     for my $i (1 .. $n) {
       my ($x, $y) = ($i * 37 % 100000, $i * 91 % 1000000);
-      printf "N%04d G0%d X%s%03d.%03d Y%s%04d.%03d Z%d.%d F%04d\r\n",
+      printf "N%04d G0%d X%s%03d.%03d Y%s%04d.%03d Z%d.%d F%04d$comment\r\n",
         $i * 10, ($i % 4 == 0 ? 0 : 1), ($i % 3 == 0 ? "-" : "+"), int($x / 1000), $x % 1000,
         ($i % 2 == 0 ? "+" : "-"), int($y / 1000), $y % 1000, int($i % 7 / 5), $i % 7 % 5,
         100 + $i % 5 * 50;

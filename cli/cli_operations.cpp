@@ -27,6 +27,8 @@ const InputOption kInputOptions[] = {
     {core::kAfterText, {"--after", "ТЕКСТ", "строка после каждой отмеченной («ПОСЛЕ»)"}},
     {core::kDivisorText,
      {"--divisor", "ЧИСЛО", "делитель, как его примет поле «Делитель» (по умолчанию 100; 0 — это 100)"}},
+    {core::kInComments,
+     {"--in-comments", "", "изменять и текст комментариев, «(...)» и «;...» («Изменять и комментарии»)"}},
 };
 
 const std::vector<Operation>& Table() {
@@ -110,6 +112,7 @@ core::OperationInputs Inputs(const OperationArgs& args,
   inputs.afterText = text(args, "--after");
   // As the divisor box would take it; not given is 0, which divides by 100.
   inputs.divisorText = core::ReadDivisorText(args.Value("--divisor")).text;
+  if (args.Has("--in-comments")) inputs.inComments = core::InComments::Change;
   if (const auto tickList = TickList(args.Value("--tick")))
     for (const std::size_t line : *tickList) inputs.ticked.Tick(line - 1);
   return inputs;
@@ -154,7 +157,7 @@ std::string CheckOperationArgs(const Operation& operation, const OperationArgs& 
   }
   for (const InputOption& option : kInputOptions) {
     if ((inputs & option.input) == 0 || option.input == core::kTickedLines ||
-        option.input == core::kDivisorText)
+        option.input == core::kDivisorText || option.input == core::kInComments)
       continue;
     if (std::string error = CheckCodePage(args, option.syntax.name); !error.empty()) return error;
   }

@@ -38,7 +38,8 @@ InputProblem CheckLineInsertion(const OperationInputs& inputs) {
 OperationResult RunScaling(std::string_view source, const OperationInputs& inputs,
                            const OperationContext& context) {
   // DivisorValue reads an empty text as 0, which the division takes as 100.
-  return Replacing(ScaleCoordinates(source, DivisorValue(inputs.divisorText), context.progress));
+  return Replacing(
+      ScaleCoordinates(source, DivisorValue(inputs.divisorText), context.progress, inputs.inComments));
 }
 
 OperationResult RunSumCheck(std::string_view source, const OperationInputs&,
@@ -164,15 +165,17 @@ OperationResult RunStageOf(const OperationEntry& entry, std::string_view source,
   return Replacing(std::move(text));
 }
 
-std::unique_ptr<TextStage> LineByLineStage(OperationId id) {
+std::unique_ptr<TextStage> LineByLineStage(OperationId id, InComments inComments) {
   const OperationEntry& entry = Operation(id);
-  if (entry.inputs != kNoInputs || entry.strip == StripMove::OwnWalk) return nullptr;
-  return entry.stage({OperationInputs{}, std::nullopt, nullptr});
+  if ((entry.inputs & ~kInComments) != kNoInputs || entry.strip == StripMove::OwnWalk) return nullptr;
+  OperationInputs inputs;
+  inputs.inComments = inComments;
+  return entry.stage({inputs, std::nullopt, nullptr});
 }
 
 void RunInPieces(OperationId id, std::string_view source, const std::function<void(std::string_view)>& take,
-                 ProgressObserver* progress) {
-  const std::unique_ptr<TextStage> stage = LineByLineStage(id);
+                 ProgressObserver* progress, InComments inComments) {
+  const std::unique_ptr<TextStage> stage = LineByLineStage(id, inComments);
   if (stage == nullptr || source.empty()) return;
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::string out;

@@ -3,13 +3,13 @@
 // list that both the window and the batch tool are built from.
 //
 //   id             caption          batch name  inputs
-//   RemoveZeros    "Убираем нули"   zeros       -
+//   RemoveZeros    "Убираем нули"   zeros       in comments too
 //   Renumber       "Нумерация"      renumber    -
-//   RemovePlus     "Убираем +"      plus        -
-//   InsertSpaces   "Пробелы"        spaces      -
+//   RemovePlus     "Убираем +"      plus        in comments too
+//   InsertSpaces   "Пробелы"        spaces      in comments too
 //   SearchReplace  "Поиск и замена" replace     search text, replacement text
 //   InsertLines    "Вставка"        insert      ticked lines, before text, after text
-//   Scale          "1/100"          scale       divisor text
+//   Scale          "1/100"          scale       divisor text, in comments too
 //   SumCheck       "Сумма"          sum         - (fills a block table and sums)
 //   ToIncremental  "В приращения (G91)"  incremental  -
 //   ToAbsolute     "В абсолютные (G90)"  absolute     -
@@ -89,6 +89,7 @@ enum InputKind : InputSet {
   kAfterText = 1u << 3,        // --after, the "ПОСЛЕ" box
   kTickedLines = 1u << 4,      // --tick
   kDivisorText = 1u << 5,      // --divisor, the "Делитель" box
+  kInComments = 1u << 6,       // --in-comments, the menu's "Изменять и комментарии"
 };
 
 // The lines ticked for insertion, as 0-based numbers of the lines of the
@@ -124,6 +125,8 @@ struct OperationInputs {
   const std::vector<std::string>* insertionLines = nullptr;
   // The divisor box's text; an empty text or zero divides by 100.
   std::string divisorText;
+  // Whether the text inside comments is rewritten as well.
+  InComments inComments = InComments::Leave;
 };
 
 // What a run may touch besides its result.
@@ -213,10 +216,10 @@ struct OperationEntry {
 };
 
 // The stages of the operations, each in its own file (zero_removal.cpp, ...).
-std::unique_ptr<TextStage> ZeroRemovalStage();
+std::unique_ptr<TextStage> ZeroRemovalStage(InComments inComments = InComments::Leave);
 std::unique_ptr<TextStage> RenumberingStage();
-std::unique_ptr<TextStage> PlusRemovalStage();
-std::unique_ptr<TextStage> SpaceInsertionStage();
+std::unique_ptr<TextStage> PlusRemovalStage(InComments inComments = InComments::Leave);
+std::unique_ptr<TextStage> SpaceInsertionStage(InComments inComments = InComments::Leave);
 // The replacement is put as given; an empty search text finds nothing.
 std::unique_ptr<TextStage> ReplacementStage(std::string_view search, std::string_view replacement);
 // ticked holds 0-based line numbers in any order; those beyond the last line tick nothing.
@@ -237,18 +240,18 @@ InputProblem CheckLineInsertion(const OperationInputs&);
 
 inline constexpr OperationEntry kOperations[] = {
     {OperationId::RemoveZeros, "Убираем нули", "zeros", "убрать лишние/незначащие нули («Убираем нули»)",
-     kNoInputs, [](const StageSetup&) { return ZeroRemovalStage(); }, StripMove::BytesRedrawn,
-     ButtonPicture::ZeroStruckOut, RunStage<OperationId::RemoveZeros>, nullptr},
+     kInComments, [](const StageSetup& setup) { return ZeroRemovalStage(setup.inputs.inComments); },
+     StripMove::BytesRedrawn, ButtonPicture::ZeroStruckOut, RunStage<OperationId::RemoveZeros>, nullptr},
     {OperationId::Renumber, "Нумерация", "renumber",
      "сформировать новую нумерацию кадров N1, N2, ... («Нумерация»)", kNoInputs,
      [](const StageSetup&) { return RenumberingStage(); }, StripMove::Bytes, ButtonPicture::Numbering,
      RunRenumbering, nullptr},
-    {OperationId::RemovePlus, "Убираем +", "plus", "очистить от плюсов («Убираем +»)", kNoInputs,
-     [](const StageSetup&) { return PlusRemovalStage(); }, StripMove::Still, ButtonPicture::PlusStruckOut,
-     RunStage<OperationId::RemovePlus>, nullptr},
-    {OperationId::InsertSpaces, "Пробелы", "spaces", "вставить пробелы перед адресами («Пробелы»)", kNoInputs,
-     [](const StageSetup&) { return SpaceInsertionStage(); }, StripMove::GrowingBytes,
-     ButtonPicture::WordsPushedApart, RunStage<OperationId::InsertSpaces>, nullptr},
+    {OperationId::RemovePlus, "Убираем +", "plus", "очистить от плюсов («Убираем +»)", kInComments,
+     [](const StageSetup& setup) { return PlusRemovalStage(setup.inputs.inComments); }, StripMove::Still,
+     ButtonPicture::PlusStruckOut, RunStage<OperationId::RemovePlus>, nullptr},
+    {OperationId::InsertSpaces, "Пробелы", "spaces", "вставить пробелы перед адресами («Пробелы»)",
+     kInComments, [](const StageSetup& setup) { return SpaceInsertionStage(setup.inputs.inComments); },
+     StripMove::GrowingBytes, ButtonPicture::WordsPushedApart, RunStage<OperationId::InsertSpaces>, nullptr},
     // The window's search button shows only a picture; this is the name its
     // tool tip and the help give it.
     {OperationId::SearchReplace, "Поиск и замена", "replace",
@@ -267,9 +270,11 @@ inline constexpr OperationEntry kOperations[] = {
      StripMove::BytesThenLines, ButtonPicture::LinesInserted, RunStage<OperationId::InsertLines>,
      CheckLineInsertion},
     {OperationId::Scale, "1/100", "scale", "разделить значения X, Y, Z, I и J на делитель («1/100»)",
-     kDivisorText,
+     kDivisorText | kInComments,
      // DivisorValue reads an empty text as 0, which the division takes as 100.
-     [](const StageSetup& setup) { return ScalingStage(DivisorValue(setup.inputs.divisorText)); },
+     [](const StageSetup& setup) {
+       return ScalingStage(DivisorValue(setup.inputs.divisorText), setup.inputs.inComments);
+     },
      StripMove::OwnWalk, ButtonPicture::Fraction, RunScaling, nullptr},
     {OperationId::SumCheck, "Сумма", "sum", "суммы и количество X, Y, Z и приращения каждого кадра («Сумма»)",
      kNoInputs, [](const StageSetup&) { return SumCheckStage(); }, StripMove::OwnWalk, ButtonPicture::Sigma,
@@ -311,14 +316,15 @@ OperationResult RunStage(std::string_view source, const OperationInputs& inputs,
   return RunStageOf(Operation(kId), source, inputs, context);
 }
 
-// The stage of an operation that takes no inputs and whose stage gives its
-// whole result (zeros, renumbering, plus signs, spaces), or null.
-std::unique_ptr<TextStage> LineByLineStage(OperationId id);
+// The stage of an operation that takes no inputs but the comments' flag and
+// whose stage gives its whole result (zeros, renumbering, plus signs,
+// spaces), or null.
+std::unique_ptr<TextStage> LineByLineStage(OperationId id, InComments inComments = InComments::Leave);
 // Such an operation's result on a source that is not empty, given to take a
 // piece at a time and never held whole; it is the result RunOperation gives,
 // and progress ends as that run's does.
 void RunInPieces(OperationId id, std::string_view source, const std::function<void(std::string_view)>& take,
-                 ProgressObserver* progress = nullptr);
+                 ProgressObserver* progress = nullptr, InComments inComments = InComments::Leave);
 
 // Lines joined by separator: a lone CR for a message box, CR LF for a file.
 std::string JoinLines(std::span<const std::string> lines, std::string_view separator);

@@ -1,4 +1,4 @@
-// "Убираем +": every "+" (code 43) removed.
+// "Убираем +": every "+" (code 43) removed, inside comments too or not.
 
 #include "core/operation_catalogue.h"
 #include "core/stage_kernels.h"
@@ -60,6 +60,9 @@ class PlusRemoval final : public TextStage {
 
 }  // namespace
 
-std::unique_ptr<TextStage> PlusRemovalStage() { return std::make_unique<PlusRemoval>(); }
+std::unique_ptr<TextStage> PlusRemovalStage(InComments inComments) {
+  if (inComments == InComments::Change) return std::make_unique<PlusRemoval>();
+  return std::make_unique<CommentsLeft<PlusRemoval>>();
+}
 
 }  // namespace stankopis::core

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/text_stages.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -163,5 +167,111 @@ inline char* PutBytes(char* to, const char* from, std::size_t n, const char* fro
   static_cast<void>(fromEnd);
   return std::copy_n(from, n, to);
 }
+
+// A kernel stage (a final TextStage) run only outside comments, as
+// program_comments.h reads them: the text inside a comment is copied byte
+// for byte. The kernel is fed the text outside comments with each comment's
+// opener and its ")" (which no kernel changes) in one run, so it knows what
+// stands in front of the text behind them and keeps its fast blocks; every
+// opener in what it gives opens a comment, whose inside goes back behind it.
+// A comment may open in one piece and end in a later one.
+template <class Kernel>
+class CommentsLeft final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override {
+    const char* const data = piece.data();
+    const std::size_t n = piece.size();
+    if (n == 0) return;
+    std::size_t i = 0;
+    outside_.clear();
+    if (heldCr_) {
+      // The comment's last CR seen so far: a CR LF ends the comment's line.
+      heldCr_ = false;
+      if (data[0] == '\n') {
+        inside_ = false;
+        outside_.assign(1, '\r');
+      } else {
+        out.push_back('\r');
+      }
+    }
+    if (inside_) {
+      // The rest of a comment from an earlier piece comes before anything the
+      // kernel gives: the kernel's text ended at its opener.
+      i = InsideEnd(data, 0, n);
+      out.append(data, i);
+      if (inside_) return;
+    }
+    const std::size_t first = FindEither(data, i, n, '(', ';');
+    if (first == n && outside_.empty()) {
+      // No comment: the kernel over the piece as it is, as if there were none.
+      kernel_.Feed(piece.substr(i), out);
+      return;
+    }
+    insides_.clear();
+    std::size_t opener = first;
+    for (;;) {
+      outside_.append(data + i, std::min(opener + 1, n) - i);
+      if (opener == n) break;
+      parenthesis_ = data[opener] == '(';
+      inside_ = true;
+      const std::size_t begin = opener + 1;
+      i = InsideEnd(data, begin, n);
+      insides_.emplace_back(begin, i - begin);
+      if (inside_) break;
+      opener = FindEither(data, i, n, '(', ';');
+    }
+    given_.clear();
+    kernel_.Feed(outside_, given_);
+    std::size_t from = 0;
+    for (const auto& [begin, length] : insides_) {
+      const std::size_t at = FindEither(given_.data(), from, given_.size(), '(', ';') + 1;
+      out.append(given_, from, at - from);
+      out.append(data + begin, length);
+      from = at;
+    }
+    out.append(given_, from, given_.size() - from);
+  }
+  void Finish(std::string& out) override {
+    // A CR at the very end ends no line: it is the comment's.
+    if (heldCr_) out.push_back('\r');
+    heldCr_ = false;
+    inside_ = false;
+    kernel_.Finish(out);
+  }
+
+ private:
+  // One past the inside of the comment met at i: its ")" or the CR of a CR
+  // LF, or n, inside_ then still set (with heldCr_ for a CR at n - 1, which
+  // is then not counted).
+  std::size_t InsideEnd(const char* data, std::size_t i, std::size_t n) {
+    for (;;) {
+      const std::size_t at =
+          parenthesis_ ? FindEither(data, i, n, ')', '\r') : FindEither(data, i, n, '\r', '\r');
+      if (at == n) return n;
+      if (data[at] == ')') {
+        inside_ = false;
+        return at;
+      }
+      if (at + 1 == n) {
+        heldCr_ = true;
+        return at;
+      }
+      if (data[at + 1] == '\n') {
+        inside_ = false;
+        return at;
+      }
+      i = at + 1;
+    }
+  }
+
+  Kernel kernel_;
+  bool inside_ = false;       // the last piece ended inside a comment
+  bool parenthesis_ = false;  // that comment opened with "("
+  bool heldCr_ = false;       // and its last byte is a CR not yet known to end the line
+  // For one piece: the text outside its comments, what the kernel made of
+  // it, and where each comment's inside stands in the piece.
+  std::string outside_, given_;
+  std::vector<std::pair<std::size_t, std::size_t>> insides_;
+};
 
 }  // namespace stankopis::core::stage_kernels

@@ -2,7 +2,7 @@
 // program. A run behind "." keeps its digits up to the last non-zero one (at
 // least one digit); a run behind the first digit of an M or G code is copied
 // unchanged; any other run loses its leading zeros ("0" when nothing else is
-// left).
+// left). Text inside comments is left alone unless asked otherwise.
 
 #include <array>
 
@@ -299,6 +299,9 @@ void UseSsse3(bool use) {
 }
 }  // namespace testing
 
-std::unique_ptr<TextStage> ZeroRemovalStage() { return std::make_unique<ZeroRemoval>(); }
+std::unique_ptr<TextStage> ZeroRemovalStage(InComments inComments) {
+  if (inComments == InComments::Change) return std::make_unique<ZeroRemoval>();
+  return std::make_unique<CommentsLeft<ZeroRemoval>>();
+}
 
 }  // namespace stankopis::core

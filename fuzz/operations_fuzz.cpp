@@ -35,13 +35,25 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string JoinedByCrLf(const std::vector<std::string>& lines) { return core::JoinLines(lines, "\r\n"); }
 
-std::string Run(OperationId id, std::string_view source) { return core::RunOperation(id, source, {}).text; }
+std::string Run(OperationId id, std::string_view source, const core::OperationInputs& inputs = {}) {
+  return core::RunOperation(id, source, inputs).text;
+}
 
-void CheckZeroRemoval(std::string_view source, const std::string& result) {
-  // Non-digits stay, so the digit runs of the source and the result pair up.
+// The bytes an operation must leave as they stand: those in comments, unless
+// it is to rewrite them too.
+std::vector<bool> Untouched(std::string_view source, const core::OperationInputs& inputs) {
+  return inputs.inComments == core::InComments::Leave ? stankopis::reference::CommentBytes(source)
+                                                      : std::vector<bool>(source.size(), false);
+}
+
+void CheckZeroRemoval(std::string_view source, const core::OperationInputs& inputs,
+                      const std::string& result) {
+  // Non-digits stay, so the digit runs of the source and the result pair up;
+  // a comment's digits stay too, and no run reaches into a comment.
+  const std::vector<bool> untouched = Untouched(source, inputs);
   std::size_t j = 0;
   for (std::size_t i = 0; i < source.size();) {
-    if (!IsDigit(source[i])) {
+    if (!IsDigit(source[i]) || untouched[i]) {
       FUZZ_REQUIRE(j < result.size() && result[j] == source[i]);
       ++i, ++j;
       continue;
@@ -61,7 +73,7 @@ void CheckZeroRemoval(std::string_view source, const std::string& result) {
     i = end;
   }
   FUZZ_REQUIRE(j == result.size());
-  FUZZ_REQUIRE(Run(OperationId::RemoveZeros, result) == result);
+  FUZZ_REQUIRE(Run(OperationId::RemoveZeros, result, inputs) == result);
 }
 
 void CheckRenumbering(std::string_view source, const std::string& result) {
@@ -85,23 +97,23 @@ bool IsSpacedLetter(char c) {
   return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'N' && c != 'n';
 }
 
-void CheckSpaceInsertion(std::string_view source, const std::string& result,
-                         const ProgressChecker& progress) {
-  // Every byte of the source in order; anything else is a blank put in front
-  // of a letter that needs one.
+void CheckSpaceInsertion(std::string_view source, const core::OperationInputs& inputs,
+                         const std::string& result, const ProgressChecker& progress) {
+  // Every byte of the source in order, and a blank in front of exactly the
+  // letters that need one: not first in the text or a line, not behind a
+  // blank, not in a comment left alone.
+  const std::vector<bool> untouched = Untouched(source, inputs);
   std::size_t j = 0;
   for (std::size_t i = 0; i < source.size(); ++i, ++j) {
-    FUZZ_REQUIRE(j < result.size());
-    if (result[j] != source[i]) {
-      FUZZ_REQUIRE(result[j] == ' ' && IsSpacedLetter(source[i]) && i > 0 && source[i - 1] != ' ');
+    const bool lineStart = i == 0 || (i >= 2 && source[i - 2] == '\r' && source[i - 1] == '\n');
+    if (IsSpacedLetter(source[i]) && !lineStart && source[i - 1] != ' ' && !untouched[i]) {
+      FUZZ_REQUIRE(j < result.size() && result[j] == ' ');
       ++j;
-      FUZZ_REQUIRE(j < result.size() && result[j] == source[i]);
     }
+    FUZZ_REQUIRE(j < result.size() && result[j] == source[i]);
   }
   FUZZ_REQUIRE(j == result.size());
-  for (std::size_t k = 1; k < result.size(); ++k)
-    if (IsSpacedLetter(result[k])) FUZZ_REQUIRE(result[k - 1] == ' ');
-  FUZZ_REQUIRE(Run(OperationId::InsertSpaces, result) == result);
+  FUZZ_REQUIRE(Run(OperationId::InsertSpaces, result, inputs) == result);
   if (result.size() > source.size())
     FUZZ_REQUIRE(progress.Length() == static_cast<std::int64_t>(result.size()));
 }
@@ -138,8 +150,10 @@ bool IsNumberCharacter(char c) { return IsDigit(c) || c == '.' || c == '-' || c 
 
 // One search per letter after another, as the operation is defined: each
 // takes the run behind its letter and resumes one past the character that
-// ended it. Letters inside comments ("(" to ")" or CR LF, ";" to CR LF) stay.
-std::string ScaledLetterByLetter(std::string_view source, double divisor) {
+// ended it. Letters inside comments ("(" to ")" or CR LF, ";" to CR LF) stay
+// unless they are to be rewritten too.
+std::string ScaledLetterByLetter(std::string_view source, double divisor, core::InComments inComments) {
+  const bool leaveComments = inComments == core::InComments::Leave;
   std::string text(source);
   for (const char letter : {'x', 'y', 'z', 'i', 'j'}) {
     std::string out;
@@ -152,7 +166,7 @@ std::string ScaledLetterByLetter(std::string_view source, double divisor) {
         comment = 0;
       else if (comment == 0 && (text[k] == '(' || text[k] == ';'))
         comment = text[k];
-      if (comment != 0 || k < resume || (text[k] | 0x20) != letter) continue;
+      if ((leaveComments && comment != 0) || k < resume || (text[k] | 0x20) != letter) continue;
       std::size_t end = k + 1;
       while (end < text.size() && IsNumberCharacter(text[end])) ++end;
       out += core::DivideNumberText(std::string_view(text).substr(k + 1, end - k - 1), divisor);
@@ -172,7 +186,8 @@ std::string WithoutNumberCharacters(std::string_view text) {
 }
 
 void CheckScaling(std::string_view source, const core::OperationInputs& inputs, const std::string& result) {
-  FUZZ_REQUIRE(result == ScaledLetterByLetter(source, core::DivisorValue(inputs.divisorText)));
+  FUZZ_REQUIRE(result ==
+               ScaledLetterByLetter(source, core::DivisorValue(inputs.divisorText), inputs.inComments));
   FUZZ_REQUIRE(WithoutNumberCharacters(result) == WithoutNumberCharacters(source));
   bool anyLetter = false;
   for (const char c : source) anyLetter = anyLetter || IsScaledLetter(c);
@@ -200,14 +215,21 @@ void CheckResult(const core::OperationEntry& entry, std::string_view source,
   FUZZ_REQUIRE(result.effect == Effect::ReplaceResult);
   switch (entry.id) {
     case OperationId::RemoveZeros:
-      return CheckZeroRemoval(source, result.text);
+      return CheckZeroRemoval(source, inputs, result.text);
     case OperationId::Renumber:
       return CheckRenumbering(source, result.text);
-    case OperationId::RemovePlus:
-      FUZZ_REQUIRE(result.text == Without(source, '+'));
+    case OperationId::RemovePlus: {
+      // The plus signs outside what is left alone go, and nothing else.
+      const std::vector<bool> untouched = Untouched(source, inputs);
+      std::string expected;
+      for (std::size_t i = 0; i < source.size(); ++i)
+        if (source[i] != '+' || untouched[i]) expected += source[i];
+      FUZZ_REQUIRE(result.text == expected);
+      if (inputs.inComments == core::InComments::Change) FUZZ_REQUIRE(result.text == Without(source, '+'));
       return;
+    }
     case OperationId::InsertSpaces:
-      return CheckSpaceInsertion(source, result.text, progress);
+      return CheckSpaceInsertion(source, inputs, result.text, progress);
     case OperationId::SearchReplace:
       FUZZ_REQUIRE(result.text ==
                    (inputs.searchText.empty()
@@ -265,6 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<bool> ticks;
   for (std::size_t k = 0; k < tail(12); ++k) ticks.push_back((tail(13 + k % 8) >> (k / 8 % 8)) & 1);
   inputs.ticked = ticks;
+  inputs.inComments = tail(30) % 2 == 0 ? core::InComments::Leave : core::InComments::Change;
   if (tail(21) % 3 == 0) {
     inputs.divisorText = slice(22);
   } else if (tail(21) % 3 == 1) {

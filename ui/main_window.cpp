@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
@@ -109,6 +110,9 @@ core::ButtonPicture PictureOf(const ToolButtonLayout& layout) {
 }
 
 std::size_t Index(Tool tool) { return static_cast<std::size_t>(tool); }
+
+// The "Операции" menu's "Изменять и комментарии".
+constexpr char kInCommentsKey[] = "operations/changeComments";
 
 const QColor kRed(255, 0, 0);
 const QColor kBlack(0, 0, 0);
@@ -271,6 +275,19 @@ void MainWindow::BuildOperationsMenu() {
       connect(action, &QAction::triggered, this, [this, id] { RunMenuOperation(id); });
     }
   }
+  // Off by default: controls show the comments to the operator.
+  menu->addSeparator();
+  inCommentsAction_ = menu->addAction(QStringLiteral("Изменять и комментарии"));
+  inCommentsAction_->setObjectName(QStringLiteral("inCommentsAction"));
+  inCommentsAction_->setCheckable(true);
+  inCommentsAction_->setChecked(services_.Settings().value(QLatin1String(kInCommentsKey), false).toBool());
+  connect(inCommentsAction_, &QAction::toggled, this,
+          [this](bool checked) { services_.Settings().setValue(QLatin1String(kInCommentsKey), checked); });
+}
+
+core::InComments MainWindow::OperationComments() {
+  return inCommentsAction_ != nullptr && inCommentsAction_->isChecked() ? core::InComments::Change
+                                                                        : core::InComments::Leave;
 }
 
 void MainWindow::RunMenuOperation(core::OperationId id) {
@@ -502,16 +519,19 @@ void MainWindow::StartOperation(core::OperationId id) {
 void MainWindow::RunOnSource(core::OperationId id) {
   const SourceText text = ReadSource();
   if (!text) return;
-  if (!text->empty() && core::LineByLineStage(id) != nullptr) {
+  const core::InComments inComments = OperationComments();
+  if (!text->empty() && core::LineByLineStage(id, inComments) != nullptr) {
     // Put into the pane as it comes, the result is never held whole beside
     // the pane's own copy of it.
     listingAt_.reset();
     resultPane_->Start1251(text->size() + text->size() / 8);
     core::RunInPieces(
-        id, *text, [this](std::string_view piece) { resultPane_->Append1251(piece); }, &strip_);
+        id, *text, [this](std::string_view piece) { resultPane_->Append1251(piece); }, &strip_, inComments);
     ShowChangedLines(ResultKind::LineKeeping);
   } else {
-    ShowResult(core::RunOperation(id, *text, {}, {&strip_}));
+    core::OperationInputs inputs;
+    inputs.inComments = inComments;
+    ShowResult(core::RunOperation(id, *text, inputs, {&strip_}));
   }
   ShowStrip();
 }

@@ -146,6 +146,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void ShowStrip() override;
   void SetWorkAreaEnabled(bool enabled) override;
   void SelectSourceLine(std::int64_t line) override;
+  core::InComments OperationComments() override;
 
   // MachineHost
   bool IsOperationRunning() const override;
@@ -155,6 +156,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   std::shared_ptr<const std::string> ProgramToSend() override;
 
   Services& services_;
+  QAction* inCommentsAction_ = nullptr;  // "Изменять и комментарии"
   ProgramDocument document_;
 
   QWidget* workArea_ = nullptr;  // panes, tool buttons 0 to 7, "<<<" and the strip

@@ -65,6 +65,9 @@ class OperationHost {
   // Selects a line of the source pane (from 0, as CR LF counts lines) and
   // scrolls it into view; a line beyond the text does nothing.
   virtual void SelectSourceLine(std::int64_t line) = 0;
+  // Whether zeros, plus signs, spaces and scaling rewrite comments too, as
+  // the "Операции" menu's check item says.
+  virtual core::InComments OperationComments() = 0;
 
  protected:
   ~OperationHost() = default;

@@ -46,6 +46,7 @@ void ScalingController::Run(std::string divisorText) {
   if (!source) return;
   core::OperationInputs inputs;
   inputs.divisorText = std::move(divisorText);
+  inputs.inComments = host_.OperationComments();
   host_.ShowResult(core::RunOperation(core::OperationId::Scale, *source, inputs, {&host_.Strip()}));
   host_.ShowStrip();
 }

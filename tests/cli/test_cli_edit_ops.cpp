@@ -96,6 +96,62 @@ TEST_F(CliEditOps, ScaleKeepsEveryDigitAndLeavesComments) {
   });
 }
 
+// Zeros, plus signs, spaces and scaling leave comments as they stand; with
+// --in-comments they rewrite them as they rewrite the rest.
+TEST_F(CliEditOps, CommentsLeftAloneUnlessInComments) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string input, leaving, changing;
+  } cases[] = {
+      {{"spaces"},
+       "G90G0X1(MSG,Load tool #1)\r\nG1X2",
+       "G90 G0 X1(MSG,Load tool #1)\r\nG1 X2",
+       "G90 G0 X1( M S G, L o a d t o o l #1)\r\nG1 X2"},
+      // A letter right behind ")" gets its blank; ";" runs to the line's end,
+      // an unclosed "(" too, and a lone CR or LF does not end it.
+      {{"spaces"},
+       "(T1)G1;tool x\r\n(open x\rz\nq\r\nX1",
+       "(T1) G1;tool x\r\n(open x\rz\nq\r\nX1",
+       "( T1) G1; t o o l x\r\n( o p en x\r z\n q\r\nX1"},
+      // No blank at a line's start: a spaced program stays as it is.
+      {{"spaces"},
+       "G90 G0 X1\r\nG1 X2 Y3\r\nM30\r\n",
+       "G90 G0 X1\r\nG1 X2 Y3\r\nM30\r\n",
+       "G90 G0 X1\r\nG1 X2 Y3\r\nM30\r\n"},
+      {{"spaces"}, "G90\r\nG1X1\r\n\r\nm30", "G90\r\nG1 X1\r\n\r\nm30", "G90\r\nG1 X1\r\n\r\nm30"},
+      {{"plus"},
+       "(A+B) X+1 ;+2\r\n(open+1\r\nY+3",
+       "(A+B) X1 ;+2\r\n(open+1\r\nY3",
+       "(AB) X1 ;2\r\n(open1\r\nY3"},
+      {{"zeros"},
+       "X01.50(T01 D0.50)Y0020;S0100\r\nM030",
+       "X1.5(T01 D0.50)Y20;S0100\r\nM030",
+       "X1.5(T1 D0.5)Y20;S100\r\nM030"},
+      {{"scale", "--divisor", "10"},
+       "(X 20 Y30 Z5.5) X20 ;X20\r\nY30",
+       "(X 20 Y30 Z5.5) X2 ;X20\r\nY3",
+       "(X 20 Y3 Z0.55) X2 ;X2\r\nY3"},
+      {{"zeros,plus,spaces"},
+       "N010G01X+01.50(A+B 0.50)\r\nY+02.0",
+       "N10 G01 X1.5(A+B 0.50)\r\nY2.0",
+       "N10 G01 X1.5( A B 0.5)\r\nY2.0"},
+  };
+  for (const auto& c : cases) {
+    for (const bool changing : {false, true}) {
+      std::vector<std::string> arguments = c.arguments;
+      arguments.push_back("--raw");
+      if (changing) arguments.push_back("--in-comments");
+      const Outcome outcome = Run(arguments, c.input);
+      EXPECT_EQ(outcome.status, 0) << c.arguments[0] << " " << c.input << ": " << outcome.err;
+      EXPECT_EQ(outcome.out, changing ? c.changing : c.leaving) << c.arguments[0] << " " << c.input;
+    }
+  }
+  // Only these operations take it.
+  const Outcome refused = Run({"replace", "--find", "X", "--with", "Y", "--in-comments"}, "X1");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--in-comments"), std::string::npos) << refused.err;
+}
+
 TEST_F(CliEditOps, EveryPresetThenItsInverseGivesBackTheCorpus) {
   const fs::path folder = STANKOPIS_CORPUS_DIR;
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;

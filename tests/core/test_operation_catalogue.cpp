@@ -21,13 +21,13 @@ TEST(OperationCatalogue, EveryEntryWithItsCaptionNameAndInputs) {
     InputSet inputs;
     bool checked;
   } expected[] = {
-      {OperationId::RemoveZeros, "Убираем нули", "zeros", kNoInputs, false},
+      {OperationId::RemoveZeros, "Убираем нули", "zeros", kInComments, false},
       {OperationId::Renumber, "Нумерация", "renumber", kNoInputs, false},
-      {OperationId::RemovePlus, "Убираем +", "plus", kNoInputs, false},
-      {OperationId::InsertSpaces, "Пробелы", "spaces", kNoInputs, false},
+      {OperationId::RemovePlus, "Убираем +", "plus", kInComments, false},
+      {OperationId::InsertSpaces, "Пробелы", "spaces", kInComments, false},
       {OperationId::SearchReplace, "Поиск и замена", "replace", kSearchText | kReplacementText, true},
       {OperationId::InsertLines, "Вставка", "insert", kTickedLines | kBeforeText | kAfterText, true},
-      {OperationId::Scale, "1/100", "scale", kDivisorText, false},
+      {OperationId::Scale, "1/100", "scale", kDivisorText | kInComments, false},
       {OperationId::SumCheck, "Сумма", "sum", kNoInputs, false},
       {OperationId::ToIncremental, "В приращения (G91)", "incremental", kNoInputs, false},
       {OperationId::ToAbsolute, "В абсолютные (G90)", "absolute", kNoInputs, false},
@@ -185,32 +185,36 @@ namespace {
 TEST(OperationCatalogue, LineByLineOperationsInPiecesGiveTheRunsResultAndEnd) {
   // Past a piece's size, with lines and CR LF pairs cut at the pieces' edges.
   std::string large;
-  while (large.size() < (std::size_t{3} << 20)) large += "N0010 G01 X+0010.500 Y-02.0 z+.50\r\ng1x1\r";
+  while (large.size() < (std::size_t{3} << 20)) large += "N0010 G01 X+0010.500 (Y-02.0 z+.50\r\ng1x1\r";
   const std::string texts[] = {"N0010 X+05.0\r\nN20Y1", "+", std::string("X\0+0\r\n", 6), large};
-  for (const OperationId id : {OperationId::RemoveZeros, OperationId::Renumber, OperationId::RemovePlus,
-                               OperationId::InsertSpaces}) {
-    ASSERT_NE(LineByLineStage(id), nullptr);
-    for (const std::string& text : texts) {
-      testing::ProgressRecorder wholeProgress, piecesProgress;
-      const OperationResult whole = RunOperation(id, text, {}, {&wholeProgress});
-      std::string pieces;
-      std::size_t takes = 0;
-      RunInPieces(
-          id, text,
-          [&](std::string_view piece) {
-            pieces.append(piece);
-            ++takes;
-          },
-          &piecesProgress);
-      const std::string where = std::string(Operation(id).toolName) + " on " + std::to_string(text.size());
-      EXPECT_EQ(whole.effect, OperationResult::Effect::ReplaceResult) << where;
-      EXPECT_TRUE(pieces == whole.text) << where;
-      EXPECT_EQ(piecesProgress.Log(), wholeProgress.Log()) << where;
-      if (text.size() > (std::size_t{1} << 20)) {
-        EXPECT_GT(takes, 2u) << where;
+  for (const OperationId id :
+       {OperationId::RemoveZeros, OperationId::Renumber, OperationId::RemovePlus, OperationId::InsertSpaces})
+    for (const InComments inComments : {InComments::Leave, InComments::Change}) {
+      ASSERT_NE(LineByLineStage(id, inComments), nullptr);
+      OperationInputs inputs;
+      inputs.inComments = inComments;
+      for (const std::string& text : texts) {
+        testing::ProgressRecorder wholeProgress, piecesProgress;
+        const OperationResult whole = RunOperation(id, text, inputs, {&wholeProgress});
+        std::string pieces;
+        std::size_t takes = 0;
+        RunInPieces(
+            id, text,
+            [&](std::string_view piece) {
+              pieces.append(piece);
+              ++takes;
+            },
+            &piecesProgress, inComments);
+        const std::string where = std::string(Operation(id).toolName) + " on " + std::to_string(text.size()) +
+                                  (inComments == InComments::Change ? " in comments" : "");
+        EXPECT_EQ(whole.effect, OperationResult::Effect::ReplaceResult) << where;
+        EXPECT_TRUE(pieces == whole.text) << where;
+        EXPECT_EQ(piecesProgress.Log(), wholeProgress.Log()) << where;
+        if (text.size() > (std::size_t{1} << 20)) {
+          EXPECT_GT(takes, 2u) << where;
+        }
       }
     }
-  }
   for (const OperationId id : {OperationId::SearchReplace, OperationId::Scale, OperationId::SumCheck})
     EXPECT_EQ(LineByLineStage(id), nullptr);
 }
@@ -227,25 +231,28 @@ namespace {
 TEST(OperationCatalogue, EveryStageInPiecesGivesTheWholeTextRun) {
   std::string source;
   for (int k = 0; k < 40; ++k)
-    source += "N00" + std::to_string(k) + " G01 X+0" + std::to_string(k * 7) + ".50 y-2\r\n\r\n  g1x1\r";
+    source +=
+        "N00" + std::to_string(k) + " G01 X+0" + std::to_string(k * 7) + ".50 y-2 (x+01.50)\r\n\r\n  g1x1\r";
   OperationInputs inputs;
   inputs.searchText = "x";
   inputs.replacementText = "Q";
   inputs.beforeText = "M00";
   inputs.ticked = {false, true, true};
   inputs.divisorText = "10";
-  for (const OperationEntry& entry : kOperations) {
-    SCOPED_TRACE(std::string(entry.toolName));
-    ASSERT_NE(entry.stage, nullptr);
-    const OperationResult whole = RunOperation(entry.id, source, inputs);
-    if (whole.effect != OperationResult::Effect::ReplaceResult) continue;  // the sum check's report
-    for (const std::size_t size : {1, 3, 64, 4096}) {
-      std::vector<std::string> notices;
-      const auto stage = entry.stage({inputs, std::nullopt, &notices});
-      EXPECT_TRUE(RunInPieces(*stage, source, size) == whole.text) << "pieces of " << size;
-      EXPECT_EQ(notices.empty(), whole.notice.empty());
+  for (const OperationEntry& entry : kOperations)
+    for (const InComments inComments : {InComments::Leave, InComments::Change}) {
+      inputs.inComments = inComments;
+      SCOPED_TRACE(std::string(entry.toolName) + (inComments == InComments::Change ? " in comments" : ""));
+      ASSERT_NE(entry.stage, nullptr);
+      const OperationResult whole = RunOperation(entry.id, source, inputs);
+      if (whole.effect != OperationResult::Effect::ReplaceResult) continue;  // the sum check's report
+      for (const std::size_t size : {1, 3, 64, 4096}) {
+        std::vector<std::string> notices;
+        const auto stage = entry.stage({inputs, std::nullopt, &notices});
+        EXPECT_TRUE(RunInPieces(*stage, source, size) == whole.text) << "pieces of " << size;
+        EXPECT_EQ(notices.empty(), whole.notice.empty());
+      }
     }
-  }
 }
 
 }  // namespace

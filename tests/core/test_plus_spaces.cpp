@@ -10,6 +10,7 @@
 #include "cleanup_test_support.h"
 #include "core/number_text.h"
 #include "progress_recorder.h"
+#include "reference.h"
 
 namespace stankopis::core {
 namespace {
@@ -17,10 +18,18 @@ namespace {
 using testing::CorpusTexts;
 using testing::Lines;
 
-std::string Spaces(std::string_view text, ProgressObserver* progress = nullptr) {
-  return RunOperation(OperationId::InsertSpaces, text, {}, {progress}).text;
+OperationInputs Comments(InComments inComments) {
+  OperationInputs inputs;
+  inputs.inComments = inComments;
+  return inputs;
 }
-std::string Pluses(std::string_view text) { return RunOperation(OperationId::RemovePlus, text, {}).text; }
+std::string Spaces(std::string_view text, ProgressObserver* progress = nullptr,
+                   InComments inComments = InComments::Leave) {
+  return RunOperation(OperationId::InsertSpaces, text, Comments(inComments), {progress}).text;
+}
+std::string Pluses(std::string_view text, InComments inComments = InComments::Leave) {
+  return RunOperation(OperationId::RemovePlus, text, Comments(inComments)).text;
+}
 
 std::string WithoutBlanks(std::string text) {
   std::erase(text, ' ');
@@ -28,17 +37,31 @@ std::string WithoutBlanks(std::string text) {
 }
 
 // The growing-text walk written out literally, insertion into the middle and
-// all, to hold the operation against.
-std::string GrowingTextWalk(std::string t, ProgressObserver& progress) {
+// all, to hold the operation against. A letter first in a line (behind CR LF)
+// gets no blank, nor one in a comment unless comments change too.
+std::string GrowingTextWalk(std::string t, ProgressObserver& progress,
+                            InComments inComments = InComments::Leave) {
   auto n = static_cast<std::int64_t>(t.size());
   if (n == 0) return t;
   progress.Begin(n);
+  char comment = 0;  // what opened the comment the walk is in
   for (std::int64_t i = 0; i < n;) {
     ++i;
     progress.At(i);
-    const auto c = static_cast<unsigned char>(t[static_cast<std::size_t>(i - 1)]);
+    const auto at = static_cast<std::size_t>(i - 1);
+    const auto c = static_cast<unsigned char>(t[at]);
+    if (inComments == InComments::Leave) {
+      const bool lineEnd = c == '\r' && at + 1 < t.size() && t[at + 1] == '\n';
+      if (comment != 0 && (lineEnd || (comment == '(' && c == ')'))) {
+        comment = 0;
+        continue;
+      }
+      if (comment == 0 && (c == '(' || c == ';')) comment = static_cast<char>(c);
+      if (comment != 0) continue;
+    }
     const bool spaced = ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'N' && c != 'n';
-    if (spaced && i > 1 && t[static_cast<std::size_t>(i - 2)] != ' ') {
+    const bool lineStart = at >= 2 && t[at - 2] == '\r' && t[at - 1] == '\n';
+    if (spaced && i > 1 && !lineStart && t[static_cast<std::size_t>(i - 2)] != ' ') {
       t.insert(static_cast<std::size_t>(i - 1), 1, ' ');
       ++n;
       progress.Regrown(n);
@@ -53,7 +76,8 @@ TEST(RemovePlusSigns, ResultsForSourceTexts) {
     std::string source, result;
   } cases[] = {
       {"N10 G01 X+10 Y+5.5", "N10 G01 X10 Y5.5"},
-      {Lines("(A+B)|X+1"), Lines("(AB)|X1")},
+      {Lines("(A+B)|X+1"), Lines("(A+B)|X1")},
+      {Lines("X+1;+2 (+3|(+4)+5"), Lines("X1;+2 (+3|(+4)5")},
       {"N10 G01 X-5", "N10 G01 X-5"},
       {"", ""},
       {"+", ""},
@@ -63,6 +87,7 @@ TEST(RemovePlusSigns, ResultsForSourceTexts) {
   for (const auto& c : cases) {
     EXPECT_EQ(Pluses(c.source), c.result) << "source: " << c.source;
   }
+  EXPECT_EQ(Pluses(Lines("(A+B)|X+1;+2"), InComments::Change), Lines("(AB)|X1;2"));
 }
 
 TEST(RemovePlusSigns, OnlyCode43GoesAmongAllBytes) {
@@ -82,8 +107,13 @@ TEST(InsertSpaces, ResultsForSourceTexts) {
       {"G01X5", "G01 X5"},
       {"g0x1y2", "g0 x1 y2"},
       {"X5N7", "X5N7"},
-      {Lines("N1X5|G01"), "N1 X5\r\n G01"},
-      {"(TOOL)", "( T O O L)"},
+      // Nor a letter first in a line: lines end at CR LF only.
+      {Lines("N1X5|G01"), "N1 X5\r\nG01"},
+      {"G1\nX1\rY1\r\n\r\nZ1", "G1\n X1\r Y1\r\n\r\nZ1"},
+      // Comments stay as they are; a letter right behind one gets its blank.
+      {"(TOOL)", "(TOOL)"},
+      {"G1X1(MSG,Load tool #1)M3;stop X", "G1 X1(MSG,Load tool #1) M3;stop X"},
+      {Lines("(open X|G1X2"), Lines("(open X|G1 X2")},
       {"1\xC0\xE0\xA8\xB8", "1\xC0\xE0\xA8\xB8"},
       {"", ""},
       {"X", "X"},
@@ -96,17 +126,20 @@ TEST(InsertSpaces, ResultsForSourceTexts) {
   for (const auto& c : cases) {
     EXPECT_EQ(Spaces(c.source), c.result) << "source: " << c.source;
   }
+  EXPECT_EQ(Spaces("(TOOL)G1;x", nullptr, InComments::Change), "( T O O L) G1; x");
+  EXPECT_EQ(Spaces(Lines("N1X5|G01"), nullptr, InComments::Change), "N1 X5\r\nG01");
 }
 
 TEST(InsertSpaces, AgreesWithTheGrowingTextWalkOnTextAndProgress) {
-  const std::string alphabet = "GXxNn1. \r\n(";
+  const std::string alphabet = "GXxNn1. \r\n();";
   std::mt19937 random(3);
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     std::string text;
     const auto length = random() % 30;
     for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+    const InComments in = round % 2 == 0 ? InComments::Leave : InComments::Change;
     testing::ProgressRecorder fast, literal;
-    ASSERT_EQ(Spaces(text, &fast), GrowingTextWalk(text, literal)) << "source: " << text;
+    ASSERT_EQ(Spaces(text, &fast, in), GrowingTextWalk(text, literal, in)) << "source: " << text;
     // The strip's end is made of the last length and the finish alone.
     ASSERT_EQ(fast.Length(), literal.Length()) << "source: " << text;
     ASSERT_EQ(fast.Log().ends_with("Finish"), literal.Log().ends_with("Finish")) << "source: " << text;
@@ -159,11 +192,23 @@ TEST(RemovePlusSigns, CorpusLosesExactlyItsPlusSigns) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
   for (const auto& [name, text] : texts) {
-    const std::string result = Pluses(text);
+    const std::string result = Pluses(text, InComments::Change);
     EXPECT_EQ(result.size(),
               text.size() - static_cast<std::size_t>(std::count(text.begin(), text.end(), '+')))
         << name;
     EXPECT_EQ(result.find('+'), std::string::npos) << name;
+    // Left alone, the plus signs that stay are those of comments, all of them.
+    const std::string kept = Pluses(text);
+    const std::vector<bool> inKept = reference::CommentBytes(kept), inText = reference::CommentBytes(text);
+    std::size_t inComments = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) inComments += text[k] == '+' && inText[k];
+    std::size_t left = 0;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      if (kept[k] != '+') continue;
+      EXPECT_TRUE(inKept[k]) << name << " at " << k;
+      ++left;
+    }
+    EXPECT_EQ(left, inComments) << name;
   }
 }
 

@@ -134,10 +134,10 @@ std::vector<Operation> Parse(const std::string& names) {
     const std::size_t comma = std::min(names.find(',', from), names.size());
     const std::string name = names.substr(from, comma - from);
     from = comma + 1;
-    if (name == "plus") chain.push_back({name, {}, PlusRemovalStage});
-    if (name == "zeros") chain.push_back({name, {}, ZeroRemovalStage});
+    if (name == "plus") chain.push_back({name, {}, [] { return PlusRemovalStage(); }});
+    if (name == "zeros") chain.push_back({name, {}, [] { return ZeroRemovalStage(); }});
     if (name == "renumber") chain.push_back({name, {}, RenumberingStage});
-    if (name == "spaces") chain.push_back({name, {}, SpaceInsertionStage});
+    if (name == "spaces") chain.push_back({name, {}, [] { return SpaceInsertionStage(); }});
     if (name == "scale")
       chain.push_back({name, {}, [] { return ScalingStage(7, InComments::Leave, Small()); }});
     if (name == "sum") chain.push_back({name, {}, [] { return SumCheckStage(Small()); }});

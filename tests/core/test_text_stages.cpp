@@ -36,12 +36,19 @@ std::string Inserted(std::string_view text, const std::vector<std::size_t>& tick
 
 std::vector<StagedOperation> Operations() {
   std::vector<StagedOperation> operations = {
-      {"plus", PlusRemovalStage, [](std::string_view t) { return reference::RemovePlusSigns(t); }},
-      {"spaces", SpaceInsertionStage, [](std::string_view t) { return reference::InsertSpaces(t); }},
-      {"zeros", ZeroRemovalStage, [](std::string_view t) { return reference::RemoveZeros(t); }},
       {"renumber", RenumberingStage, [](std::string_view t) { return reference::RenumberBlocks(t); }},
       {"reader", ProgramReaderStage, [](std::string_view t) { return reference::ParseProgram(t).text; }},
   };
+  // Comments left alone, and rewritten as well.
+  for (const InComments in : {InComments::Leave, InComments::Change}) {
+    const std::string how = in == InComments::Leave ? "" : " in comments";
+    operations.push_back({"plus" + how, [in] { return PlusRemovalStage(in); },
+                          [in](std::string_view t) { return reference::RemovePlusSigns(t, in); }});
+    operations.push_back({"spaces" + how, [in] { return SpaceInsertionStage(in); },
+                          [in](std::string_view t) { return reference::InsertSpaces(t, in); }});
+    operations.push_back({"zeros" + how, [in] { return ZeroRemovalStage(in); },
+                          [in](std::string_view t) { return reference::RemoveZeros(t, in); }});
+  }
   // Case pairs of the code page ("ж" and "Ж"), self-overlapping texts, line ends.
   for (const std::string& search :
        std::vector<std::string>{"x", "aab", "AAAB", "\r\n", "0.0", "\xe6\xc6", std::string("\0+", 2)}) {
@@ -113,6 +120,14 @@ TEST(TextStages, PiecesOfAnySizeGiveTheWholeTextResult) {
       "aaaabaaaabAAAABaaAAB xXx \xe6\xc6\xe6\xe6 0.00.00.0",
       std::string("A\0+B\0\r\0\n0\0.0\0N\0\r\n\0", 19),
       "X1Y2Z3 abc DEF nN gG mM +++ ++",
+      // Comments: closed, open to the line's end, nested openers, a lone CR
+      // or LF inside, ";" inside "(" and the other way, a letter behind ")".
+      "(MSG,Load tool #1)\r\nG90G00X+01.50(A+B 007.50)Y2\r\n;X+00.10 (c\r\nG1X1 (open\r\nM3",
+      "((a+1)b+2) ;(x+3\r\r\n(y\rz\n+4)\nq+5\r\n(;)+6;)\r\n+7(\r\n)",
+      "X1.500(0.500)00.50;00.50\r\n(\r",
+      "(",
+      ";",
+      "(\r",
   };
   for (std::size_t k = 0; k < std::size(cases); ++k)
     ExpectSameInPieces("case " + std::to_string(k), cases[k], {1, 2, 3, 5, 16, 17, 33, 1u << 20});
@@ -120,7 +135,7 @@ TEST(TextStages, PiecesOfAnySizeGiveTheWholeTextResult) {
 
 TEST(TextStages, RandomBytesOfTheTroublesomeKinds) {
   std::mt19937 random(13);
-  const std::string alphabet("0001+.NnXxGMaAB \r\r\n\n\0\xe6\xc6", 23);
+  const std::string alphabet("0001+.NnXxGMaAB \r\r\n\n\0\xe6\xc6();", 26);
   for (int round = 0; round < 20; ++round) {
     std::string text(2000, ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];

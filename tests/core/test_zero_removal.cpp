@@ -9,6 +9,7 @@
 #include "cleanup_test_support.h"
 #include "core/number_text.h"
 #include "progress_recorder.h"
+#include "reference.h"
 
 namespace stankopis::core {
 namespace {
@@ -16,13 +17,21 @@ namespace {
 using testing::CorpusTexts;
 using testing::Lines;
 
-std::string Zeros(std::string_view text) { return RunOperation(OperationId::RemoveZeros, text, {}).text; }
+std::string Zeros(std::string_view text, InComments inComments = InComments::Leave) {
+  OperationInputs inputs;
+  inputs.inComments = inComments;
+  return RunOperation(OperationId::RemoveZeros, text, inputs).text;
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The character walk written out literally, with each ordinary run going
 // through TextValue and NumberText, as the one-pass RemoveZeros must agree with.
-std::string LiteralWalk(std::string_view t) {
+// A digit in a comment is copied like any non-digit, unless comments change too.
+std::string LiteralWalk(std::string_view t, InComments inComments = InComments::Leave) {
+  const std::vector<bool> untouched =
+      inComments == InComments::Leave ? reference::CommentBytes(t) : std::vector<bool>(t.size(), false);
+  auto digit = [&](std::size_t i) { return IsDigit(t[i]) && !untouched[i]; };
   std::string r, run;
   std::size_t runStart = 0;
   bool open = false;
@@ -43,13 +52,13 @@ std::string LiteralWalk(std::string_view t) {
   for (std::size_t i = 0; i < t.size(); ++i) {
     const char c = t[i];
     if (open) {
-      if (IsDigit(c)) {
+      if (digit(i)) {
         run += c;
       } else {
         finish();
         r += c;
       }
-    } else if (!IsDigit(c)) {
+    } else if (!digit(i)) {
       r += c;
     } else if (i > 0 && (t[i - 1] == 'M' || t[i - 1] == 'G')) {
       r += c;
@@ -73,7 +82,9 @@ TEST(RemoveZeros, ResultsForSourceTexts) {
       {"N000", "N0"},
       {Lines("O0001|N0005"), Lines("O1|N5")},
       {"007 X1", "7 X1"},
-      {"(DATE 01-02-2011)", "(DATE 1-2-2011)"},
+      // Comments stay as they are.
+      {"(DATE 01-02-2011)", "(DATE 01-02-2011)"},
+      {"X01(T01)Y02;S0100\r\nZ03(open 01\r\nF01", "X1(T01)Y2;S0100\r\nZ3(open 01\r\nF1"},
       {"X+010", "X+10"},
       {"F0100", "F100"},
       {Lines("%|N01"), Lines("%|N1")},
@@ -110,6 +121,8 @@ TEST(RemoveZeros, ResultsForSourceTexts) {
   for (const auto& c : cases) {
     EXPECT_EQ(Zeros(c.source), c.result) << "source: " << c.source;
   }
+  EXPECT_EQ(Zeros("(DATE 01-02-2011) X1.50", InComments::Change), "(DATE 1-2-2011) X1.5");
+  EXPECT_EQ(Zeros("X01(T01)Y02;S0100", InComments::Change), "X1(T1)Y2;S100");
 }
 
 TEST(RemoveZeros, RunsBeyondDoublePrecisionKeepEveryDigit) {
@@ -129,7 +142,7 @@ TEST(RemoveZeros, RunsBeyondDoublePrecisionKeepEveryDigit) {
 
 TEST(RemoveZeros, AgreesWithTheLiteralWalkThroughNumberText) {
   // Runs of up to 15 digits, so each passes through double precision exactly.
-  const std::string alphabet = "0000111599.MGmgXN -+\r\n";
+  const std::string alphabet = "0000111599.MGmgXN -+\r\n();";
   std::mt19937 random(20110201);
   for (int round = 0; round < 3000; ++round) {
     std::string text;
@@ -142,6 +155,7 @@ TEST(RemoveZeros, AgreesWithTheLiteralWalkThroughNumberText) {
       text += c;
     }
     ASSERT_EQ(Zeros(text), LiteralWalk(text)) << "source: " << text;
+    ASSERT_EQ(Zeros(text, InComments::Change), LiteralWalk(text, InComments::Change)) << "source: " << text;
   }
 }
 
@@ -150,6 +164,7 @@ TEST(RemoveZeros, AnyBytesAgreeWithTheLiteralWalk) {
   std::string bytes(200'000, '\0');
   for (char& c : bytes) c = static_cast<char>(random() % 256);
   ASSERT_EQ(Zeros(bytes), LiteralWalk(bytes));
+  ASSERT_EQ(Zeros(bytes, InComments::Change), LiteralWalk(bytes, InComments::Change));
 }
 
 TEST(RemoveZeros, RunningOnItsOwnResultChangesNothing) {
@@ -178,6 +193,9 @@ TEST(RemoveZeros, CorpusAgreesWithTheLiteralWalk) {
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
   for (const auto& [name, text] : texts) {
     EXPECT_TRUE(testing_common::SameLines(LiteralWalk(text), Zeros(text))) << name;
+    EXPECT_TRUE(
+        testing_common::SameLines(LiteralWalk(text, InComments::Change), Zeros(text, InComments::Change)))
+        << name;
   }
 }
 

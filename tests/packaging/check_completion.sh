@@ -37,7 +37,9 @@ stankopis-cli replace --f|--find
 stankopis-cli replace --|--find --help --in-place --output --raw --version --with
 stankopis-cli replace,insert --w|--with
 stankopis-cli insert --tick 1,3 --|--after --before --help --in-place --output --raw --tick --version
-stankopis-cli plus part.nc --in|--in-place
+stankopis-cli plus part.nc --in|--in-comments --in-place
+stankopis-cli replace part.nc --in|--in-place
+stankopis-cli scale --in-comments --d|--divisor
 stankopis-cli scale --divisor |
 stankopis-cli -o |
 stankopis-cli plus -- --|

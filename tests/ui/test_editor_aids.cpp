@@ -173,6 +173,9 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
         {Tool::RemovePlus, "X+1\r\nY2\r\nZ+3\r\n", {0, 2}, "Изменено строк: 2 из 3"},
         {Tool::InsertSpaces, "G1 X1\r\nG1X1\r\n", {1}, "Изменено строк: 1 из 2"},
         {Tool::RemovePlus, "X1\r\nY2", {}, "Изменено строк: 0 из 2"},
+        // Spaced already: no blank at a line's start nor in a comment.
+        {Tool::InsertSpaces, "G90 G0 X1\r\nG1 X2 (MSG,Load tool #1)\r\nM30", {}, "Изменено строк: 0 из 3"},
+        {Tool::InsertSpaces, "G90\r\n(T1)G1X2", {1}, "Изменено строк: 1 из 2"},
     };
     OpenProgramWith("N1");
     for (const Case& c : cases) {

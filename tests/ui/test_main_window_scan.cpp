@@ -15,6 +15,7 @@
 #include "core/coordinate_scan.h"
 #include "support/editor_fixture.h"
 #include "support/find_control.h"
+#include "ui/divisor_panel.h"
 #include "ui/main_window.h"
 #include "ui/program_pane.h"
 #include "ui/shapes.h"
@@ -234,16 +235,59 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QVERIFY(menu);
     QCOMPARE(menu->title(), QStringLiteral("Операции"));
     QStringList captions;
-    for (QAction* action : menu->actions()) captions << action->text();
-    QCOMPARE(captions,
-             (QStringList{"Убираем нули", "Нумерация", "Убираем +", "Пробелы", "Поиск и замена", "Вставка",
-                          "1/100", "Сумма", "В приращения (G91)", "В абсолютные (G90)"}));
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) captions << action->text();
+    QCOMPARE(captions, (QStringList{"Убираем нули", "Нумерация", "Убираем +", "Пробелы", "Поиск и замена",
+                                    "Вставка", "1/100", "Сумма", "В приращения (G91)", "В абсолютные (G90)",
+                                    "Изменять и комментарии"}));
 
     // An entry of a button does what the button does.
     services->AnswerMessage(MessageAnswer::Ok);
     form->findChild<QAction*>(QStringLiteral("operation_sum"))->trigger();
     QCOMPARE(services->messages.size(), std::size_t{1});
     QCOMPARE(services->messages.front().title, QStringLiteral("Контрольная сумма"));
+  }
+
+  void inCommentsItemRewritesCommentsTooAndIsRemembered() {
+    auto inComments = [this] { return form->findChild<QAction*>(QStringLiteral("inCommentsAction")); };
+    QVERIFY(inComments()->isCheckable());
+    QVERIFY(!inComments()->isChecked());
+    const char* source = "G1X+01.50 (MSG,Load+tool 0020)\r\nX100;X+100";
+    struct Case {
+      Tool tool;
+      const char* leaving;   // the item off
+      const char* changing;  // on: as before comments were left alone
+    };
+    const Case cases[] = {
+        {Tool::RemoveZeros, "G1X+1.5 (MSG,Load+tool 0020)\r\nX100;X+100",
+         "G1X+1.5 (MSG,Load+tool 20)\r\nX100;X+100"},
+        {Tool::RemovePlus, "G1X01.50 (MSG,Load+tool 0020)\r\nX100;X+100",
+         "G1X01.50 (MSG,Loadtool 0020)\r\nX100;X100"},
+        {Tool::InsertSpaces, "G1 X+01.50 (MSG,Load+tool 0020)\r\nX100;X+100",
+         "G1 X+01.50 ( M S G, L o a d+ t o o l 0020)\r\nX100; X+100"},
+        {Tool::Scaling, "G1X+0.015 (MSG,Load+tool 0020)\r\nX1;X+100",
+         "G1X+0.015 (MSG,Load+tool 0020)\r\nX1;X+1"},
+    };
+    for (const bool changing : {false, true}) {
+      if (changing) {
+        inComments()->trigger();
+        QVERIFY(services->Settings().value(QStringLiteral("operations/changeComments")).toBool());
+        // A new window over the same settings starts with the item ticked.
+        form.reset();
+        form = std::make_unique<MainWindow>(*services, *table);
+        form->show();
+        OpenProgramWith("N1");
+        QVERIFY(inComments()->isChecked());
+      }
+      for (const Case& c : cases) {
+        SourcePane()->SetUtf8(source);
+        ToolButton(c.tool)->click();
+        if (c.tool == Tool::Scaling) testing::FindControl<QPushButton>(*Divisor(), "okButton")->click();
+        QCOMPARE(ResultText(), QString::fromLatin1(changing ? c.changing : c.leaving));
+      }
+    }
+    inComments()->trigger();
+    QVERIFY(!services->Settings().value(QStringLiteral("operations/changeComments")).toBool());
   }
 
   void conversionsWriteTheResultPaneAndSayOnceAboutSetPositions() {

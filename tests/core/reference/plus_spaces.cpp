@@ -2,28 +2,56 @@
 
 namespace stankopis::reference {
 
-std::string RemovePlusSigns(std::string_view text) {
-  std::string result(text.size(), '\0');
-  char* out = result.data();
-  std::size_t j = 0;
-  // Branch-free: every byte is stored, the index moves only past non-plus ones.
-  for (const char c : text) {
-    out[j] = c;
-    j += static_cast<std::size_t>(c != '+');
+std::vector<bool> CommentBytes(std::string_view text) {
+  std::vector<bool> inside(text.size(), false);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '(' && text[i] != ';') {
+      ++i;
+      continue;
+    }
+    const bool parenthesis = text[i] == '(';
+    std::size_t end = i + 1;
+    while (end < text.size()) {
+      if (parenthesis && text[end] == ')') {
+        ++end;
+        break;
+      }
+      if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') break;
+      ++end;
+    }
+    for (std::size_t k = i; k < end; ++k) inside[k] = true;
+    i = end;
   }
-  result.resize(j);
+  return inside;
+}
+
+namespace {
+
+std::vector<bool> Untouched(std::string_view text, InComments inComments) {
+  return inComments == InComments::Leave ? CommentBytes(text) : std::vector<bool>(text.size(), false);
+}
+
+}  // namespace
+
+std::string RemovePlusSigns(std::string_view text, InComments inComments) {
+  const std::vector<bool> untouched = Untouched(text, inComments);
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '+' || untouched[i]) result += text[i];
+  }
   return result;
 }
 
-std::string InsertSpaces(std::string_view text) {
+std::string InsertSpaces(std::string_view text, InComments inComments) {
+  const std::vector<bool> untouched = Untouched(text, inComments);
   std::string result;
-  // The first character of the text never gets a blank: it "follows" one.
-  char previous = ' ';
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (letter && c != 'N' && c != 'n' && previous != ' ') result += ' ';
+    const bool first = i == 0 || (i >= 2 && text[i - 2] == '\r' && text[i - 1] == '\n');
+    if (letter && c != 'N' && c != 'n' && !untouched[i] && !first && text[i - 1] != ' ') result += ' ';
     result += c;
-    previous = c;
   }
   return result;
 }

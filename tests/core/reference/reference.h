@@ -7,14 +7,23 @@
 #include <string_view>
 #include <vector>
 
+#include "core/program_comments.h"
 #include "core/program_reader.h"
 
 namespace stankopis::reference {
 
-std::string RemoveZeros(std::string_view text);
+using core::InComments;
+
+// Whether each byte of the text stands in a comment: "(" to the next ")" or
+// the CR of the CR LF that ends its line, ";" to that CR, both ends included.
+std::vector<bool> CommentBytes(std::string_view text);
+
+// Zeros, plus signs and spaces leave the bytes in comments alone but with Change.
+std::string RemoveZeros(std::string_view text, InComments inComments = InComments::Leave);
 std::string RenumberBlocks(std::string_view text);
-std::string RemovePlusSigns(std::string_view text);
-std::string InsertSpaces(std::string_view text);
+std::string RemovePlusSigns(std::string_view text, InComments inComments = InComments::Leave);
+// No blank at the start of the text or of a line (behind a CR LF).
+std::string InsertSpaces(std::string_view text, InComments inComments = InComments::Leave);
 // The replacement is put as given; an empty search text returns the text.
 std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement);
 // The lines of a text as the insertion panel lists them: cut at CR LF only,

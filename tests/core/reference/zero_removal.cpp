@@ -10,7 +10,9 @@ inline bool IsCodeLetter(unsigned char c) { return c == 'M' || c == 'G'; }
 
 }  // namespace
 
-std::string RemoveZeros(std::string_view text) {
+std::string RemoveZeros(std::string_view text, InComments inComments) {
+  const std::vector<bool> untouched =
+      inComments == InComments::Leave ? CommentBytes(text) : std::vector<bool>(text.size(), false);
   // No run grows when normalised, so the result never outgrows the text.
   std::string result(text.size(), '\0');
   const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
@@ -21,7 +23,8 @@ std::string RemoveZeros(std::string_view text) {
   // Digits are copied byte by byte: runs are short, and a memcpy call per
   // run costs more than the copy.
   while (p < end) {
-    if (!IsDigit(*p)) {
+    // A comment's opener and end are no digits: no run reaches into one.
+    if (!IsDigit(*p) || untouched[static_cast<std::size_t>(p - begin)]) {
       *out++ = static_cast<char>(*p++);
       continue;
     }
