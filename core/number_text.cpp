@@ -413,7 +413,7 @@ TypedNumber ReadTypedNumber(std::string_view text) {
   }
   RoundToFifteen(digits, exponent);
   if (digits.empty()) {
-    number.text = "0";
+    number.text.assign(1, '0');
     return number;
   }
   // Far beyond the double range either way, the exact figure does not matter.
@@ -426,7 +426,7 @@ TypedNumber ReadTypedNumber(std::string_view text) {
     number.status = TypedNumber::Status::OutOfRange;
     return number;
   }
-  number.text = negative ? "-" : "";
+  if (negative) number.text.push_back('-');
   number.text.append(PlainDigits(digits, exponent));
   number.value = TextValue(number.text);
   return number;
