@@ -64,6 +64,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     MachineProfilesDialog* dialog = form->Machine().ProfilesDialog();
     QVERIFY(dialog && dialog->isVisible());
     QVERIFY(!dialog->isModal());
+    testing::SaveScreenshot(dialog, QStringLiteral("machine_profiles.png"));
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("profileName"));
     QCOMPARE(name->text(), QStringLiteral("Станок 1"));
     QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileBaud"))->currentText(),
@@ -112,6 +113,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     Action("sendAction")->trigger();
     QVERIFY(Status().startsWith(QStringLiteral("Передано кадров: 0 из 3 · байт: 0 · осталось ≈ 0:")));
     QVERIFY(StopButton()->isVisible());
+    testing::SaveScreenshot(form.get(), QStringLiteral("machine_sending.png"));
     const std::string sent = "%\r\nN1 G90 X1\r\nN2 X2\r\nN3 M30\r\n%\r\n";
     QVERIFY(
         WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
