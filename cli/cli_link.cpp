@@ -185,21 +185,21 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
     Say(options.file + ": " + read.failure.description);
     return 1;
   }
-  auto text = std::make_shared<const std::string>(read.program.text);
+  const std::string& text = read.program.text;
   std::int64_t firstLine = 0;
   std::string restart;
   if (!options.fromLine.empty()) {
-    firstLine = core::FindRestartLine(*text, options.fromLine);
+    firstLine = core::FindRestartLine(text, options.fromLine);
     if (firstLine < 0) {
       Say("в программе нет кадра " + options.fromLine);
       return kUsage;
     }
-    const core::RestartPoint point = core::BuildRestart(*text, firstLine);
+    const core::RestartPoint point = core::BuildRestart(text, firstLine);
     restart = point.block;
     Say(WithLineFeeds(core::RestartMessage(point)));
   }
   if (profile.checkBeforeSending && !options.force) {
-    const std::string problems = core::SendingProblems(*text, profile, firstLine, "\n");
+    const std::string problems = core::SendingProblems(text, profile, firstLine, "\n");
     if (!problems.empty()) {
       Say(options.file + ": " + problems + "\nпрограмма не передана (передать всё равно: --force)");
       return 1;

@@ -51,17 +51,15 @@ void SerialSender::SetHoldTimes(int heldAfterMs, int heldLongMs) {
   heldLongMs_ = heldLongMs;
 }
 
-bool SerialSender::Start(const QString& path, const core::MachineProfile& profile,
-                         std::shared_ptr<const std::string> text, std::int64_t firstLine,
-                         std::string restartBlock) {
+bool SerialSender::Start(const QString& path, const core::MachineProfile& profile, std::string_view text,
+                         std::int64_t firstLine, std::string restartBlock) {
   profile_ = core::Bounded(profile);
   failure_.clear();
   if (OpenMachinePort(*port_, path, profile_, profile_.waitForDc1, failure_) != OpenFailure::None)
     return false;
-  text_ = std::move(text);
   const core::ShapeOptions options = core::ShapeOf(profile_);
-  bytesTotal_ = options.dropComments ? core::CountShaped(*text_, options, firstLine, restartBlock).bytes : -1;
-  shaper_ = std::make_unique<core::SendShaper>(*text_, options, firstLine, std::move(restartBlock));
+  bytesTotal_ = options.dropComments ? core::CountShaped(text, options, firstLine, restartBlock).bytes : -1;
+  shaper_ = std::make_unique<core::SendShaper>(text, options, firstLine, std::move(restartBlock));
   if (bytesTotal_ < 0) bytesTotal_ = shaper_->KeptLineBytes();
   linesTotal_ = shaper_->LinesTotal();
   queued_ = written_ = linesPassed_ = 0;
@@ -206,7 +204,6 @@ void SerialSender::Finish(SendOutcome outcome) {
   shaper_.reset();
   emit progressed();
   emit finished(outcome);
-  text_.reset();
 }
 
 SendProgress SerialSender::Progress() const {

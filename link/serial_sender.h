@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/machine_profile.h"
 #include "core/serial_shaping.h"
@@ -45,11 +46,11 @@ class SerialSender : public QObject {
   ~SerialSender() override;
 
   // Opens the port and starts; false with FailureText() when it would not
-  // open. The text (Windows-1251, lines joined by CR LF) is read, never
-  // changed, until finished.
-  bool Start(const QString& path, const core::MachineProfile& profile,
-             std::shared_ptr<const std::string> text, std::int64_t firstLine = 0,
-             std::string restartBlock = {});
+  // open. The text (Windows-1251, lines joined by CR LF) is read where the
+  // caller holds it, never copied: it must stay valid and unchanged until
+  // finished.
+  bool Start(const QString& path, const core::MachineProfile& profile, std::string_view text,
+             std::int64_t firstLine = 0, std::string restartBlock = {});
   // Stops at once: what the port still holds is dropped.
   void Cancel();
 
@@ -90,7 +91,6 @@ class SerialSender : public QObject {
   QTimer blockDelay_;
   QElapsedTimer sinceProgress_;
   core::MachineProfile profile_;
-  std::shared_ptr<const std::string> text_;
   std::unique_ptr<core::SendShaper> shaper_;
   std::string piece_;
   // Where each block handed to the port ends, and the lines passed with it.

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QWidget>
@@ -105,43 +106,55 @@ bool MachineController::RefusedNow() {
   return true;
 }
 
+bool MachineController::TakeProgram() {
+  program_ = machineHost_.ProgramToSend();
+  if (!program_) return false;
+  machineHost_.LockSource(true);
+  return true;
+}
+
+void MachineController::ReleaseUnlessSending() {
+  if (!program_ || (sender_ && sender_->IsRunning())) return;
+  program_ = {};
+  machineHost_.LockSource(false);
+}
+
 void MachineController::Send() {
-  if (RefusedNow()) return;
-  std::shared_ptr<const std::string> program = machineHost_.ProgramToSend();
-  if (!program) return;
-  StartSend(std::move(program), 0, {});
+  if (RefusedNow() || !TakeProgram()) return;
+  const auto release = qScopeGuard([this] { ReleaseUnlessSending(); });
+  StartSend(0, {});
 }
 
 void MachineController::SendFromLine() {
-  if (RefusedNow()) return;
-  std::shared_ptr<const std::string> program = machineHost_.ProgramToSend();
-  if (!program) return;
+  if (RefusedNow() || !TakeProgram()) return;
+  // Whichever way this ends short of a running send.
+  const auto release = qScopeGuard([this] { ReleaseUnlessSending(); });
+  const std::string_view program = *program_;
   Services& services = host_.HostServices();
   const std::optional<QString> entry = services.Input(
       QStringLiteral("С какого кадра передать? Номер строки или N-номер (например 120 или N120):"),
       QStringLiteral("Передать с кадра"), {}, QPoint(2000, 2000));
   if (!entry) return;
-  const std::int64_t line = core::FindRestartLine(*program, entry->toStdString());
+  const std::int64_t line = core::FindRestartLine(program, entry->toStdString());
   if (line < 0) {
     services.Message(QStringLiteral("В программе нет кадра %1").arg(entry->trimmed()), kTitle,
                      MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
-  const core::RestartPoint point = core::BuildRestart(*program, line);
+  const core::RestartPoint point = core::BuildRestart(program, line);
   const QString question =
       FromUtf8(core::RestartMessage(point)).replace(QStringLiteral("\r\n"), QStringLiteral("\r")) +
       QStringLiteral("\r\rПередать?");
   if (services.Message(question, kTitle, MessageIcon::Question, MessageButtons::YesNo, 1) !=
       MessageAnswer::Yes)
     return;
-  StartSend(std::move(program), line, point.block);
+  StartSend(line, point.block);
 }
 
-void MachineController::StartSend(std::shared_ptr<const std::string> program, std::int64_t firstLine,
-                                  std::string restart) {
+void MachineController::StartSend(std::int64_t firstLine, std::string restart) {
   Services& services = host_.HostServices();
   if (profile_.checkBeforeSending) {
-    const std::string problems = core::SendingProblems(*program, profile_, firstLine, "\r");
+    const std::string problems = core::SendingProblems(*program_, profile_, firstLine, "\r");
     if (!problems.empty() &&
         services.Message(FromUtf8(problems) + QStringLiteral("\r\rПередать всё равно?"), kTitle,
                          MessageIcon::Warning, MessageButtons::YesNo, 2) != MessageAnswer::Yes)
@@ -154,7 +167,7 @@ void MachineController::StartSend(std::shared_ptr<const std::string> program, st
   connect(sender_.get(), &link::SerialSender::heldLong, this, &MachineController::AskOnLongHold);
   connect(sender_.get(), &link::SerialSender::finished, this,
           [this](link::SendOutcome outcome) { SendFinished(static_cast<int>(outcome)); });
-  if (!sender_->Start(PortPath(), profile_, std::move(program), firstLine, std::move(restart))) {
+  if (!sender_->Start(PortPath(), profile_, *program_, firstLine, std::move(restart))) {
     const QString failure = sender_->FailureText();
     ShowStatus(failure, false);
     services.Message(failure, kTitle, MessageIcon::Warning, MessageButtons::Ok);
@@ -188,6 +201,7 @@ void MachineController::AskOnLongHold() {
 }
 
 void MachineController::SendFinished(int outcome) {
+  ReleaseUnlessSending();
   host_.Strip().Finish(true);
   host_.ShowStrip();
   const link::SendProgress progress = sender_->Progress();

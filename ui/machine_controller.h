@@ -43,9 +43,13 @@ class MachineHost {
   // Shows the open program against the received one with their differing
   // lines marked, as "Сравнить с файлом…" does.
   virtual void MarkDifferences(std::string_view received) = 0;
-  // The source program as a save would write it, shared so it stays valid
-  // while the send reads it; null after a message when it cannot be had.
-  virtual std::shared_ptr<const std::string> ProgramToSend() = 0;
+  // The source program as a save would write it; nothing after a message
+  // when it cannot be had. A view of the pane's own text holds while the
+  // source is locked.
+  virtual SourceText ProgramToSend() = 0;
+  // Locked, the source pane is read-only and nothing puts another text into
+  // it, so a send reads the program where the pane holds it.
+  virtual void LockSource(bool locked) = 0;
 
  protected:
   ~MachineHost() = default;
@@ -84,7 +88,11 @@ class MachineController : public QObject {
  private:
   enum class ReceiveUse { Open, Compare };
   bool RefusedNow();
-  void StartSend(std::shared_ptr<const std::string> program, std::int64_t firstLine, std::string restart);
+  // The program to send taken and the source locked; false after a message.
+  bool TakeProgram();
+  // Lets the program go and unlocks the source unless a send reads it.
+  void ReleaseUnlessSending();
+  void StartSend(std::int64_t firstLine, std::string restart);
   void StartReceive(ReceiveUse use);
   void ShowSendProgress();
   void AskOnLongHold();
@@ -97,6 +105,8 @@ class MachineController : public QObject {
   MachineHost& machineHost_;
   QLabel* status_;
   QPushButton* stopButton_;
+  // What the send reads, from before it starts to its end; outlives the sender.
+  SourceText program_;
   std::unique_ptr<link::SerialSender> sender_;
   std::unique_ptr<link::SerialReceiver> receiver_;
   ReceiveUse receiveUse_ = ReceiveUse::Open;

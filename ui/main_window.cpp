@@ -563,7 +563,7 @@ void MainWindow::UpdateApplyButton() {
 }
 
 void MainWindow::ApplyResult() {
-  if (ApplicableResult().empty() || compare_->IsShown()) return;
+  if (ApplicableResult().empty() || compare_->IsShown() || RefusedWhileSending()) return;
   applyButton_->setEnabled(false);
   sourcePane_->ReplaceUndoably(ApplicableResult());
   // Ctrl+Z then undoes the apply at once.
@@ -637,18 +637,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   // The answer was for this close only.
   exitConfirmed_ = false;
   if (placement_) SavePlacement(*this, *placement_);
+  // A send from a closed window would have no stop button left.
+  if (sourceLocked_) machine_->Stop();
   event->accept();
 }
 
 void MainWindow::OpenProgram() {
-  if (SaveChangesFirst()) ShowOpened(document_.Open());
+  if (!RefusedWhileSending() && SaveChangesFirst()) ShowOpened(document_.Open());
 }
 
 void MainWindow::OpenProgramFile(const QString& path) {
   OpenProgramFile(QFile::encodeName(path).toStdString());
 }
 
-void MainWindow::OpenProgramFile(const std::string& localPath) { ShowOpened(document_.OpenPath(localPath)); }
+void MainWindow::OpenProgramFile(const std::string& localPath) {
+  if (!RefusedWhileSending()) ShowOpened(document_.OpenPath(localPath));
+}
 
 void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   using Outcome = ProgramDocument::OpenOutcome;
@@ -713,16 +717,28 @@ void MainWindow::MarkDifferences(std::string_view received) {
   CompareSourceWith(received, QStringLiteral("станок"));
 }
 
-std::shared_ptr<const std::string> MainWindow::ProgramToSend() {
+SourceText MainWindow::ProgramToSend() {
   if (!document_.IsOpened()) {
     services_.Message(QStringLiteral("Необходимо открыть файл"), QStringLiteral("Станок"),
                       MessageIcon::Warning, MessageButtons::Ok);
-    return nullptr;
+    return {};
   }
-  const SourceText source = ReadSource(QStringLiteral("Программа не передана."));
-  if (!source) return nullptr;
-  // An ASCII program is read from the pane, which an edit may move: the send takes its own copy.
-  return source.Shared() ? source.Shared() : std::make_shared<const std::string>(*source);
+  return ReadSource(QStringLiteral("Программа не передана."));
+}
+
+void MainWindow::LockSource(bool locked) {
+  sourceLocked_ = locked;
+  // Scintilla's read-only also refuses the window's own changes, in silence:
+  // they are refused before they are tried.
+  sourcePane_->setReadOnly(locked);
+}
+
+bool MainWindow::RefusedWhileSending() {
+  if (!sourceLocked_) return false;
+  services_.Message(QStringLiteral("Идёт передача на станок: программу нельзя заменить или изменить, "
+                                   "пока передача не кончится или не будет прервана."),
+                    QStringLiteral("Станок"), MessageIcon::Warning, MessageButtons::Ok);
+  return true;
 }
 
 void MainWindow::RememberFile(const std::string& localPath) {
@@ -762,7 +778,7 @@ void MainWindow::OpenRecentFile(const QByteArray& path) {
                           DisplayPath(path.toStdString()));
     return;
   }
-  if (SaveChangesFirst()) OpenProgramFile(path.toStdString());
+  if (!RefusedWhileSending() && SaveChangesFirst()) OpenProgramFile(path.toStdString());
 }
 
 bool MainWindow::IsPanelShown() const { return insertion_->IsPanelShown() || scaling_->IsPanelShown(); }
@@ -781,7 +797,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
   // Folders and anything that is not a file are passed over in silence.
   if (files.isEmpty() || IsPanelShown()) return;
   event->acceptProposedAction();
-  if (!SaveChangesFirst()) return;
+  if (RefusedWhileSending() || !SaveChangesFirst()) return;
   OpenProgramFile(files.front());
   if (files.size() > 1)
     services_.Message(QStringLiteral("Открыт только первый из %1 файлов: ").arg(files.size()) +

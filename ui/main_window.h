@@ -153,7 +153,11 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   bool MayReplaceProgram() override;
   bool OpenReceived(std::string_view bytes, const QString& title) override;
   void MarkDifferences(std::string_view received) override;
-  std::shared_ptr<const std::string> ProgramToSend() override;
+  SourceText ProgramToSend() override;
+  void LockSource(bool locked) override;
+  // While a send reads the source pane, whatever would put another text
+  // there is refused with a message.
+  bool RefusedWhileSending();
 
   Services& services_;
   QAction* inCommentsAction_ = nullptr;  // "Изменять и комментарии"
@@ -185,6 +189,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   int stripRedraws_ = 0;
   bool escapePressed_ = false;
   bool exitConfirmed_ = false;
+  bool sourceLocked_ = false;
 
   std::unique_ptr<SearchReplaceController> searchReplace_;
   std::unique_ptr<InsertionController> insertion_;

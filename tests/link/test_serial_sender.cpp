@@ -40,12 +40,14 @@ std::string Joined(const std::string& text, std::string_view eob) {
 struct Transfer {
   SerialSender sender;
   std::optional<SendOutcome> outcome;
+  std::shared_ptr<const std::string> program;  // read by the sender in place until it finishes
   Transfer() {
     QObject::connect(&sender, &SerialSender::finished, [this](SendOutcome o) { outcome = o; });
   }
   bool Start(const SimulatedMachine& machine, const core::MachineProfile& profile,
              std::shared_ptr<const std::string> text, std::int64_t firstLine = 0, std::string restart = {}) {
-    return sender.Start(machine.Path(), profile, std::move(text), firstLine, std::move(restart));
+    program = std::move(text);
+    return sender.Start(machine.Path(), profile, *program, firstLine, std::move(restart));
   }
   bool Done() const { return outcome.has_value(); }
 };
@@ -249,7 +251,7 @@ TEST(SerialSend, CancelStopsAtOnce) {
 
 TEST(SerialPort, MissingAndBusyPortsAreSaidInRussian) {
   Transfer missing;
-  EXPECT_FALSE(missing.sender.Start(QStringLiteral("/dev/ttyUSB97"), PlainProfile(), Program("G1")));
+  EXPECT_FALSE(missing.sender.Start(QStringLiteral("/dev/ttyUSB97"), PlainProfile(), "G1"));
   EXPECT_EQ(missing.sender.FailureText(), QStringLiteral("Порт /dev/ttyUSB97 не найден"));
   EXPECT_FALSE(missing.Done());
 

@@ -4,10 +4,15 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -44,6 +49,33 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
   QPushButton* StopButton() const { return testing::FindControl<QPushButton>(*form, "machineStopButton"); }
   QString LastMessage() const {
     return services->messages.empty() ? QString() : services->messages.back().text;
+  }
+  static std::string LongProgram() {
+    std::string program = "N1 G90 X1.5 Y2.5";
+    for (int i = 2; i <= 3000; ++i) program += "\r\nN" + std::to_string(i) + " X1.5 Y2.5";
+    return program;
+  }
+  void DropFile(const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enter);
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &drop);
+  }
+  QAction* RecentFile() const {
+    for (QAction* action : testing::FindControl<QMenu>(*form, "recentMenu")->actions())
+      if (!action->isSeparator() && action->objectName() != QStringLiteral("clearRecentAction"))
+        return action;
+    return nullptr;
+  }
+  // "<<<" works, and so the source pane is no longer locked.
+  void CheckApplyWorks() {
+    const std::size_t asked = services->messages.size();
+    SetResultBytes("G0 X9");
+    ApplyButton()->click();
+    QCOMPARE(SourceText(), QStringLiteral("G0 X9"));
+    QCOMPARE(services->messages.size(), asked);
   }
 
  private slots:
@@ -138,6 +170,134 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(!form->Machine().IsBusy());
     QVERIFY(Status().startsWith(QStringLiteral("Передача прервана после кадра ")));
     QVERIFY(Status().endsWith(QStringLiteral(" из 3001")));
+  }
+
+  // A send reads the program where the pane holds it: every way another text
+  // could reach the pane is tried during one held send.
+  void nothingChangesTheSourceWhileItIsSent() {
+    UseMachine(core::FlowControl::XonXoff);
+    OpenProgramWith(LongProgram());
+    SourcePane()->insert(QStringLiteral("N0 "));  // unsaved, and an undo to take back
+    const QString other = scratch->filePath(QStringLiteral("other.nc"));
+    testing::WriteAll(other, "G0 X7\r\n");
+    const std::string sentProgram = SourceBytes();
+    const QString before = SourceText();
+    machine->Send(std::string(1, core::kDc3));
+    Action("sendAction")->trigger();
+    QVERIFY(form->Machine().IsBusy());
+    QVERIFY(SourcePane()->isReadOnly());
+
+    const QString locked = QStringLiteral(
+        "Идёт передача на станок: программу нельзя заменить или изменить, пока передача не кончится "
+        "или не будет прервана.");
+    const QString busy =
+        QStringLiteral("Связь со станком уже занята: дождитесь конца передачи или прервите её.");
+    const struct {
+      const char* way;
+      QString message;  // none: refused in silence, as read-only
+      std::function<void()> attempt;
+    } ways[] = {
+        {"typing", {}, [&] { QTest::keyClicks(SourcePane(), QStringLiteral("G4")); }},
+        {"paste",
+         {},
+         [&] {
+           QGuiApplication::clipboard()->setText(QStringLiteral("M30"));
+           SourcePane()->paste();
+         }},
+        {"undo", {}, [&] { QTest::keyClick(SourcePane(), Qt::Key_Z, Qt::ControlModifier); }},
+        {"<<<", locked,
+         [&] {
+           SetResultBytes("G0 X9");
+           QVERIFY(ApplyButton()->isEnabled());
+           ApplyButton()->click();
+         }},
+        {"open", locked, [&] { Action("openAction")->trigger(); }},
+        {"recent file", locked, [&] { RecentFile()->trigger(); }},
+        {"dropped file", locked, [&] { DropFile(other); }},
+        {"file named to the window", locked, [&] { form->OpenProgramFile(other); }},
+        {"receive", busy, [&] { Action("receiveAction")->trigger(); }},
+    };
+    for (const auto& way : ways) {
+      const std::size_t asked = services->messages.size();
+      if (!way.message.isEmpty()) services->AnswerMessage(MessageAnswer::Ok);
+      way.attempt();
+      QVERIFY2(SourceText() == before, way.way);
+      QVERIFY2(services->messages.size() == asked + (way.message.isEmpty() ? 0 : 1), way.way);
+      if (!way.message.isEmpty()) QCOMPARE(LastMessage(), way.message);
+      QVERIFY2(form->Machine().IsBusy(), way.way);
+    }
+    QVERIFY(services->dialogs.empty());
+    QCOMPARE(form->Document().OpenedFile(), scratch->filePath(QStringLiteral("program.nc")));
+
+    machine->Send(std::string(1, core::kDc1));
+    const std::string sent = "%\r\n" + sentProgram + "\r\n%\r\n";
+    QVERIFY(
+        WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
+    QVERIFY(machine->Received() == sent);
+    QCOMPARE(Status(), QStringLiteral("Программа передана: 3000 кадров"));
+    QVERIFY(!SourcePane()->isReadOnly());
+    QTest::keyClicks(SourcePane(), QStringLiteral("G4"));
+    QCOMPARE(SourceText(), QStringLiteral("G4") + before);
+    CheckApplyWorks();
+  }
+
+  void sourceIsUnlockedHoweverTheSendEnds_data() {
+    QTest::addColumn<QString>("ending");
+    for (const char* ending : {"sent", "cancelled", "cable pulled", "stopped at the check", "window closed"})
+      QTest::newRow(ending) << QString::fromLatin1(ending);
+  }
+  void sourceIsUnlockedHoweverTheSendEnds() {
+    QFETCH(QString, ending);
+    core::MachineProfile profile;
+    profile.port = machine->Path().toStdString();
+    profile.flow = ending == QLatin1String("cancelled") || ending == QLatin1String("window closed")
+                       ? core::FlowControl::XonXoff
+                       : core::FlowControl::None;
+    // Eight bits carry the program's letter; seven make the check ask.
+    profile.dataBits = ending == QLatin1String("stopped at the check") ? 7 : 8;
+    link::SaveProfiles(services->Settings(), {profile});
+    form->Machine().ReloadProfile();
+    // Not ASCII: the send reads the program's code page bytes, not the pane's text.
+    const std::string program =
+        ending == QLatin1String("cable pulled") ? LongProgram() : "N1 G90 G1 X1\r\nN2 (Ж)";
+    OpenProgramWith(program);
+    const QString before = SourceText();
+    if (profile.flow == core::FlowControl::XonXoff) machine->Send(std::string(1, core::kDc3));
+    if (ending == QLatin1String("cable pulled")) {
+      machine->onData = [](SimulatedMachine& m) {
+        if (m.Received().size() >= 3000) m.Close();
+      };
+      services->AnswerMessage(MessageAnswer::Ok);
+    }
+    bool lockedWhileAsked = false;
+    if (ending == QLatin1String("stopped at the check"))
+      services->AnswerMessage([&](const testing::MessageCall&) {
+        lockedWhileAsked = SourcePane()->isReadOnly();
+        return MessageAnswer::No;
+      });
+
+    Action("sendAction")->trigger();
+    if (ending == QLatin1String("stopped at the check")) {
+      QVERIFY(lockedWhileAsked);
+    } else {
+      QVERIFY(form->Machine().IsBusy());
+      QVERIFY(SourcePane()->isReadOnly());
+    }
+    if (ending == QLatin1String("cancelled")) {
+      StopButton()->click();
+    } else if (ending == QLatin1String("window closed")) {
+      services->AnswerMessage(MessageAnswer::Yes);  // "Вы действительно хотите выйти?"
+      QVERIFY(form->close());
+    }
+    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    if (ending == QLatin1String("sent"))
+      QCOMPARE(QByteArray::fromStdString(machine->Received()),
+               QByteArray("%\r\nN1 G90 G1 X1\r\nN2 (\xC6)\r\n%\r\n"));
+    if (ending == QLatin1String("cable pulled"))
+      QVERIFY(LastMessage().startsWith(QStringLiteral("Связь со станком прервана после кадра ")));
+    QVERIFY(!SourcePane()->isReadOnly());
+    QCOMPARE(SourceText(), before);
+    CheckApplyWorks();
   }
 
   void heldForLongAsksToWaitOn() {
