@@ -46,6 +46,7 @@ void SerialReceiver::PortFailed(QSerialPort::SerialPortError error) {
   if (!running_ || error != QSerialPort::ResourceError || !IsPortGone(*port_)) return;
   failure_ = QStringLiteral("Связь со станком прервана: принято байт %1").arg(received_);
   running_ = false;
+  finishing_ = true;
   port_->close();
   QMetaObject::invokeMethod(
       this, [this] { Finish(ReceiveOutcome::Incomplete); }, Qt::QueuedConnection);
@@ -57,6 +58,7 @@ void SerialReceiver::Stop() {
 
 void SerialReceiver::Finish(ReceiveOutcome outcome) {
   running_ = false;
+  finishing_ = false;
   silence_.stop();
   watch_.stop();
   port_->close();

@@ -29,7 +29,8 @@ class SerialReceiver : public QObject {
   // Ends the receive and keeps what came, as incomplete.
   void Stop();
 
-  bool IsRunning() const { return running_; }
+  // Until finished is emitted, a failed receive included.
+  bool IsRunning() const { return running_ || finishing_; }
   // Windows-1251 bytes as the machine sent them, filtered.
   const std::string& Program() const { return program_; }
   std::int64_t BytesReceived() const { return received_; }
@@ -53,6 +54,7 @@ class SerialReceiver : public QObject {
   std::string program_;
   std::int64_t received_ = 0;
   bool running_ = false;
+  bool finishing_ = false;  // failed, its finished still to come
   QString failure_;
 };
 

@@ -179,6 +179,7 @@ void SerialSender::PortFailed(QSerialPort::SerialPortError error) {
   if (!running_ || error != QSerialPort::ResourceError || !IsPortGone(*port_)) return;
   failure_ = InterruptedText(Progress());
   running_ = false;
+  finishing_ = true;
   // Closed at once: the port would report the same failure again at every turn of the loop.
   port_->close();
   QMetaObject::invokeMethod(
@@ -193,6 +194,7 @@ void SerialSender::Cancel() {
 
 void SerialSender::Finish(SendOutcome outcome) {
   running_ = false;
+  finishing_ = false;
   watch_.stop();
   blockDelay_.stop();
   if (held_) {

@@ -54,7 +54,8 @@ class SerialSender : public QObject {
   // Stops at once: what the port still holds is dropped.
   void Cancel();
 
-  bool IsRunning() const { return running_; }
+  // Until finished is emitted, a failed send included.
+  bool IsRunning() const { return running_ || finishing_; }
   bool IsHeld() const { return held_; }
   bool IsWaitingForDc1() const { return waitingForDc1_; }
   SendProgress Progress() const;
@@ -99,6 +100,7 @@ class SerialSender : public QObject {
   qint64 lastDriverQueue_ = 0;
   bool shaperDone_ = false;
   bool running_ = false;
+  bool finishing_ = false;  // failed, its finished still to come
   bool held_ = false;
   int heldLongTimes_ = 0;
   bool waitingForDc1_ = false;

@@ -50,9 +50,9 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
   QString LastMessage() const {
     return services->messages.empty() ? QString() : services->messages.back().text;
   }
-  static std::string LongProgram() {
+  static std::string LongProgram(int lines = 3000) {
     std::string program = "N1 G90 X1.5 Y2.5";
-    for (int i = 2; i <= 3000; ++i) program += "\r\nN" + std::to_string(i) + " X1.5 Y2.5";
+    for (int i = 2; i <= lines; ++i) program += "\r\nN" + std::to_string(i) + " X1.5 Y2.5";
     return program;
   }
   void DropFile(const QString& path) {
@@ -259,7 +259,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     form->Machine().ReloadProfile();
     // Not ASCII: the send reads the program's code page bytes, not the pane's text.
     const std::string program =
-        ending == QLatin1String("cable pulled") ? LongProgram() : "N1 G90 G1 X1\r\nN2 (Ж)";
+        // Far more than the line's buffers hold, so the send cannot end before the cable goes.
+        ending == QLatin1String("cable pulled") ? LongProgram(20000) : "N1 G90 G1 X1\r\nN2 (Ж)";
     OpenProgramWith(program);
     const QString before = SourceText();
     if (profile.flow == core::FlowControl::XonXoff) machine->Send(std::string(1, core::kDc3));
@@ -294,7 +295,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
       QCOMPARE(QByteArray::fromStdString(machine->Received()),
                QByteArray("%\r\nN1 G90 G1 X1\r\nN2 (\xC6)\r\n%\r\n"));
     if (ending == QLatin1String("cable pulled"))
-      QVERIFY(LastMessage().startsWith(QStringLiteral("Связь со станком прервана после кадра ")));
+      QVERIFY2(LastMessage().startsWith(QStringLiteral("Связь со станком прервана после кадра ")),
+               qPrintable(LastMessage() + QStringLiteral(" / ") + Status()));
     QVERIFY(!SourcePane()->isReadOnly());
     QCOMPARE(SourceText(), before);
     CheckApplyWorks();
