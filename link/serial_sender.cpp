@@ -158,7 +158,9 @@ void SerialSender::WatchHold() {
     FinishWhenDrained();
     return;
   }
-  const bool pending = port_->bytesToWrite() > 0 || driver > 0;
+  // Qt reports bytes the driver took only at the port's next writable turn,
+  // which a held line never has: bytes not yet reported are pending too.
+  const bool pending = port_->bytesToWrite() > 0 || driver > 0 || written_ < queued_;
   if (!pending) return;
   if (!held_ && sinceProgress_.elapsed() >= heldAfterMs_) {
     held_ = true;

@@ -151,7 +151,9 @@ TEST(SerialSend, XoffHoldsTheRestUntilXon) {
   // What the driver had taken before the XOFF still comes; then the sender says it is held.
   ASSERT_TRUE(WaitUntil([&] { return transfer.sender.IsHeld(); }, 20000))
       << machine.Received().size() << " of " << expected.size() << ", done " << transfer.Done() << " "
-      << transfer.sender.FailureText().toStdString() << " errors " << transfer.sender.PortErrors();
+      << transfer.sender.FailureText().toStdString() << " errors " << transfer.sender.PortErrors() << " port "
+      << transfer.sender.Port().bytesToWrite() << " open " << transfer.sender.Port().isOpen() << " driver "
+      << DriverOutputQueue(transfer.sender.Port()) << " written " << transfer.sender.Progress().bytesWritten;
   ASSERT_TRUE(WaitUntil([&] { return heldLong; }));
   const std::size_t beforeXon = machine.Received().size();
   const int errors = transfer.sender.PortErrors();
