@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -41,7 +42,10 @@ inline void WriteAll(const fs::path& path, std::string_view bytes) {
 
 // The streams go through files in a folder of their own, so a test's folder
 // holds only what the tool wrote and a full pipe cannot stall the tool.
-inline Outcome RunCli(const std::vector<std::string>& arguments, std::string_view input = {}) {
+// whileRunning, when given, is called until the tool has ended (told
+// whether it has), and must not spin: it waits a little each time.
+inline Outcome RunCli(const std::vector<std::string>& arguments, std::string_view input = {},
+                      const std::function<void(bool exited)>& whileRunning = {}) {
   Outcome outcome;
   char pattern[] = "/tmp/stankopis-run-XXXXXX";
   if (!::mkdtemp(pattern)) return outcome;
@@ -61,7 +65,14 @@ inline Outcome RunCli(const std::vector<std::string>& arguments, std::string_vie
   pid_t pid = 0;
   if (posix_spawn(&pid, STANKOPIS_CLI, &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (!whileRunning) {
+      ::waitpid(pid, &status, 0);
+    } else {
+      for (bool exited = false; !exited;) {
+        exited = ::waitpid(pid, &status, WNOHANG) == pid;
+        whileRunning(exited);
+      }
+    }
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);

@@ -49,44 +49,18 @@ struct Machine {
 
 Outcome RunWithMachine(Machine& machine, const std::vector<std::string>& arguments,
                        const std::function<void(Machine&)>& script = {}) {
-  Outcome outcome;
-  char pattern[] = "/tmp/stankopis-link-XXXXXX";
-  if (!::mkdtemp(pattern)) return outcome;
-  const fs::path streams = pattern, out = streams / "stdout", err = streams / "stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> all = {STANKOPIS_CLI};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, STANKOPIS_CLI, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    for (bool exited = false; !exited;) {
-      exited = ::waitpid(pid, &status, WNOHANG) == pid;
-      if (machine.master >= 0) {
-        pollfd watched{machine.master, POLLIN, 0};
-        ::poll(&watched, 1, exited ? 0 : 20);
-        char buffer[65536];
-        for (ssize_t got; machine.master >= 0 && (got = ::read(machine.master, buffer, sizeof buffer)) > 0;)
-          machine.received.append(buffer, static_cast<std::size_t>(got));
-        if (script && machine.master >= 0) script(machine);
-      } else if (!exited) {
-        ::usleep(20000);
-      }
+  return RunCli(arguments, {}, [&](bool exited) {
+    if (machine.master < 0) {
+      if (!exited) ::usleep(20000);
+      return;
     }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  outcome.out = ReadAll(out);
-  outcome.err = ReadAll(err);
-  std::error_code error;
-  fs::remove_all(streams, error);
-  return outcome;
+    pollfd watched{machine.master, POLLIN, 0};
+    ::poll(&watched, 1, exited ? 0 : 20);
+    char buffer[65536];
+    for (ssize_t got; machine.master >= 0 && (got = ::read(machine.master, buffer, sizeof buffer)) > 0;)
+      machine.received.append(buffer, static_cast<std::size_t>(got));
+    if (script && machine.master >= 0) script(machine);
+  });
 }
 
 class CliLink : public CliTest {};

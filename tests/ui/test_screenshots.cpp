@@ -129,17 +129,9 @@ class ScreenshotTest : public QObject, public testing::EditorFixture {
   }
 };
 
-// A screen as large as the one the window is maximised on in use.
 int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-    const QString config = QStringLiteral(STANKOPIS_SHOTS_DIR "/screen_1600x1200.json");
-    QFile file(config);
-    if (file.open(QIODevice::WriteOnly))
-      file.write(
-          R"({"screens":[{"name":"big","x":0,"y":0,"width":1600,"height":1200,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
-  }
+  stankopis::ui::testing::UseLargeOffscreenScreen(
+      QStringLiteral(STANKOPIS_SHOTS_DIR "/screen_1600x1200.json"));
   QApplication app(argc, argv);
   ScreenshotTest test;
   return QTest::qExec(&test, argc, argv);

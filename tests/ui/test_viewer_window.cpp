@@ -794,15 +794,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
 // the table's places hold; the small screen is a window made small.
 int main(int argc, char** argv) {
   QTemporaryDir dir;
-  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (file.open(QIODevice::WriteOnly))
-      file.write(
-          R"({"screens":[{"name":"big","x":0,"y":0,"width":1600,"height":1200,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
-  }
+  stankopis::ui::testing::UseLargeOffscreenScreen(dir.filePath(QStringLiteral("screen.json")));
   QApplication app(argc, argv);
   ViewerWindowTest test;
   return QTest::qExec(&test, argc, argv);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
@@ -110,6 +111,16 @@ void GuardAgainstModalWindows() {
 void SaveScreenshot(QWidget* widget, const QString& name) {
   QDir().mkpath(QStringLiteral(STANKOPIS_SHOTS_DIR));
   widget->grab().save(QStringLiteral(STANKOPIS_SHOTS_DIR) + QLatin1Char('/') + name);
+}
+
+void UseLargeOffscreenScreen(const QString& configPath) {
+  if (qgetenv("QT_QPA_PLATFORM") != "offscreen") return;
+  QFile file(configPath);
+  if (file.open(QIODevice::WriteOnly))
+    file.write(
+        R"({"screens":[{"name":"big","x":0,"y":0,"width":1600,"height":1200,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+  file.close();
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configPath.toLocal8Bit());
 }
 
 }  // namespace stankopis::ui::testing

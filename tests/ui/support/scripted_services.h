@@ -95,4 +95,9 @@ QStringList& ModalWindowsSeen();
 // Saves a screenshot of the widget in the screenshot folder.
 void SaveScreenshot(QWidget* widget, const QString& name);
 
+// Before the QApplication: on the offscreen platform, one 1600x1200 screen,
+// as large as the one the windows are maximised on in use, described in the
+// file at configPath.
+void UseLargeOffscreenScreen(const QString& configPath);
+
 }  // namespace stankopis::ui::testing
