@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "app/startup_options.h"
-#include "core/coordinate_scan.h"
+#include "core/operations/coordinate_scan.h"
 #include "ui/main_window.h"
 #include "ui/memory_reuse.h"
 #include "ui/qt_services.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "core/operation_catalogue.h"
+#include "core/operations/operation_catalogue.h"
 
 namespace {
 

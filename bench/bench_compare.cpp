@@ -12,7 +12,7 @@
 #include <random>
 
 #include "bench_support.h"
-#include "core/line_compare.h"
+#include "core/compare/line_compare.h"
 #include "scripted_services.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "core/code_page.h"
-#include "core/line_insertion.h"
-#include "core/operation_catalogue.h"
-#include "core/scaling.h"
+#include "core/operations/line_insertion.h"
+#include "core/operations/operation_catalogue.h"
+#include "core/operations/scaling.h"
+#include "core/text/code_page.h"
 
 namespace {
 

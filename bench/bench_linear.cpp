@@ -13,9 +13,9 @@
 #include <map>
 
 #include "bench_support.h"
-#include "core/coordinate_scan.h"
-#include "core/operation_catalogue.h"
-#include "core/program_reader.h"
+#include "core/operations/coordinate_scan.h"
+#include "core/operations/operation_catalogue.h"
+#include "core/text/program_reader.h"
 #include "ui/viewer_window.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "bench_support.h"
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 #include "files/program_file.h"
 #include "ui/program_pane.h"
 

@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "bench_support.h"
-#include "core/code_page.h"
-#include "core/operation_catalogue.h"
+#include "core/operations/operation_catalogue.h"
+#include "core/text/code_page.h"
 #include "files/program_file.h"
 #include "ui/changed_lines.h"
 #include "ui/program_pane.h"

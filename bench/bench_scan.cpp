@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "core/coordinate_modes.h"
+#include "core/conversions/coordinate_modes.h"
 #include "ui/viewer_window.h"
 
 using namespace stankopis;

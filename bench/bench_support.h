@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/coordinate_scan.h"
+#include "core/operations/coordinate_scan.h"
 #include "ui/main_window.h"
 #include "ui/memory_reuse.h"
 #include "ui/program_pane.h"

@@ -16,9 +16,9 @@
 
 #include "cli/cli_io.h"
 #include "cli/cli_operations.h"
-#include "core/code_page.h"
+#include "core/operations/text_stages.h"
 #include "core/stream/stream_engine.h"
-#include "core/text_stages.h"
+#include "core/text/code_page.h"
 #include "files/program_file.h"
 
 namespace stankopis::cli {

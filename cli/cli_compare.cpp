@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "cli/cli_io.h"
-#include "core/code_page.h"
-#include "core/line_compare.h"
-#include "core/program_reader.h"
+#include "core/compare/line_compare.h"
+#include "core/text/code_page.h"
+#include "core/text/program_reader.h"
 #include "files/program_file.h"
 
 namespace stankopis::cli {

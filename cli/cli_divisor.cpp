@@ -1,6 +1,6 @@
 #include "cli/cli_divisor.h"
 
-#include "core/scaling.h"
+#include "core/operations/scaling.h"
 
 namespace stankopis::cli {
 

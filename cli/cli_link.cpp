@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "cli/cli_io.h"
-#include "core/code_page.h"
-#include "core/restart_block.h"
-#include "core/serial_shaping.h"
+#include "core/link/restart_block.h"
+#include "core/link/serial_shaping.h"
+#include "core/text/code_page.h"
 #include "files/program_file.h"
 #include "link/machine_port.h"
 #include "link/profile_store.h"

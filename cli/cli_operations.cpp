@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "cli/cli_divisor.h"
-#include "core/code_page.h"
-#include "core/scaling.h"
+#include "core/operations/scaling.h"
+#include "core/text/code_page.h"
 
 namespace stankopis::cli {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The operations of the batch tool: the entries of core/operation_catalogue.h
+// The operations of the batch tool: the entries of core/operations/operation_catalogue.h
 // with the options their inputs take on the command line.
 
 #include <map>
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/number_stages.h"
-#include "core/operation_catalogue.h"
-#include "core/text_stages.h"
+#include "core/operations/number_stages.h"
+#include "core/operations/operation_catalogue.h"
+#include "core/operations/text_stages.h"
 
 namespace stankopis::cli {
 

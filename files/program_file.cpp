@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/number_text.h"
+#include "core/text/number_text.h"
 #include "files/signal_cleanup.h"
 #include "files/system_calls.h"
 

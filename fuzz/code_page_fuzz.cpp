@@ -7,7 +7,7 @@
 #include <map>
 #include <string_view>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 #include "fuzz/fuzz_support.h"
 
 namespace core = stankopis::core;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/coordinate_scan.h"
-#include "core/number_text.h"
+#include "core/operations/coordinate_scan.h"
+#include "core/text/number_text.h"
 #include "fuzz/fuzz_support.h"
 
 namespace core = stankopis::core;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/progress_observer.h"
+#include "core/operations/progress_observer.h"
 
 #define FUZZ_REQUIRE(condition)                                                              \
   do {                                                                                       \

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/number_text.h"
-#include "core/scaling.h"
+#include "core/operations/scaling.h"
+#include "core/text/number_text.h"
 #include "fuzz/fuzz_support.h"
 
 namespace core = stankopis::core;

@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/code_page.h"
-#include "core/coordinate_scan.h"
-#include "core/line_insertion.h"
-#include "core/number_text.h"
-#include "core/operation_catalogue.h"
-#include "core/scaling.h"
-#include "core/text_stages.h"
+#include "core/operations/coordinate_scan.h"
+#include "core/operations/line_insertion.h"
+#include "core/operations/operation_catalogue.h"
+#include "core/operations/scaling.h"
+#include "core/operations/text_stages.h"
+#include "core/text/code_page.h"
+#include "core/text/number_text.h"
 #include "fuzz/fuzz_support.h"
 #include "reference.h"
 

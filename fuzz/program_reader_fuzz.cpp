@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/program_reader.h"
+#include "core/text/program_reader.h"
 #include "fuzz/fuzz_support.h"
 
 namespace core = stankopis::core;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "core/machine_profile.h"
+#include "core/link/machine_profile.h"
 
 namespace stankopis::link {
 

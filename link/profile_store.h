@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/machine_profile.h"
+#include "core/link/machine_profile.h"
 
 namespace stankopis::link {
 

@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <string>
 
-#include "core/machine_profile.h"
-#include "core/serial_shaping.h"
+#include "core/link/machine_profile.h"
+#include "core/link/serial_shaping.h"
 
 namespace stankopis::link {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/machine_profile.h"
-#include "core/serial_shaping.h"
+#include "core/link/machine_profile.h"
+#include "core/link/serial_shaping.h"
 
 namespace stankopis::link {
 

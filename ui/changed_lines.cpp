@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/line_compare.h"
+#include "core/compare/line_compare.h"
 
 namespace stankopis::ui {
 

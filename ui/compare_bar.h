@@ -6,7 +6,7 @@
 #include <QToolBar>
 #include <array>
 
-#include "core/line_compare.h"
+#include "core/compare/line_compare.h"
 
 class QCheckBox;
 class QLabel;

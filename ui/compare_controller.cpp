@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <algorithm>
 
-#include "core/program_reader.h"
+#include "core/text/program_reader.h"
 #include "files/program_file.h"
 #include "ui/compare_bar.h"
 #include "ui/operation_host.h"

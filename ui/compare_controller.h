@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/line_compare.h"
+#include "core/compare/line_compare.h"
 
 class QLabel;
 class QMainWindow;

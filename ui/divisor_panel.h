@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/scaling.h"
+#include "core/operations/scaling.h"
 
 class QLineEdit;
 class QRadioButton;

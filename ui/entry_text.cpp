@@ -1,6 +1,6 @@
 #include "ui/entry_text.h"
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 
 namespace stankopis::ui {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 #include "ui/services.h"
 
 namespace stankopis::ui {

@@ -10,7 +10,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 #include "ui/program_pane.h"
 
 namespace stankopis::ui {

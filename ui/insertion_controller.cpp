@@ -1,6 +1,6 @@
 #include "ui/insertion_controller.h"
 
-#include "core/line_insertion.h"
+#include "core/operations/line_insertion.h"
 #include "ui/entry_text.h"
 #include "ui/insertion_panel.h"
 #include "ui/operation_host.h"

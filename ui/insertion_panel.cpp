@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 #include "ui/twips.h"
 
 namespace stankopis::ui {

@@ -10,8 +10,8 @@
 #include <QStatusBar>
 #include <QWidget>
 
-#include "core/restart_block.h"
-#include "core/serial_shaping.h"
+#include "core/link/restart_block.h"
+#include "core/link/serial_shaping.h"
 #include "link/profile_store.h"
 #include "link/serial_receiver.h"
 #include "link/serial_sender.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/machine_profile.h"
+#include "core/link/machine_profile.h"
 #include "ui/operation_host.h"
 
 class QLabel;

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "core/machine_profile.h"
+#include "core/link/machine_profile.h"
 
 class QCheckBox;
 class QComboBox;

@@ -23,11 +23,11 @@
 #include <system_error>
 #include <utility>
 
-#include "core/code_page.h"
-#include "core/coordinate_scan.h"
-#include "core/number_text.h"
-#include "core/operation_catalogue.h"
-#include "core/program_reader.h"
+#include "core/operations/coordinate_scan.h"
+#include "core/operations/operation_catalogue.h"
+#include "core/text/code_page.h"
+#include "core/text/number_text.h"
+#include "core/text/program_reader.h"
 #include "stankopis/version.h"
 #include "ui/compare_controller.h"
 #include "ui/entry_text.h"

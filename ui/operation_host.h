@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/operation_catalogue.h"
+#include "core/operations/operation_catalogue.h"
 #include "ui/changed_lines.h"
 #include "ui/services.h"
 #include "ui/strip_progress.h"

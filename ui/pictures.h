@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "core/operation_catalogue.h"
+#include "core/operations/operation_catalogue.h"
 
 namespace stankopis::ui {
 

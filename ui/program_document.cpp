@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/code_page.h"
-#include "core/number_text.h"
+#include "core/text/code_page.h"
+#include "core/text/number_text.h"
 
 namespace stankopis::ui {
 

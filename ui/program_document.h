@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/program_reader.h"
+#include "core/text/program_reader.h"
 #include "files/program_file.h"
 #include "ui/services.h"
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 #include "ui/nc_colouring.h"
 
 namespace stankopis::ui {

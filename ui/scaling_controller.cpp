@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "core/scaling.h"
+#include "core/operations/scaling.h"
 #include "ui/divisor_panel.h"
 #include "ui/operation_host.h"
 

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "core/code_page.h"
-#include "core/coordinate_scan.h"
-#include "core/operation_catalogue.h"
+#include "core/operations/coordinate_scan.h"
+#include "core/operations/operation_catalogue.h"
+#include "core/text/code_page.h"
 #include "ui/operation_host.h"
 #include "ui/viewer_window.h"
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 #include "ui/entry_text.h"
 #include "ui/operation_host.h"
 #include "ui/twips.h"

@@ -1,6 +1,6 @@
 #include "ui/strip_progress.h"
 
-#include "core/number_text.h"
+#include "core/text/number_text.h"
 
 namespace stankopis::ui {
 

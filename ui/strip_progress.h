@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/progress_observer.h"
+#include "core/operations/progress_observer.h"
 
 namespace stankopis::ui {
 

@@ -20,10 +20,10 @@
 #include <limits>
 #include <numbers>
 
-#include "core/arc_geometry.h"
-#include "core/code_page.h"
-#include "core/coordinate_scan.h"
-#include "core/number_text.h"
+#include "core/moves/arc_geometry.h"
+#include "core/operations/coordinate_scan.h"
+#include "core/text/code_page.h"
+#include "core/text/number_text.h"
 #include "ui/draw_surface.h"
 #include "ui/twips.h"
 #include "ui/viewer_pictures.h"

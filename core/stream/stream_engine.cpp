@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "core/side_thread.h"
+#include "core/stream/side_thread.h"
 
 namespace stankopis::core {
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/number_stages.h"
-#include "core/program_words.h"
-#include "core/text_stages.h"
+#include "core/operations/number_stages.h"
+#include "core/operations/text_stages.h"
+#include "core/text/program_words.h"
 
 namespace stankopis::core {
 

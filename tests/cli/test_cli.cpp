@@ -13,7 +13,7 @@
 
 #include "../common/same_lines.h"
 #include "cli_test_support.h"
-#include "core/program_reader.h"
+#include "core/text/program_reader.h"
 #include "fault_preload.h"
 #include "reference.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/program_reader.h"
+#include "core/text/program_reader.h"
 
 namespace stankopis::core::testing {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/progress_observer.h"
+#include "core/operations/progress_observer.h"
 
 namespace stankopis::core::testing {
 

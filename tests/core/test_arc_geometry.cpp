@@ -1,4 +1,4 @@
-#include "core/arc_geometry.h"
+#include "core/moves/arc_geometry.h"
 
 #include <gtest/gtest.h>
 

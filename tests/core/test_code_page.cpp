@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 
 using namespace stankopis::core;
 

@@ -1,4 +1,4 @@
-#include "core/coordinate_modes.h"
+#include "core/conversions/coordinate_modes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "../common/same_lines.h"
 #include "cleanup_test_support.h"
-#include "core/exact_decimal.h"
-#include "core/program_words.h"
+#include "core/text/exact_decimal.h"
+#include "core/text/program_words.h"
 
 namespace stankopis::core {
 namespace {

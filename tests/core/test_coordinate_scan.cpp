@@ -1,4 +1,4 @@
-#include "core/coordinate_scan.h"
+#include "core/operations/coordinate_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/number_text.h"
-#include "core/program_reader.h"
+#include "core/text/number_text.h"
+#include "core/text/program_reader.h"
 #include "progress_recorder.h"
 
 namespace stankopis::core {

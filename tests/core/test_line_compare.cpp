@@ -1,4 +1,4 @@
-#include "core/line_compare.h"
+#include "core/compare/line_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cleanup_test_support.h"
-#include "core/operation_catalogue.h"
-#include "core/program_reader.h"
+#include "core/operations/operation_catalogue.h"
+#include "core/text/program_reader.h"
 
 namespace stankopis::core {
 

@@ -1,4 +1,4 @@
-#include "core/line_insertion.h"
+#include "core/operations/line_insertion.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cleanup_test_support.h"
-#include "core/operation_catalogue.h"
+#include "core/operations/operation_catalogue.h"
 #include "progress_recorder.h"
 
 namespace stankopis::core {

@@ -10,11 +10,11 @@
 #include <stdexcept>
 
 #include "cleanup_test_support.h"
-#include "core/coordinate_modes.h"
-#include "core/coordinate_scan.h"
-#include "core/number_stages.h"
-#include "core/parallel_jobs.h"
-#include "core/scaling.h"
+#include "core/conversions/coordinate_modes.h"
+#include "core/operations/coordinate_scan.h"
+#include "core/operations/number_stages.h"
+#include "core/operations/scaling.h"
+#include "core/stream/parallel_jobs.h"
 
 namespace stankopis::core {
 namespace {

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "core/exact_decimal.h"
-#include "core/number_text.h"
+#include "core/text/exact_decimal.h"
+#include "core/text/number_text.h"
 
 using namespace stankopis::core;
 

@@ -1,4 +1,4 @@
-#include "core/operation_catalogue.h"
+#include "core/operations/operation_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/coordinate_scan.h"
+#include "core/operations/coordinate_scan.h"
 #include "progress_recorder.h"
 
 namespace stankopis::core {

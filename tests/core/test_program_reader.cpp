@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "core/code_page.h"
-#include "core/program_reader.h"
+#include "core/text/code_page.h"
+#include "core/text/program_reader.h"
 #include "reference.h"
 
 using namespace stankopis::core;

@@ -1,4 +1,4 @@
-#include "core/renumbering.h"
+#include "core/operations/renumbering.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "../common/same_lines.h"
 #include "cleanup_test_support.h"
-#include "core/operation_catalogue.h"
+#include "core/operations/operation_catalogue.h"
 #include "progress_recorder.h"
 
 namespace stankopis::core {

@@ -1,4 +1,4 @@
-#include "core/restart_block.h"
+#include "core/link/restart_block.h"
 
 #include <gtest/gtest.h>
 

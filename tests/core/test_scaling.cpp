@@ -1,4 +1,4 @@
-#include "core/scaling.h"
+#include "core/operations/scaling.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "../common/same_lines.h"
 #include "cleanup_test_support.h"
-#include "core/number_text.h"
+#include "core/text/number_text.h"
 #include "progress_recorder.h"
 
 namespace stankopis::core {

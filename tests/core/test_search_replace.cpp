@@ -1,11 +1,11 @@
-#include "core/operation_catalogue.h"
+#include "core/operations/operation_catalogue.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 
 namespace stankopis::core {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/serial_shaping.h"
+#include "core/link/serial_shaping.h"
 
 #include <gtest/gtest.h>
 

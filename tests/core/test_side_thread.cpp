@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/parallel_jobs.h"
-#include "core/side_thread.h"
+#include "core/stream/parallel_jobs.h"
+#include "core/stream/side_thread.h"
 
 namespace stankopis::core {
 namespace {

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/number_stages.h"
-#include "core/operation_catalogue.h"
+#include "core/operations/number_stages.h"
+#include "core/operations/operation_catalogue.h"
+#include "core/operations/text_stages.h"
 #include "core/stream/stream_engine.h"
-#include "core/text_stages.h"
 
 namespace stankopis::core {
 namespace {

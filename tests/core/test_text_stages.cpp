@@ -8,9 +8,9 @@
 #include <random>
 
 #include "cleanup_test_support.h"
-#include "core/code_page.h"
-#include "core/operation_catalogue.h"
-#include "core/text_stages.h"
+#include "core/operations/operation_catalogue.h"
+#include "core/operations/text_stages.h"
+#include "core/text/code_page.h"
 #include "reference.h"
 
 namespace stankopis::core {

@@ -1,4 +1,4 @@
-#include "core/operation_catalogue.h"
+#include "core/operations/operation_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "../common/same_lines.h"
 #include "cleanup_test_support.h"
-#include "core/number_text.h"
+#include "core/text/number_text.h"
 #include "progress_recorder.h"
 #include "reference.h"
 

@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "common/file_faults.h"
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 #include "files/program_file.h"
 
 using namespace stankopis;

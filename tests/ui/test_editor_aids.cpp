@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 #include "support/editor_fixture.h"
 #include "ui/changed_lines.h"
 #include "ui/divisor_panel.h"

@@ -19,7 +19,7 @@
 #include <QToolButton>
 
 #include "../link/simulated_machine.h"
-#include "core/serial_shaping.h"
+#include "core/link/serial_shaping.h"
 #include "link/profile_store.h"
 #include "support/editor_fixture.h"
 #include "ui/machine_controller.h"

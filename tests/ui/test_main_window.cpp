@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "common/file_faults.h"
-#include "core/coordinate_scan.h"
+#include "core/operations/coordinate_scan.h"
 #include "files/program_file.h"
 #include "reference.h"
 #include "stankopis/version.h"

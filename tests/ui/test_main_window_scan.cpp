@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "core/coordinate_scan.h"
+#include "core/operations/coordinate_scan.h"
 #include "support/editor_fixture.h"
 #include "support/find_control.h"
 #include "ui/divisor_panel.h"

@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "core/code_page.h"
-#include "core/coordinate_scan.h"
+#include "core/operations/coordinate_scan.h"
+#include "core/text/code_page.h"
 #include "support/editor_fixture.h"
 #include "ui/divisor_panel.h"
 #include "ui/insertion_panel.h"

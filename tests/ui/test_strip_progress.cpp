@@ -2,9 +2,9 @@
 
 #include <QTest>
 
-#include "core/coordinate_scan.h"
-#include "core/operation_catalogue.h"
-#include "core/scaling.h"
+#include "core/operations/coordinate_scan.h"
+#include "core/operations/operation_catalogue.h"
+#include "core/operations/scaling.h"
 #include "ui/strip_progress.h"
 
 using stankopis::ui::ProgressStrip;

@@ -20,7 +20,7 @@
 #include <QWheelEvent>
 #include <functional>
 
-#include "core/coordinate_scan.h"
+#include "core/operations/coordinate_scan.h"
 #include "support/editor_fixture.h"
 #include "support/find_control.h"
 #include "ui/draw_surface.h"

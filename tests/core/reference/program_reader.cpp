@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/number_text.h"
+#include "core/text/number_text.h"
 
 namespace stankopis::reference {
 

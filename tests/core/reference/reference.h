@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/program_comments.h"
-#include "core/program_reader.h"
+#include "core/text/program_comments.h"
+#include "core/text/program_reader.h"
 
 namespace stankopis::reference {
 

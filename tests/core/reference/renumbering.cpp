@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/number_text.h"
+#include "core/text/number_text.h"
 #include "reference.h"
 
 namespace stankopis::reference {

@@ -1,4 +1,4 @@
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 #include "reference.h"
 
 namespace stankopis::reference {

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "core/code_page.h"
+#include "core/text/code_page.h"
 #include "ui/divisor_panel.h"
 #include "ui/insertion_panel.h"
 #include "ui/program_pane.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/coordinate_scan.h"
+#include "core/operations/coordinate_scan.h"
 #include "support/find_control.h"
 #include "support/scripted_services.h"
 #include "ui/main_window.h"

@@ -1,0 +1,479 @@
+#include "core/compare/line_compare.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "core/text/code_page.h"
+#include "core/text/exact_decimal.h"
+#include "core/text/program_words.h"
+
+namespace stankopis::core {
+
+const char* const kCompareLimitMessage =
+    "Программы почти не имеют общего: сравнение остановлено на пределе, дальше строки показаны как "
+    "различные.";
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where a number that starts at p ends (minus, digits, one point and digits,
+// at least one digit), or p when none starts there.
+std::size_t NumberEnd(std::string_view line, std::size_t p) {
+  std::size_t q = p;
+  if (q < line.size() && line[q] == '-') ++q;
+  const std::size_t digitsStart = q;
+  while (q < line.size() && IsDigit(line[q])) ++q;
+  bool digits = q > digitsStart;
+  if (q < line.size() && line[q] == '.') {
+    const std::size_t fraction = ++q;
+    while (q < line.size() && IsDigit(line[q])) ++q;
+    digits = digits || q > fraction;
+  }
+  return digits ? q : p;
+}
+
+// The number's value in its plain decimal form: "10.", "010.000" both "10".
+void AppendNumberValue(std::string_view number, std::string& out) {
+  const Decimal value = ReadDecimal(number);
+  if (!value.exact) {
+    out.append(number);  // beyond 38 digits: only the text can tell
+    return;
+  }
+  char buffer[kPlainDecimalRoom];
+  out.append(buffer, PutPlainDecimal(buffer, value, false));
+}
+
+}  // namespace
+
+void AppendReducedLine(std::string_view line, const CompareIgnore& ignore, std::string& out) {
+  std::size_t p = 0;
+  if (ignore.blockNumbers) {
+    std::size_t q = 0;
+    while (q < line.size() && IsBlank(line[q])) ++q;
+    if (q < line.size() && (line[q] == 'N' || line[q] == 'n')) {
+      out.append(line.substr(0, ignore.blanks ? 0 : q));
+      for (++q; q < line.size() && IsDigit(line[q]);) ++q;
+      p = q;
+    }
+  }
+  while (p < line.size()) {
+    const char c = line[p];
+    if (ignore.comments && (c == '(' || c == ';')) {
+      p = CommentEnd(line, p, line.size());
+    } else if ((ignore.blanks && IsBlank(c)) || (ignore.numberFormat && c == '+')) {
+      // Every plus goes, as plus removal takes them all, operators included.
+      ++p;
+    } else if (const std::size_t end = ignore.numberFormat ? NumberEnd(line, p) : p; end > p) {
+      AppendNumberValue(line.substr(p, end - p), out);
+      p = end;
+    } else {
+      out.push_back(ignore.letterCase ? static_cast<char>(Upper1251(static_cast<unsigned char>(c))) : c);
+      ++p;
+    }
+  }
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  // The next CR and the next LF, each searched for once and kept until passed.
+  auto find = [end](const char* from, char c) {
+    const void* at = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
+    return at ? static_cast<const char*>(at) : end;
+  };
+  const char* nextCr = find(begin, '\r');
+  const char* nextLf = find(begin, '\n');
+  for (const char* p = begin; p < end;) {
+    if (nextCr < p) nextCr = find(p, '\r');
+    if (nextLf < p) nextLf = find(p, '\n');
+    const char* lineEnd = std::min(nextCr, nextLf);
+    lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
+    p = lineEnd == end ? end : lineEnd + (lineEnd == nextCr && nextLf == lineEnd + 1 ? 2 : 1);
+  }
+  return lines;
+}
+
+std::int64_t LineComparison::LeftDifferentLines() const {
+  std::int64_t count = 0;
+  for (const LineDifference& difference : differences) count += difference.leftCount;
+  return count;
+}
+
+std::int64_t LineComparison::RightDifferentLines() const {
+  std::int64_t count = 0;
+  for (const LineDifference& difference : differences) count += difference.rightCount;
+  return count;
+}
+
+namespace {
+
+using LineId = std::uint32_t;
+
+// Both sides' lines as numbers, equal lines (as reduced) under one number.
+struct NumberedLines {
+  std::vector<LineId> left, right;
+  std::size_t ids = 0;  // how many different lines
+};
+
+NumberedLines NumberLines(const std::vector<std::string_view>& left,
+                          const std::vector<std::string_view>& right, const CompareIgnore& ignore) {
+  const bool reduces =
+      ignore.blockNumbers || ignore.numberFormat || ignore.blanks || ignore.letterCase || ignore.comments;
+  // Reduced lines are held in one text a side; views into it are taken once it stops growing.
+  std::string reducedLeft, reducedRight;
+  std::vector<std::size_t> endsLeft, endsRight;
+  auto reduce = [&](const std::vector<std::string_view>& lines, std::string& text,
+                    std::vector<std::size_t>& ends) {
+    if (!reduces) return;
+    ends.reserve(lines.size());
+    for (std::string_view line : lines) {
+      AppendReducedLine(line, ignore, text);
+      ends.push_back(text.size());
+    }
+  };
+  reduce(left, reducedLeft, endsLeft);
+  reduce(right, reducedRight, endsRight);
+  auto lineOf = [&](const std::vector<std::string_view>& lines, const std::string& text,
+                    const std::vector<std::size_t>& ends, std::size_t i) {
+    if (!reduces) return lines[i];
+    const std::size_t start = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(text).substr(start, ends[i] - start);
+  };
+
+  NumberedLines numbered;
+  // Open addressing over a power of two of slots, each 0 or a line's number + 1.
+  std::size_t slots = 16;
+  while (slots < 2 * (left.size() + right.size())) slots *= 2;
+  std::vector<LineId> table(slots, 0);
+  std::vector<std::string_view> distinct;
+  const std::hash<std::string_view> hash;
+  auto idOf = [&](std::string_view line) {
+    for (std::size_t slot = hash(line) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+      if (table[slot] == 0) {
+        distinct.push_back(line);
+        table[slot] = static_cast<LineId>(distinct.size());
+        return table[slot] - 1;
+      }
+      if (distinct[table[slot] - 1] == line) return table[slot] - 1;
+    }
+  };
+  numbered.left.reserve(left.size());
+  for (std::size_t i = 0; i < left.size(); ++i)
+    numbered.left.push_back(idOf(lineOf(left, reducedLeft, endsLeft, i)));
+  // Where each line first stands on the left, to follow the left program
+  // while the right one goes along with it.
+  std::vector<std::uint32_t> firstOnLeft(distinct.size(), 0);
+  for (std::size_t i = left.size(); i-- > 0;) firstOnLeft[numbered.left[i]] = static_cast<std::uint32_t>(i);
+  const std::size_t leftIds = distinct.size();
+  numbered.right.reserve(right.size());
+  // A right line equal to the left line it faces takes that line's number
+  // without the table: most lines of two versions of a program do.
+  std::size_t facing = 0;
+  for (std::size_t i = 0; i < right.size(); ++i) {
+    const std::string_view line = lineOf(right, reducedRight, endsRight, i);
+    if (facing < left.size() && line == lineOf(left, reducedLeft, endsLeft, facing)) {
+      numbered.right.push_back(numbered.left[facing++]);
+      continue;
+    }
+    const LineId id = idOf(line);
+    numbered.right.push_back(id);
+    facing = id < leftIds && firstOnLeft[id] >= facing ? firstOnLeft[id] + 1 : facing + 1;
+  }
+  numbered.ids = distinct.size();
+  return numbered;
+}
+
+// Myers' difference with the middle snake, divide and conquer: the two
+// diagonal arrays are all the memory beside the lines and the marks.
+class Differ {
+ public:
+  Differ(const std::vector<LineId>& a, const std::vector<LineId>& b, std::int64_t workLimit)
+      : a_(a), b_(b), removed_(a.size()), inserted_(b.size()), workLeft_(workLimit) {
+    const std::size_t room = a.size() + b.size() + 4;
+    forward_.resize(room);
+    backward_.resize(room);
+  }
+
+  void Run() { Compare(0, static_cast<std::int64_t>(a_.size()), 0, static_cast<std::int64_t>(b_.size())); }
+
+  bool Limited() const { return limited_; }
+  const std::vector<char>& Removed() const { return removed_; }
+  const std::vector<char>& Inserted() const { return inserted_; }
+
+ private:
+  void MarkAll(std::int64_t aLow, std::int64_t aHigh, std::int64_t bLow, std::int64_t bHigh) {
+    std::fill(removed_.begin() + aLow, removed_.begin() + aHigh, 1);
+    std::fill(inserted_.begin() + bLow, inserted_.begin() + bHigh, 1);
+  }
+
+  void Compare(std::int64_t aLow, std::int64_t aHigh, std::int64_t bLow, std::int64_t bHigh) {
+    // An explicit stack: recursion depth follows the number of differences.
+    struct Range {
+      std::int64_t aLow, aHigh, bLow, bHigh;
+    };
+    std::vector<Range> pending{{aLow, aHigh, bLow, bHigh}};
+    while (!pending.empty()) {
+      Range r = pending.back();
+      pending.pop_back();
+      while (r.aLow < r.aHigh && r.bLow < r.bHigh && a_[r.aLow] == b_[r.bLow]) ++r.aLow, ++r.bLow;
+      while (r.aLow < r.aHigh && r.bLow < r.bHigh && a_[r.aHigh - 1] == b_[r.bHigh - 1]) --r.aHigh, --r.bHigh;
+      if (r.aLow == r.aHigh || r.bLow == r.bHigh || workLeft_ <= 0) {
+        if (workLeft_ <= 0 && r.aLow < r.aHigh && r.bLow < r.bHigh) limited_ = true;
+        MarkAll(r.aLow, r.aHigh, r.bLow, r.bHigh);
+        continue;
+      }
+      std::int64_t x = 0, y = 0;
+      if (!Split(r.aLow, r.aHigh, r.bLow, r.bHigh, x, y)) {
+        MarkAll(r.aLow, r.aHigh, r.bLow, r.bHigh);
+        continue;
+      }
+      // The later half first on the stack, so marks are made left to right.
+      pending.push_back({x, r.aHigh, y, r.bHigh});
+      pending.push_back({r.aLow, x, r.bLow, y});
+    }
+  }
+
+  // The point (x, y) where a shortest edit path crosses its middle, found by
+  // following it from both ends at once. False when the work ran out.
+  bool Split(std::int64_t aLow, std::int64_t aHigh, std::int64_t bLow, std::int64_t bHigh,
+             std::int64_t& splitX, std::int64_t& splitY) {
+    const std::int64_t n = aHigh - aLow, m = bHigh - bLow;
+    const std::int64_t maxD = (n + m + 1) / 2;
+    const std::int64_t offset = maxD + 1;
+    const std::int64_t delta = n - m;
+    const bool front = (delta & 1) != 0;
+    std::int64_t* const v1 = forward_.data();
+    std::int64_t* const v2 = backward_.data();
+    // Only the diagonals a step can read are made ready, two more at each
+    // step: filling the whole arrays for every split would cost more than
+    // the search when the differences are few.
+    v1[offset - 1] = v1[offset] = v2[offset - 1] = v2[offset] = -1;
+    v1[offset + 1] = 0;
+    v2[offset + 1] = 0;
+    const LineId* const a = a_.data() + aLow;
+    const LineId* const b = b_.data() + bLow;
+    std::int64_t k1start = 0, k1end = 0, k2start = 0, k2end = 0;
+    // Past a quarter of the work left, the forward path that got furthest
+    // gives the split: what lies before it is still compared exactly.
+    const std::int64_t stopAt = workLeft_ - workLeft_ / 4;
+    std::int64_t bestX = 0, bestY = 0;
+    for (std::int64_t d = 0; d <= maxD; ++d) {
+      if (d > 0) v1[offset - d - 1] = v1[offset + d + 1] = v2[offset - d - 1] = v2[offset + d + 1] = -1;
+      workLeft_ -= 2 * d + 2;
+      if (workLeft_ <= stopAt) {
+        limited_ = true;
+        if (bestX + bestY == 0) return false;
+        splitX = aLow + bestX;
+        splitY = bLow + bestY;
+        return true;
+      }
+      for (std::int64_t k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
+        const std::int64_t at = offset + k1;
+        std::int64_t x1 = k1 == -d || (k1 != d && v1[at - 1] < v1[at + 1]) ? v1[at + 1] : v1[at - 1] + 1;
+        std::int64_t y1 = x1 - k1;
+        const std::int64_t start = x1;
+        while (x1 < n && y1 < m && a[x1] == b[y1]) ++x1, ++y1;
+        workLeft_ -= x1 - start;
+        v1[at] = x1;
+        if (x1 <= n && y1 <= m && x1 + y1 > bestX + bestY) bestX = x1, bestY = y1;
+        if (x1 > n) {
+          k1end += 2;
+        } else if (y1 > m) {
+          k1start += 2;
+        } else if (front) {
+          const std::int64_t k2 = delta - k1;
+          const std::int64_t at2 = offset + k2;
+          if (k2 >= -d - 1 && k2 <= d + 1 && v2[at2] != -1 && x1 >= n - v2[at2]) {
+            splitX = aLow + x1;
+            splitY = bLow + y1;
+            return true;
+          }
+        }
+      }
+      for (std::int64_t k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
+        const std::int64_t at = offset + k2;
+        std::int64_t x2 = k2 == -d || (k2 != d && v2[at - 1] < v2[at + 1]) ? v2[at + 1] : v2[at - 1] + 1;
+        std::int64_t y2 = x2 - k2;
+        const std::int64_t start = x2;
+        while (x2 < n && y2 < m && a[n - x2 - 1] == b[m - y2 - 1]) ++x2, ++y2;
+        workLeft_ -= x2 - start;
+        v2[at] = x2;
+        if (x2 > n) {
+          k2end += 2;
+        } else if (y2 > m) {
+          k2start += 2;
+        } else if (!front) {
+          const std::int64_t k1 = delta - k2;
+          const std::int64_t at1 = offset + k1;
+          if (k1 >= -d - 1 && k1 <= d + 1 && v1[at1] != -1) {
+            const std::int64_t x1 = v1[at1];
+            const std::int64_t y1 = x1 - (at1 - offset);
+            if (x1 >= n - x2) {
+              splitX = aLow + x1;
+              splitY = bLow + y1;
+              return true;
+            }
+          }
+        }
+      }
+    }
+    return false;  // nothing in common: not reached after the ends were trimmed
+  }
+
+  const std::vector<LineId>& a_;
+  const std::vector<LineId>& b_;
+  std::vector<char> removed_, inserted_;
+  std::vector<std::int64_t> forward_, backward_;
+  std::int64_t workLeft_;
+  bool limited_ = false;
+};
+
+}  // namespace
+
+LineComparison CompareLineLists(const std::vector<std::string_view>& left,
+                                const std::vector<std::string_view>& right, const CompareIgnore& ignore,
+                                std::int64_t workLimit) {
+  LineComparison comparison;
+  comparison.leftLines = static_cast<std::int64_t>(left.size());
+  comparison.rightLines = static_cast<std::int64_t>(right.size());
+  std::vector<char> removed, inserted;
+  {
+    NumberedLines numbered = NumberLines(left, right, ignore);
+    // A line with no equal on the other side is different whatever the rest:
+    // it is marked at once and only the others are searched, so programs that
+    // share few lines cost little.
+    std::vector<std::uint8_t> onSide(numbered.ids, 0);
+    for (const LineId id : numbered.left) onSide[id] |= 1;
+    for (const LineId id : numbered.right) onSide[id] |= 2;
+    auto keepShared = [&](std::vector<LineId>& ids, std::vector<char>& marks,
+                          std::vector<std::int64_t>& places) {
+      marks.assign(ids.size(), 1);
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (onSide[ids[i]] != 3) continue;
+        places.push_back(static_cast<std::int64_t>(i));
+        ids[kept++] = ids[i];
+      }
+      ids.resize(kept);
+    };
+    std::vector<std::int64_t> leftPlaces, rightPlaces;
+    keepShared(numbered.left, removed, leftPlaces);
+    keepShared(numbered.right, inserted, rightPlaces);
+    Differ differ(numbered.left, numbered.right, workLimit);
+    differ.Run();
+    comparison.limited = differ.Limited();
+    for (std::size_t i = 0; i < leftPlaces.size(); ++i)
+      removed[static_cast<std::size_t>(leftPlaces[i])] = differ.Removed()[i];
+    for (std::size_t j = 0; j < rightPlaces.size(); ++j)
+      inserted[static_cast<std::size_t>(rightPlaces[j])] = differ.Inserted()[j];
+  }
+  // Lines not marked on either side are the common ones, in order.
+  const std::int64_t n = comparison.leftLines, m = comparison.rightLines;
+  std::int64_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && !removed[i] && !inserted[j]) {
+      ++i, ++j;
+      continue;
+    }
+    LineDifference difference{i, 0, j, 0};
+    while (i < n && removed[i]) ++i;
+    while (j < m && inserted[j]) ++j;
+    difference.leftCount = i - difference.leftStart;
+    difference.rightCount = j - difference.rightStart;
+    comparison.differences.push_back(difference);
+  }
+  return comparison;
+}
+
+LineComparison CompareLines(std::string_view left, std::string_view right, const CompareIgnore& ignore,
+                            std::int64_t workLimit) {
+  return CompareLineLists(SplitLines(left), SplitLines(right), ignore, workLimit);
+}
+
+std::int64_t FacingLine(const LineComparison& comparison, std::int64_t line, bool fromLeft) {
+  auto start = [fromLeft](const LineDifference& d) { return fromLeft ? d.leftStart : d.rightStart; };
+  auto count = [fromLeft](const LineDifference& d) { return fromLeft ? d.leftCount : d.rightCount; };
+  auto otherStart = [fromLeft](const LineDifference& d) { return fromLeft ? d.rightStart : d.leftStart; };
+  auto otherCount = [fromLeft](const LineDifference& d) { return fromLeft ? d.rightCount : d.leftCount; };
+  const auto& differences = comparison.differences;
+  // The last difference that starts at or before the line.
+  auto after = std::upper_bound(differences.begin(), differences.end(), line,
+                                [&](std::int64_t l, const LineDifference& d) { return l < start(d); });
+  std::int64_t facing = line;
+  if (after != differences.begin()) {
+    const LineDifference& d = *(after - 1);
+    const std::int64_t into = line - start(d);
+    if (into < count(d))
+      facing = otherStart(d) + std::min(into, std::max<std::int64_t>(otherCount(d) - 1, 0));
+    else
+      facing = otherStart(d) + otherCount(d) + (into - count(d));
+  }
+  const std::int64_t otherLines = fromLeft ? comparison.rightLines : comparison.leftLines;
+  return std::clamp<std::int64_t>(facing, 0, std::max<std::int64_t>(otherLines - 1, 0));
+}
+
+namespace {
+
+void AppendRange(std::string& out, std::int64_t start, std::int64_t count) {
+  // As diff writes it: the first line 1-based, or the line before an empty range.
+  out += std::to_string(count == 0 ? start : start + 1);
+  if (count != 1) out.append(",").append(std::to_string(count));
+}
+
+void AppendLines(std::string& out, char mark, const std::vector<std::string_view>& lines, std::int64_t from,
+                 std::int64_t to) {
+  for (std::int64_t i = from; i < to; ++i) {
+    out += mark;
+    out.append(lines[static_cast<std::size_t>(i)]);
+    out += '\n';
+  }
+}
+
+}  // namespace
+
+std::string UnifiedDifferences(const LineComparison& comparison, const std::vector<std::string_view>& left,
+                               const std::vector<std::string_view>& right, std::string_view leftName,
+                               std::string_view rightName, int context) {
+  std::string out;
+  if (comparison.Equal()) return out;
+  out.append("--- ").append(leftName).append("\n+++ ").append(rightName).append("\n");
+  const auto& differences = comparison.differences;
+  for (std::size_t first = 0; first < differences.size();) {
+    // Differences whose contexts meet or overlap go into one hunk.
+    std::size_t last = first;
+    while (last + 1 < differences.size() &&
+           differences[last + 1].leftStart - (differences[last].leftStart + differences[last].leftCount) <=
+               2 * context)
+      ++last;
+    const LineDifference& head = differences[first];
+    const LineDifference& tail = differences[last];
+    const std::int64_t before = std::min<std::int64_t>(context, head.leftStart);
+    const std::int64_t leftFrom = head.leftStart - before, rightFrom = head.rightStart - before;
+    const std::int64_t afterLimit = comparison.leftLines - (tail.leftStart + tail.leftCount);
+    const std::int64_t after = std::min<std::int64_t>(context, afterLimit);
+    const std::int64_t leftTo = tail.leftStart + tail.leftCount + after;
+    const std::int64_t rightTo = tail.rightStart + tail.rightCount + after;
+    out += "@@ -";
+    AppendRange(out, leftFrom, leftTo - leftFrom);
+    out += " +";
+    AppendRange(out, rightFrom, rightTo - rightFrom);
+    out += " @@\n";
+    std::int64_t at = leftFrom;
+    for (std::size_t k = first; k <= last; ++k) {
+      const LineDifference& d = differences[k];
+      AppendLines(out, ' ', left, at, d.leftStart);
+      AppendLines(out, '-', left, d.leftStart, d.leftStart + d.leftCount);
+      AppendLines(out, '+', right, d.rightStart, d.rightStart + d.rightCount);
+      at = d.leftStart + d.leftCount;
+    }
+    AppendLines(out, ' ', left, at, leftTo);
+    first = last + 1;
+  }
+  return out;
+}
+
+}  // namespace stankopis::core

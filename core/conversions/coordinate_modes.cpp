@@ -1,0 +1,476 @@
+#include "core/conversions/coordinate_modes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "core/text/exact_decimal.h"
+#include "core/text/program_words.h"
+
+namespace stankopis::core {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNumberCharacter(char c) { return IsDigit(c) || c == '-' || c == '.'; }
+
+// The numbers ReadDecimal reads without a division: up to 18 digits.
+constexpr std::size_t kShortDigits = 18;
+constexpr double kTenths[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8, 1e-9,
+                              1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
+
+// What a byte starts on a line: nothing, a comment, a G word, an X, Y or Z
+// word, or (a CR) maybe the line's end.
+enum ByteClass : unsigned char { kPlain, kComment, kGWord, kAxisX, kAxisY, kAxisZ, kReturn };
+
+constexpr std::array<unsigned char, 256> MakeByteClasses() {
+  std::array<unsigned char, 256> classes{};
+  classes['('] = classes[';'] = kComment;
+  classes['G'] = classes['g'] = kGWord;
+  classes['X'] = classes['x'] = kAxisX;
+  classes['Y'] = classes['y'] = kAxisY;
+  classes['Z'] = classes['z'] = kAxisZ;
+  classes['\r'] = kReturn;
+  return classes;
+}
+constexpr auto kByteClasses = MakeByteClasses();
+
+// The first byte at or after p that is not kPlain, or n.
+std::size_t NextMarked(const char* data, std::size_t p, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i caseBit = _mm_set1_epi8(0x20), g = _mm_set1_epi8('g'), x = _mm_set1_epi8('x');
+  const __m128i two = _mm_set1_epi8(2), open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; p + 16 <= n; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+    const __m128i lower = _mm_or_si128(block, caseBit);
+    // x, y or z: 0 to 2 past x, unsigned.
+    const __m128i pastX = _mm_sub_epi8(lower, x);
+    const __m128i axis = _mm_cmpeq_epi8(_mm_min_epu8(pastX, two), pastX);
+    const __m128i marked = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(lower, g), axis),
+        _mm_or_si128(_mm_cmpeq_epi8(block, cr),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, semicolon))));
+    if (const int mask = _mm_movemask_epi8(marked); mask != 0)
+      return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (p < n && kByteClasses[static_cast<unsigned char>(data[p])] == kPlain) ++p;
+  return p;
+}
+
+// Where the line holding p starts: behind the last CR LF in [from, p).
+std::size_t LineStartBefore(std::string_view text, std::size_t from, std::size_t p) {
+  while (p > from) {
+    const void* found = memrchr(text.data() + from, '\n', p - from);
+    if (found == nullptr) break;
+    const std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (lf > from && text[lf - 1] == '\r') return lf + 1;
+    p = lf;
+  }
+  return from;
+}
+
+// Whether the G or g at p may start a code of 90 or 91: its first digit
+// other than leading zeros is a 9, blanks may come before the digits, and
+// any other byte ends the code.
+bool MayBeModeCode(const char* g, const char* end) {
+  const char* q = g + 1;
+  if (q < end && *q == ' ') return true;
+  while (q < end && *q == '0') ++q;
+  return q < end && *q == '9';
+}
+
+// The next G or g at or after p that may start a mode code, or the text's
+// end: a G whose next byte is 1 to 8, or a 0 and then 1 to 8, cannot.
+std::size_t NextModeG(std::string_view text, std::size_t p) {
+  const char* const data = text.data();
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i g = _mm_set1_epi8('g'), caseBit = _mm_set1_epi8(0x20);
+  const __m128i one = _mm_set1_epi8('1' - 128), eight = _mm_set1_epi8('8' - 128), zero = _mm_set1_epi8('0');
+  const __m128i flip = _mm_set1_epi8(-128);
+  // A byte from 1 to 8, compared signed after moving '1' to '8' to the bottom.
+  const auto oneToEight = [&](__m128i bytes) {
+    const __m128i shifted = _mm_xor_si128(bytes, flip);
+    return _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi8(shifted, one), _mm_cmpgt_epi8(shifted, eight)),
+                            _mm_set1_epi8(-1));
+  };
+  for (; p + 18 <= n; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, caseBit), g));
+    if (mask == 0) continue;
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 1));
+    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 2));
+    const __m128i ruledOut =
+        _mm_or_si128(oneToEight(next), _mm_and_si128(_mm_cmpeq_epi8(next, zero), oneToEight(after)));
+    mask &= ~_mm_movemask_epi8(ruledOut);
+    while (mask != 0) {
+      const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      if (MayBeModeCode(data + at, data + n)) return at;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; p < n; ++p)
+    if ((data[p] | 0x20) == 'g' && MayBeModeCode(data + p, data + n)) return p;
+  return n;
+}
+
+}  // namespace
+
+LineMode FirstMode(std::string_view text) {
+  // Only a line with a G word of value 90 or 91 can have a mode; such a line
+  // is read in full, since the word may stand in a comment.
+  const std::size_t n = text.size();
+  std::size_t from = 0;  // lines before it have no mode
+  for (std::size_t p = NextModeG(text, 0); p < n; p = NextModeG(text, p)) {
+    std::size_t q = p + 1;
+    const int code = ReadGCode(text, q);
+    if (code != 90 && code != 91) {
+      p = q;
+      continue;
+    }
+    const std::size_t start = LineStartBefore(text, from, p);
+    const std::size_t end = LineEnd(text, p);
+    const LineCodes codes = ReadLineCodes(text.substr(start, end - start));
+    if (codes.mode != LineMode::None) return codes.mode;
+    if (end >= n) break;
+    from = p = end + 2;
+  }
+  return LineMode::None;
+}
+
+ModeConverter::ModeConverter(LineMode target, LineMode firstMode)
+    : target_(target),
+      // Until the first mode word the program is taken to be in the other
+      // mode, unless that word is of the target's: then those lines stand in it.
+      mode_(firstMode == target
+                ? target
+                : (target == LineMode::Absolute ? LineMode::Incremental : LineMode::Absolute)) {}
+
+void ModeConverter::Convert(std::string_view lines, bool last, std::string& out) {
+  Read(lines, last, read_);
+  Settle(read_);
+  Write(lines, read_, out);
+}
+
+void ModeConverter::Read(std::string_view text, bool last, ReadLines& read) {
+  read.events.clear();
+  read.coded.clear();
+  read.lines = 0;
+  read.size = 0;
+  // One pass over the lines, each ended at its CR LF; no word reaches past
+  // the CR, which is neither blank nor digit.
+  const char* const data = text.data();
+  const std::size_t n = text.size();
+  std::vector<LineEvent>& events = read.events;
+  LineCodes codes;
+  std::size_t firstEvent = 0;
+  const auto endLine = [&] {
+    if (codes.mode != LineMode::None || codes.setsPositions)
+      read.coded.push_back({read.lines, firstEvent, events.size(), codes});
+    ++read.lines;
+    codes = {};
+    firstEvent = events.size();
+  };
+  for (std::size_t p = NextMarked(data, 0, n); p < n; p = NextMarked(data, p, n)) {
+    const unsigned char kind = kByteClasses[static_cast<unsigned char>(data[p])];
+    if (kind == kReturn) {
+      if (p + 1 < n && data[p + 1] == '\n') {
+        endLine();
+        read.size = p + 2;
+      }
+      p += 1 + (p + 1 < n && data[p + 1] == '\n');
+    } else if (kind == kComment) {
+      p = CommentEnd(text, p, LineEnd(text, p));
+    } else if (kind == kGWord) {
+      p = ReadModeWord(text, p, codes, events);
+    } else {
+      p = ReadAxisNumber(data, p, n, kind - kAxisX, events);
+    }
+  }
+  if (last) {
+    endLine();
+    read.size = n;
+  } else {
+    // The bytes behind the last CR LF wait for the rest of their line.
+    events.resize(firstEvent);
+  }
+  read.plain = read.coded.empty();
+  // Found from the end, where they usually all are within a line.
+  read.lastNumber.fill(ReadLines::kNone);
+  std::size_t found = 0;
+  for (std::size_t k = events.size(); k > 0 && found < 3; --k) {
+    const int axis = events[k - 1].axis;
+    if (axis < 0 || read.lastNumber[static_cast<std::size_t>(axis)] != ReadLines::kNone) continue;
+    read.lastNumber[static_cast<std::size_t>(axis)] = k - 1;
+    ++found;
+  }
+}
+
+namespace {
+
+using LineEvent = ModeConverter::LineEvent;
+
+// The positions after words of a line that is copied as it stands; rewriting
+// the line moves them alike.
+void Follow(std::array<Decimal, 3>& positions, const LineEvent* first, const LineEvent* end, LineMode mode) {
+  for (const LineEvent* event = first; event != end; ++event) {
+    if (event->axis < 0) continue;
+    Decimal& position = positions[static_cast<std::size_t>(event->axis)];
+    if (mode == LineMode::Absolute)
+      position = event->value;
+    else
+      SetSum(position, position, event->value);
+  }
+}
+
+// Appends to a string through a pointer, with room made ahead: a rewritten
+// part is many short pieces, each of which would otherwise check the room
+// and call memcpy.
+class PieceAppender {
+ public:
+  PieceAppender(std::string& out, std::string_view text, std::size_t expected)
+      : out_(out), text_(text), size_(out.size()), step_(expected) {
+    Grow(0);
+  }
+  PieceAppender(const PieceAppender&) = delete;
+  PieceAppender& operator=(const PieceAppender&) = delete;
+  ~PieceAppender() { out_.resize(size_); }
+
+  // The text's bytes [from, to).
+  void Copy(std::size_t from, std::size_t to) {
+    const std::size_t n = to - from;
+    char* const p = Room(n + kChunk);
+    const char* const source = text_.data() + from;
+    // The usual short stretch in one or two whole chunks, past its end into
+    // the room, where the text goes on that far.
+    if (n <= 2 * kChunk && text_.size() - from >= n + kChunk) {
+      std::memcpy(p, source, kChunk);
+      if (n > kChunk) std::memcpy(p + kChunk, source + kChunk, kChunk);
+    } else {
+      std::memcpy(p, source, n);
+    }
+    size_ += n;
+  }
+  void Put(char c) { *Room(1) = c, ++size_; }
+  void Put(const Decimal& value, bool keepPoint) {
+    if (value.exact) {
+      char* const p = Room(kPlainDecimalRoom);
+      size_ = static_cast<std::size_t>(PutPlainDecimal(p, value, keepPoint) - out_.data());
+      return;
+    }
+    std::string text;
+    AppendPlainDecimal(text, value, keepPoint);
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 16;
+  char* Room(std::size_t n) {
+    if (out_.size() - size_ < n) Grow(n);
+    return out_.data() + size_;
+  }
+  // Twice the room each time, so that growing stays linear.
+  void Grow(std::size_t n) {
+    out_.resize(size_ + std::max(n, step_));
+    step_ *= 2;
+  }
+
+  std::string& out_;
+  std::string_view text_;
+  std::size_t size_;
+  std::size_t step_;
+};
+
+}  // namespace
+
+void ModeConverter::Settle(ReadLines& read) {
+  read.mode = mode_;
+  read.positions = positions_;
+  const LineEvent* const events = read.events.data();
+  const std::size_t count = read.events.size();
+  if (read.plain && mode_ == LineMode::Absolute) {
+    for (std::size_t a = 0; a < 3; ++a)
+      if (read.lastNumber[a] != ReadLines::kNone) positions_[a] = events[read.lastNumber[a]].value;
+  } else if (read.plain) {
+    Follow(positions_, events, events + count, mode_);
+  } else {
+    std::size_t done = 0;
+    for (const CodedLine& line : read.coded) {
+      Follow(positions_, events + done, events + line.firstEvent, mode_);
+      if (line.codes.mode != LineMode::None) mode_ = line.codes.mode;
+      if (line.codes.setsPositions && firstPositionLine_ == 0)
+        firstPositionLine_ = line_ + static_cast<std::int64_t>(line.line);
+      Follow(positions_, events + line.firstEvent, events + line.endEvent,
+             line.codes.setsPositions ? LineMode::Absolute : mode_);
+      done = line.endEvent;
+    }
+    Follow(positions_, events + done, events + count, mode_);
+  }
+  line_ += static_cast<std::int64_t>(read.lines);
+}
+
+void ModeConverter::Write(std::string_view text, const ReadLines& read, std::string& out) const {
+  if (read.plain && read.mode == target_) {
+    out.append(text.data(), read.size);
+    return;
+  }
+  // The part followed again from where Settle found the program before it.
+  std::array<Decimal, 3> positions = read.positions;
+  LineMode mode = read.mode;
+  std::size_t copied = 0;
+  Decimal difference;
+  PieceAppender appender(out, text, read.size + read.size / 2 + 64);
+  const auto rewrite = [&](const LineEvent* first, const LineEvent* end) {
+    for (const LineEvent* event = first; event != end; ++event) {
+      appender.Copy(copied, event->replaced);
+      copied = event->kept;
+      if (event->axis < 0) {
+        // A G90 or G91 takes the target's last digit.
+        appender.Put(target_ == LineMode::Absolute ? '0' : '1');
+        continue;
+      }
+      Decimal& position = positions[static_cast<std::size_t>(event->axis)];
+      if (mode == LineMode::Absolute) {
+        SetDifference(difference, event->value, position);
+        position = event->value;
+        appender.Put(difference, event->keepPoint);
+      } else {
+        SetSum(position, position, event->value);
+        appender.Put(position, event->keepPoint);
+      }
+    }
+  };
+  // Lines in the target's mode stand as they are; only a later rewritten line needs their positions.
+  const auto work = [&](const LineEvent* first, const LineEvent* end, bool later) {
+    if (mode != target_)
+      rewrite(first, end);
+    else if (later)
+      Follow(positions, first, end, mode);
+  };
+  const LineEvent* const events = read.events.data();
+  std::size_t done = 0;
+  for (const CodedLine& line : read.coded) {
+    work(events + done, events + line.firstEvent, true);
+    if (line.codes.mode != LineMode::None) mode = line.codes.mode;
+    if (line.codes.setsPositions)
+      Follow(positions, events + line.firstEvent, events + line.endEvent, LineMode::Absolute);
+    else
+      work(events + line.firstEvent, events + line.endEvent, true);
+    done = line.endEvent;
+  }
+  work(events + done, events + read.events.size(), false);
+  appender.Copy(copied, read.size);
+}
+
+std::size_t ModeConverter::ReadModeWord(std::string_view text, std::size_t p, LineCodes& codes,
+                                        std::vector<LineEvent>& events) {
+  std::size_t q = p + 1;
+  const int code = ReadGCode(text, q);
+  ApplyGCode(code, codes);
+  if (code == 90 || code == 91) {
+    const char* const data = text.data();
+    std::size_t digit = p + 1;
+    while (data[digit] == ' ') ++digit;
+    while (digit + 1 < text.size() && IsDigit(data[digit + 1])) ++digit;
+    LineEvent& event = events.emplace_back();
+    event.replaced = digit;
+    event.kept = digit + 1;
+    event.axis = -1;
+    event.keepPoint = false;
+  }
+  return q;
+}
+
+std::size_t ModeConverter::ReadAxisNumber(const char* data, std::size_t p, std::size_t n, int axis,
+                                          std::vector<LineEvent>& events) {
+  // As ReadAxisWord reads it: blanks, a "+", then the run of "0123456789-.",
+  // whose leading number (sign, digits, one point, digits) is read as ReadDecimal reads it.
+  std::size_t q = p + 1;
+  while (q < n && data[q] == ' ') ++q;
+  const bool plus = q < n && data[q] == '+';
+  if (plus) ++q;
+  const std::size_t numberStart = q;
+  const bool negative = q < n && data[q] == '-';
+  if (negative) ++q;
+  std::uint64_t mantissa = 0;
+  std::size_t digits = 0;
+  for (; q < n && IsDigit(data[q]); ++q, ++digits)
+    mantissa = mantissa * 10 + static_cast<unsigned>(data[q] - '0');
+  const bool point = q < n && data[q] == '.';
+  std::size_t decimals = 0;
+  if (point)
+    for (++q; q < n && IsDigit(data[q]); ++q, ++decimals)
+      mantissa = mantissa * 10 + static_cast<unsigned>(data[q] - '0');
+  const std::size_t kept = q;
+  while (q < n && IsNumberCharacter(data[q])) ++q;
+  if (digits + decimals == 0) return q;
+  LineEvent& event = events.emplace_back();
+  event.replaced = numberStart - (plus ? 1 : 0);
+  event.kept = kept;
+  event.axis = static_cast<signed char>(axis);
+  event.keepPoint = point;
+  if (digits + decimals <= kShortDigits) {
+    // ReadDecimal's short number, without a copy of what it returns.
+    const std::int64_t units =
+        negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
+    event.value.units = units;
+    event.value.scale = static_cast<int>(decimals);
+    event.value.approx = static_cast<double>(units) * kTenths[decimals];
+  } else {
+    event.value = ReadDecimal(std::string_view(data + numberStart, q - numberStart));
+  }
+  return q;
+}
+
+namespace {
+
+ModeConversion Converted(std::string_view text, LineMode target, ProgressObserver* progress) {
+  if (progress) progress->Begin(static_cast<std::int64_t>(text.size()));
+  ModeConversion result;
+  // Positions are often longer than the increments they replace; growing
+  // the result on the way would copy it.
+  result.text.reserve(text.size() + text.size() / 2);
+  ModeConverter converter(target, FirstMode(text));
+  // A megabyte of lines at a time: what the converter keeps of a line's
+  // words takes many times the line, too much for a whole program at once.
+  constexpr std::size_t kBatch = std::size_t{1} << 20;
+  std::size_t start = 0;
+  while (text.size() - start > kBatch) {
+    const std::size_t end = LineEnd(text, start + kBatch);
+    if (end >= text.size()) break;
+    converter.Convert(text.substr(start, end + 2 - start), /*last=*/false, result.text);
+    start = end + 2;
+  }
+  converter.Convert(text.substr(start), /*last=*/true, result.text);
+  result.firstPositionLine = converter.FirstPositionLine();
+  if (progress && !text.empty()) progress->At(static_cast<std::int64_t>(text.size()));
+  if (progress) progress->Finish(false);
+  return result;
+}
+
+}  // namespace
+
+ModeConversion ConvertToIncremental(std::string_view text, ProgressObserver* progress) {
+  return Converted(text, LineMode::Incremental, progress);
+}
+
+ModeConversion ConvertToAbsolute(std::string_view text, ProgressObserver* progress) {
+  return Converted(text, LineMode::Absolute, progress);
+}
+
+std::string PositionLinesNotice(std::int64_t firstPositionLine) {
+  return "Строки с G28, G30, G53 или G92 (первая — строка " + PlainDecimal(firstPositionLine) +
+         ") переписаны без изменений; положения осей после них взяты из их координат.";
+}
+
+}  // namespace stankopis::core

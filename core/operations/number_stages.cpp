@@ -1,0 +1,553 @@
+#include "core/operations/number_stages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "core/conversions/coordinate_modes.h"
+#include "core/operations/coordinate_scan.h"
+#include "core/operations/scaling.h"
+#include "core/stream/parallel_jobs.h"
+
+namespace stankopis::core {
+
+namespace {
+
+// Where a line ends: at every line feed, or only at a CR LF.
+enum class LineBreak { LineFeed, CrLf };
+
+// Pieces cut into runs of whole lines; the line the last piece ends in is
+// held until its end comes. Take gets each run, ended by its line's break.
+template <LineBreak kBreak>
+class WholeLines {
+ public:
+  template <class Take>
+  void Feed(std::string_view piece, Take&& take) {
+    if (!held_.empty()) {
+      const std::size_t first = FirstBreak(piece, held_.back());
+      if (first == std::string_view::npos) {
+        held_.append(piece);
+        return;
+      }
+      held_.append(piece.substr(0, first + 1));
+      take(std::string_view(held_));
+      held_.clear();
+      piece.remove_prefix(first + 1);
+    }
+    // Before the piece stands a line feed or nothing, so its first byte
+    // cannot end a CR LF.
+    const std::size_t last = LastBreak(piece);
+    if (last == std::string_view::npos) {
+      held_.assign(piece);
+      return;
+    }
+    take(piece.substr(0, last + 1));
+    held_.assign(piece.substr(last + 1));
+  }
+  const std::string& Held() const { return held_; }
+
+ private:
+  // The line feed that ends the first line; before is the byte ahead of the piece.
+  static std::size_t FirstBreak(std::string_view piece, char before) {
+    for (std::size_t p = 0; p < piece.size();) {
+      const void* found = std::memchr(piece.data() + p, '\n', piece.size() - p);
+      if (found == nullptr) break;
+      const std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - piece.data());
+      if (kBreak == LineBreak::LineFeed || (lf > 0 ? piece[lf - 1] : before) == '\r') return lf;
+      p = lf + 1;
+    }
+    return std::string_view::npos;
+  }
+  static std::size_t LastBreak(std::string_view piece) {
+    for (std::size_t n = piece.size(); n > 0;) {
+      const void* found = memrchr(piece.data(), '\n', n);
+      if (found == nullptr) break;
+      const std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - piece.data());
+      if (kBreak == LineBreak::LineFeed || (lf > 0 && piece[lf - 1] == '\r')) return lf;
+      n = lf;
+    }
+    return std::string_view::npos;
+  }
+
+  std::string held_;
+};
+
+// Whole lines gathered into batches of about sharing.batchBytes, each cut
+// into up to sharing.parts parts at line ends for work on several threads;
+// a batch's parts are handed on in order, so the cut shows in no result.
+template <LineBreak kBreak>
+class Batches {
+ public:
+  explicit Batches(StageSharing sharing)
+      : batchBytes_(std::max<std::size_t>(sharing.batchBytes, 1)),
+        parts_(sharing.parts > 0 ? sharing.parts
+                                 : JobThreads() * std::max<std::size_t>(sharing.partsPerThread, 1)),
+        // Unless told otherwise, a part is worth a thread's while: a small
+        // input is worked in one part, on the calling thread.
+        partBytes_(sharing.parts > 0
+                       ? 1
+                       : (std::size_t{64} << 10) / std::max<std::size_t>(sharing.partsPerThread, 1)) {}
+  // Work gets each batch and where its parts end; it may swap the batch
+  // for a string of its own to keep it.
+  template <class Work>
+  void Take(std::string_view lines, Work&& work) {
+    batch_.append(lines);
+    if (batch_.size() >= batchBytes_) Flush(work);
+  }
+  template <class Work>
+  void Flush(Work&& work) {
+    if (batch_.empty()) return;
+    Cut(batch_);
+    work(batch_, ends_);
+    batch_.clear();
+  }
+
+ private:
+  void Cut(std::string_view text) {
+    ends_.clear();
+    const std::size_t size = text.size();
+    const std::size_t step = std::max(size / parts_, partBytes_);
+    std::size_t from = 0;
+    while (from < size && ends_.size() + 1 < parts_) {
+      const std::size_t end = BreakAfter(text, std::min(size, from + step));
+      if (end >= size) break;
+      ends_.push_back(end);
+      from = end;
+    }
+    ends_.push_back(size);
+  }
+  // One past the first line break that ends at or after at, or the size.
+  static std::size_t BreakAfter(std::string_view text, std::size_t at) {
+    for (std::size_t p = at > 0 ? at - 1 : 0; p < text.size();) {
+      const void* found = std::memchr(text.data() + p, '\n', text.size() - p);
+      if (found == nullptr) break;
+      const std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+      if (kBreak == LineBreak::LineFeed || (lf > 0 && text[lf - 1] == '\r')) return lf + 1;
+      p = lf + 1;
+    }
+    return text.size();
+  }
+
+  std::size_t batchBytes_;
+  std::size_t parts_;
+  std::size_t partBytes_;
+  std::string batch_;
+  std::vector<std::size_t> ends_;
+};
+
+// A batch kept while its parts are worked on, with what each part gives.
+template <class Read>
+struct Batch {
+  std::string text;
+  std::vector<std::string_view> parts;
+  std::vector<Read> reads;
+  std::vector<std::string> results;
+  bool full = false;
+
+  // Takes the batch's text, its own going back in exchange.
+  void Take(std::string& batch, const std::vector<std::size_t>& ends) {
+    text.swap(batch);
+    parts.clear();
+    for (std::size_t from = 0; const std::size_t end : ends) {
+      parts.push_back(std::string_view(text).substr(from, end - from));
+      from = end;
+    }
+    if (reads.size() < parts.size()) reads.resize(parts.size());
+    if (results.size() < parts.size()) results.resize(parts.size());
+    full = true;
+  }
+};
+
+// A part's job grows its own containers and puts them back at the end:
+// growing them where they stand, side by side, would have the threads write
+// to the same cache lines.
+template <class T, class Fill>
+void FillInPlace(T& slot, Fill&& fill) {
+  T taken = std::move(slot);
+  fill(taken);
+  slot = std::move(taken);
+}
+
+// The parts' results appended to out in order.
+void AppendAll(const std::vector<std::string>& results, std::size_t count, std::string& out) {
+  std::size_t size = out.size();
+  for (std::size_t k = 0; k < count; ++k) size += results[k].size();
+  out.reserve(size);
+  for (std::size_t k = 0; k < count; ++k) out.append(results[k]);
+}
+
+// Each stage leaves a batch's jobs to the workers and goes on reading the
+// next one; what a round gives is taken when the next round starts, or at
+// the end.
+class Scaling final : public TextStage {
+ public:
+  Scaling(double divisor, InComments inComments, StageSharing sharing)
+      // A zero divisor is taken as 100 by the first run it divides.
+      : divisor_(divisor == 0.0 ? 100.0 : divisor), inComments_(inComments), batches_(sharing) {}
+  void Feed(std::string_view piece, std::string& out) override {
+    lines_.Feed(piece, [&](std::string_view lines) {
+      batches_.Take(lines, [&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
+    });
+  }
+  void Finish(std::string& out) override {
+    batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
+    Work(nullptr, nullptr, out);
+    AppendScaledCoordinates(lines_.Held(), divisor_, out, inComments_);
+  }
+
+ private:
+  void Work(std::string* text, const std::vector<std::size_t>* ends, std::string& out) {
+    if (scaling_->full) {
+      jobs_.Wait();
+      AppendAll(scaling_->results, scaling_->parts.size(), out);
+      scaling_->full = false;
+    }
+    if (text == nullptr) return;
+    std::swap(scaling_, next_);
+    Batch<char>* const batch = scaling_;
+    batch->Take(*text, *ends);
+    jobs_.Start(batch->parts.size(), [this, batch](std::size_t k) {
+      FillInPlace(batch->results[k], [&](std::string& result) {
+        double divisor = divisor_;
+        result.clear();
+        AppendScaledCoordinates(batch->parts[k], divisor, result, inComments_);
+      });
+    });
+  }
+
+  double divisor_;
+  InComments inComments_;
+  // A comment runs to its line's CR LF, so the text is cut only there.
+  WholeLines<LineBreak::CrLf> lines_;
+  Batches<LineBreak::CrLf> batches_;
+  std::array<Batch<char>, 2> batchRoom_;
+  Batch<char>* scaling_ = &batchRoom_[0];
+  Batch<char>* next_ = &batchRoom_[1];
+  BackgroundJobs jobs_;
+};
+
+// The scan follows the program line by line, but a batch's lines are read
+// while the batch before is followed: one job follows, the others read.
+// Most parts are read into runs that the follow merges, listed where they
+// were read; a part with a mode word is read into its words and applied.
+class SumCheck final : public TextStage {
+ public:
+  explicit SumCheck(StageSharing sharing) : batches_(sharing) {}
+  void Feed(std::string_view piece, std::string&) override {
+    lines_.Feed(piece, [&](std::string_view lines) {
+      batches_.Take(lines, [&](std::string& text, const auto& ends) { Work(&text, &ends); });
+    });
+  }
+  void Finish(std::string& out) override {
+    End(out, [&](std::string_view) { return true; });
+  }
+  // The listing is given in the parts it was listed in: gathered into one
+  // string, it would be copied into fresh memory once more.
+  bool FinishGiving(std::string& out, const std::function<bool(std::string_view)>& give) override {
+    constexpr std::size_t kGiven = std::size_t{1} << 20;
+    return End(out,
+               [&](std::string_view) {
+                 if (out.size() < kGiven) return true;
+                 const bool given = give(out);
+                 out.clear();
+                 return given;
+               }) &&
+           give(out) && (out.clear(), true);
+  }
+
+ private:
+  struct PartRead {
+    CoordinateScanner::LineRun run;
+    bool merged = false;
+    // The part holds the program's first N: the rows listed before it are no blocks.
+    bool dropsEarlier = false;
+    // The words, for a part the follow applies, when read by its job.
+    bool hasLines = false;
+    CoordinateScanner::ReadLines lines;
+    std::string head;  // the listing of the rows before those in results, or of all applied
+  };
+  using ScanBatch = Batch<PartRead>;
+
+  // The report, then the listing, appended to out; passed is told each time
+  // out has grown, and may take its bytes out. False when it refused them.
+  template <class Passed>
+  bool End(std::string& out, Passed&& passed) {
+    batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends); });
+    while (pending_) Work(nullptr, nullptr);
+    const bool numbered = scanner_.Numbered();
+    scanner_.Scan(lines_.Held(), /*last=*/true);
+    scanner_.Finish();
+    if (!numbered && scanner_.Numbered()) listing_.clear();
+    std::string last;
+    ListTable(last);
+    listing_.push_back(std::move(last));
+    for (const std::string& line : SumReportLines(sums_)) out.append(line).append("\r\n");
+    bool given = passed(out);
+    for (std::string& part : listing_) {
+      if (given) {
+        out.append(part);
+        given = passed(out);
+      }
+      std::string().swap(part);
+    }
+    listing_.clear();
+    return given;
+  }
+
+  // Reads the next batch, if any, while the one read before is followed.
+  void Work(std::string* text, const std::vector<std::size_t>* ends) {
+    if (pending_) {
+      jobs_.Wait();
+      pending_ = false;
+      std::swap(read_, next_);  // the batch read is next to follow
+      // The followed batch's listing, part by part.
+      for (std::size_t part = 0; part < next_->parts.size(); ++part) {
+        PartRead& read = next_->reads[part];
+        if (read.dropsEarlier) listing_.clear();
+        if (!read.head.empty()) listing_.push_back(std::move(read.head));
+        if (read.merged) listing_.push_back(std::move(next_->results[part]));
+      }
+      // The lines next read are taken to be in the mode the lines read so far
+      // end in, and numbered if an N stood in them.
+      for (std::size_t part = 0; part < read_->parts.size(); ++part) {
+        const auto& run = read_->reads[part].run;
+        if (const LineMode mode = run.lastMode; mode != LineMode::None)
+          absolute_ = mode == LineMode::Absolute;
+        numbered_ = numbered_ || run.hasN;
+      }
+    }
+    next_->full = false;
+    if (text != nullptr) next_->Take(*text, *ends);
+    const std::size_t follow = read_->full ? 1 : 0;
+    const std::size_t reads = next_->full ? next_->parts.size() : 0;
+    read_->full = false;
+    if (follow + reads == 0) return;
+    ScanBatch* const followed = follow ? read_ : nullptr;
+    ScanBatch* const read = next_;
+    const bool absolute = absolute_;
+    const bool numbered = numbered_;
+    jobs_.Start(follow + reads, [this, followed, read, follow, absolute, numbered](std::size_t k) {
+      if (k < follow) {
+        Follow(*followed);
+        return;
+      }
+      k -= follow;
+      FillInPlace(read->reads[k], [&](PartRead& part) {
+        part.hasLines = !CoordinateScanner::ReadRun(read->parts[k], absolute, numbered, part.run);
+        if (part.hasLines) {
+          CoordinateScanner::Read(read->parts[k], part.lines);
+          part.run.lastMode = CoordinateScanner::LastMode(part.lines);
+          part.run.hasN = part.lines.hasN;
+          return;
+        }
+        // The rows whose figures are known; Follow lists those before them.
+        const auto& run = part.run;
+        const std::size_t from = std::max(run.leadingRows, run.headRows);
+        FillInPlace(read->results[k], [&](std::string& listing) {
+          listing.clear();
+          AppendListingLines(listing, run.x.data() + from, run.y.data() + from, run.z.data() + from,
+                             run.x.size() - from);
+        });
+      });
+    });
+    pending_ = true;
+  }
+  // A part is merged if it can be; else it is applied line by line (a mode
+  // word, a number out of range, or a part read in the mode it turned out
+  // not to be in) and its rows are listed here.
+  void Follow(ScanBatch& batch) {
+    for (std::size_t part = 0; part < batch.parts.size(); ++part) {
+      PartRead& read = batch.reads[part];
+      read.head.clear();
+      auto& run = read.run;
+      read.merged = scanner_.CanMerge(run);
+      if (read.merged) {
+        read.dropsEarlier = run.dropsEarlier;
+        const std::size_t skipped = scanner_.Merge(run);
+        const std::size_t end = std::max(run.leadingRows, run.headRows);
+        if (skipped < end)
+          AppendListingLines(read.head, run.x.data() + skipped, run.y.data() + skipped,
+                             run.z.data() + skipped, end - skipped);
+        continue;
+      }
+      if (!read.hasLines) CoordinateScanner::Read(batch.parts[part], read.lines);
+      const bool numbered = scanner_.Numbered();
+      scanner_.Apply(read.lines);
+      read.dropsEarlier = !numbered && scanner_.Numbered();
+      ListTable(read.head);
+    }
+  }
+  // The rows applied since the last call, which leave the table: it holds
+  // no more than a part's rows.
+  void ListTable(std::string& out) {
+    AppendListingLines(out, table_.blockX.data(), table_.blockY.data(), table_.blockZ.data(),
+                       table_.blockX.size());
+    table_.blockX.clear();
+    table_.blockY.clear();
+    table_.blockZ.clear();
+    table_.blockLine.clear();
+    table_.blockArcs.clear();
+  }
+
+  BlockTable table_;
+  ScanSums sums_;
+  CoordinateScanner scanner_{table_, sums_};
+  WholeLines<LineBreak::CrLf> lines_;
+  Batches<LineBreak::CrLf> batches_;
+  std::array<ScanBatch, 2> batchRoom_;
+  ScanBatch* read_ = &batchRoom_[0];
+  ScanBatch* next_ = &batchRoom_[1];
+  BackgroundJobs jobs_;
+  bool pending_ = false;
+  bool absolute_ = false;             // the mode the lines read so far end in
+  bool numbered_ = false;             // whether an N stood in the lines read so far
+  std::vector<std::string> listing_;  // the listing so far, in parts
+};
+
+// A conversion reads a batch's lines, settles them in order, and writes
+// them; in each round one job settles the batch read in the round before,
+// while the others write the one settled before that and read a new one.
+class ModeConversionStageImpl final : public TextStage {
+ public:
+  ModeConversionStageImpl(LineMode target, std::optional<LineMode> firstMode,
+                          std::vector<std::string>* notices, StageSharing sharing)
+      : target_(target), notices_(notices), batches_(Shared(sharing)) {
+    if (firstMode) converter_.emplace(target, *firstMode);
+  }
+  void Feed(std::string_view piece, std::string& out) override {
+    lines_.Feed(piece, [&](std::string_view lines) {
+      if (!converter_) {
+        // The lines before the first mode word wait for it.
+        const LineMode mode = FirstMode(lines);
+        if (mode == LineMode::None) {
+          waiting_.append(lines);
+          return;
+        }
+        converter_.emplace(target_, mode);
+        converter_->Convert(waiting_, /*last=*/false, out);
+        std::string().swap(waiting_);
+      }
+      batches_.Take(lines, [&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
+    });
+  }
+  void Finish(std::string& out) override {
+    if (!converter_) {
+      // The first mode word may yet stand on the line behind the last CR LF.
+      converter_.emplace(target_, FirstMode(lines_.Held()));
+      converter_->Convert(waiting_, /*last=*/false, out);
+    }
+    batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
+    while (pending_) Work(nullptr, nullptr, out);
+    converter_->Convert(lines_.Held(), /*last=*/true, out);
+    if (notices_ != nullptr && converter_->FirstPositionLine() > 0)
+      notices_->push_back(PositionLinesNotice(converter_->FirstPositionLine()));
+  }
+
+ private:
+  using ConversionBatch = Batch<ModeConverter::ReadLines>;
+
+  // A round's jobs take unlike times (settling one batch, reading and
+  // writing parts of others): more parts than threads leave fewer idle at its end.
+  static StageSharing Shared(StageSharing sharing) {
+    sharing.partsPerThread = 3;
+    return sharing;
+  }
+
+  void Work(std::string* text, const std::vector<std::size_t>* ends, std::string& out) {
+    std::size_t written = 0;  // results of the room that takes the next batch
+    if (pending_) {
+      jobs_.Wait();
+      pending_ = false;
+      if (settled_->full) written = settled_->parts.size();
+      settled_->full = false;
+      // The written batch's room takes the next one.
+      ConversionBatch* const free = settled_;
+      settled_ = read_;
+      read_ = next_;
+      next_ = free;
+    }
+    next_->full = false;
+    if (text != nullptr) next_->Take(*text, *ends);
+    ConversionBatch* const read = read_;
+    ConversionBatch* const settled = settled_;
+    ConversionBatch* const next = next_;
+    const std::size_t settle = read->full ? 1 : 0;
+    const std::size_t writes = settled->full ? settled->parts.size() : 0;
+    const std::size_t reads = next->full ? next->parts.size() : 0;
+    if (settle + writes + reads > 0) Start(read, settled, next, settle, writes, reads);
+    // Appended while the round goes on: its jobs read the room's new text
+    // into reads of their own, and leave the results written before alone.
+    AppendAll(next->results, written, out);
+  }
+  void Start(ConversionBatch* read, ConversionBatch* settled, ConversionBatch* next, std::size_t settle,
+             std::size_t writes, std::size_t reads) {
+    jobs_.Start(settle + writes + reads, [=, this](std::size_t k) {
+      if (k < settle) {
+        for (std::size_t part = 0; part < read->parts.size(); ++part) converter_->Settle(read->reads[part]);
+      } else if (k < settle + writes) {
+        k -= settle;
+        FillInPlace(settled->results[k], [&](std::string& result) {
+          result.clear();
+          converter_->Write(settled->parts[k], settled->reads[k], result);
+        });
+      } else {
+        k -= settle + writes;
+        FillInPlace(next->reads[k],
+                    [&](auto& lines) { ModeConverter::Read(next->parts[k], /*last=*/false, lines); });
+      }
+    });
+    pending_ = true;
+  }
+
+  LineMode target_;
+  std::vector<std::string>* notices_;
+  std::optional<ModeConverter> converter_;
+  std::string waiting_;
+  WholeLines<LineBreak::CrLf> lines_;
+  Batches<LineBreak::CrLf> batches_;
+  std::array<ConversionBatch, 3> batchRoom_;
+  ConversionBatch* next_ = &batchRoom_[0];
+  ConversionBatch* read_ = &batchRoom_[1];
+  ConversionBatch* settled_ = &batchRoom_[2];
+  BackgroundJobs jobs_;
+  bool pending_ = false;
+};
+
+// The lines are searched as they come, on the calling thread: the search
+// keeps pace with reading them, and a copy to share them out would not.
+class ModeFinding final : public FirstModeFinder {
+ public:
+  void Feed(std::string_view piece, std::string&) override {
+    if (mode_) return;
+    lines_.Feed(piece, [&](std::string_view lines) {
+      if (mode_) return;
+      if (const LineMode mode = FirstMode(lines); mode != LineMode::None) mode_ = mode;
+    });
+  }
+  void Finish(std::string&) override {
+    if (!mode_) mode_ = FirstMode(lines_.Held());
+  }
+  const std::optional<LineMode>& Mode() const override { return mode_; }
+
+ private:
+  std::optional<LineMode> mode_;
+  WholeLines<LineBreak::CrLf> lines_;
+};
+
+}  // namespace
+
+std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments, StageSharing sharing) {
+  return std::make_unique<Scaling>(divisor, inComments, sharing);
+}
+
+std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing) { return std::make_unique<SumCheck>(sharing); }
+
+std::unique_ptr<TextStage> ModeConversionStage(LineMode target, std::optional<LineMode> firstMode,
+                                               std::vector<std::string>* notices, StageSharing sharing) {
+  return std::make_unique<ModeConversionStageImpl>(target, firstMode, notices, sharing);
+}
+
+std::unique_ptr<FirstModeFinder> FirstModeFinderStage() { return std::make_unique<ModeFinding>(); }
+
+}  // namespace stankopis::core

@@ -1,0 +1,51 @@
+#pragma once
+// The number operations as stages (see text_stages.h): each gives, fed its
+// source in pieces of any size, the bytes of the whole-text operation as the
+// batch tool writes it. They work on whole lines, holding only the line a
+// piece ends in, but for the sum check, whose report comes before its listing
+// and so is given at the end, and a mode conversion that is not told the
+// program's first mode, which holds the lines before it.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/operations/text_stages.h"
+#include "core/text/program_comments.h"
+#include "core/text/program_words.h"
+
+namespace stankopis::core {
+
+// How a stage shares its work among threads: whole lines are gathered up to
+// about batchBytes, then cut into up to parts parts at line ends (0:
+// partsPerThread for each of JobThreads, each of some KiB at least). The
+// result is the same for any sharing.
+struct StageSharing {
+  std::size_t batchBytes = std::size_t{1} << 19;
+  std::size_t parts = 0;
+  std::size_t partsPerThread = 1;
+};
+
+// ScaleCoordinates by the divisor DivisorValue gives.
+std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments = InComments::Leave,
+                                        StageSharing sharing = {});
+
+// The sum check's report lines each ended by CR LF, then its listing.
+std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing = {});
+
+// ConvertToAbsolute or ConvertToIncremental; its notice, if any, is added to
+// notices at the end. firstMode, when known, is FirstMode of the whole source.
+std::unique_ptr<TextStage> ModeConversionStage(LineMode target, std::optional<LineMode> firstMode,
+                                               std::vector<std::string>* notices, StageSharing sharing = {});
+
+// Reads the source only to learn its FirstMode; gives nothing.
+class FirstModeFinder : public TextStage {
+ public:
+  // Known from the first line with a mode word, or at the end.
+  virtual const std::optional<LineMode>& Mode() const = 0;
+};
+std::unique_ptr<FirstModeFinder> FirstModeFinderStage();
+
+}  // namespace stankopis::core

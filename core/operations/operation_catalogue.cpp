@@ -1,0 +1,210 @@
+#include "core/operations/operation_catalogue.h"
+
+#include "core/conversions/coordinate_modes.h"
+#include "core/operations/coordinate_scan.h"
+#include "core/operations/line_insertion.h"
+
+namespace stankopis::core {
+
+namespace {
+
+OperationResult Replacing(std::string text) {
+  return {OperationResult::Effect::ReplaceResult, std::move(text), {}, {}, {}};
+}
+
+OperationResult Nothing(std::string reason) {
+  return {OperationResult::Effect::NoResult, {}, std::move(reason), {}, {}};
+}
+
+}  // namespace
+
+OperationResult RunRenumbering(std::string_view source, const OperationInputs& inputs,
+                               const OperationContext& context) {
+  if (source.empty()) return Nothing({});
+  return RunStageOf(Operation(OperationId::Renumber), source, inputs, context);
+}
+
+InputProblem CheckSearchReplace(const OperationInputs& inputs) {
+  if (inputs.searchText.empty()) return {"пустой текст поиска", kSearchText};
+  return {};
+}
+
+InputProblem CheckLineInsertion(const OperationInputs& inputs) {
+  if (inputs.beforeText.empty() && inputs.afterText.empty())
+    return {"Необходимо заполнить поля для вставки.", kBeforeText | kAfterText};
+  return {};
+}
+
+OperationResult RunScaling(std::string_view source, const OperationInputs& inputs,
+                           const OperationContext& context) {
+  // DivisorValue reads an empty text as 0, which the division takes as 100.
+  return Replacing(
+      ScaleCoordinates(source, DivisorValue(inputs.divisorText), context.progress, inputs.inComments));
+}
+
+OperationResult RunSumCheck(std::string_view source, const OperationInputs&,
+                            const OperationContext& context) {
+  BlockTable ownTable;
+  ScanSums ownSums;
+  BlockTable& table = context.table != nullptr ? *context.table : ownTable;
+  ScanSums& sums = context.sums != nullptr ? *context.sums : ownSums;
+  // The report is made once, as lines: the window joins them for its message.
+  std::string listing = ScanListing(source, table, sums, context.progress);
+  return {OperationResult::Effect::AppendToResult, std::move(listing), {}, SumReportLines(sums), {}};
+}
+
+namespace {
+
+OperationResult Converted(ModeConversion conversion) {
+  OperationResult result = Replacing(std::move(conversion.text));
+  if (conversion.firstPositionLine > 0) result.notice = PositionLinesNotice(conversion.firstPositionLine);
+  return result;
+}
+
+}  // namespace
+
+OperationResult RunToIncremental(std::string_view source, const OperationInputs&,
+                                 const OperationContext& context) {
+  return Converted(ConvertToIncremental(source, context.progress));
+}
+
+OperationResult RunToAbsolute(std::string_view source, const OperationInputs&,
+                              const OperationContext& context) {
+  return Converted(ConvertToAbsolute(source, context.progress));
+}
+
+const OperationEntry& Operation(OperationId id) {
+  for (const OperationEntry& entry : kOperations) {
+    if (entry.id == id) return entry;
+  }
+  // Every id has an entry; the catalogue test walks them all.
+  __builtin_unreachable();
+}
+
+const OperationEntry* FindOperationByToolName(std::string_view toolName) {
+  for (const OperationEntry& entry : kOperations) {
+    if (entry.toolName == toolName) return &entry;
+  }
+  return nullptr;
+}
+
+OperationResult RunOperation(OperationId id, std::string_view source, const OperationInputs& inputs,
+                             const OperationContext& context) {
+  const OperationEntry& entry = Operation(id);
+  if (entry.check != nullptr) {
+    if (InputProblem problem = entry.check(inputs)) return Nothing(std::move(problem.message));
+  }
+  return entry.run(source, inputs, context);
+}
+
+bool ConvertsModes(const OperationEntry& entry) {
+  return entry.id == OperationId::ToIncremental || entry.id == OperationId::ToAbsolute;
+}
+
+namespace {
+
+// Where the walks of a whole-text run leave the strip: they report nothing on
+// the way, so only their ends show. sourceLines counts the lines the source
+// is cut into, for a walk over them.
+void MoveStrip(StripMove move, std::int64_t sourceBytes, std::int64_t resultBytes, bool cutAlready,
+               std::int64_t sourceLines, ProgressObserver& progress) {
+  switch (move) {
+    case StripMove::Still:
+    case StripMove::OwnWalk:
+      return;
+    case StripMove::Bytes:
+    case StripMove::BytesRedrawn:
+    case StripMove::GrowingBytes:
+      if (sourceBytes == 0) return;
+      progress.Begin(sourceBytes);
+      if (move == StripMove::GrowingBytes && resultBytes > sourceBytes) progress.Regrown(resultBytes);
+      progress.Finish(move == StripMove::BytesRedrawn);
+      return;
+    case StripMove::BytesThenLines:
+      if (sourceLines == 0) return;
+      if (!cutAlready) {
+        progress.Begin(sourceBytes);
+        progress.At(sourceBytes);
+        progress.Finish(false);
+      }
+      progress.Begin(sourceLines);
+      progress.At(sourceLines);
+      progress.Finish(false);
+      return;
+  }
+}
+
+}  // namespace
+
+OperationResult RunStageOf(const OperationEntry& entry, std::string_view source,
+                           const OperationInputs& inputs, const OperationContext& context) {
+  const std::unique_ptr<TextStage> stage = entry.stage({inputs, std::nullopt, nullptr});
+  std::string text;
+  const auto sourceBytes = static_cast<std::int64_t>(source.size());
+  std::int64_t sourceLines = 0;
+  if (inputs.insertionLines != nullptr && entry.strip == StripMove::BytesThenLines) {
+    // The lines the window cut, joined back into the source they were cut
+    // from: one piece goes faster than a piece a line.
+    const std::vector<std::string>& lines = *inputs.insertionLines;
+    std::string joined = JoinLines(lines, "\r\n");
+    // An empty last line was cut from a CR LF at the very end.
+    if (!lines.empty() && lines.back().empty()) joined.append("\r\n");
+    text.reserve(joined.size());
+    stage->Feed(joined, text);
+    sourceLines = static_cast<std::int64_t>(lines.size());
+  } else {
+    text.reserve(source.size());
+    stage->Feed(source, text);
+    if (entry.strip == StripMove::BytesThenLines)
+      sourceLines = static_cast<std::int64_t>(CountInsertionLines(source));
+  }
+  stage->Finish(text);
+  if (context.progress != nullptr)
+    MoveStrip(entry.strip, sourceBytes, static_cast<std::int64_t>(text.size()),
+              inputs.insertionLines != nullptr, sourceLines, *context.progress);
+  return Replacing(std::move(text));
+}
+
+std::unique_ptr<TextStage> LineByLineStage(OperationId id, InComments inComments) {
+  const OperationEntry& entry = Operation(id);
+  if ((entry.inputs & ~kInComments) != kNoInputs || entry.strip == StripMove::OwnWalk) return nullptr;
+  OperationInputs inputs;
+  inputs.inComments = inComments;
+  return entry.stage({inputs, std::nullopt, nullptr});
+}
+
+void RunInPieces(OperationId id, std::string_view source, const std::function<void(std::string_view)>& take,
+                 ProgressObserver* progress, InComments inComments) {
+  const std::unique_ptr<TextStage> stage = LineByLineStage(id, inComments);
+  if (stage == nullptr || source.empty()) return;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::string out;
+  std::size_t given = 0;
+  for (std::size_t start = 0; start < source.size(); start += kPiece) {
+    out.clear();
+    stage->Feed(source.substr(start, kPiece), out);
+    given += out.size();
+    if (!out.empty()) take(out);
+  }
+  out.clear();
+  stage->Finish(out);
+  given += out.size();
+  if (!out.empty()) take(out);
+  if (progress != nullptr)
+    MoveStrip(Operation(id).strip, static_cast<std::int64_t>(source.size()), static_cast<std::int64_t>(given),
+              false, 0, *progress);
+}
+
+std::string JoinLines(std::span<const std::string> lines, std::string_view separator) {
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + separator.size();
+  std::string joined;
+  joined.reserve(size + 2);  // and a CR LF the caller may add
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) joined.append(separator);
+    joined.append(lines[i]);
+  }
+  return joined;
+}
+
+}  // namespace stankopis::core

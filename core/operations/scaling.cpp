@@ -1,0 +1,335 @@
+#include "core/operations/scaling.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include "core/text/number_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace stankopis::core {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline bool IsNumberCharacter(unsigned char c) {
+  return static_cast<unsigned char>(c - '0') < 10 || c == '.' || c == '-' || c == '+';
+}
+
+// Index of a scaled letter in xyzij, or -1.
+inline int ScaledLetter(unsigned char c) {
+  switch (c | 0x20) {
+    case 'x':
+      return 0;
+    case 'y':
+      return 1;
+    case 'z':
+      return 2;
+    case 'i':
+      return 3;
+    case 'j':
+      return 4;
+    default:
+      return -1;
+  }
+}
+
+// The divisor as a decimal, mantissa x 10^exponent: the shortest decimal
+// that reads back as the double, which for the box's texts (at most 15
+// significant digits) is the text's own value.
+struct ExactDivisor {
+  std::uint64_t mantissa = 1;  // below 10^17, no trailing zero
+  int digits = 1;              // of the mantissa
+  int exponent = 2;
+  bool negative = false;
+};
+
+ExactDivisor MakeExactDivisor(double divisor) {
+  ExactDivisor d;
+  if (!std::isfinite(divisor) || divisor == 0.0) return d;  // 100
+  d.negative = divisor < 0.0;
+  char buffer[48];
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(divisor), std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+  const std::size_t e = text.find('e');
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  for (const char c : text.substr(0, e))
+    if (c != '.') mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0'), ++digits;
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+  while (digits > 1 && mantissa % 10 == 0) mantissa /= 10, --digits;
+  d.mantissa = mantissa;
+  d.digits = digits;
+  d.exponent = exponent - (digits - 1);
+  return d;
+}
+
+// The leading number of a run's rest as TextValue reads it (a sign, digits,
+// one point) by its significant digits: the pieces a and b, leading zeros
+// left out, stand for the whole number ab x 10^exponent; a is empty for zero.
+struct RunNumber {
+  bool negative = false;
+  std::string_view a, b;
+  std::int64_t exponent = 0;
+  std::size_t Digits() const { return a.size() + b.size(); }
+};
+
+RunNumber ReadRunNumber(std::string_view rest) {
+  RunNumber number;
+  std::size_t i = 0;
+  if (i < rest.size() && (rest[i] == '-' || rest[i] == '+')) number.negative = rest[i++] == '-';
+  while (i < rest.size() && rest[i] == '0') ++i;
+  const std::size_t wholeStart = i;
+  while (i < rest.size() && IsDigit(rest[i])) ++i;
+  number.a = rest.substr(wholeStart, i - wholeStart);
+  if (i < rest.size() && rest[i] == '.') {
+    const std::size_t fractionStart = ++i;
+    while (i < rest.size() && IsDigit(rest[i])) ++i;
+    number.b = rest.substr(fractionStart, i - fractionStart);
+  }
+  number.exponent = -static_cast<std::int64_t>(number.b.size());
+  if (number.a.empty()) {
+    while (!number.b.empty() && number.b.front() == '0') number.b.remove_prefix(1);
+    number.a = number.b;
+    number.b = {};
+  }
+  return number;
+}
+
+// A non-zero quotient ab x 10^exponent (a's first digit not 0) in plain
+// decimal: "0" in front when it is below 1, no zero before the point, no
+// trailing fraction zeros.
+void AppendQuotient(std::string& out, std::string_view a, std::string_view b, std::int64_t exponent,
+                    bool negative) {
+  while (!b.empty() && b.back() == '0') b.remove_suffix(1), ++exponent;
+  if (b.empty())
+    while (!a.empty() && a.back() == '0') a.remove_suffix(1), ++exponent;
+  const auto length = static_cast<std::int64_t>(a.size() + b.size());
+  const std::int64_t whole = length + exponent;  // digits before the point
+  if (negative || whole <= 0) out += '0';
+  if (negative) out += '-';
+  if (whole <= 0) {
+    out += '.';
+    out.append(static_cast<std::size_t>(-whole), '0');
+    out.append(a).append(b);
+  } else if (whole >= length) {
+    out.append(a).append(b);
+    out.append(static_cast<std::size_t>(whole - length), '0');
+  } else if (const auto before = static_cast<std::size_t>(whole); before <= a.size()) {
+    out.append(a.substr(0, before)).append(1, '.').append(a.substr(before)).append(b);
+  } else {
+    out.append(a).append(b.substr(0, before - a.size())).append(1, '.').append(b.substr(before - a.size()));
+  }
+}
+
+// Whether a quotient cut behind its last kept digit goes up: twice the part
+// cut off against one unit of that digit, a tie going to the even digit.
+bool RoundsUp(std::uint64_t twiceCut, std::uint64_t unit, bool lastOdd) {
+  return twiceCut > unit || (twiceCut == unit && lastOdd);
+}
+
+// ab / mantissa to `significant` digits with one division, where the
+// dividend it needs fits in 64 bits; false where it does not.
+bool DivideShort(const RunNumber& number, const ExactDivisor& divisor, std::size_t significant, bool negative,
+                 std::string& out) {
+  const std::size_t k = number.Digits();
+  const std::size_t dividendDigits = significant + static_cast<std::size_t>(divisor.digits);
+  if (dividendDigits > 19) return false;
+  std::uint64_t n = 0;
+  for (const char c : number.a) n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  for (const char c : number.b) n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  // With as many digits as significant and the divisor's together, the
+  // quotient has significant digits or one more.
+  std::size_t zeros = dividendDigits - k;
+  for (std::size_t z = 0; z < zeros; ++z) n *= 10;
+  const std::uint64_t m = divisor.mantissa;
+  std::uint64_t q = n / m;
+  const std::uint64_t r = n % m;
+  std::uint64_t limit = 1;
+  for (std::size_t d = 0; d < significant; ++d) limit *= 10;
+  bool up;
+  if (q >= limit) {
+    const std::uint64_t dropped = q % 10;
+    q /= 10;
+    --zeros;
+    up = RoundsUp(2 * (dropped * m + r), 10 * m, q % 2 == 1);
+  } else {
+    up = RoundsUp(2 * r, m, q % 2 == 1);
+  }
+  if (up) ++q;
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, q).ptr;
+  AppendQuotient(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), {},
+                 number.exponent - divisor.exponent - static_cast<std::int64_t>(zeros), negative);
+  return true;
+}
+
+// The same by long division, a digit at a time: linear in the digits.
+void DivideLong(const RunNumber& number, const ExactDivisor& divisor, std::size_t significant, bool negative,
+                std::string& out) {
+  const std::uint64_t m = divisor.mantissa;
+  std::string q;
+  q.reserve(significant + 1);
+  std::uint64_t remainder = 0;
+  const auto step = [&](char digit) {
+    remainder = remainder * 10 + static_cast<std::uint64_t>(digit - '0');
+    const std::uint64_t d = remainder / m;
+    remainder %= m;
+    if (!q.empty() || d != 0) q.push_back(static_cast<char>('0' + d));
+  };
+  // The divisor being at least 2, every digit of the number is taken before
+  // the quotient has as many significant digits as the number.
+  for (const char c : number.a) step(c);
+  for (const char c : number.b) step(c);
+  std::int64_t zeros = 0;
+  for (; q.size() < significant; ++zeros) step('0');
+  if (RoundsUp(2 * remainder, m, (q.back() - '0') % 2 == 1)) {
+    std::size_t k = q.size();
+    while (k > 0 && q[k - 1] == '9') q[--k] = '0';
+    if (k == 0)
+      q.insert(q.begin(), '1');
+    else
+      ++q[k - 1];
+  }
+  AppendQuotient(out, q, {}, number.exponent - divisor.exponent - zeros, negative);
+}
+
+void AppendDivided(std::string_view numberText, const ExactDivisor& divisor, std::string& out) {
+  std::string_view rest = numberText;
+  if (rest.front() == '-' || rest.front() == '+') {
+    out += rest.front();
+    rest.remove_prefix(1);
+  }
+  const RunNumber number = ReadRunNumber(rest);
+  if (number.a.empty()) {
+    out += "00";  // zero, whatever its sign
+    return;
+  }
+  const bool negative = number.negative != divisor.negative;
+  if (divisor.mantissa == 1) {
+    AppendQuotient(out, number.a, number.b, number.exponent - divisor.exponent, negative);
+    return;
+  }
+  // The number's digits as written, trailing fraction zeros included.
+  const std::size_t significant = std::max<std::size_t>(7, number.Digits());
+  if (!DivideShort(number, divisor, significant, negative, out))
+    DivideLong(number, divisor, significant, negative, out);
+}
+
+// The next byte at or after k that may be a scaled letter or, when comments
+// are left, open a comment; or n.
+template <bool kComments>
+std::size_t NextStop(const char* data, std::size_t k, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i x = _mm_set1_epi8('x'), y = _mm_set1_epi8('y'), z = _mm_set1_epi8('z');
+  const __m128i i = _mm_set1_epi8('i'), j = _mm_set1_epi8('j');
+  const __m128i open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';');
+  for (; k + 16 <= n; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
+    const __m128i lower = _mm_or_si128(bytes, caseBit);
+    __m128i found =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, x), _mm_cmpeq_epi8(lower, y)),
+                     _mm_or_si128(_mm_cmpeq_epi8(lower, z),
+                                  _mm_or_si128(_mm_cmpeq_epi8(lower, i), _mm_cmpeq_epi8(lower, j))));
+    if constexpr (kComments)
+      found =
+          _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, semicolon)));
+    const int mask = _mm_movemask_epi8(found);
+    if (mask != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; k < n; ++k)
+    if (ScaledLetter(static_cast<unsigned char>(data[k])) >= 0 || (kComments && OpensComment(data[k])))
+      return k;
+  return n;
+}
+
+template <bool kLeaveComments>
+void AppendScaled(std::string_view text, double& divisor, std::string& out) {
+  const std::size_t n = text.size();
+  // The five searches of the letters never see each other's rewrites (a
+  // rewritten run holds no scaled letter and keeps the character that ended
+  // it), so one walk can follow all five: nextStart is where the search for
+  // each letter would resume, in positions of the source text.
+  std::array<std::size_t, 5> nextStart{};
+  const char* const data = text.data();
+  out.reserve(out.size() + n + n / 8 + 16);
+  ExactDivisor exact;
+  bool divisorMade = false;
+  std::size_t copied = 0;
+  for (std::size_t k = NextStop<kLeaveComments>(data, 0, n); k < n;
+       k = NextStop<kLeaveComments>(data, k + 1, n)) {
+    if (kLeaveComments && OpensComment(data[k])) {
+      k = CommentEnd(text, k) - 1;
+      continue;
+    }
+    const int letter = ScaledLetter(static_cast<unsigned char>(data[k]));
+    if (k < nextStart[letter]) continue;
+    std::size_t e = k + 1;
+    while (e < n && IsNumberCharacter(static_cast<unsigned char>(data[e]))) ++e;
+    nextStart[letter] = e + 1;
+    if (e == k + 1) continue;  // an empty run changes nothing
+    if (!divisorMade) {
+      if (divisor == 0.0) divisor = 100.0;
+      exact = MakeExactDivisor(divisor);
+      divisorMade = true;
+    }
+    out.append(data + copied, k + 1 - copied);
+    AppendDivided(text.substr(k + 1, e - k - 1), exact, out);
+    copied = e;
+    k = e - 1;  // the character that ended the run may be another letter
+  }
+  out.append(data + copied, n - copied);
+}
+
+}  // namespace
+
+DivisorReading ReadDivisorText(std::string_view text) {
+  DivisorReading reading = ReadTypedNumber(text);
+  if (reading.status != DivisorReading::Status::Number) return reading;
+  if (reading.text.front() == '-') reading.text.erase(0, 1);
+  reading.value = std::fabs(reading.value);
+  return reading;
+}
+
+double DivisorValue(std::string_view divisorText) { return TextValue(divisorText); }
+
+std::string DivideNumberText(std::string_view numberText, double& divisor) {
+  std::string out;
+  if (numberText.empty()) return out;
+  if (divisor == 0.0) divisor = 100.0;
+  AppendDivided(numberText, MakeExactDivisor(divisor), out);
+  return out;
+}
+
+void AppendScaledCoordinates(std::string_view text, double& divisor, std::string& out,
+                             InComments inComments) {
+  if (inComments == InComments::Leave)
+    AppendScaled<true>(text, divisor, out);
+  else
+    AppendScaled<false>(text, divisor, out);
+}
+
+std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObserver* progress,
+                             InComments inComments) {
+  const std::size_t n = text.size();
+  if (progress) progress->Begin(static_cast<std::int64_t>(n));
+  std::string out;
+  AppendScaledCoordinates(text, divisor, out, inComments);
+  // Every search ends by finding nothing, which sets the bar to 0.
+  if (progress) progress->At(0);
+  if (progress) progress->Finish(true);
+  return out;
+}
+
+}  // namespace stankopis::core

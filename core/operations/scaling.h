@@ -1,0 +1,53 @@
+#pragma once
+// "1/100": every X, Y, Z, I and J value of a program divided by one divisor.
+
+#include <string>
+#include <string_view>
+
+#include "core/operations/progress_observer.h"
+#include "core/text/number_text.h"
+#include "core/text/program_comments.h"
+
+namespace stankopis::core {
+
+// What the divisor box and --divisor take as a divisor: a number as
+// ReadTypedNumber reads it, its sign dropped (the divisor is its magnitude),
+// so the text has no "-" (".001", "2.5", "0"). An empty text is 0, which
+// divides by 100.
+using DivisorReading = TypedNumber;
+DivisorReading ReadDivisorText(std::string_view text);
+// UTF-8 messages for the box and the batch tool.
+inline constexpr char kDivisorNotANumber[] = "Делитель должен быть числом, например 2.5";
+inline constexpr char kDivisorOutOfRange[] =
+    "Делитель слишком велик или слишком мал для числа двойной точности";
+
+// The divisor box's value in double precision, so that ".001" multiplies by
+// 1000 exactly enough; the caller takes 0 as 100.
+double DivisorValue(std::string_view divisorText);
+
+// One number run rewritten: a leading "-" or "+" is kept as its head, the
+// value of the rest (its leading number, as TextValue reads it) divided by
+// divisor (0 becomes 100 in the caller's variable), with "0" in front when
+// the quotient is below 1, in plain decimal without trailing fraction zeros
+// (never the exponent form, which no control reads). The divisor is the
+// shortest decimal that reads back as the double. A power of ten moves the
+// point and keeps every digit; any other divisor gives the quotient rounded
+// to max(7, the number's significant digits as written) significant digits,
+// ties to even.
+std::string DivideNumberText(std::string_view numberText, double& divisor);
+
+// The scaled letters xyzij in either case, each followed by its run of
+// "+-0123456789."; the search for a letter resumes one past the character that
+// ended its last run, so "XX5" and the second X of "X5X7" are left alone.
+// Comments (see program_comments.h) are copied as they stand unless
+// inComments is Change. One walk over the text; its end is at position 0
+// (every search ends by finding nothing), finished with a redraw.
+std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObserver* progress = nullptr,
+                             InComments inComments = InComments::Leave);
+
+// The same appended to out. No run or comment reaches past a CR LF, so a text
+// cut after its CR LFs gives, part by part, the whole text's result.
+void AppendScaledCoordinates(std::string_view text, double& divisor, std::string& out,
+                             InComments inComments = InComments::Leave);
+
+}  // namespace stankopis::core
