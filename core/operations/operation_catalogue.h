@@ -54,6 +54,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/moves/program_moves.h"
 #include "core/operations/number_stages.h"
 #include "core/operations/progress_observer.h"
 #include "core/operations/scaling.h"
@@ -127,6 +128,10 @@ struct OperationInputs {
   std::string divisorText;
   // Whether the text inside comments is rewritten as well.
   InComments inComments = InComments::Leave;
+  // How the user's control reads the program (the current machine profile).
+  ControlDialect dialect;
+  // A conversion rewrites line by line even where it cannot keep the meaning.
+  bool force = false;
 };
 
 // What a run may touch besides its result.
