@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cli/cli_compare.h"
-#include "cli/cli_link.h"
 
 namespace stankopis::cli {
 
@@ -168,7 +167,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-std::string HelpText() {
+std::string HelpText(std::string_view linkHelp) {
   std::string text =
       "Использование: stankopis-cli ОПЕРАЦИЯ[,ОПЕРАЦИЯ...] [ПАРАМЕТРЫ] [ФАЙЛ...]\n"
       "           или stankopis-cli compare [--ignore ПУНКТЫ] ФАЙЛ1 ФАЙЛ2\n"
@@ -204,7 +203,7 @@ std::string HelpText() {
     if (!option.valueName.empty()) text.append(" ").append(option.valueName);
     text.append(" — ").append(option.help).append("\n");
   }
-  text += LinkHelpText();
+  text += linkHelp;
   text += "\nКоды завершения: 0 — успешно, 1 — ошибка чтения или записи, 2 — ошибка в командной строке.\n";
   return text;
 }

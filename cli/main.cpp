@@ -10,8 +10,8 @@
 #include "cli/batch_run.h"
 #include "cli/cli_compare.h"
 #include "cli/cli_io.h"
-#include "cli/cli_link.h"
 #include "cli/cli_options.h"
+#include "cli/link_program.h"
 #include "stankopis/version.h"
 
 namespace {
@@ -21,8 +21,10 @@ using namespace stankopis;
 int Main(int argc, char** argv) {
   cli::GuardStandardStreams();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && cli::IsLinkCommand(arguments[0]))
-    return cli::RunLinkCommand(argc, argv, arguments);
+  if (!arguments.empty() && cli::IsLinkCommand(arguments[0])) {
+    cli::Complain({}, cli::RunLinkProgram(argv));
+    return 1;
+  }
   if (!arguments.empty() && arguments.front() == cli::kCompareCommand)
     return cli::RunCompare({arguments.begin() + 1, arguments.end()});
   const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
@@ -31,7 +33,12 @@ int Main(int argc, char** argv) {
     return 2;
   }
   if (parsed.invocation.help) {
-    if (const int error = cli::WriteAll(STDOUT_FILENO, cli::HelpText())) {
+    // The link program writes the help with its own commands' lines; without
+    // it the help says why those commands cannot run.
+    const std::string linkProblem = cli::RunLinkProgram(argv);
+    const std::string text =
+        cli::HelpText("\nСвязь со станком (send, receive, ports) недоступна: " + linkProblem + "\n");
+    if (const int error = cli::WriteAll(STDOUT_FILENO, text)) {
       cli::Complain("стандартный вывод", cli::StandardOutputError(error) + ", справка не выведена");
       return 1;
     }
