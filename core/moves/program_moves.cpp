@@ -807,7 +807,9 @@ void MoveReader::Impl::Hole(const CycleLevels& l) {
   MoveZ(MoveKind::Rapid, r, l.rKnown);
   if ((motion == 73 || motion == 83) && bottom < r) {
     for (double depth = r; depth > bottom;) {
-      const double next = std::max(depth - cycleQ, bottom);
+      double next = std::max(depth - cycleQ, bottom);
+      // A peck too small to change a number this large goes to the bottom.
+      if (next >= depth) next = bottom;
       if (motion == 83 && depth < r) MoveZ(MoveKind::Rapid, std::min(depth + delta, r), l.rKnown);
       MoveZ(MoveKind::Feed, next, l.rKnown);
       depth = next;
