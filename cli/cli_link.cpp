@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cli/cli_io.h"
+#include "cli/cli_profile.h"
 #include "cli/command_line.h"
 #include "core/link/restart_block.h"
 #include "core/link/serial_shaping.h"
@@ -45,6 +46,7 @@ struct LinkOptions {
   std::optional<core::Parity> parity;
   std::optional<core::FlowControl> flow;
   std::optional<core::EndOfBlock> endOfBlock;
+  std::optional<core::DistanceMode> defaultMode;
 };
 
 enum LinkCommand : unsigned { kSend = 1, kReceive = 2, kPorts = 4 };
@@ -65,6 +67,9 @@ const LinkOption kLinkOptions[] = {
     {{"--stop-bits", "БИТЫ", "стоповые биты: 1 или 2"}, kSend | kReceive},
     {{"--flow", "УПРАВЛЕНИЕ", "управление потоком: none, xonxoff или rtscts"}, kSend | kReceive},
     {{"--eob", "КОНЕЦ", "конец кадра: crlf, lf, cr или crcrlf"}, kSend},
+    {{"--default-mode", "РЕЖИМ",
+      "режим программы без G90/G91 для проверки и кадра восстановления: absolute или incremental"},
+     kSend},
     {{"--leader", "N", "символов NUL перед программой, от 0 до 500"}, kSend},
     {{"--trailer", "N", "символов NUL после программы, от 0 до 500"}, kSend},
     {{"--from-line", "КАДР", "передать с этой строки (номер строки или N-номер) после кадра восстановления"},
@@ -116,6 +121,8 @@ std::string TakeLinkOption(const GivenOption& given, LinkOptions& options) {
   if (name == "--parity" && !(options.parity = link::ParityNamed(value)))
     return "--parity: none, even или odd";
   if (name == "--flow" && !(options.flow = link::FlowNamed(value))) return "--flow: none, xonxoff или rtscts";
+  if (name == "--default-mode" && !(options.defaultMode = link::DistanceModeNamed(value)))
+    return "--default-mode: absolute или incremental";
   if (name == "--eob" && !(options.endOfBlock = link::EndOfBlockNamed(value)))
     return "--eob: crlf, lf, cr или crcrlf";
   return {};
@@ -147,13 +154,13 @@ std::string ParseLinkOptions(const std::vector<std::string>& arguments, LinkOpti
 // message when no profile has that name.
 bool ChooseProfile(const LinkOptions& options, core::MachineProfile& profile) {
   if (!options.profile.empty()) {
-    const auto settings = link::EditorSettings();
-    const auto found = link::FindProfile(link::LoadProfiles(*settings), options.profile);
+    std::string error;
+    std::optional<core::MachineProfile> found = LoadNamedProfile(options.profile, error);
     if (!found) {
-      Complain({}, "нет профиля станка «" + options.profile + "»");
+      Complain({}, error);
       return false;
     }
-    profile = *found;
+    profile = std::move(*found);
   }
   if (options.baud) profile.baud = *options.baud;
   if (options.dataBits) profile.dataBits = *options.dataBits;
@@ -164,6 +171,7 @@ bool ChooseProfile(const LinkOptions& options, core::MachineProfile& profile) {
   if (options.parity) profile.parity = *options.parity;
   if (options.flow) profile.flow = *options.flow;
   if (options.endOfBlock) profile.endOfBlock = *options.endOfBlock;
+  if (options.defaultMode) profile.dialect.defaultMode = *options.defaultMode;
   profile.port = options.port;
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "cli/cli_compare.h"
 #include "cli/cli_link.h"
+#include "link/profile_store.h"
 
 namespace stankopis::cli {
 
@@ -13,6 +14,12 @@ constexpr OptionSyntax kGlobalOptions[] = {
     {"--output", "ВЫХОД", "записать результат в файл ВЫХОД (через временный файл)", false, "-o"},
     {"--in-place", "", "записать результат обратно в каждый ФАЙЛ (через временный файл)"},
     {"--raw", "", "взять байты входа как текст окна и вывести результат без добавления CR LF"},
+    {"--profile", "ИМЯ",
+     "читать программы, как их читает станок ИМЯ из настроек редактора; без него режим программы "
+     "без G90/G91 — G91, центры дуг относительные, масштабируются X Y Z I J K R"},
+    {"--default-mode", "РЕЖИМ",
+     "режим программы без G90/G91: absolute (G90) или incremental (G91), поверх профиля"},
+    {"--letters", "БУКВЫ", "адреса, которые масштабирует scale, например XYZIJ, поверх профиля"},
     {"--help", "", "показать эту справку", false, "-h"},
     {"--version", "", "показать версию программы"},
 };
@@ -55,6 +62,23 @@ bool IsGlobal(const GivenOption& given) {
                      [&given](const OptionSyntax& option) { return &option == given.option; });
 }
 
+// Empty when the option is not one of the dialect's or its value is good.
+std::string TakeDialectOption(std::string_view name, const std::string& value, Invocation& invocation) {
+  if (name == "--profile") {
+    if (value.empty()) return "пустое имя профиля для --profile";
+    invocation.profile = value;
+  } else if (name == "--default-mode") {
+    invocation.defaultMode = link::DistanceModeNamed(value);
+    if (!invocation.defaultMode) return "--default-mode: absolute или incremental";
+  } else if (name == "--letters") {
+    invocation.scaledLetters = core::ScaledLettersFrom(value);
+    if (!invocation.scaledLetters)
+      return "--letters: нужны латинские буквы адресов, каждая один раз, кроме G, M, N, O и T "
+             "(например XYZIJKR)";
+  }
+  return {};
+}
+
 // The global options into invocation; the message when one cannot be taken.
 std::string TakeGlobalOptions(const CommandLine& line, Invocation& invocation) {
   for (const GivenOption& given : line.options) {
@@ -64,6 +88,7 @@ std::string TakeGlobalOptions(const CommandLine& line, Invocation& invocation) {
     if (name == "--version") invocation.version = true;
     if (name == "--raw") invocation.raw = true;
     if (name == "--in-place") invocation.inPlace = true;
+    if (std::string error = TakeDialectOption(name, given.value, invocation); !error.empty()) return error;
     if (name == "--output") {
       if (given.value.empty()) return "пустое имя файла для -o";
       invocation.output = given.value;
