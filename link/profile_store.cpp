@@ -8,34 +8,6 @@ namespace stankopis::link {
 
 namespace {
 
-template <typename Value, std::size_t N>
-std::optional<Value> Named(const std::array<std::pair<const char*, Value>, N>& names, std::string_view name) {
-  for (const auto& [text, value] : names) {
-    if (name == text) return value;
-  }
-  return std::nullopt;
-}
-
-template <typename Value, std::size_t N>
-const char* NameIn(const std::array<std::pair<const char*, Value>, N>& names, Value value) {
-  for (const auto& [text, named] : names) {
-    if (named == value) return text;
-  }
-  return names[0].first;
-}
-
-constexpr std::array<std::pair<const char*, core::Parity>, 3> kParities{
-    {{"none", core::Parity::None}, {"even", core::Parity::Even}, {"odd", core::Parity::Odd}}};
-constexpr std::array<std::pair<const char*, core::FlowControl>, 3> kFlows{
-    {{"none", core::FlowControl::None},
-     {"xonxoff", core::FlowControl::XonXoff},
-     {"rtscts", core::FlowControl::RtsCts}}};
-constexpr std::array<std::pair<const char*, core::EndOfBlock>, 4> kEnds{
-    {{"crlf", core::EndOfBlock::CrLf},
-     {"lf", core::EndOfBlock::Lf},
-     {"cr", core::EndOfBlock::Cr},
-     {"crcrlf", core::EndOfBlock::CrCrLf}}};
-
 std::string Text(const QSettings& settings, const char* key, const std::string& fallback) {
   return settings.value(QLatin1String(key), QString::fromStdString(fallback)).toString().toStdString();
 }
@@ -52,12 +24,19 @@ bool Flag(const QSettings& settings, const char* key, bool fallback) {
 
 }  // namespace
 
-std::optional<core::Parity> ParityNamed(std::string_view name) { return Named(kParities, name); }
-std::optional<core::FlowControl> FlowNamed(std::string_view name) { return Named(kFlows, name); }
-std::optional<core::EndOfBlock> EndOfBlockNamed(std::string_view name) { return Named(kEnds, name); }
-const char* NameOf(core::Parity parity) { return NameIn(kParities, parity); }
-const char* NameOf(core::FlowControl flow) { return NameIn(kFlows, flow); }
-const char* NameOf(core::EndOfBlock endOfBlock) { return NameIn(kEnds, endOfBlock); }
+namespace {
+
+// A profile kept before dialects were has none: it reads as the defaults.
+void ReadDialect(const QSettings& settings, core::ControlDialect& dialect) {
+  const core::ControlDialect d;
+  dialect.defaultMode =
+      DistanceModeNamed(Text(settings, "defaultMode", NameOf(d.defaultMode))).value_or(d.defaultMode);
+  dialect.arcCentres =
+      ArcCentresNamed(Text(settings, "arcCentres", NameOf(d.arcCentres))).value_or(d.arcCentres);
+  dialect.scaledLetters = Text(settings, "scaledLetters", d.scaledLetters);
+}
+
+}  // namespace
 
 std::vector<core::MachineProfile> LoadProfiles(QSettings& settings) {
   std::vector<core::MachineProfile> profiles;
@@ -83,6 +62,7 @@ std::vector<core::MachineProfile> LoadProfiles(QSettings& settings) {
     p.dropComments = Flag(settings, "dropComments", d.dropComments);
     p.checkBeforeSending = Flag(settings, "checkBeforeSending", d.checkBeforeSending);
     p.receiveSilenceSeconds = Number(settings, "receiveSilenceSeconds", d.receiveSilenceSeconds);
+    ReadDialect(settings, p.dialect);
     if (!p.name.empty()) profiles.push_back(core::Bounded(p));
   }
   settings.endArray();
@@ -113,6 +93,9 @@ void SaveProfiles(QSettings& settings, const std::vector<core::MachineProfile>& 
     settings.setValue(QStringLiteral("dropComments"), p.dropComments);
     settings.setValue(QStringLiteral("checkBeforeSending"), p.checkBeforeSending);
     settings.setValue(QStringLiteral("receiveSilenceSeconds"), p.receiveSilenceSeconds);
+    settings.setValue(QStringLiteral("defaultMode"), QLatin1String(NameOf(p.dialect.defaultMode)));
+    settings.setValue(QStringLiteral("arcCentres"), QLatin1String(NameOf(p.dialect.arcCentres)));
+    settings.setValue(QStringLiteral("scaledLetters"), QString::fromStdString(p.dialect.scaledLetters));
   }
   settings.endArray();
   settings.sync();

@@ -4,12 +4,15 @@
 // "Сохранить". The profile chosen when saving becomes the current one.
 
 #include <QDialog>
+#include <string>
 #include <vector>
 
 #include "core/link/machine_profile.h"
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -24,8 +27,6 @@ class MachineProfilesDialog : public QDialog {
  public:
   MachineProfilesDialog(QSettings& settings, QWidget* parent = nullptr);
 
-  // The profiles as edited so far, the one on show included.
-  std::vector<core::MachineProfile> Profiles();
   void AddProfile();
   void RemoveProfile();
   void Save();
@@ -35,6 +36,11 @@ class MachineProfilesDialog : public QDialog {
 
  private:
   void BuildForm();
+  QLayout* BuildProfileList();
+  void BuildLinkFields(QFormLayout& form);
+  void BuildDialectFields(QFormLayout& form);
+  QLayout* BuildButtons();
+  void AddLetters(const std::string& letters);
   void ShowProfile(int row);
   void KeepShown();
   void FillList();
@@ -60,6 +66,9 @@ class MachineProfilesDialog : public QDialog {
   QCheckBox* dropComments_;
   QCheckBox* checkBeforeSending_;
   QSpinBox* silence_;
+  QComboBox* defaultMode_;
+  QComboBox* arcCentres_;
+  QComboBox* scaledLetters_;
 };
 
 }  // namespace stankopis::ui

@@ -291,6 +291,10 @@ core::InComments MainWindow::OperationComments() {
                                                                         : core::InComments::Leave;
 }
 
+core::ControlDialect MainWindow::Dialect() {
+  return machine_ != nullptr ? machine_->CurrentProfile().dialect : core::ControlDialect{};
+}
+
 void MainWindow::RunMenuOperation(core::OperationId id) {
   if (!document_.IsOpened()) {
     WarnNoFile();
@@ -532,6 +536,7 @@ void MainWindow::RunOnSource(core::OperationId id) {
   } else {
     core::OperationInputs inputs;
     inputs.inComments = inComments;
+    inputs.dialect = Dialect();
     ShowResult(core::RunOperation(id, *text, inputs, {&strip_}));
   }
   ShowStrip();

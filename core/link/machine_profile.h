@@ -2,7 +2,11 @@
 // A machine's serial link settings, as a profile names them. Plain values:
 // the link layer turns them into port settings, the shaping into bytes.
 
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "core/moves/program_moves.h"
 
 namespace stankopis::core {
 
@@ -28,15 +32,36 @@ struct MachineProfile {
   bool dropComments = false;
   bool checkBeforeSending = true;
   int receiveSilenceSeconds = 10;
+  // How this machine's control reads what a program leaves unsaid.
+  ControlDialect dialect;
 };
 
 inline constexpr int kMinBaud = 110;
 inline constexpr int kMaxBaud = 115200;
 inline constexpr int kMaxLeader = 500;
 
+// The letters scaling divides, as typed ("X Y Z I J", "xyzijkr"): upper case,
+// blanks and commas dropped; nothing when a letter is not a Latin one, is
+// repeated, or names a code or a number rather than a length (G, M, N, O, T).
+std::optional<std::string> ScaledLettersFrom(std::string_view typed);
+
 // The profile with every value brought into its range (a hand-edited
 // settings file may hold anything).
 MachineProfile Bounded(MachineProfile profile);
+
+// The short names both the settings and the batch tool use for the choices:
+// "none", "even", "odd"; "none", "xonxoff", "rtscts"; "crlf", "lf", "cr", "crcrlf".
+std::optional<Parity> ParityNamed(std::string_view name);
+std::optional<FlowControl> FlowNamed(std::string_view name);
+std::optional<EndOfBlock> EndOfBlockNamed(std::string_view name);
+const char* NameOf(Parity parity);
+const char* NameOf(FlowControl flow);
+const char* NameOf(EndOfBlock endOfBlock);
+// "incremental", "absolute"; "relative", "absolute".
+std::optional<DistanceMode> DistanceModeNamed(std::string_view name);
+std::optional<ArcCentreMode> ArcCentresNamed(std::string_view name);
+const char* NameOf(DistanceMode mode);
+const char* NameOf(ArcCentreMode centres);
 
 // Bits on the line for one character: start, data, parity and stop bits.
 int BitsPerCharacter(const MachineProfile& profile);

@@ -31,6 +31,8 @@ MachineProfile Bounded(MachineProfile profile) {
   profile.trailer = std::clamp(profile.trailer, 0, kMaxLeader);
   profile.blockDelayMs = std::clamp(profile.blockDelayMs, 0, 60000);
   profile.receiveSilenceSeconds = std::clamp(profile.receiveSilenceSeconds, 1, 3600);
+  profile.dialect.scaledLetters =
+      ScaledLettersFrom(profile.dialect.scaledLetters).value_or(ControlDialect{}.scaledLetters);
   return profile;
 }
 

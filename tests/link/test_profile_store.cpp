@@ -22,6 +22,9 @@ TEST(MachineProfiles, FirstRunOffersTheDefaultMachine) {
   EXPECT_EQ(p.endOfBlock, core::EndOfBlock::CrLf);
   EXPECT_TRUE(p.addPercent);
   EXPECT_TRUE(p.checkBeforeSending);
+  EXPECT_EQ(p.dialect.defaultMode, core::DistanceMode::Incremental);
+  EXPECT_EQ(p.dialect.arcCentres, core::ArcCentreMode::Relative);
+  EXPECT_EQ(p.dialect.scaledLetters, "XYZIJKR");
 }
 
 TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
@@ -45,6 +48,7 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   lathe.dropComments = true;
   lathe.checkBeforeSending = false;
   lathe.receiveSilenceSeconds = 7;
+  lathe.dialect = {core::DistanceMode::Absolute, core::ArcCentreMode::Absolute, "XYZIJ"};
   {
     QSettings settings(path, QSettings::IniFormat);
     SaveProfiles(settings, {core::MachineProfile{}, lathe});
@@ -70,6 +74,12 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   EXPECT_TRUE(p.dropComments);
   EXPECT_FALSE(p.checkBeforeSending);
   EXPECT_EQ(p.receiveSilenceSeconds, 7);
+  EXPECT_EQ(p.dialect.defaultMode, core::DistanceMode::Absolute);
+  EXPECT_EQ(p.dialect.arcCentres, core::ArcCentreMode::Absolute);
+  EXPECT_EQ(p.dialect.scaledLetters, "XYZIJ");
+  // The first profile keeps the defaults it was saved with.
+  EXPECT_EQ(loaded[0].dialect.defaultMode, core::DistanceMode::Incremental);
+  EXPECT_EQ(loaded[0].dialect.scaledLetters, "XYZIJKR");
   EXPECT_EQ(FindProfile(loaded, "Токарный")->baud, 19200);
   EXPECT_FALSE(FindProfile(loaded, "нет такого"));
 
@@ -78,11 +88,18 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   settings.setValue(QStringLiteral("machines/2/leader"), 9999);
   settings.setValue(QStringLiteral("machines/2/parity"), QStringLiteral("mark"));
   settings.setValue(QStringLiteral("machines/2/dataBits"), QStringLiteral("x"));
+  settings.setValue(QStringLiteral("machines/2/defaultMode"), QStringLiteral("G90"));
+  settings.setValue(QStringLiteral("machines/2/scaledLetters"), QStringLiteral("XYG"));
   const core::MachineProfile edited = LoadProfiles(settings)[1];
   EXPECT_EQ(edited.baud, core::kMaxBaud);
   EXPECT_EQ(edited.leader, core::kMaxLeader);
   EXPECT_EQ(edited.parity, core::Parity::Even);
   EXPECT_EQ(edited.dataBits, 7);
+  EXPECT_EQ(edited.dialect.defaultMode, core::DistanceMode::Incremental);
+  EXPECT_EQ(edited.dialect.scaledLetters, "XYZIJKR");
+  // Typed in lower case with blanks, the letters are kept as scaling reads them.
+  settings.setValue(QStringLiteral("machines/2/scaledLetters"), QStringLiteral("x y z"));
+  EXPECT_EQ(LoadProfiles(settings)[1].dialect.scaledLetters, "XYZ");
 }
 
 }  // namespace
