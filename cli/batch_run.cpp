@@ -24,14 +24,6 @@
 
 namespace stankopis::cli {
 
-// Names and texts from the command line may be any bytes; messages carry them escaped.
-void Complain(std::string_view subject, std::string_view message) {
-  std::string line = "stankopis-cli: ";
-  if (!subject.empty()) line.append(core::EscapedUtf8(subject)).append(": ");
-  line.append(core::EscapedUtf8(message)).append("\n");
-  WriteAll(STDERR_FILENO, line);
-}
-
 namespace {
 
 constexpr std::string_view kStandardInput = "стандартный ввод";

@@ -127,8 +127,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     if (nextLf < p) nextLf = find(p, '\n');
     const char* lineEnd = std::min(nextCr, nextLf);
     lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
-    p = lineEnd == end ? end : lineEnd + (lineEnd == nextCr && nextLf == lineEnd + 1 ? 2 : 1);
+    if (lineEnd == end) return lines;
+    p = lineEnd + (lineEnd == nextCr && nextLf == lineEnd + 1 ? 2 : 1);
   }
+  // The text ends with a line end: the pane shows an empty line after it.
+  if (!text.empty()) lines.emplace_back(end, 0);
   return lines;
 }
 

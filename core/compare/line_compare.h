@@ -45,7 +45,8 @@ inline constexpr CompareItem kCompareItems[] = {
 void AppendReducedLine(std::string_view line, const CompareIgnore& ignore, std::string& out);
 
 // The lines of a text as the panes count them: ended by CR LF, a lone CR or
-// a lone LF; an empty line after the last break is not counted.
+// a lone LF; after a last line end an empty line, as the pane shows it. An
+// empty text has no line, as an empty file has none for diff.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
 // Whether the line holds comments and blanks and nothing else.

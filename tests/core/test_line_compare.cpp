@@ -160,9 +160,13 @@ TEST(LineCompare, LineEndsOfTheFilesMatterNotAsTheEditorReadsThem) {
   const ProgramText lf = ParseProgram("N1 G1\nN2 X5\nN3 M30");
   EXPECT_TRUE(CompareLines(crlf.text, lf.text, {}).Equal());
   // The panes count a lone CR or LF as a line end too.
-  EXPECT_TRUE(CompareLines("A\r\nB\nC\rD", "A\r\nB\r\nC\r\nD\r\n", {}).Equal());
+  EXPECT_TRUE(CompareLines("A\r\nB\nC\rD", "A\r\nB\r\nC\r\nD", {}).Equal());
+  // A text ending in a line end has an empty last line, as the pane shows it.
   const LineComparison longer = CompareLines("A\r\nB", "A\r\nB\r\n\r\n", {});
-  EXPECT_EQ(longer.differences, (std::vector<LineDifference>{{2, 0, 2, 1}}));
+  EXPECT_EQ(longer.differences, (std::vector<LineDifference>{{2, 0, 2, 2}}));
+  EXPECT_EQ(CompareLines("A\r\nB\r\n", "A\r\nB", {}).differences,
+            (std::vector<LineDifference>{{2, 1, 2, 0}}));
+  EXPECT_EQ(CompareLines("", "A", {}).differences, (std::vector<LineDifference>{{0, 0, 0, 1}}));
 }
 
 // The length of a longest common subsequence, by the textbook table.
