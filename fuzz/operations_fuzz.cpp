@@ -101,12 +101,14 @@ void CheckSpaceInsertion(std::string_view source, const core::OperationInputs& i
                          const std::string& result, const ProgressChecker& progress) {
   // Every byte of the source in order, and a blank in front of exactly the
   // letters that need one: not first in the text or a line, not behind a
-  // blank, not in a comment left alone.
+  // blank or a letter, not in a comment left alone.
   const std::vector<bool> untouched = Untouched(source, inputs);
   std::size_t j = 0;
   for (std::size_t i = 0; i < source.size(); ++i, ++j) {
     const bool lineStart = i == 0 || (i >= 2 && source[i - 2] == '\r' && source[i - 1] == '\n');
-    if (IsSpacedLetter(source[i]) && !lineStart && source[i - 1] != ' ' && !untouched[i]) {
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (IsSpacedLetter(source[i]) && !lineStart && source[i - 1] != ' ' && !isLetter(source[i - 1]) &&
+        !untouched[i]) {
       FUZZ_REQUIRE(j < result.size() && result[j] == ' ');
       ++j;
     }
