@@ -195,11 +195,12 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
   std::int64_t firstLine = 0;
   std::string restart;
   if (!options.fromLine.empty()) {
-    firstLine = core::FindRestartLine(text, options.fromLine);
-    if (firstLine < 0) {
-      Say("в программе нет кадра " + options.fromLine);
+    const core::RestartLine found = core::FindRestartLine(text, options.fromLine);
+    if (found.line < 0) {
+      Say(found.problem);
       return kUsage;
     }
+    firstLine = found.line;
     const core::RestartPoint point = core::BuildRestart(text, firstLine);
     restart = point.block;
     Say(WithLineFeeds(core::RestartMessage(point)));

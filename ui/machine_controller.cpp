@@ -135,12 +135,12 @@ void MachineController::SendFromLine() {
       QStringLiteral("С какого кадра передать? Номер строки или N-номер (например 120 или N120):"),
       QStringLiteral("Передать с кадра"), {}, QPoint(2000, 2000));
   if (!entry) return;
-  const std::int64_t line = core::FindRestartLine(program, entry->toStdString());
-  if (line < 0) {
-    services.Message(QStringLiteral("В программе нет кадра %1").arg(entry->trimmed()), kTitle,
-                     MessageIcon::Warning, MessageButtons::Ok);
+  const core::RestartLine found = core::FindRestartLine(program, entry->toStdString());
+  if (found.line < 0) {
+    services.Message(FromUtf8(found.problem), kTitle, MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
+  const std::int64_t line = found.line;
   const core::RestartPoint point = core::BuildRestart(program, line);
   const QString question =
       FromUtf8(core::RestartMessage(point)).replace(QStringLiteral("\r\n"), QStringLiteral("\r")) +

@@ -1,5 +1,8 @@
 #include "core/link/restart_block.h"
 
+#include <cmath>
+#include <optional>
+
 #include "core/operations/coordinate_scan.h"
 #include "core/text/number_text.h"
 #include "core/text/program_words.h"
@@ -75,36 +78,48 @@ std::size_t LineEndOf(std::string_view text, std::size_t start) {
   return end == kNone ? text.size() : end;
 }
 
-bool IsWholeNumber(std::string_view text) {
-  if (text.empty() || text.size() > 18) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+// The number after an optional N, as a number box reads it; nothing when it
+// is not a whole number of at least the lowest a line or block can have.
+std::optional<double> EntryNumber(std::string_view number, bool byBlock) {
+  if (number.empty()) return std::nullopt;
+  const TypedNumber typed = ReadTypedNumber(number);
+  if (typed.status != TypedNumber::Status::Number || typed.value != std::floor(typed.value))
+    return std::nullopt;
+  if (typed.value < (byBlock ? 0.0 : 1.0)) return std::nullopt;
+  return typed.value;
+}
+
+bool IsBlockNumbered(std::string_view text, std::size_t start, std::size_t end, double wanted) {
+  const std::size_t first = text.find_first_not_of(' ', start);
+  if (first >= end || UpperLetter(text[first]) != 'N') return false;
+  const AxisWord word = ReadAxisWord(text, first, end);
+  return HasDigit(word.number) && TextValue(word.number) == wanted;
 }
 
 }  // namespace
 
-std::int64_t FindRestartLine(std::string_view text, std::string_view entry) {
-  entry = Trimmed(entry);
-  const bool byNumber = !entry.empty() && UpperLetter(entry.front()) == 'N';
-  if (byNumber) entry = Trimmed(entry.substr(1));
-  if (!IsWholeNumber(entry)) return -1;
-  const std::int64_t wanted = std::stoll(std::string(entry));
-  std::int64_t line = 0;
-  for (std::size_t start = 0;; ++line) {
+RestartLine FindRestartLine(std::string_view text, std::string_view entry) {
+  const std::string_view typed = Trimmed(entry);
+  const bool byBlock = !typed.empty() && UpperLetter(typed.front()) == 'N';
+  const std::optional<double> wanted = EntryNumber(Trimmed(byBlock ? typed.substr(1) : typed), byBlock);
+  RestartLine found;
+  if (!wanted) {
+    found.problem = "«" + std::string(typed) + "» — не номер строки и не N-номер";
+    return found;
+  }
+  // Counted in a double: a number past every line is only not found.
+  double lineNumber = 1;
+  for (std::size_t start = 0;; ++lineNumber) {
     const std::size_t end = LineEndOf(text, start);
-    if (!byNumber && line + 1 == wanted) return line;
-    if (byNumber) {
-      const std::size_t first = text.find_first_not_of(' ', start);
-      if (first < end && UpperLetter(text[first]) == 'N') {
-        const AxisWord word = ReadAxisWord(text, first, end);
-        if (HasDigit(word.number) && TextValue(word.number) == static_cast<double>(wanted)) return line;
-      }
+    if (byBlock ? IsBlockNumbered(text, start, end, *wanted) : lineNumber == *wanted) {
+      found.line = static_cast<std::int64_t>(lineNumber) - 1;
+      return found;
     }
-    if (end >= text.size()) return -1;
+    if (end >= text.size()) break;
     start = end + 2;
   }
+  found.problem = "В программе нет кадра " + std::string(typed);
+  return found;
 }
 
 RestartPoint BuildRestart(std::string_view text, std::int64_t line) {

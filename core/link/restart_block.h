@@ -8,10 +8,15 @@
 
 namespace stankopis::core {
 
-// The line (from 0) a user names: a plain number is a line number from 1,
-// "N120" the first line whose first word is N with that value. -1 when the
-// program has no such line.
-std::int64_t FindRestartLine(std::string_view text, std::string_view entry);
+// The line a user names: a plain number is a line number from 1, "N120"
+// the first line whose first word is N with that value.
+struct RestartLine {
+  std::int64_t line = -1;  // from 0; -1 when there is none
+  // Why there is none (UTF-8): the entry is no number of a line or a block,
+  // or the program has no such line.
+  std::string problem;
+};
+RestartLine FindRestartLine(std::string_view text, std::string_view entry);
 
 struct RestartPoint {
   std::int64_t line = 0;  // from 0

@@ -7,13 +7,38 @@ namespace {
 
 TEST(RestartLine, ByLineOrBlockNumber) {
   const std::string program = "%\r\nN10 G90\r\n  n20 X1\r\nX2 N30\r\nN030 X3";
+  const std::string notANumber = " — не номер строки и не N-номер";
   const struct {
     const char* entry;
     std::int64_t line;
+    std::string problem;
   } cases[] = {
-      {"1", 0},    {"5", 4},   {" 3 ", 2},  {"6", -1}, {"0", -1}, {"N10", 1}, {"N20", 2},
-      {"n 20", 2}, {"N30", 4}, {"N40", -1}, {"N", -1}, {"x", -1}, {"", -1},   {"99999999999999999999", -1}};
-  for (const auto& c : cases) EXPECT_EQ(FindRestartLine(program, c.entry), c.line) << c.entry;
+      {"1", 0, ""},
+      {"5", 4, ""},
+      {" 3 ", 2, ""},
+      {"N10", 1, ""},
+      {"N20", 2, ""},
+      {"n 20", 2, ""},
+      {"N30", 4, ""},
+      {"6", -1, "В программе нет кадра 6"},
+      {"N40", -1, "В программе нет кадра N40"},
+      // Past what a 64-bit whole number holds: not found, not a failure.
+      {"9223372036854775808", -1, "В программе нет кадра 9223372036854775808"},
+      {"99999999999999999999", -1, "В программе нет кадра 99999999999999999999"},
+      {"N9999999999999999999", -1, "В программе нет кадра N9999999999999999999"},
+      {"0", -1, "«0»" + notANumber},
+      {"-2", -1, "«-2»" + notANumber},
+      {"2.5", -1, "«2.5»" + notANumber},
+      {"1e3", -1, "«1e3»" + notANumber},
+      {"N", -1, "«N»" + notANumber},
+      {"x", -1, "«x»" + notANumber},
+      {"", -1, "«»" + notANumber},
+  };
+  for (const auto& c : cases) {
+    const RestartLine found = FindRestartLine(program, c.entry);
+    EXPECT_EQ(found.line, c.line) << c.entry;
+    EXPECT_EQ(found.problem, c.problem) << c.entry;
+  }
 }
 
 TEST(RestartBlock, ModesAndPositionBeforeTheLine) {
@@ -63,7 +88,7 @@ TEST(RestartBlock, AnyBytes) {
   for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
   bytes += "\r\nG\r\nF\r\nM\r\nT-\r\n(";
   for (std::int64_t line = 0; line < 8; ++line) (void)BuildRestart(bytes, line);
-  EXPECT_EQ(FindRestartLine(bytes, "N1"), -1);
+  EXPECT_EQ(FindRestartLine(bytes, "N1").line, -1);
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ TEST(CarryCheck, ListsWhatTheLineCannotCarry) {
   EXPECT_EQ(CheckCarriable(withNul, {EndOfBlock::CrLf, 0, 0, false, false, true}, true).count, 2);
   EXPECT_EQ(CheckCarriable("G1\tX1\x7f", plain, false).count, 2);
   EXPECT_EQ(CheckCarriable("G1 X1\r\nM30", plain, true).count, 0);
+  // The first byte a 7-bit line cannot carry, and the last it can.
+  EXPECT_EQ(CheckCarriable("X1\x80\x7e", plain, true).count, 1);
+  EXPECT_EQ(CheckCarriable("X1\x80\x7e", plain, false).count, 0);
   const CarryCheck capped = CheckCarriable(std::string(30, '\x01'), plain, false, 0, 2);
   EXPECT_EQ(capped.count, 30);
   EXPECT_EQ(CarryCheckText(capped), "строка 1: символ 0x01 (SOH)\r\nстрока 1: символ 0x01 (SOH)\r\nи ещё 28");
