@@ -211,7 +211,7 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
       return kUsage;
     }
     firstLine = found.line;
-    const core::RestartPoint point = core::BuildRestart(text, firstLine);
+    const core::RestartPoint point = core::BuildRestart(text, firstLine, profile.dialect);
     restart = point.block;
     Complain({}, WithLineFeeds(core::RestartMessage(point)));
   }

@@ -71,6 +71,36 @@ TEST(RestartBlock, ModesAndPositionBeforeTheLine) {
   EXPECT_EQ(BuildRestart("S800 M3\r\nM5\r\nX1", 2).block, "S800");
 }
 
+// The modes are the control's: what a comment holds is not read, and a
+// program that sets no distance mode stands in the dialect's.
+TEST(RestartBlock, ModesAsTheControlReadsThem) {
+  const ControlDialect absolute{DistanceMode::Absolute};
+  const struct {
+    const char* what;
+    std::string text;
+    std::int64_t line;
+    ControlDialect dialect;
+    std::string block;
+    bool absolute;
+    std::string x, y, z;
+  } cases[] = {
+      {"modes after ;", "G90 G1 X1 ;G91 G18 G20 F99\r\nX2", 1, {}, "G90 G1", true, "1", "0", "0"},
+      {"modes in ( )", "G90 (G91 G0) X1 F50\r\nX2", 1, {}, "G90 F50", true, "1", "0", "0"},
+      {"no G90/G91 under G90", "G1 X10 Y5\r\nX12 Y7\r\nX0", 2, absolute, "G1", true, "12", "7", "0"},
+      {"no G90/G91 under G91", "G1 X10 Y5\r\nX12 Y7\r\nX0", 2, {}, "G1", false, "22", "12", "0"},
+      {"after a reference return", "G90 G0 X5 Y5 Z5\r\nG28 Z10\r\nX1", 2, {}, "G90 G0", true, "5", "5", "?"},
+      {"past the last line", "G91 X1\r\nX2", 9, {}, "G91", false, "3", "0", "0"},
+  };
+  for (const auto& c : cases) {
+    const RestartPoint point = BuildRestart(c.text, c.line, c.dialect);
+    EXPECT_EQ(point.block, c.block) << c.what;
+    EXPECT_EQ(point.absolute, c.absolute) << c.what;
+    EXPECT_EQ(point.x, c.x) << c.what;
+    EXPECT_EQ(point.y, c.y) << c.what;
+    EXPECT_EQ(point.z, c.z) << c.what;
+  }
+}
+
 TEST(RestartBlock, MessageSaysWhereTheToolStands) {
   const RestartPoint absolute = BuildRestart("G90 X10 Y5\r\nX12", 1);
   EXPECT_EQ(RestartMessage(absolute),
