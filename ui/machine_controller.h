@@ -72,6 +72,8 @@ class MachineController : public QObject {
   void ShowProfiles();
   // Stops the transfer under way, keeping what was received.
   void Stop();
+  // Empties the status line of a transfer that has ended.
+  void ForgetLastTransfer();
   // Takes the current profile from the settings again.
   void ReloadProfile();
   // Whether the source program holds a G90 or G91: without one, the status
