@@ -167,7 +167,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(
         WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
     QCOMPARE(machine->Received(), sent);
-    QCOMPARE(Status(), QStringLiteral("Программа передана: 3 кадров"));
+    QCOMPARE(Status(), QStringLiteral("Программа передана: 3 кадра"));
     QVERIFY(!StopButton()->isVisible());
     QCOMPARE(SourceText(), before);
     QCOMPARE(Action("sendAction")->shortcut(), QKeySequence(Qt::Key_F9));
@@ -425,7 +425,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QCOMPARE(SourcePane()->ChangedLines(), std::vector<long>{2});
     QCOMPARE(testing::FindControl<QLabel>(*form, "changedLinesLabel")->text(),
              QStringLiteral("Различий: 1 (строк: слева 1, справа 1)"));
-    QVERIFY(testing::FindControl<QLabel>(*form, "compareTitle")->text().contains(QStringLiteral("станок")));
+    QCOMPARE(testing::FindControl<QLabel>(*form, "compareTitle")->text(),
+             QStringLiteral("Сравнение со станком"));
   }
 
   void sendFromALine_data() {
