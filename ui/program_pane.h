@@ -95,6 +95,7 @@ class ProgramPane : public QsciScintilla {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void UnbindRewritingKeys();
   // New text is coloured at once rather than at the next paint, so what a
   // caller reads next is as shown.
   void ColourNow();

@@ -24,6 +24,8 @@ struct ControlDialect {
   ArcCentreMode arcCentres = ArcCentreMode::Relative;
   // The address letters that scaling divides, upper case.
   std::string scaledLetters = "XYZIJKR";
+
+  bool operator==(const ControlDialect&) const = default;
 };
 
 enum class MoveKind : unsigned char {

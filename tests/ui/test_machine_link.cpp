@@ -147,7 +147,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
 
     // A dialog made afresh shows what was kept.
     dialog->close();
-    MachineProfilesDialog again(services->Settings());
+    MachineProfilesDialog again(*services);
     QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("profileName"))->text(), QStringLiteral("Токарный"));
     QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("profileLeader"))->value(), 40);
     QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("profileScaledLetters"))->currentText(),
@@ -171,6 +171,9 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(!StopButton()->isVisible());
     QCOMPARE(SourceText(), before);
     QCOMPARE(Action("sendAction")->shortcut(), QKeySequence(Qt::Key_F9));
+    // Another program opened: what was said of this one's send goes.
+    OpenProgramWith("N7 M30");
+    QCOMPARE(Status(), QString());
   }
 
   void xoffIsShownAndStopEndsTheSend() {
