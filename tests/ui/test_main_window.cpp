@@ -178,6 +178,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
              qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
     QVERIFY(screen.contains(form->frameGeometry()));
     QVERIFY((form->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
+    testing::SaveScreenshot(form.get(), QStringLiteral("main_first_start.png"));
     form->resize(form->width() - 123, form->height() - 45);
     const QSize size = form->size();
     CloseAndCheck();
