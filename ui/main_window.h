@@ -30,6 +30,7 @@ namespace stankopis::ui {
 
 class ViewerWindow;
 class CompareController;
+class ModeWordWatch;
 class InsertionController;
 class Navigation;
 class WindowLayout;
@@ -142,6 +143,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void CompareWithFile();
   void EscapePressed();
   void EscapeReleased();
+  void FollowTheDialect();
 
   // OperationHost
   Services& HostServices() override { return services_; }
@@ -157,6 +159,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void SelectSourceLine(std::int64_t line) override;
   core::InComments OperationComments() override;
   core::ControlDialect Dialect() override;
+  QString ShowAssumedMode(bool sawDistanceWord) override;
 
   // MachineHost
   bool IsOperationRunning() const override;
@@ -206,6 +209,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   std::unique_ptr<ScalingController> scaling_;
   std::unique_ptr<ScanController> scan_;
   MachineController* machine_ = nullptr;
+  ModeWordWatch* modeWords_ = nullptr;
   // The user let the source's changes go for a program to come, and has not edited since.
   bool changesLetGo_ = false;
   // What starts an operation that asks for inputs first or shows more than

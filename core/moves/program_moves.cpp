@@ -557,7 +557,10 @@ void MoveReader::Impl::ReadLine(std::string_view text) {
   } else {
     ApplyModes(w);
     if (w.reason != nullptr) {
-      if (w.motion >= 0) state.motion = w.motion;
+      if (w.motion >= 0) {
+        state.motion = w.motion;
+        state.motionWritten = true;
+      }
       Refuse(w);
     } else {
       Motion(w);
@@ -588,13 +591,18 @@ void MoveReader::Impl::ApplyUnits(int units) {
 }
 
 void MoveReader::Impl::ApplyModes(const LineWords& w) {
-  if (w.units >= 0) ApplyUnits(w.units);
+  if (w.units >= 0) {
+    ApplyUnits(w.units);
+    state.unitsWritten = true;
+  }
   if (w.distance >= 0)
     state.distance = w.distance == kAbsolute ? DistanceMode::Absolute : DistanceMode::Incremental;
   if (w.arcDistance >= 0)
     state.arcCentres = w.arcDistance == kArcAbsolute ? ArcCentreMode::Absolute : ArcCentreMode::Relative;
-  if (w.plane >= 0)
+  if (w.plane >= 0) {
     state.plane = w.plane == kPlaneXY ? Plane::XY : w.plane == kPlaneZX ? Plane::ZX : Plane::YZ;
+    state.planeWritten = true;
+  }
   if (w.feedMode >= 0)
     state.feedMode = w.feedMode == kInverseTime ? FeedMode::InverseTime
                      : w.feedMode == kPerMinute ? FeedMode::PerMinute
@@ -721,6 +729,7 @@ bool MoveReader::Impl::IsFullCircle(const LineWords& w) const {
 void MoveReader::Impl::Motion(LineWords& w) {
   if (w.motion >= 0) {
     state.motion = w.motion;
+    state.motionWritten = true;
     // A cycle's levels and words last until the cycle ends.
     if (!IsCycle(w.motion)) {
       cycleHasR = cycleHasZ = false;

@@ -87,6 +87,11 @@ struct UnreadLine {
 struct ModalState {
   DistanceMode distance = DistanceMode::Incremental;
   bool distanceWritten = false;  // a G90/G91 has been read
+  // A G17/G18/G19, a G20/G21 and a G0 to G3 (or a cycle) have been read: the
+  // restart block restores only what the program set.
+  bool planeWritten = false;
+  bool unitsWritten = false;
+  bool motionWritten = false;
   ArcCentreMode arcCentres = ArcCentreMode::Relative;
   Plane plane = Plane::XY;
   Units units = Units::Millimetres;
