@@ -89,7 +89,10 @@ class PieceReader {
 // file (a device, a FIFO, a socket).
 enum class SpecialTarget {
   Refuse,     // replacing it would put a regular file in its place
-  WriteInto,  // as cp does: the bytes go to the device or FIFO itself
+  // As cp does: the bytes go to the device or FIFO itself; a name of one of
+  // the process's own descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
+  // is written into that descriptor where it stands, as standard output is.
+  WriteInto,
 };
 
 // Writes bytes to path through a temporary file beside it that replaces the

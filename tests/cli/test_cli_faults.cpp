@@ -32,13 +32,16 @@ class CliFaults : public CliTest {
     CliTest::TearDown();
   }
 
-  // Starts the tool with standard output on fd (a file of its own when -1)
+  static constexpr int kClosed = -2;
+  // Starts the tool with standard output on fd (a file of its own when -1, closed when kClosed)
   // and standard error to a file; every other open descriptor is inherited.
   pid_t Start(const std::vector<std::string>& arguments, int outFd = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (outFd >= 0)
+    if (outFd == kClosed)
+      posix_spawn_file_actions_addclose(&actions, 1);
+    else if (outFd >= 0)
       posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     else
       posix_spawn_file_actions_addopen(&actions, 1, (streams_ / "stdout").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -125,6 +128,43 @@ TEST_F(CliFaults, OutputToStandardOutputByNameIntoAPipe) {
     EXPECT_EQ(out, "X1\r\n") << name;
     EXPECT_EQ(Listing(), std::vector<std::string>{"p.nc"}) << name;
   }
+}
+
+// A name of the tool's own standard output is written where that output
+// stands, as a plain standard output: after what the shell wrote into the
+// file, at its end when opened to append; closed, it fails alike. Both the
+// streamed run (one file) and the whole one (two) are held to it.
+TEST_F(CliFaults, OutputNamingStandardOutputIntoAFileWritesWhereItStands) {
+  const fs::path program = File("p.nc", "X+1\n"), other = File("q.nc", "Y+2\n"), shared = dir_ / "g";
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    for (const bool append : {false, true}) {
+      for (const bool streamed : {true, false}) {
+        SCOPED_TRACE(std::string(name) + (append ? " >>" : " >") + (streamed ? " streamed" : " whole"));
+        WriteAll(shared, "header\n");
+        const int fd = ::open(shared.c_str(), O_WRONLY | (append ? O_APPEND : 0));
+        ASSERT_GE(fd, 0);
+        if (!append) {
+          ASSERT_EQ(::lseek(fd, 0, SEEK_END), 7);
+        }
+        std::vector<std::string> arguments = {"plus", "-o", name, program};
+        if (!streamed) arguments.push_back(other);
+        const pid_t pid = Start(arguments, fd);
+        ::close(fd);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Err();
+        EXPECT_EQ(ReadAll(shared), streamed ? "header\nX1\r\n" : "header\nX1\r\nY2\r\n");
+      }
+    }
+    const pid_t pid = Start({"plus", "-o", name, program}, kClosed);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << name << ": " << Err();
+    EXPECT_NE(Err(), "") << name;
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"g", "p.nc", "q.nc"}));
 }
 
 // A run ended by a signal while it writes its result leaves the old file and
