@@ -16,6 +16,7 @@
 
 #include "cli/cli_io.h"
 #include "cli/cli_operations.h"
+#include "core/operations/scaling.h"
 #include "core/operations/text_stages.h"
 #include "core/stream/stream_engine.h"
 #include "core/text/code_page.h"
@@ -355,7 +356,20 @@ int WriteInPlace(const Invocation& invocation, const std::vector<std::string>& r
   return SayWhatWasWritten(invocation, written);
 }
 
+// Once a run, however many files: the divisor is the same for all.
+void TellDroppedDivisorSign(const Invocation& invocation) {
+  if (!invocation.args.Has("--divisor")) return;
+  for (const Operation* operation : invocation.chain) {
+    if ((operation->entry->inputs & core::kDivisorText) == 0) continue;
+    const std::string notice =
+        core::DivisorSignNotice(core::ReadDivisorText(invocation.args.Value("--divisor")));
+    if (!notice.empty()) Complain({}, notice);
+    return;
+  }
+}
+
 int Run(const Invocation& invocation) {
+  TellDroppedDivisorSign(invocation);
   // Checked before reading: reading a FIFO that is then refused could wait forever.
   if (invocation.inPlace) {
     for (const std::string& file : invocation.files) {

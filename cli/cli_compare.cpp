@@ -15,17 +15,6 @@ namespace stankopis::cli {
 
 namespace {
 
-struct IgnoreItem {
-  std::string_view name;
-  bool core::CompareIgnore::*item;
-};
-
-constexpr IgnoreItem kIgnoreItems[] = {
-    {"numbers", &core::CompareIgnore::blockNumbers}, {"format", &core::CompareIgnore::numberFormat},
-    {"blanks", &core::CompareIgnore::blanks},        {"case", &core::CompareIgnore::letterCase},
-    {"comments", &core::CompareIgnore::comments},
-};
-
 constexpr int kEqual = 0, kDifferent = 1, kTrouble = 2;
 
 std::string ParseIgnoreItems(std::string_view names, core::CompareIgnore& ignore) {
@@ -33,8 +22,8 @@ std::string ParseIgnoreItems(std::string_view names, core::CompareIgnore& ignore
     const std::size_t comma = std::min(names.find(',', begin), names.size());
     const std::string_view name = names.substr(begin, comma - begin);
     bool known = false;
-    for (const IgnoreItem& item : kIgnoreItems)
-      if (item.name == name) ignore.*item.item = known = true;
+    for (const core::CompareItem& item : core::kCompareItems)
+      if (item.toolName == name) ignore.*item.ignores = known = true;
     if (!known) return "неизвестный пункт сравнения «" + std::string(name) + "» в --ignore";
     if (comma == names.size()) return {};
     begin = comma + 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text/counted_nouns.h"
 #include "link/machine_port.h"
 
 namespace stankopis::link {
@@ -26,7 +27,10 @@ QString SendProgressText(const SendProgress& progress) {
       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString SentText(std::int64_t lines) { return QStringLiteral("Программа передана: %1 кадров").arg(lines); }
+QString SentText(std::int64_t lines) {
+  return QStringLiteral("Программа передана: ") +
+         QString::fromStdString(core::CountedNoun(lines, core::kBlocksCounted));
+}
 
 QString InterruptedText(const SendProgress& progress) {
   return QStringLiteral("Связь со станком прервана после кадра %1 из %2")

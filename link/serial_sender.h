@@ -31,7 +31,7 @@ enum class SendOutcome { Sent, Cancelled, Failed };
 
 // "Передано кадров: N из M · байт: B · осталось ≈ m:ss"
 QString SendProgressText(const SendProgress& progress);
-// "Программа передана: M кадров"
+// "Программа передана: 282 кадра", the noun agreeing with the count
 QString SentText(std::int64_t lines);
 // "Связь со станком прервана после кадра N из M"
 QString InterruptedText(const SendProgress& progress);
