@@ -59,8 +59,6 @@ class ProgramPane : public QsciScintilla {
   // Black is the ordinary text colour: the palette of the colouring draws it.
   void SetTextColour(const QColor& colour);
   void SetBackgroundColour(const QColor& colour);
-  QColor TextColour() const { return textColour_; }
-  QColor BackgroundColour() const { return backgroundColour_; }
 
   // The pane's own menu, in Russian; the caller owns it.
   QMenu* CreateContextMenu();
@@ -71,7 +69,6 @@ class ProgramPane : public QsciScintilla {
   // The marked lines follow the lines that edits add or remove. marks: the
   // kind of each line's mark, or none when all are Changed.
   void SetChangedLines(std::vector<long> lines, std::vector<LineMark> marks = {});
-  const std::vector<long>& ChangedLines() const { return changedLines_; }
   // The next (or previous) marked line after (before) the caret's, wrapping
   // round; -1 when none is marked.
   long NextChangedLine(bool forward) const;
@@ -95,6 +92,7 @@ class ProgramPane : public QsciScintilla {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void UnbindRewritingKeys();
   // New text is coloured at once rather than at the next paint, so what a
   // caller reads next is as shown.
   void ColourNow();
@@ -130,8 +128,6 @@ class ProgramPane : public QsciScintilla {
 
   std::unique_ptr<NcColouring> colouring_;
   bool textChanged_ = false;
-  QColor textColour_;
-  QColor backgroundColour_;
   int numberDigits_ = 0;
   std::vector<long> changedLines_;
   std::vector<LineMark> marks_;  // beside changedLines_, or empty when all are Changed

@@ -67,6 +67,10 @@ class ViewerWindow : public QWidget {
   void ListedTextChanged();
   // The program the picture is of: its folder and name start the PNG dialog.
   void SetProgramPath(const QString& path);
+  // What the title says of how the path was read (the mode a program
+  // without G90/G91 is drawn in, the lines that could not be followed);
+  // empty for nothing to say.
+  void SetReadingNotice(const QString& notice);
 
   // How the whole path is shown under the replay.
   static QColor GuideColour(const QColor& colour, const QColor& background);
@@ -101,14 +105,21 @@ class ViewerWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
+  void BuildRunButtons();
+  void BuildOffsetBoxes();
+  void BuildBlockList();
+  void BuildViewButtons();
   void ConnectControls();
   void Load();
   void Unload();
 
   void ResetView();
+  bool ResizeComing() const;
+  void DrawDueGuide();
   void ShowBlockNumber();
   void DrawPath();
   void StartRun();
@@ -190,6 +201,8 @@ class ViewerWindow : public QWidget {
   bool stopAfterBlock_ = false;
 
   bool loaded_ = false;
+  // The dimmed path is still to be drawn, once the window has its size.
+  bool guideDue_ = false;
   bool running_ = false;
   bool pauseAsked_ = false;  // "Пуск" pressed again during a run
   bool viewMoved_ = false;   // zoomed or panned: a new size keeps the view

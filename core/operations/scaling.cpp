@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "core/text/number_text.h"
 
@@ -49,7 +50,41 @@ struct ExactDivisor {
   int digits = 1;              // of the mantissa
   int exponent = 2;
   bool negative = false;
+  // floor((2^64 - 1) / mantissa): n x reciprocal / 2^64 falls short of
+  // n / mantissa by less than 1 for every 64-bit n, so one correction step
+  // makes it the exact quotient.
+  std::uint64_t reciprocal = ~std::uint64_t{0};
+
+  // n / mantissa and n % mantissa without a division instruction.
+  std::uint64_t Divide(std::uint64_t n, std::uint64_t& remainder) const {
+    __extension__ typedef unsigned __int128 Wide;
+    std::uint64_t q = static_cast<std::uint64_t>((static_cast<Wide>(n) * reciprocal) >> 64);
+    remainder = n - q * mantissa;
+    if (remainder >= mantissa) ++q, remainder -= mantissa;
+    return q;
+  }
 };
+
+constexpr std::uint64_t kPowersOfTen[] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
 
 ExactDivisor MakeExactDivisor(double divisor) {
   ExactDivisor d;
@@ -68,6 +103,7 @@ ExactDivisor MakeExactDivisor(double divisor) {
   std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
   while (digits > 1 && mantissa % 10 == 0) mantissa /= 10, --digits;
   d.mantissa = mantissa;
+  d.reciprocal = ~std::uint64_t{0} / mantissa;
   d.digits = digits;
   d.exponent = exponent - (digits - 1);
   return d;
@@ -115,19 +151,45 @@ void AppendQuotient(std::string& out, std::string_view a, std::string_view b, st
     while (!a.empty() && a.back() == '0') a.remove_suffix(1), ++exponent;
   const auto length = static_cast<std::int64_t>(a.size() + b.size());
   const std::int64_t whole = length + exponent;  // digits before the point
-  if (negative || whole <= 0) out += '0';
-  if (negative) out += '-';
+  // Its length first, so the text is put in place with one growth of out.
+  const std::size_t head = (negative || whole <= 0 ? 1 : 0) + (negative ? 1 : 0);
+  std::size_t size = head + static_cast<std::size_t>(length);
+  if (whole <= 0)
+    size += 1 + static_cast<std::size_t>(-whole);
+  else if (whole >= length)
+    size += static_cast<std::size_t>(whole - length);
+  else
+    size += 1;
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  char* p = out.data() + at;
+  if (negative || whole <= 0) *p++ = '0';
+  if (negative) *p++ = '-';
+  const auto put = [&p](std::string_view piece) {
+    if (piece.empty()) return;  // an empty piece may have no address
+    std::memcpy(p, piece.data(), piece.size());
+    p += piece.size();
+  };
   if (whole <= 0) {
-    out += '.';
-    out.append(static_cast<std::size_t>(-whole), '0');
-    out.append(a).append(b);
+    *p++ = '.';
+    std::memset(p, '0', static_cast<std::size_t>(-whole));
+    p += -whole;
+    put(a);
+    put(b);
   } else if (whole >= length) {
-    out.append(a).append(b);
-    out.append(static_cast<std::size_t>(whole - length), '0');
+    put(a);
+    put(b);
+    std::memset(p, '0', static_cast<std::size_t>(whole - length));
   } else if (const auto before = static_cast<std::size_t>(whole); before <= a.size()) {
-    out.append(a.substr(0, before)).append(1, '.').append(a.substr(before)).append(b);
+    put(a.substr(0, before));
+    *p++ = '.';
+    put(a.substr(before));
+    put(b);
   } else {
-    out.append(a).append(b.substr(0, before - a.size())).append(1, '.').append(b.substr(before - a.size()));
+    put(a);
+    put(b.substr(0, before - a.size()));
+    *p++ = '.';
+    put(b.substr(before - a.size()));
   }
 }
 
@@ -150,12 +212,11 @@ bool DivideShort(const RunNumber& number, const ExactDivisor& divisor, std::size
   // With as many digits as significant and the divisor's together, the
   // quotient has significant digits or one more.
   std::size_t zeros = dividendDigits - k;
-  for (std::size_t z = 0; z < zeros; ++z) n *= 10;
+  n *= kPowersOfTen[zeros];
   const std::uint64_t m = divisor.mantissa;
-  std::uint64_t q = n / m;
-  const std::uint64_t r = n % m;
-  std::uint64_t limit = 1;
-  for (std::size_t d = 0; d < significant; ++d) limit *= 10;
+  std::uint64_t r;
+  std::uint64_t q = divisor.Divide(n, r);
+  const std::uint64_t limit = kPowersOfTen[significant];
   bool up;
   if (q >= limit) {
     const std::uint64_t dropped = q % 10;
@@ -203,12 +264,71 @@ void DivideLong(const RunNumber& number, const ExactDivisor& divisor, std::size_
   AppendQuotient(out, q, {}, number.exponent - divisor.exponent - zeros, negative);
 }
 
+// A quotient q x 10^exponent (q not 0) written as AppendQuotient writes it,
+// its digits made from the last with divisions by the constant 10.
+void AppendWholeQuotient(std::string& out, std::uint64_t q, std::int64_t exponent, bool negative) {
+  char digits[20];
+  char* first = digits + sizeof digits;
+  do {
+    *--first = static_cast<char>('0' + q % 10);
+    q /= 10;
+  } while (q != 0);
+  AppendQuotient(out, std::string_view(first, static_cast<std::size_t>(digits + sizeof digits - first)), {},
+                 exponent, negative);
+}
+
+// The common run divided in one walk over its digits, as DivideShort divides
+// it; false, with nothing written, where the general path must: zero, or a
+// dividend beyond 64 bits.
+bool AppendDividedShort(std::string_view rest, const ExactDivisor& divisor, std::string& out) {
+  const char* p = rest.data();
+  const char* const end = p + rest.size();
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  while (p < end && *p == '0') ++p;
+  std::uint64_t n = 0;
+  unsigned digit;
+  const char* const wholeFrom = p;
+  while (p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10) n = n * 10 + digit, ++p;
+  std::int64_t digits = p - wholeFrom, fractionDigits = 0;
+  if (p < end && *p == '.') {
+    const char* const fractionFrom = ++p;
+    // Below 1, zeros in front of the fraction are not significant.
+    if (digits == 0)
+      while (p < end && *p == '0') ++p;
+    const char* const significantFrom = p;
+    while (p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10) n = n * 10 + digit, ++p;
+    digits += p - significantFrom;
+    fractionDigits = p - fractionFrom;
+  }
+  const std::int64_t significant = std::max<std::int64_t>(7, digits);
+  const std::int64_t dividendDigits = significant + divisor.digits;
+  if (digits == 0 || dividendDigits > 19) return false;
+  std::int64_t zeros = dividendDigits - digits;
+  n *= kPowersOfTen[zeros];
+  std::uint64_t r;
+  std::uint64_t q = divisor.Divide(n, r);
+  const std::uint64_t m = divisor.mantissa;
+  bool up;
+  if (q >= kPowersOfTen[significant]) {
+    const std::uint64_t dropped = q % 10;
+    q /= 10;
+    --zeros;
+    up = RoundsUp(2 * (dropped * m + r), 10 * m, q % 2 == 1);
+  } else {
+    up = RoundsUp(2 * r, m, q % 2 == 1);
+  }
+  AppendWholeQuotient(out, q + up, -fractionDigits - divisor.exponent - zeros, negative != divisor.negative);
+  return true;
+}
+
 void AppendDivided(std::string_view numberText, const ExactDivisor& divisor, std::string& out) {
   std::string_view rest = numberText;
   if (rest.front() == '-' || rest.front() == '+') {
     out += rest.front();
     rest.remove_prefix(1);
   }
+  if (divisor.mantissa != 1 && AppendDividedShort(rest, divisor, out)) return;
   const RunNumber number = ReadRunNumber(rest);
   if (number.a.empty()) {
     out += "00";  // zero, whatever its sign

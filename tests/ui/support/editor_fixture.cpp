@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <algorithm>
 
 #include "core/text/code_page.h"
 #include "ui/divisor_panel.h"
@@ -45,6 +46,16 @@ std::optional<LineMark> DrawnMark(ProgramPane* pane, long line) {
   return std::nullopt;
 }
 
+std::vector<long> DrawnMarks(ProgramPane* pane) {
+  using Sci = QsciScintillaBase;
+  std::vector<long> marked;
+  const long first = pane->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+  const long last = std::min(first + pane->SendScintilla(Sci::SCI_LINESONSCREEN), pane->LineCount());
+  for (long line = first; line < last; ++line)
+    if (DrawnMark(pane, line)) marked.push_back(line);
+  return marked;
+}
+
 EditorFixture::EditorFixture() = default;
 EditorFixture::~EditorFixture() = default;
 
@@ -56,10 +67,9 @@ void EditorFixture::ShowEditor() {
 
 void EditorFixture::CloseAndCheck() {
   if (form->isVisible()) {
-    // Unsaved changes are let go; the exit question is answered Yes.
-    services->AnswerMessage([](const MessageCall& call) {
-      return call.buttons == MessageButtons::YesNoCancel ? MessageAnswer::No : MessageAnswer::Yes;
-    });
+    // The exit question is answered Yes; unsaved changes are then let go.
+    services->AnswerMessage(MessageAnswer::Yes);
+    if (form->Document().HasUnsavedChanges()) services->AnswerMessage(MessageAnswer::No);
     QVERIFY(form->close());
   }
   form.reset();
