@@ -32,8 +32,8 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 EditorFixture::EditorFixture() = default;
 EditorFixture::~EditorFixture() = default;
 
-void EditorFixture::ShowEditor() {
-  CreateWindow();
+void EditorFixture::ShowEditor(const link::LineWatch& lineWatch) {
+  CreateWindow(lineWatch);
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
