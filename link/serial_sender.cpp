@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text/counted_nouns.h"
 #include "link/machine_port.h"
 
 namespace stankopis::link {
@@ -38,7 +39,10 @@ QString SendProgressText(const SendProgress& progress) {
       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString SentText(std::int64_t lines) { return QStringLiteral("Программа передана: %1 кадров").arg(lines); }
+QString SentText(std::int64_t lines) {
+  return QStringLiteral("Программа передана: ") +
+         QString::fromStdString(core::CountedNoun(lines, core::kBlocksCounted));
+}
 
 QString ReceivedUpToText(const SendProgress& progress) {
   const std::int64_t last = LastLineReceived(progress);
@@ -189,6 +193,9 @@ void SerialSender::FinishWhenDrained() {
 void SerialSender::WatchHold() {
   if (!running_ || waitingForDc1_ || !port_->isOpen()) return;
   CountWhatLeft();
+  // Qt says bytesWritten only at a writable turn: a line held right after
+  // the driver took the port's whole buffer would leave nothing to send.
+  if (!shaperDone_ && profile_.blockDelayMs == 0 && port_->bytesToWrite() == 0) Fill();
   if (shaperDone_ && port_->bytesToWrite() == 0) {
     FinishWhenDrained();
     if (!running_) return;

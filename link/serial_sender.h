@@ -41,7 +41,7 @@ std::int64_t LastLineReceived(const SendProgress& progress);
 
 // "Передано кадров: N из M · байт: B · осталось ≈ m:ss"
 QString SendProgressText(const SendProgress& progress);
-// "Программа передана: M кадров"
+// "Программа передана: 282 кадра", the noun agreeing with the count
 QString SentText(std::int64_t lines);
 // "станок получил кадры до K из M", said by every end of a send
 QString ReceivedUpToText(const SendProgress& progress);

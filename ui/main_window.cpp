@@ -26,6 +26,7 @@
 #include "core/operations/coordinate_scan.h"
 #include "core/operations/operation_catalogue.h"
 #include "core/text/code_page.h"
+#include "core/text/counted_nouns.h"
 #include "core/text/number_text.h"
 #include "core/text/program_reader.h"
 #include "stankopis/version.h"
@@ -720,7 +721,7 @@ bool MainWindow::OpenReceived(std::string_view bytes, const QString& title) {
 }
 
 void MainWindow::MarkDifferences(std::string_view received) {
-  CompareSourceWith(received, QStringLiteral("станок"));
+  CompareSourceWith(received, QStringLiteral("Сравнение со станком"));
 }
 
 SourceText MainWindow::ProgramToSend() {
@@ -806,8 +807,9 @@ void MainWindow::dropEvent(QDropEvent* event) {
   if (RefusedWhileSending() || !SaveChangesFirst()) return;
   OpenProgramFile(files.front());
   if (files.size() > 1)
-    services_.Message(QStringLiteral("Открыт только первый из %1 файлов: ").arg(files.size()) +
-                          QFileInfo(files.front()).fileName(),
+    services_.Message(QStringLiteral("Открыт только первый из ") +
+                          QString::fromStdString(core::CountedNoun(files.size(), core::kFilesAfterOf)) +
+                          QStringLiteral(": ") + QFileInfo(files.front()).fileName(),
                       {}, MessageIcon::Information, MessageButtons::Ok);
 }
 

@@ -295,11 +295,19 @@ void AppendScaled(std::string_view text, double& divisor, std::string& out) {
 }  // namespace
 
 DivisorReading ReadDivisorText(std::string_view text) {
-  DivisorReading reading = ReadTypedNumber(text);
+  DivisorReading reading{ReadTypedNumber(text)};
   if (reading.status != DivisorReading::Status::Number) return reading;
-  if (reading.text.front() == '-') reading.text.erase(0, 1);
+  if (reading.text.front() == '-') {
+    reading.text.erase(0, 1);
+    reading.signDropped = true;
+  }
   reading.value = std::fabs(reading.value);
   return reading;
+}
+
+std::string DivisorSignNotice(const DivisorReading& reading) {
+  if (!reading.signDropped) return {};
+  return "Знак делителя не учитывается: деление на " + reading.text;
 }
 
 double DivisorValue(std::string_view divisorText) { return TextValue(divisorText); }

@@ -117,7 +117,7 @@ TEST_F(CliLink, SendsTheProgramAsTheOptionsShapeIt) {
     const Outcome outcome = RunWithMachine(machine, arguments);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(machine.received, c.sent);
-    EXPECT_EQ(outcome.err, "stankopis-cli: Программа передана: 3 кадров · станок получил кадры до 3 из 3\n");
+    EXPECT_EQ(outcome.err, "stankopis-cli: Программа передана: 3 кадра · станок получил кадры до 3 из 3\n");
     EXPECT_EQ(outcome.out, "");
   }
 }
@@ -199,9 +199,9 @@ TEST_F(CliLink, FailuresAndUsage) {
       {{"send", "--port", folder, program},
        1,
        "stankopis-cli: Порт " + folder + ": это папка, а не последовательный порт\n"},
-      {{"receive", "--port", "/dev/null"},
+      {{"receive", "--port", "/dev/full"},
        1,
-       "stankopis-cli: Порт /dev/null: это не последовательный порт\n"},
+       "stankopis-cli: Порт /dev/full: это не последовательный порт\n"},
       {{"receive", "--port", held.path},
        1,
        "stankopis-cli: Порт " + held.path + " занят другой программой\n"},

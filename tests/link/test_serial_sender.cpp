@@ -379,7 +379,8 @@ TEST(SerialPort, OpenFailuresAreSaidInRussian) {
       {QStringLiteral("/dev/ttyUSB97"), QStringLiteral("Порт /dev/ttyUSB97 не найден")},
       {scratch.path(), QStringLiteral("Порт %1: это папка, а не последовательный порт").arg(scratch.path())},
       {file, QStringLiteral("Порт %1: это не последовательный порт").arg(file)},
-      {QStringLiteral("/dev/null"), QStringLiteral("Порт /dev/null: это не последовательный порт")},
+      // Not /dev/null: Qt's lock file for it would be shared with other tests running at the same time.
+      {QStringLiteral("/dev/zero"), QStringLiteral("Порт /dev/zero: это не последовательный порт")},
       {locked.Path(), QStringLiteral("Порт %1 занят другой программой").arg(locked.Path())},
   };
   for (const auto& c : cases) {
@@ -413,7 +414,13 @@ TEST(SerialPort, HeldForThisProgramWhileOpen) {
 TEST(SerialPort, ProgressTexts) {
   EXPECT_EQ(SendProgressText({12, 340, 5678, 0, 125.2}),
             QStringLiteral("Передано кадров: 12 из 340 · байт: 5678 · осталось ≈ 2:06"));
-  EXPECT_EQ(SentText(340), QStringLiteral("Программа передана: 340 кадров"));
+  for (const auto& [count, text] : {std::pair{340, "340 кадров"},
+                                    {282, "282 кадра"},
+                                    {1, "1 кадр"},
+                                    {21, "21 кадр"},
+                                    {11, "11 кадров"},
+                                    {5, "5 кадров"}})
+    EXPECT_EQ(SentText(count), QStringLiteral("Программа передана: ") + QString::fromUtf8(text));
   // From a later line the machine holds the lines before it from an earlier send.
   EXPECT_EQ(ReceivedUpToText({12, 340, 0, 0, 0.0, 100}),
             QStringLiteral("станок получил кадры до 112 из 440"));

@@ -176,7 +176,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(
         WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
     QCOMPARE(machine->Received(), sent);
-    QCOMPARE(Status(), QStringLiteral("Программа передана: 3 кадров · станок получил кадры до 3 из 3"));
+    QCOMPARE(Status(), QStringLiteral("Программа передана: 3 кадра · станок получил кадры до 3 из 3"));
     QVERIFY(!StopButton()->isVisible());
     QCOMPARE(SourceText(), before);
     QCOMPARE(Action("sendAction")->shortcut(), QKeySequence(Qt::Key_F9));
@@ -471,7 +471,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QCOMPARE(SourcePane()->ChangedLines(), std::vector<long>{2});
     QCOMPARE(testing::FindControl<QLabel>(*form, "changedLinesLabel")->text(),
              QStringLiteral("Различий: 1 (строк: слева 1, справа 1)"));
-    QVERIFY(testing::FindControl<QLabel>(*form, "compareTitle")->text().contains(QStringLiteral("станок")));
+    QCOMPARE(testing::FindControl<QLabel>(*form, "compareTitle")->text(),
+             QStringLiteral("Сравнение со станком"));
   }
 
   void sendFromALine_data() {

@@ -29,6 +29,22 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+std::optional<LineMark> DrawnMark(ProgramPane* pane, long line) {
+  using Sci = QsciScintillaBase;
+  const auto at = static_cast<unsigned long>(line);
+  // The marks' margin stands right of the line numbers.
+  const int x = static_cast<int>(pane->SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL)) + 2;
+  const long start = pane->SendScintilla(Sci::SCI_POSITIONFROMLINE, at);
+  const int y = static_cast<int>(pane->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, start) +
+                                 pane->SendScintilla(Sci::SCI_TEXTHEIGHT, at) / 2);
+  const QImage drawn = pane->viewport()->grab().toImage();
+  if (!drawn.rect().contains(x, y)) return std::nullopt;
+  const QColor colour = drawn.pixelColor(x, y);
+  for (const LineMark mark : {LineMark::Changed, LineMark::OnlyLeft, LineMark::OnlyRight})
+    if (colour == MarkColour(mark)) return mark;
+  return std::nullopt;
+}
+
 EditorFixture::EditorFixture() = default;
 EditorFixture::~EditorFixture() = default;
 
