@@ -61,10 +61,13 @@ MachineController::MachineController(OperationHost& host, MachineHost& machineHo
   sendOnButton_->setObjectName(QStringLiteral("machineSendOnButton"));
   sendOnButton_->hide();
   connect(sendOnButton_, &QPushButton::clicked, this, &MachineController::SendOnFromWhereItEnded);
+  assumedMode_ = new QLabel(&statusBar);
+  assumedMode_->setObjectName(QStringLiteral("assumedModeLabel"));
   statusBar.addWidget(status_, 1);
+  statusBar.addWidget(assumedMode_);
   statusBar.addPermanentWidget(sendOnButton_);
   statusBar.addPermanentWidget(stopButton_);
-  ReloadProfile();
+  LoadCurrentProfile();
 }
 
 MachineController::~MachineController() {
@@ -73,11 +76,31 @@ MachineController::~MachineController() {
   if (receiver_) receiver_->disconnect(this);
 }
 
-void MachineController::ReloadProfile() {
+void MachineController::LoadCurrentProfile() {
   QSettings& settings = host_.HostServices().Settings();
   const std::vector<core::MachineProfile> profiles = link::LoadProfiles(settings);
   const std::string current = settings.value(QStringLiteral("machines/current")).toString().toStdString();
   profile_ = link::FindProfile(profiles, current).value_or(profiles.front());
+}
+
+void MachineController::ReloadProfile() {
+  LoadCurrentProfile();
+  ShowAssumedMode(sawDistanceWord_);
+  emit profileChanged();
+}
+
+QString MachineController::AssumedMode(bool sawDistanceWord) const {
+  if (sawDistanceWord) return {};
+  const bool absolute = profile_.dialect.defaultMode == core::DistanceMode::Absolute;
+  return QStringLiteral("Нет G90/G91: читается как %1 (%2)")
+      .arg(absolute ? QStringLiteral("G90") : QStringLiteral("G91"), QString::fromStdString(profile_.name));
+}
+
+void MachineController::ShowAssumedMode(std::optional<bool> sawDistanceWord) {
+  sawDistanceWord_ = sawDistanceWord;
+  const QString assumed = sawDistanceWord ? AssumedMode(*sawDistanceWord) : QString();
+  assumedMode_->setText(
+      assumed.isEmpty() ? assumed : assumed + QStringLiteral(" — см. «Станок» → «Настройки станков…»"));
 }
 
 bool MachineController::IsBusy() const {
@@ -142,30 +165,28 @@ void MachineController::SendFromLine() {
       QStringLiteral("С какого кадра передать? Номер строки или N-номер (например 120 или N120):"),
       QStringLiteral("Передать с кадра"), {}, QPoint(2000, 2000));
   if (!entry) return;
-  const std::int64_t line = core::FindRestartLine(*program_, entry->toStdString());
-  if (line < 0) {
-    services.Message(QStringLiteral("В программе нет кадра %1").arg(entry->trimmed()), kTitle,
-                     MessageIcon::Warning, MessageButtons::Ok);
+  const core::RestartLine found = core::FindRestartLine(*program_, entry->toStdString());
+  if (found.line < 0) {
+    services.Message(FromUtf8(found.problem), kTitle, MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
-  SendFrom(line);
+  SendFrom(found.line);
 }
 
 void MachineController::SendOnFromWhereItEnded() {
   if (RefusedNow() || !TakeProgram()) return;
   const auto release = qScopeGuard([this] { ReleaseUnlessSending(); });
   // The program may have been edited since: the line is looked up as typed.
-  const std::int64_t line = core::FindRestartLine(*program_, std::to_string(sendOnFrom_));
-  if (line < 0) {
-    host_.HostServices().Message(QStringLiteral("В программе нет кадра %1").arg(sendOnFrom_), kTitle,
-                                 MessageIcon::Warning, MessageButtons::Ok);
+  const core::RestartLine found = core::FindRestartLine(*program_, std::to_string(sendOnFrom_));
+  if (found.line < 0) {
+    host_.HostServices().Message(FromUtf8(found.problem), kTitle, MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
-  SendFrom(line);
+  SendFrom(found.line);
 }
 
 void MachineController::SendFrom(std::int64_t line) {
-  const core::RestartPoint point = core::BuildRestart(*program_, line);
+  const core::RestartPoint point = core::BuildRestart(*program_, line, profile_.dialect);
   const QString question =
       FromUtf8(core::RestartMessage(point)).replace(QStringLiteral("\r\n"), QStringLiteral("\r")) +
       QStringLiteral("\r\rПередать?");
@@ -279,6 +300,10 @@ void MachineController::ReceiveFinished(link::ReceiveOutcome outcome) {
   machineHost_.OpenReceived(program, title);
 }
 
+void MachineController::ForgetLastTransfer() {
+  if (!IsBusy()) ShowStatus({}, false);
+}
+
 void MachineController::Stop() {
   if (sender_ && sender_->IsRunning()) sender_->Cancel();
   if (receiver_ && receiver_->IsRunning()) receiver_->Stop();
@@ -286,7 +311,7 @@ void MachineController::Stop() {
 
 void MachineController::ShowProfiles() {
   if (!dialog_) {
-    dialog_ = new MachineProfilesDialog(host_.HostServices().Settings(), &host_.HostWindow());
+    dialog_ = new MachineProfilesDialog(host_.HostServices(), &host_.HostWindow());
     connect(dialog_, &MachineProfilesDialog::saved, this, &MachineController::ReloadProfile);
   }
   dialog_->show();

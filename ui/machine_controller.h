@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,14 +77,29 @@ class MachineController : public QObject {
   void ShowProfiles();
   // Stops the transfer under way, keeping what was received.
   void Stop();
+  // Empties the status line of a transfer that has ended.
+  void ForgetLastTransfer();
   // Takes the current profile from the settings again.
   void ReloadProfile();
+  // Whether the source program holds a G90 or G91: without one, the status
+  // line says in which mode the current profile reads it and where that is
+  // changed. Nothing is said for no program.
+  void ShowAssumedMode(std::optional<bool> sawDistanceWord);
+  // "Нет G90/G91: читается как G91 (Станок 1)", or empty for a program that
+  // sets its mode.
+  QString AssumedMode(bool sawDistanceWord) const;
 
   bool IsBusy() const;
   const core::MachineProfile& CurrentProfile() const { return profile_; }
 
+ signals:
+  // The current profile was saved again or another was chosen: what is read
+  // under its dialect is to be read anew.
+  void profileChanged();
+
  private:
   enum class ReceiveUse { Open, Compare };
+  void LoadCurrentProfile();
   bool RefusedNow();
   // The program to send taken and the source locked; false after a message.
   bool TakeProgram();
@@ -108,6 +124,8 @@ class MachineController : public QObject {
   OperationHost& host_;
   MachineHost& machineHost_;
   QLabel* status_;
+  QLabel* assumedMode_;
+  std::optional<bool> sawDistanceWord_;
   QPushButton* stopButton_;
   QPushButton* sendOnButton_;
   std::int64_t sendOnFrom_ = 0;  // the line (from 1) the offer sends from

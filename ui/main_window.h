@@ -30,6 +30,7 @@ namespace stankopis::ui {
 
 class ViewerWindow;
 class CompareController;
+class ModeWordWatch;
 class InsertionController;
 class Navigation;
 class WindowLayout;
@@ -81,7 +82,8 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // compare bar what it is.
   void CompareSourceWith(std::string_view bytes, const QString& title);
   // Restores the window's size, position and maximised state from the
-  // settings now, and keeps them there when the window closes.
+  // settings now (on a first start, with none kept, nine tenths of the
+  // screen, centred), and keeps them there when the window closes.
   void KeepPlacementIn(QSettings* settings);
   MachineController& Machine() const { return *machine_; }
 
@@ -100,6 +102,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void BuildToolButtons(QWidget* central);
   // Every control follows the client area from its place at the first size.
   void BuildResizeRule(QSize first);
+  void FillMostOfTheScreen();
   void ShowChangedLines(ResultKind kind);
 
   void RunTool(Tool tool);
@@ -116,7 +119,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   bool AskExit();
   // Asks to save unsaved changes first; false when the user stays.
   bool SaveChangesFirst();
-  // The exit question, or the save question when there are unsaved changes.
+  // The exit question, then the save question when there are unsaved changes.
   bool MayClose();
   void ShowTitle();
   void UpdateApplyButton();
@@ -126,6 +129,12 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void FollowResultEdit(int position, int modification, int length);
   void OpenProgram();
   void ShowOpened(ProgramDocument::OpenResult opened);
+  // Empties both panes and ends a comparison, for a program to come.
+  void ClearPanes();
+  // The one way a program comes into the source pane, from a file or from
+  // the machine; shownPath goes on the path line.
+  void PutProgram(core::ProgramText program, const QString& shownPath);
+  void ShowLineCount(std::int64_t lines);
   void OpenRecentFile(const QByteArray& path);
   bool IsPanelShown() const;
   void RememberFile(const std::string& localPath);
@@ -136,6 +145,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void CompareWithFile();
   void EscapePressed();
   void EscapeReleased();
+  void FollowTheDialect();
 
   // OperationHost
   Services& HostServices() override { return services_; }
@@ -151,6 +161,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void SelectSourceLine(std::int64_t line) override;
   core::InComments OperationComments() override;
   core::ControlDialect Dialect() override;
+  QString ShowAssumedMode(bool sawDistanceWord) override;
 
   // MachineHost
   bool IsOperationRunning() const override;
@@ -200,6 +211,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   std::unique_ptr<ScalingController> scaling_;
   std::unique_ptr<ScanController> scan_;
   MachineController* machine_ = nullptr;
+  ModeWordWatch* modeWords_ = nullptr;
   // The user let the source's changes go for a program to come, and has not edited since.
   bool changesLetGo_ = false;
   // What starts an operation that asks for inputs first or shows more than

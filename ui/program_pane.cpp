@@ -1,5 +1,7 @@
 #include "ui/program_pane.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -44,8 +46,6 @@ ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
   font.setStyleHint(QFont::Monospace);
   font.setPointSize(9);
   setFont(font);
-  textColour_ = color();
-  backgroundColour_ = paper();
 
   colouring_ = std::make_unique<NcColouring>(*this);
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
@@ -83,6 +83,33 @@ ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
 
   setCaretLineVisible(true);
   setCaretLineBackgroundColor(QColor(234, 241, 252));
+  UnbindRewritingKeys();
+}
+
+void ProgramPane::UnbindRewritingKeys() {
+  // Keys that change lines away from the caret or the typed character:
+  // pressed by chance, or meant for the window (Ctrl+D compares), they
+  // would rewrite the program unseen. Moving, selecting, the clipboard,
+  // undo, deleting at the caret, Tab and zoom stay.
+  using Command = QsciCommand::Command;
+  static constexpr Command kRewriting[] = {
+      Command::SelectionDuplicate,  // Ctrl+D
+      Command::LineCut,             // Ctrl+L
+      Command::LineDelete,          // Ctrl+Shift+L
+      Command::LineCopy,            // Ctrl+Shift+T
+      Command::LineTranspose,       // Ctrl+T
+      Command::SelectionLowerCase,  // Ctrl+U
+      Command::SelectionUpperCase,  // Ctrl+Shift+U
+      Command::DeleteLineLeft,      // Ctrl+Shift+Backspace
+      Command::DeleteLineRight,     // Ctrl+Shift+Delete
+      Command::EditToggleOvertype,  // Insert: typing would then write over the program
+  };
+  for (QsciCommand* command : standardCommands()->commands()) {
+    if (std::find(std::begin(kRewriting), std::end(kRewriting), command->command()) == std::end(kRewriting))
+      continue;
+    command->setKey(0);
+    command->setAlternateKey(0);
+  }
 }
 
 std::string_view ProgramPane::Utf8() const {
@@ -384,7 +411,6 @@ bool ProgramPane::IsEmpty() const { return SendScintilla(SCI_GETLENGTH) == 0; }
 long ProgramPane::LineCount() const { return SendScintilla(SCI_GETLINECOUNT); }
 
 void ProgramPane::SetTextColour(const QColor& colour) {
-  textColour_ = colour;
   setColor(colour);
   SendScintilla(SCI_STYLESETFORE, 0UL, colour);
   if (colour == kOrdinaryText)
@@ -394,7 +420,6 @@ void ProgramPane::SetTextColour(const QColor& colour) {
 }
 
 void ProgramPane::SetBackgroundColour(const QColor& colour) {
-  backgroundColour_ = colour;
   setPaper(colour);
   // All text has the first style; the room right of the lines is painted in the default one.
   SendScintilla(SCI_STYLESETBACK, 0UL, colour);

@@ -67,6 +67,9 @@ class ViewerWindow : public QWidget {
   void ListedTextChanged();
   // The program the picture is of: its folder and name start the PNG dialog.
   void SetProgramPath(const QString& path);
+  // In which mode a program without G90/G91 is drawn, said in the title;
+  // empty for a program that sets its mode.
+  void SetAssumedMode(const QString& assumed);
 
   // How the whole path is shown under the replay.
   static QColor GuideColour(const QColor& colour, const QColor& background);
@@ -101,14 +104,21 @@ class ViewerWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
+  void BuildRunButtons();
+  void BuildOffsetBoxes();
+  void BuildBlockList();
+  void BuildViewButtons();
   void ConnectControls();
   void Load();
   void Unload();
 
   void ResetView();
+  bool ResizeComing() const;
+  void DrawDueGuide();
   void ShowBlockNumber();
   void DrawPath();
   void StartRun();
@@ -190,6 +200,8 @@ class ViewerWindow : public QWidget {
   bool stopAfterBlock_ = false;
 
   bool loaded_ = false;
+  // The dimmed path is still to be drawn, once the window has its size.
+  bool guideDue_ = false;
   bool running_ = false;
   bool pauseAsked_ = false;  // "Пуск" pressed again during a run
   bool viewMoved_ = false;   // zoomed or panned: a new size keeps the view

@@ -34,6 +34,8 @@ struct MachineProfile {
   int receiveSilenceSeconds = 10;
   // How this machine's control reads what a program leaves unsaid.
   ControlDialect dialect;
+
+  bool operator==(const MachineProfile&) const = default;
 };
 
 inline constexpr int kMinBaud = 110;

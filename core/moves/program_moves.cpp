@@ -39,6 +39,8 @@ constexpr const char* kCyclePeckReason = "Q цикла должно быть б�
 constexpr const char* kCycleRepeatsReason = "повторы цикла (L, K): целое число от 0";
 constexpr const char* kCycleTooLongReason = "цикл дал бы больше 10000 движений";
 constexpr const char* kNoMotionReason = "оси без движения (после G80)";
+constexpr const char* kTransformReason =
+    "оси под поворотом, масштабом, отражением или в полярных координатах (G68, G51, G51.1, G16) не читаются";
 // Stands for "the code G… is not read", written with the code.
 constexpr const char* kUnknownCodeReason = "код G не читается";
 
@@ -80,6 +82,10 @@ enum GCode : int {
   kReturnR = 990,
 };
 
+// Modal transforms of the axis words: polar (G16), scaled (G51), mirrored
+// (G51.1), rotated (G68). While one holds, what the axis words mean is not read.
+enum Transform : unsigned { kPolar = 1, kScaled = 2, kMirrored = 4, kRotated = 8 };
+
 bool IsCycle(int motion) { return motion == 73 || (motion >= 81 && motion <= 89); }
 
 // Codes that change nothing in program coordinates: cutter and length
@@ -98,15 +104,6 @@ bool IsIgnoredCode(int code10) {
     case 431:
     case 440:
     case 490:
-    case 540:
-    case 550:
-    case 560:
-    case 570:
-    case 580:
-    case 590:
-    case 591:
-    case 592:
-    case 593:
     case 610:
     case 611:
     case 640:
@@ -131,6 +128,8 @@ struct LineWords {
   int feedMode = -1;
   int retract = -1;
   int nonModal = -1;  // 280, 300, 920, 921, 922
+  int workSystem = -1;
+  unsigned transformsOn = 0, transformsOff = 0;
   bool dwell = false;
   bool machine = false;
   bool toolChange = false;
@@ -265,6 +264,41 @@ void ApplyG(int code10, LineWords& w) {
     case kOriginCancel:
     case kOriginReset:
       w.nonModal = code10;
+      return;
+    case 540:
+    case 550:
+    case 560:
+    case 570:
+    case 580:
+    case 590:
+    case 591:
+    case 592:
+    case 593:
+      w.workSystem = code10;
+      return;
+    case 150:
+      w.transformsOff |= kPolar;
+      return;
+    case 160:
+      w.transformsOn |= kPolar;
+      return;
+    case 500:
+      w.transformsOff |= kScaled;
+      return;
+    case 510:
+      w.transformsOn |= kScaled;
+      return;
+    case 501:
+      w.transformsOff |= kMirrored;
+      return;
+    case 511:
+      w.transformsOn |= kMirrored;
+      return;
+    case 680:
+      w.transformsOn |= kRotated;
+      return;
+    case 690:
+      w.transformsOff |= kRotated;
       return;
     case 650:
     case 660:
@@ -404,19 +438,19 @@ void ReadWords(std::string_view line, LineWords& w) {
 }
 
 struct Plan {
-  int a, b, normal;
+  int a, b;
   char offsetA, offsetB;
 };
 
 Plan PlanOf(Plane plane) {
   switch (plane) {
     case Plane::ZX:
-      return {kZ, kX, kY, 'K', 'I'};
+      return {kZ, kX, 'K', 'I'};
     case Plane::YZ:
-      return {kY, kZ, kX, 'J', 'K'};
+      return {kY, kZ, 'J', 'K'};
     case Plane::XY:
     default:
-      return {kX, kY, kZ, 'I', 'J'};
+      return {kX, kY, 'I', 'J'};
   }
 }
 
@@ -449,15 +483,15 @@ struct MoveReader::Impl {
   std::array<double, 3> offset{};
   std::array<bool, 3> offsetKnown{true, true, true};
   // A drilling cycle's levels and words, kept from line to line.
-  bool returnToR = false;
   bool cycleHasR = false, cycleHasZ = false;
   double cycleR = 0.0, cycleZ = 0.0, cycleQ = 0.0, cycleP = 0.0;
-  int selectedTool = 0;
+  unsigned transforms = 0;
 
   void FeedPiece(std::string_view piece);
   void ReadLine(std::string_view text);
   void ApplyModes(const LineWords& w);
   void ApplyUnits(int units);
+  void SelectWorkSystem(int code10);
   void LoseAxes(const LineWords& w);
   void Refuse(const LineWords& w);
   void Emit(MoveKind kind);
@@ -512,18 +546,29 @@ void MoveReader::Impl::ReadLine(std::string_view text) {
   LineWords w;
   ReadWords(text, w);
   if (w.distance >= 0) sawDistance = state.distanceWritten = true;
+  if (w.workSystem >= 0 && w.reason == nullptr) SelectWorkSystem(w.workSystem);
   if (w.positionLost) {
     Refuse(w);
   } else {
     ApplyModes(w);
     if (w.reason != nullptr) {
-      if (w.motion >= 0) state.motion = w.motion;
+      if (w.motion >= 0) {
+        state.motion = w.motion;
+        state.motionWritten = true;
+      }
       Refuse(w);
     } else {
       Motion(w);
     }
   }
   ++line;
+}
+
+// The program's start is the zero of the first work system it selects; a
+// change to another one leaves the position in it unknown.
+void MoveReader::Impl::SelectWorkSystem(int code10) {
+  if (state.workSystem != 0 && state.workSystem != code10) state.known = {false, false, false};
+  state.workSystem = code10;
 }
 
 void MoveReader::Impl::ApplyUnits(int units) {
@@ -541,21 +586,27 @@ void MoveReader::Impl::ApplyUnits(int units) {
 }
 
 void MoveReader::Impl::ApplyModes(const LineWords& w) {
-  if (w.units >= 0) ApplyUnits(w.units);
+  if (w.units >= 0) {
+    ApplyUnits(w.units);
+    state.unitsWritten = true;
+  }
   if (w.distance >= 0)
     state.distance = w.distance == kAbsolute ? DistanceMode::Absolute : DistanceMode::Incremental;
   if (w.arcDistance >= 0)
     state.arcCentres = w.arcDistance == kArcAbsolute ? ArcCentreMode::Absolute : ArcCentreMode::Relative;
-  if (w.plane >= 0)
+  if (w.plane >= 0) {
     state.plane = w.plane == kPlaneXY ? Plane::XY : w.plane == kPlaneZX ? Plane::ZX : Plane::YZ;
+    state.planeWritten = true;
+  }
   if (w.feedMode >= 0)
     state.feedMode = w.feedMode == kInverseTime ? FeedMode::InverseTime
                      : w.feedMode == kPerMinute ? FeedMode::PerMinute
                                                 : FeedMode::PerRevolution;
-  if (w.retract >= 0) returnToR = w.retract == kReturnR;
+  if (w.retract >= 0) state.cycleReturnToR = w.retract == kReturnR;
   if (w.Has('F')) state.feed = w.Value('F');
   if (w.Has('S')) state.spindle = w.Value('S');
-  if (w.Has('T')) selectedTool = WholeNumber(w.Value('T'));
+  if (w.Has('T')) state.selectedTool = WholeNumber(w.Value('T'));
+  transforms = (transforms & ~w.transformsOff) | w.transformsOn;
   if (w.spindleTurn >= 0) state.spindleTurn = w.spindleTurn;
 }
 
@@ -672,6 +723,7 @@ bool MoveReader::Impl::IsFullCircle(const LineWords& w) const {
 void MoveReader::Impl::Motion(LineWords& w) {
   if (w.motion >= 0) {
     state.motion = w.motion;
+    state.motionWritten = true;
     // A cycle's levels and words last until the cycle ends.
     if (!IsCycle(w.motion)) {
       cycleHasR = cycleHasZ = false;
@@ -679,7 +731,7 @@ void MoveReader::Impl::Motion(LineWords& w) {
     }
   }
   if (w.toolChange) {
-    state.tool = selectedTool;
+    state.tool = state.selectedTool;
     Emit(MoveKind::ToolChange);
   }
   if (w.dwell) {
@@ -691,7 +743,9 @@ void MoveReader::Impl::Motion(LineWords& w) {
     Prepare(MoveKind::Dwell).seconds = seconds;
     sink.OnMove(move);
   }
-  const char* why = (w.seen & kUvwBits) != 0 ? kUvwReason : nullptr;
+  const char* why = (w.seen & kUvwBits) != 0                       ? kUvwReason
+                    : transforms != 0 && (w.seen & kAxisBits) != 0 ? kTransformReason
+                                                                   : nullptr;
   if (why == nullptr) {
     if (w.nonModal == kOriginSet) {
       SetOrigin(w);
@@ -861,8 +915,8 @@ const char* MoveReader::Impl::Cycle(const LineWords& w) {
   l.r = incremental ? z0 + cycleR : cycleR;
   l.rKnown = !incremental || z0Known;
   l.bottom = incremental ? l.r + cycleZ : cycleZ;
-  l.clear = returnToR ? l.r : std::max(z0, l.r);
-  l.clearKnown = returnToR ? l.rKnown : l.rKnown && z0Known;
+  l.clear = state.cycleReturnToR ? l.r : std::max(z0, l.r);
+  l.clearKnown = state.cycleReturnToR ? l.rKnown : l.rKnown && z0Known;
   for (long i = 0; i < repeats; ++i) {
     if (state.position[kZ] < l.r) MoveZ(MoveKind::Rapid, l.r, l.rKnown);
     std::array<double, 3> end = state.position;

@@ -24,6 +24,8 @@ struct ControlDialect {
   ArcCentreMode arcCentres = ArcCentreMode::Relative;
   // The address letters that scaling divides, upper case.
   std::string scaledLetters = "XYZIJKR";
+
+  bool operator==(const ControlDialect&) const = default;
 };
 
 enum class MoveKind : unsigned char {
@@ -75,6 +77,11 @@ struct UnreadLine {
 struct ModalState {
   DistanceMode distance = DistanceMode::Incremental;
   bool distanceWritten = false;  // a G90/G91 has been read
+  // A G17/G18/G19, a G20/G21 and a G0 to G3 (or a cycle) have been read: the
+  // restart block restores only what the program set.
+  bool planeWritten = false;
+  bool unitsWritten = false;
+  bool motionWritten = false;
   ArcCentreMode arcCentres = ArcCentreMode::Relative;
   Plane plane = Plane::XY;
   Units units = Units::Millimetres;
@@ -86,6 +93,9 @@ struct ModalState {
   std::int32_t tool = 0;
   std::array<double, 3> position{};  // program coordinates
   std::array<bool, 3> known{true, true, true};
+  std::int32_t selectedTool = 0;  // the last T, which the next M6 puts in the spindle
+  bool cycleReturnToR = false;    // G99; G98 (the start level) otherwise
+  int workSystem = 0;             // 540 for G54 … 593 for G59.3; 0 before any
 };
 
 // Whoever takes the moves as they are read.
@@ -97,7 +107,12 @@ class MoveSink {
 };
 
 // Reads a program fed in pieces of any size (cut anywhere, CR LF included),
-// linear in its length. Every move goes to the sink in order.
+// linear in its length. Every move goes to the sink in order. Lines end at
+// CR LF, as in the source pane's text (a lone CR or LF is an ordinary
+// character). Before any G90/G91 the dialect's mode holds; before any G20/G21
+// millimetres; the program starts at program zero with every axis known.
+// An unread line loses the axes it names (every axis after flow, calls or a
+// change of work system); its modes still hold.
 class MoveReader {
  public:
   MoveReader(const ControlDialect& dialect, MoveSink& sink);

@@ -156,7 +156,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
 
     // A dialog made afresh shows what was kept.
     dialog->close();
-    MachineProfilesDialog again(services->Settings());
+    MachineProfilesDialog again(*services);
     QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("profileName"))->text(), QStringLiteral("Токарный"));
     QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("profileLeader"))->value(), 40);
     QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("profileScaledLetters"))->currentText(),
@@ -180,6 +180,9 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(!StopButton()->isVisible());
     QCOMPARE(SourceText(), before);
     QCOMPARE(Action("sendAction")->shortcut(), QKeySequence(Qt::Key_F9));
+    // Another program opened: what was said of this one's send goes.
+    OpenProgramWith("N7 M30");
+    QCOMPARE(Status(), QString());
   }
 
   // "Прервать" while the machine holds XOFF says the blocks it has whole,
@@ -510,6 +513,29 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(WaitUntil(
         [&] { return !form->Machine().IsBusy() && machine->Received().size() >= std::size_t(sent.size()); }));
     QCOMPARE(QByteArray::fromStdString(machine->Received()), sent);
+  }
+
+  // A typed entry that names no line is refused by its message, the source unlocked.
+  void sendFromALineThatIsNotThere_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("past the lines") << QStringLiteral("N40") << QStringLiteral("В программе нет кадра N40");
+    QTest::newRow("19 digits") << QStringLiteral("9999999999999999999")
+                               << QStringLiteral("В программе нет кадра 9999999999999999999");
+    QTest::newRow("not a number") << QStringLiteral("N1,5")
+                                  << QStringLiteral("«N1,5» — не номер строки и не N-номер");
+  }
+  void sendFromALineThatIsNotThere() {
+    QFETCH(QString, entry);
+    QFETCH(QString, message);
+    UseMachine();
+    OpenProgramWith("N10 G90 X1\r\nN20 X2");
+    services->AnswerInput(entry);
+    services->AnswerMessage(MessageAnswer::Ok);
+    Action("sendFromLineAction")->trigger();
+    QCOMPARE(LastMessage(), message);
+    QVERIFY(!form->Machine().IsBusy());
+    CheckApplyWorks();
   }
 
   void portMissingIsSaid() {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,8 +169,17 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
   void placementKeptBetweenRuns() {
     QTemporaryDir settingsDir;
     QSettings settings(settingsDir.filePath(QStringLiteral("placement.ini")), QSettings::IniFormat);
+    // The first start fills most of the 1600x1200 screen, centred, where the
+    // twips size alone gave 718x740 and cut long lines.
     form->KeepPlacementIn(&settings);
-    form->resize(form->width() + 123, form->height() + 45);
+    const QRect screen = form->screen()->availableGeometry();
+    QVERIFY2(form->frameGeometry().width() >= screen.width() * 85 / 100 &&
+                 form->frameGeometry().height() >= screen.height() * 85 / 100,
+             qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
+    QVERIFY(screen.contains(form->frameGeometry()));
+    QVERIFY((form->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
+    testing::SaveScreenshot(form.get(), QStringLiteral("main_first_start.png"));
+    form->resize(form->width() - 123, form->height() - 45);
     const QSize size = form->size();
     CloseAndCheck();
 
@@ -193,12 +203,12 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
       SourcePane()->setText({});
       const auto states = EnabledStates();
       QColor colourDuringWait;
-      services->DuringWait([&] { colourDuringWait = SourcePane()->TextColour(); });
+      services->DuringWait([&] { colourDuringWait = SourcePane()->color(); });
       const double waited = services->waitedTotal;
       QTest::mouseClick(ToolButton(static_cast<Tool>(i)), Qt::LeftButton);
       QCOMPARE(SourcePane()->text(), kNotice);
       QCOMPARE(colourDuringWait, QColor(255, 0, 0));
-      QCOMPARE(SourcePane()->TextColour(), QColor(0, 0, 0));
+      QCOMPARE(SourcePane()->color(), QColor(0, 0, 0));
       QVERIFY(services->waitedTotal - waited >= 1.0);
       QCOMPARE(EnabledStates(), states);
       QVERIFY(WorkArea()->isEnabled());
@@ -310,7 +320,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     std::vector<std::pair<QColor, QColor>> seen;  // (source, result) backgrounds in each wait
     for (int k = 0; k < 3; ++k)
       services->DuringWait([&] {
-        seen.emplace_back(SourcePane()->BackgroundColour(), ResultPane()->BackgroundColour());
+        seen.emplace_back(SourcePane()->paper(), ResultPane()->paper());
         QVERIFY(!ApplyButton()->isEnabled());
       });
     QTest::mouseClick(ApplyButton(), Qt::LeftButton);
@@ -322,7 +332,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QCOMPARE(seen[1].first, yellow);
     QCOMPARE(seen[2].second, white);
     QCOMPARE(seen[2].first, yellow);
-    QCOMPARE(SourcePane()->BackgroundColour(), white);
+    QCOMPARE(SourcePane()->paper(), white);
     QVERIFY(ApplyButton()->isEnabled());
 
     // An empty result cannot be applied over the program.
@@ -461,6 +471,9 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
       QVERIFY(!call.text.contains(QStringLiteral("2011")));
       QVERIFY(call.text.endsWith(QStringLiteral("\r\n") + QString(60, QLatin1Char('='))));
       QVERIFY(call.text.contains(QStringLiteral("\r\nПростенькая графическая прорисовка\r\n")));
+      // What came since: the comparison and the machine link.
+      QVERIFY(call.text.contains(QStringLiteral("Сравнение двух программ или программы со станком")));
+      QVERIFY(call.text.contains(QStringLiteral("передача программ на станок")));
     }
     QCOMPARE(Logo()->cursor().shape(), Qt::BitmapCursor);
   }
@@ -479,6 +492,26 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QCOMPARE(form->Document().OpenedTitle(), QStringLiteral("a.nc"));
     QCOMPARE(form->Document().OpenedFolder(), dir->path() + QLatin1Char('/'));
     QVERIFY(form->Document().SaveTarget().isEmpty());
+  }
+
+  // The count showed 282 for a program that "<<<" had made two lines.
+  void lineCountFollowsEditsAndTheApply() {
+    QByteArray program;
+    for (int i = 1; i <= 282; ++i) program += "N" + QByteArray::number(i) + " X1\r\n";
+    WriteAll(Path("a.nc"), program);
+    Open(Path("a.nc"));
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:282"));
+    SetResultBytes("N1 X1\r\nM30");
+    ApplyButton()->click();
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:2"));
+    SourcePane()->append(QStringLiteral("\r\nM02"));
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:3"));
+    SourcePane()->undo();
+    SourcePane()->undo();
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:282"));
+    SourcePane()->selectAll();
+    SourcePane()->removeSelectedText();
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:0"));
   }
 
   void cancelledOpenChangesNothing() {
@@ -675,5 +708,12 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
   }
 };
 
-QTEST_MAIN(MainWindowTest)
+// A screen as large as the one the window's first start is measured on.
+int main(int argc, char** argv) {
+  QTemporaryDir dir;
+  stankopis::ui::testing::UseLargeOffscreenScreen(dir.filePath(QStringLiteral("screen.json")));
+  QApplication app(argc, argv);
+  MainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "test_main_window.moc"

@@ -56,10 +56,9 @@ void EditorFixture::ShowEditor(const link::LineWatch& lineWatch) {
 
 void EditorFixture::CloseAndCheck() {
   if (form->isVisible()) {
-    // Unsaved changes are let go; the exit question is answered Yes.
-    services->AnswerMessage([](const MessageCall& call) {
-      return call.buttons == MessageButtons::YesNoCancel ? MessageAnswer::No : MessageAnswer::Yes;
-    });
+    // The exit question is answered Yes; unsaved changes are then let go.
+    services->AnswerMessage(MessageAnswer::Yes);
+    if (form->Document().HasUnsavedChanges()) services->AnswerMessage(MessageAnswer::No);
     QVERIFY(form->close());
   }
   form.reset();
