@@ -28,7 +28,14 @@ std::string ModesBlock(const ModalState& state) {
   if (state.distanceWritten) word('G', state.distance == DistanceMode::Absolute ? "90" : "91");
   if (state.planeWritten) word('G', state.plane == Plane::XY ? "17" : state.plane == Plane::ZX ? "18" : "19");
   if (state.unitsWritten) word('G', state.units == Units::Inches ? "20" : "21");
-  if (state.tool != 0) word('T', std::to_string(state.tool));
+  // 540 … 593: G54 … G59.3.
+  if (state.workSystem != 0) {
+    std::string code = std::to_string(state.workSystem / 10);
+    if (state.workSystem % 10 != 0) code.append(".").append(std::to_string(state.workSystem % 10));
+    word('G', code);
+  }
+  // The tool the next M6 takes, as the program last chose it.
+  if (state.selectedTool != 0) word('T', std::to_string(state.selectedTool));
   if (state.spindle != 0.0) word('S', TrimmedNumberText(state.spindle));
   if (state.spindleTurn == 3 || state.spindleTurn == 4) word('M', std::to_string(state.spindleTurn));
   if (state.motionWritten && state.motion >= 0 && state.motion <= 3) word('G', std::to_string(state.motion));
@@ -119,6 +126,10 @@ std::string RestartMessage(const RestartPoint& point) {
   message.append("Перед этим кадром инструмент должен стоять в точке X").append(point.x);
   message.append(" Y").append(point.y).append(" Z").append(point.z);
   message.append(point.absolute ? " (абсолютные координаты)." : " (приращения от начала программы).");
+  if (point.x == "?" || point.y == "?" || point.z == "?")
+    message.append(
+        "\r\n«?»: после возврата в точку или смены системы координат программа не задаёт положения по этой "
+        "оси.");
   if (point.block.empty()) {
     message.append("\r\nКадр восстановления не нужен: строки до этого кадра не задают режимов.");
   } else {

@@ -23,9 +23,10 @@ RestartLine FindRestartLine(std::string_view text, std::string_view entry);
 struct RestartPoint {
   std::int64_t line = 0;  // from 0
   // The modes the lines before leave, as the control reads them: G90/G91,
-  // G17/G18/G19, G20/G21 and G0 to G3 where the program set them, the tool
-  // in the spindle, S with M3/M4, and F, as one block ("G90 G17 G21 T5 S1200
-  // M3 G1 F300"); empty when those lines set none of them.
+  // G17/G18/G19, G20/G21, the work system G54 to G59.3 and G0 to G3 where
+  // the program set them, the last T, S with M3/M4, and F, as one block
+  // ("G90 G17 G21 G54 T5 S1200 M3 G1 F300"); empty when those lines set none
+  // of them.
   std::string block;
   bool absolute = false;  // the lines before end in G90, or leave the dialect's G90
   // The position before the line in program coordinates (under G91 the

@@ -19,30 +19,35 @@ constexpr double kMillimetresPerInch = 25.4;
 constexpr long kMostMovesOfALine = 10000;
 
 // Why a line is not followed (UTF-8).
-constexpr const char* kParameterReason =
-    "параметр или выражение: значение известно только при работе программы";
-constexpr const char* kFlowReason =
-    "ход программы (o-слово, WHILE, GOTO, IF) не читается: положение неизвестно";
-constexpr const char* kCallReason =
-    "вызов подпрограммы (M98, M99, G65, G66) не читается: положение неизвестно";
-constexpr const char* kUvwReason = "слова U, V, W не читаются";
-constexpr const char* kNoNumberReason = "слово без числа";
-constexpr const char* kUnknownWordReason = "неизвестное слово";
-constexpr const char* kForeignCharacterReason = "знак вне комментария, которого нет в G-коде";
-constexpr const char* kNoCentreReason = "дуга без центра: нет I, J, K или R";
-constexpr const char* kRadiusClosedReason = "дуга по R кончается в своём начале";
-constexpr const char* kRadiusShortReason = "радиус R меньше половины хорды";
-constexpr const char* kTurnsReason = "P дуги: целое число от 1";
-constexpr const char* kCycleLevelsReason = "цикл без Z или R";
-constexpr const char* kCyclePlaneReason = "цикл сверления в плоскости G18/G19 не читается";
-constexpr const char* kCyclePeckReason = "Q цикла должно быть больше 0";
-constexpr const char* kCycleRepeatsReason = "повторы цикла (L, K): целое число от 0";
-constexpr const char* kCycleTooLongReason = "цикл дал бы больше 10000 движений";
-constexpr const char* kNoMotionReason = "оси без движения (после G80)";
-constexpr const char* kTransformReason =
-    "оси под поворотом, масштабом, отражением или в полярных координатах (G68, G51, G51.1, G16) не читаются";
+struct Reason {
+  UnreadKind kind;
+  const char* text;
+};
+constexpr Reason kParameterReason{UnreadKind::Expression,
+                                  "параметр или выражение: значение известно только при работе программы"};
+constexpr Reason kFlowReason{UnreadKind::Flow,
+                             "ход программы (o-слово, WHILE, GOTO, IF) не читается: положение неизвестно"};
+constexpr Reason kCallReason{UnreadKind::Call,
+                             "вызов подпрограммы (M98, M99, G65, G66) не читается: положение неизвестно"};
+constexpr Reason kUvwReason{UnreadKind::Code, "слова U, V, W не читаются"};
+constexpr Reason kNoNumberReason{UnreadKind::Block, "слово без числа"};
+constexpr Reason kUnknownWordReason{UnreadKind::Block, "неизвестное слово"};
+constexpr Reason kForeignCharacterReason{UnreadKind::Block, "знак вне комментария, которого нет в G-коде"};
+constexpr Reason kNoCentreReason{UnreadKind::Block, "дуга без центра: нет I, J, K или R"};
+constexpr Reason kRadiusClosedReason{UnreadKind::Block, "дуга по R кончается в своём начале"};
+constexpr Reason kRadiusShortReason{UnreadKind::Block, "радиус R меньше половины хорды"};
+constexpr Reason kTurnsReason{UnreadKind::Block, "P дуги: целое число от 1"};
+constexpr Reason kCycleLevelsReason{UnreadKind::Block, "цикл без Z или R"};
+constexpr Reason kCyclePlaneReason{UnreadKind::Code, "цикл сверления в плоскости G18/G19 не читается"};
+constexpr Reason kCyclePeckReason{UnreadKind::Block, "Q цикла должно быть больше 0"};
+constexpr Reason kCycleRepeatsReason{UnreadKind::Block, "повторы цикла (L, K): целое число от 0"};
+constexpr Reason kCycleTooLongReason{UnreadKind::Block, "цикл дал бы больше 10000 движений"};
+constexpr Reason kNoMotionReason{UnreadKind::Block, "оси без движения (после G80)"};
+constexpr Reason kTransformReason{
+    UnreadKind::Code,
+    "оси под поворотом, масштабом, отражением или в полярных координатах (G68, G51, G51.1, G16) не читаются"};
 // Stands for "the code G… is not read", written with the code.
-constexpr const char* kUnknownCodeReason = "код G не читается";
+constexpr Reason kUnknownCodeReason{UnreadKind::Code, "код G не читается"};
 
 constexpr std::uint32_t Bit(char letter) { return 1u << (letter - 'A'); }
 constexpr std::uint32_t kAxisBits = Bit('X') | Bit('Y') | Bit('Z');
@@ -134,13 +139,13 @@ struct LineWords {
   bool machine = false;
   bool toolChange = false;
   int spindleTurn = -1;
-  const char* reason = nullptr;
+  const Reason* reason = nullptr;
   int unknownCode = -1;  // a G code the reading does not know, for its reason
   bool positionLost = false;
 
   bool Has(char letter) const { return (seen & Bit(letter)) != 0; }
   double Value(char letter) const { return value[static_cast<std::size_t>(letter - 'A')]; }
-  void Refuse(const char* why) {
+  void Refuse(const Reason* why) {
     if (reason == nullptr) reason = why;
   }
 };
@@ -302,13 +307,13 @@ void ApplyG(int code10, LineWords& w) {
       return;
     case 650:
     case 660:
-      w.Refuse(kCallReason);
+      w.Refuse(&kCallReason);
       w.positionLost = true;
       return;
     default:
       if (IsIgnoredCode(code10)) return;
       if (w.reason == nullptr) w.unknownCode = code10;
-      w.Refuse(kUnknownCodeReason);
+      w.Refuse(&kUnknownCodeReason);
   }
 }
 
@@ -324,7 +329,7 @@ void ApplyM(int code, LineWords& w) {
       return;
     case 98:
     case 99:
-      w.Refuse(kCallReason);
+      w.Refuse(&kCallReason);
       w.positionLost = true;
       return;
     default:
@@ -355,10 +360,10 @@ std::size_t ReadKeyword(std::string_view line, std::size_t p, LineWords& w) {
   std::size_t q = p;
   while (q < line.size() && IsLetter(line[q])) ++q;
   if (IsFlowKeyword(line.substr(p, q - p))) {
-    w.Refuse(kFlowReason);
+    w.Refuse(&kFlowReason);
     w.positionLost = true;
   } else {
-    w.Refuse(kUnknownWordReason);
+    w.Refuse(&kUnknownWordReason);
   }
   return q;
 }
@@ -367,7 +372,7 @@ std::size_t ReadKeyword(std::string_view line, std::size_t p, LineWords& w) {
 std::size_t ReadOWord(std::string_view line, std::size_t p, LineWords& w) {
   std::size_t q = SkipBlanks(line, p + 1);
   if (q < line.size() && (line[q] == '<' || line[q] == '#' || line[q] == '[')) {
-    w.Refuse(kFlowReason);
+    w.Refuse(&kFlowReason);
     w.positionLost = true;
     return line.size();
   }
@@ -384,13 +389,13 @@ std::size_t ReadWord(std::string_view line, std::size_t p, LineWords& w) {
   std::size_t signAt = q;
   if (signAt < line.size() && (line[signAt] == '-' || line[signAt] == '+')) ++signAt;
   if (signAt < line.size() && (line[signAt] == '#' || line[signAt] == '[')) {
-    w.Refuse(kParameterReason);
+    w.Refuse(&kParameterReason);
     w.seen |= Bit(letter) & (kAxisBits | kUvwBits);
     return signAt;
   }
   const NumberRun run = ReadRun(line, q);
   if (!run.digit) {
-    if (letter != 'N') w.Refuse(kNoNumberReason);
+    if (letter != 'N') w.Refuse(&kNoNumberReason);
     return run.to > p + 1 ? run.to : p + 1;
   }
   if (letter == 'G') {
@@ -423,15 +428,15 @@ void ReadWords(std::string_view line, LineWords& w) {
     } else if (OpensComment(c)) {
       p = CommentEnd(line, p, line.size());
     } else if (c == '#') {
-      w.Refuse(kParameterReason);
+      w.Refuse(&kParameterReason);
       ++p;
     } else if (c == '[') {
-      w.Refuse(kParameterReason);
+      w.Refuse(&kParameterReason);
       p = BracketEnd(line, p);
     } else if (c == ',') {
       p = SkipCommaWord(line, p);
     } else {
-      if (static_cast<unsigned char>(c) >= 0x80) w.Refuse(kForeignCharacterReason);
+      if (static_cast<unsigned char>(c) >= 0x80) w.Refuse(&kForeignCharacterReason);
       ++p;
     }
   }
@@ -505,9 +510,9 @@ struct MoveReader::Impl {
   void Motion(LineWords& w);
   bool IsFullCircle(const LineWords& w) const;
   bool Arc(const LineWords& w, const std::array<double, 3>& end, const std::array<bool, 3>& known,
-           const char*& why);
-  const char* Cycle(const LineWords& w);
-  const char* CycleWords(const LineWords& w, long& repeats);
+           const Reason*& why);
+  const Reason* Cycle(const LineWords& w);
+  const Reason* CycleWords(const LineWords& w, long& repeats);
   void Hole(const CycleLevels& levels);
   void MoveZ(MoveKind kind, double z, bool known);
   void CycleDwell();
@@ -623,8 +628,9 @@ void MoveReader::Impl::Refuse(const LineWords& w) {
   LoseAxes(w);
   unread.line = line;
   const int code = w.unknownCode;
-  if (w.reason != kUnknownCodeReason || code < 0) {
-    unread.reason = w.reason;
+  unread.kind = w.reason->kind;
+  if (w.reason != &kUnknownCodeReason || code < 0) {
+    unread.reason = w.reason->text;
   } else {
     unread.reason = "код G" + std::to_string(code / 10);
     if (code % 10 != 0) unread.reason += "." + std::to_string(code % 10);
@@ -743,9 +749,9 @@ void MoveReader::Impl::Motion(LineWords& w) {
     Prepare(MoveKind::Dwell).seconds = seconds;
     sink.OnMove(move);
   }
-  const char* why = (w.seen & kUvwBits) != 0                       ? kUvwReason
-                    : transforms != 0 && (w.seen & kAxisBits) != 0 ? kTransformReason
-                                                                   : nullptr;
+  const Reason* why = (w.seen & kUvwBits) != 0                       ? &kUvwReason
+                      : transforms != 0 && (w.seen & kAxisBits) != 0 ? &kTransformReason
+                                                                     : nullptr;
   if (why == nullptr) {
     if (w.nonModal == kOriginSet) {
       SetOrigin(w);
@@ -757,7 +763,7 @@ void MoveReader::Impl::Motion(LineWords& w) {
       MachineMove(w);
     } else if ((w.seen & kAxisBits) != 0 || IsFullCircle(w)) {
       if (state.motion == 80) {
-        why = kNoMotionReason;
+        why = &kNoMotionReason;
       } else if (IsCycle(state.motion)) {
         why = Cycle(w);
       } else if (state.motion >= 2) {
@@ -780,7 +786,7 @@ void MoveReader::Impl::Motion(LineWords& w) {
 }
 
 bool MoveReader::Impl::Arc(const LineWords& w, const std::array<double, 3>& end,
-                           const std::array<bool, 3>& known, const char*& why) {
+                           const std::array<bool, 3>& known, const Reason*& why) {
   const Plan plan = PlanOf(state.plane);
   const std::array<double, 3> start = state.position;
   std::array<double, 3> centre = start;
@@ -788,7 +794,7 @@ bool MoveReader::Impl::Arc(const LineWords& w, const std::array<double, 3>& end,
   if (w.Has('P')) {
     const double p = w.Value('P');
     if (!(p >= 1.0 && p <= 1e9 && p == std::floor(p))) {
-      why = kTurnsReason;
+      why = &kTurnsReason;
       return false;
     }
     turns = static_cast<int>(p);
@@ -799,7 +805,7 @@ bool MoveReader::Impl::Arc(const LineWords& w, const std::array<double, 3>& end,
     const double da = end[plan.a] - start[plan.a], db = end[plan.b] - start[plan.b];
     const double chord = std::hypot(da, db);
     if (chord == 0.0) {
-      why = kRadiusClosedReason;
+      why = &kRadiusClosedReason;
       return false;
     }
     const double half = chord / 2.0;
@@ -807,7 +813,7 @@ bool MoveReader::Impl::Arc(const LineWords& w, const std::array<double, 3>& end,
     // A radius a rounding short of half the chord is a half circle.
     if (h2 < 0.0) {
       if (std::fabs(r) < half * (1.0 - 1e-9)) {
-        why = kRadiusShortReason;
+        why = &kRadiusShortReason;
         return false;
       }
       h2 = 0.0;
@@ -824,7 +830,7 @@ bool MoveReader::Impl::Arc(const LineWords& w, const std::array<double, 3>& end,
     centre[plan.a] = absolute ? oa : start[plan.a] + oa;
     centre[plan.b] = absolute ? ob : start[plan.b] + ob;
   } else {
-    why = kNoCentreReason;
+    why = &kNoCentreReason;
     return false;
   }
   state.position = end;
@@ -882,32 +888,32 @@ void MoveReader::Impl::Hole(const CycleLevels& l) {
   MoveZ(MoveKind::Rapid, l.clear, l.clearKnown);
 }
 
-const char* MoveReader::Impl::CycleWords(const LineWords& w, long& repeats) {
-  if (state.plane != Plane::XY) return kCyclePlaneReason;
+const Reason* MoveReader::Impl::CycleWords(const LineWords& w, long& repeats) {
+  if (state.plane != Plane::XY) return &kCyclePlaneReason;
   if (w.Has('R')) cycleR = w.Value('R');
   if (w.Has('Z')) cycleZ = w.Value('Z');
   if (w.Has('Q')) cycleQ = w.Value('Q');
   if (w.Has('P')) cycleP = w.Value('P');
   cycleHasR = cycleHasR || w.Has('R');
   cycleHasZ = cycleHasZ || w.Has('Z');
-  if (!cycleHasR || !cycleHasZ) return kCycleLevelsReason;
+  if (!cycleHasR || !cycleHasZ) return &kCycleLevelsReason;
   const bool pecks = state.motion == 73 || state.motion == 83;
-  if (pecks && !(cycleQ > 0.0)) return kCyclePeckReason;
+  if (pecks && !(cycleQ > 0.0)) return &kCyclePeckReason;
   double count = 1.0;
   if (w.Has('L') || w.Has('K')) {
     count = w.Value(w.Has('L') ? 'L' : 'K');
-    if (!(count >= 0.0 && count == std::floor(count))) return kCycleRepeatsReason;
+    if (!(count >= 0.0 && count == std::floor(count))) return &kCycleRepeatsReason;
   }
   const double depth = std::fabs(cycleZ - (state.distance == DistanceMode::Absolute ? cycleR : 0.0));
   const double perHole = pecks ? 4.0 + 3.0 * std::ceil(depth / cycleQ) : 6.0;
-  if (!(count * perHole <= static_cast<double>(kMostMovesOfALine))) return kCycleTooLongReason;
+  if (!(count * perHole <= static_cast<double>(kMostMovesOfALine))) return &kCycleTooLongReason;
   repeats = static_cast<long>(count);
   return nullptr;
 }
 
-const char* MoveReader::Impl::Cycle(const LineWords& w) {
+const Reason* MoveReader::Impl::Cycle(const LineWords& w) {
   long repeats = 0;
-  if (const char* why = CycleWords(w, repeats)) return why;
+  if (const Reason* why = CycleWords(w, repeats)) return why;
   const bool incremental = state.distance == DistanceMode::Incremental;
   const double z0 = state.position[kZ];
   const bool z0Known = state.known[kZ];

@@ -66,10 +66,20 @@ struct Move {
   std::int32_t tool = 0;  // the tool in the spindle (ToolChange: the new one)
 };
 
+// What kind of thing a line holds that the reading cannot follow.
+enum class UnreadKind : unsigned char {
+  Expression,  // parameters and expressions: #1, [#1+2], #<name>
+  Flow,        // o-word control flow, WHILE, GOTO, IF
+  Call,        // subprogram and macro calls: M98, M99, G65, G66
+  Code,        // codes the reading does not follow: G71, G38.2, G87, G68 …, U/V/W
+  Block,       // what a control would refuse: a word without a number, an arc or cycle its words do not make
+};
+
 // A line the reading could not follow, and why (UTF-8, Russian).
 struct UnreadLine {
   std::int64_t line = 0;  // from 0
   std::string reason;
+  UnreadKind kind = UnreadKind::Block;
 };
 
 // The modal state between lines: what the restart block restores and what a

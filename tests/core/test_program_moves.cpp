@@ -264,6 +264,27 @@ TEST(ProgramMoves, LinesItCannotFollowAreNamed) {
   });
 }
 
+// The kind lets a rewrite refuse parameters, flow and calls by rule rather than by their text.
+TEST(ProgramMoves, UnreadLinesSayTheirKind) {
+  const struct {
+    const char* program;
+    UnreadKind kind;
+  } cases[] = {
+      {"G1 X#1", UnreadKind::Expression},   {"#<a>=1", UnreadKind::Expression},
+      {"o100 while [1]", UnreadKind::Flow}, {"GOTO 5", UnreadKind::Flow},
+      {"M98 P10", UnreadKind::Call},        {"G65 P1", UnreadKind::Call},
+      {"G71 U1", UnreadKind::Code},         {"G16 X1", UnreadKind::Code},
+      {"G1 X", UnreadKind::Block},          {"G2 X1", UnreadKind::Block},
+      {"G83 X1 Z-1 R1", UnreadKind::Block},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const ProgramMoves read = ReadMoves(Lines(c.program), kAbsolute);
+    ASSERT_EQ(read.unread.size(), 1u);
+    EXPECT_EQ(read.unread[0].kind, c.kind);
+  }
+}
+
 TEST(ProgramMoves, DrillingCycles) {
   ExpectTraces({
       {"G81 back to the start level (G98)", "G0 Z10|G81 X1 Y2 Z-3 R2 F50|X5|G80 G0 X0",

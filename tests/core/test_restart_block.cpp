@@ -90,6 +90,15 @@ TEST(RestartBlock, ModesAsTheControlReadsThem) {
       {"no G90/G91 under G91", "G1 X10 Y5\r\nX12 Y7\r\nX0", 2, {}, "G1", false, "22", "12", "0"},
       {"after a reference return", "G90 G0 X5 Y5 Z5\r\nG28 Z10\r\nX1", 2, {}, "G90 G0", true, "5", "5", "?"},
       {"past the last line", "G91 X1\r\nX2", 9, {}, "G91", false, "3", "0", "0"},
+      {"work system and a tool chosen after the last change",
+       "G55 T1 M6\r\nT2\r\nG59.1 G90 X1\r\nX2",
+       3,
+       {},
+       "G90 G59.1 T2",
+       true,
+       "1",
+       "?",
+       "?"},
   };
   for (const auto& c : cases) {
     const RestartPoint point = BuildRestart(c.text, c.line, c.dialect);
@@ -111,6 +120,15 @@ TEST(RestartBlock, MessageSaysWhereTheToolStands) {
             "Передача с кадра 2.\r\nПеред этим кадром инструмент должен стоять в точке X1 Y0 Z0 "
             "(приращения от начала программы).\r\nКадр восстановления не нужен: строки до этого кадра не "
             "задают режимов.");
+}
+
+TEST(RestartBlock, MessageSaysWhichAxesAreUnknown) {
+  const RestartPoint point = BuildRestart("G90 G0 X5 Y5 Z5\r\nG28 Z10\r\nX1", 2);
+  EXPECT_EQ(
+      RestartMessage(point),
+      "Передача с кадра 3.\r\nПеред этим кадром инструмент должен стоять в точке X5 Y5 Z? "
+      "(абсолютные координаты).\r\n«?»: после возврата в точку или смены системы координат программа не "
+      "задаёт положения по этой оси.\r\nСначала будет передан кадр восстановления: G90 G0");
 }
 
 TEST(RestartBlock, AnyBytes) {
