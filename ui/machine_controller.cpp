@@ -300,6 +300,12 @@ void MachineController::ReceiveFinished(link::ReceiveOutcome outcome) {
   machineHost_.OpenReceived(program, title);
 }
 
+bool MachineController::CloseProfiles() {
+  if (!dialog_ || !dialog_->isVisible()) return true;
+  dialog_->close();
+  return !dialog_->isVisible();
+}
+
 void MachineController::ForgetLastTransfer() {
   if (!IsBusy()) ShowStatus({}, false);
 }
