@@ -183,7 +183,7 @@ class DialectTest : public QObject, public testing::EditorFixture {
     ShowViewer();
     QCOMPARE(Extents(), QStringLiteral("X: 0 … 20\nY: 0 … 20"));
     Action("profilesAction")->trigger();
-    MachineProfilesDialog* dialog = form->Machine().ProfilesDialog();
+    auto* dialog = form->findChild<MachineProfilesDialog*>();
     dialog->findChild<QComboBox*>(QStringLiteral("profileDefaultMode"))
         ->setCurrentText(QStringLiteral("G90 — в абсолютных"));
     dialog->findChild<QPushButton*>(QStringLiteral("saveProfilesButton"))->click();
