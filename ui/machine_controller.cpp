@@ -292,6 +292,12 @@ void MachineController::ReceiveFinished(int outcome) {
   machineHost_.OpenReceived(program, title);
 }
 
+bool MachineController::CloseProfiles() {
+  if (!dialog_ || !dialog_->isVisible()) return true;
+  dialog_->close();
+  return !dialog_->isVisible();
+}
+
 void MachineController::ForgetLastTransfer() {
   if (!IsBusy()) ShowStatus({}, false);
 }

@@ -74,6 +74,9 @@ class MachineController : public QObject {
   void Stop();
   // Empties the status line of a transfer that has ended.
   void ForgetLastTransfer();
+  // Closes "Настройки станков…" as its "Закрыть" does, asking about edits not
+  // saved; false when the user keeps it open.
+  bool CloseProfiles();
   // Takes the current profile from the settings again.
   void ReloadProfile();
   // Whether the source program holds a G90 or G91: without one, the status

@@ -653,7 +653,7 @@ bool MainWindow::SaveChangesFirst() {
 
 // The exit question comes first, with "Нет" its default: Esc and then Enter
 // keep the window and the file as they are.
-bool MainWindow::MayClose() { return AskExit() && SaveChangesFirst(); }
+bool MainWindow::MayClose() { return AskExit() && SaveChangesFirst() && machine_->CloseProfiles(); }
 
 void MainWindow::ShowTitle() {
   QString title = QStringLiteral("Станкопис");

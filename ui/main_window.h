@@ -117,7 +117,8 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   bool AskExit();
   // Asks to save unsaved changes first; false when the user stays.
   bool SaveChangesFirst();
-  // The exit question, then the save question when there are unsaved changes.
+  // The exit question, then the save question when there are unsaved
+  // changes, and the profiles dialog's when it holds edits.
   bool MayClose();
   void ShowTitle();
   void UpdateApplyButton();

@@ -130,6 +130,19 @@ class DialectTest : public QObject, public testing::EditorFixture {
     QCOMPARE(Extents(), QStringLiteral("X: 0 … 20\nY: 0 … 20"));
   }
 
+  // Lines the reading cannot follow are named in the title, not guessed at.
+  void unreadLinesAreSaidInTheTitle() {
+    UseProfile(core::DistanceMode::Absolute);
+    OpenProgramWith("G90 G1 X10\r\nX[#1+2]\r\nY10\r\nO100 WHILE [#1 LT 3]");
+    ShowViewer();
+    QCOMPARE(form->Viewer()->windowTitle(), QStringLiteral("Проектор — не прочитано строк: 2, первая — 2"));
+    SourcePane()->SetUtf8("G1 X10\r\nY[1]");
+    ShowViewer();
+    QCOMPARE(form->Viewer()->windowTitle(),
+             QStringLiteral(
+                 "Проектор — Нет G90/G91: читается как G90 (Станок 1) · не прочитано строк: 1, первая — 2"));
+  }
+
   // "Сохранить" in "Настройки станков…" redraws the open viewer and says the
   // new mode at once.
   void switchingTheProfileRedrawsAndRechecks() {

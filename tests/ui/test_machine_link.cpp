@@ -424,8 +424,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     machine->Send("%\r\nN1 X1\r\nN2 X3\r\n%");
     QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
     QCOMPARE(ResultText(), QStringLiteral("%\r\nN1 X1\r\nN2 X3\r\n%"));
-    QCOMPARE(ResultPane()->ChangedLines(), std::vector<long>{2});
-    QCOMPARE(SourcePane()->ChangedLines(), std::vector<long>{2});
+    QCOMPARE(testing::DrawnMarks(ResultPane()), std::vector<long>{2});
+    QCOMPARE(testing::DrawnMarks(SourcePane()), std::vector<long>{2});
     QCOMPARE(testing::FindControl<QLabel>(*form, "changedLinesLabel")->text(),
              QStringLiteral("Различий: 1 (строк: слева 1, справа 1)"));
     QCOMPARE(testing::FindControl<QLabel>(*form, "compareTitle")->text(),

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <algorithm>
 
 #include "core/text/code_page.h"
 #include "ui/divisor_panel.h"
@@ -43,6 +44,16 @@ std::optional<LineMark> DrawnMark(ProgramPane* pane, long line) {
   for (const LineMark mark : {LineMark::Changed, LineMark::OnlyLeft, LineMark::OnlyRight})
     if (colour == MarkColour(mark)) return mark;
   return std::nullopt;
+}
+
+std::vector<long> DrawnMarks(ProgramPane* pane) {
+  using Sci = QsciScintillaBase;
+  std::vector<long> marked;
+  const long first = pane->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+  const long last = std::min(first + pane->SendScintilla(Sci::SCI_LINESONSCREEN), pane->LineCount());
+  for (long line = first; line < last; ++line)
+    if (DrawnMark(pane, line)) marked.push_back(line);
+  return marked;
 }
 
 EditorFixture::EditorFixture() = default;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/operations/coordinate_scan.h"
 #include "support/find_control.h"
@@ -54,6 +55,8 @@ struct WindowFixture {
 // The kind of mark the pane's margin shows beside a line on screen, read from
 // the drawn pixels as the user sees them; nothing for a line without one.
 std::optional<LineMark> DrawnMark(ProgramPane* pane, long line);
+// The lines on screen that the margin shows marked, ascending.
+std::vector<long> DrawnMarks(ProgramPane* pane);
 
 // Whole files, for the programs a test opens and the files a save writes.
 QByteArray ReadAll(const QString& path);
