@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/cli_compare.h"
+#include "cli/cli_stats.h"
 #include "cli/cli_link.h"
 
 namespace stankopis::cli {
@@ -172,6 +173,7 @@ std::string HelpText() {
   std::string text =
       "Использование: stankopis-cli ОПЕРАЦИЯ[,ОПЕРАЦИЯ...] [ПАРАМЕТРЫ] [ФАЙЛ...]\n"
       "           или stankopis-cli compare [--ignore ПУНКТЫ] ФАЙЛ1 ФАЙЛ2\n"
+      "           или stankopis-cli stats [--json] [ПАРАМЕТРЫ] [ФАЙЛ...]\n"
       "Обрабатывает управляющие программы ЧПУ так же, как кнопки Станкописа и «<<<».\n"
       "Несколько операций через запятую выполняются по порядку.\n"
       "ФАЙЛ читается, как при открытии в редакторе; результат записывается, как при\n"
@@ -196,6 +198,7 @@ std::string HelpText() {
     }
   }
   text.append(CompareHelpText());
+  text.append(StatsHelpText());
   text.append("\nПараметры:\n");
   for (const auto& option : kGlobalOptions) {
     text.append("  ");

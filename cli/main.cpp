@@ -12,6 +12,7 @@
 #include "cli/cli_io.h"
 #include "cli/cli_link.h"
 #include "cli/cli_options.h"
+#include "cli/cli_stats.h"
 #include "stankopis/version.h"
 
 namespace {
@@ -25,6 +26,8 @@ int Main(int argc, char** argv) {
     return cli::RunLinkCommand(argc, argv, arguments);
   if (!arguments.empty() && arguments.front() == cli::kCompareCommand)
     return cli::RunCompare({arguments.begin() + 1, arguments.end()});
+  if (!arguments.empty() && arguments.front() == cli::kStatsCommand)
+    return cli::RunStats({arguments.begin() + 1, arguments.end()});
   const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
   if (!parsed.error.empty()) {
     cli::Complain({}, parsed.error + " (справка: stankopis-cli --help)");

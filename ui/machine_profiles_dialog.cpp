@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -29,6 +30,14 @@ QSpinBox* Number(QWidget* parent, const char* name, int low, int high) {
   auto* box = new QSpinBox(parent);
   box->setObjectName(QString::fromLatin1(name));
   box->setRange(low, high);
+  return box;
+}
+
+QDoubleSpinBox* Real(QWidget* parent, const char* name, double high, int decimals) {
+  auto* box = new QDoubleSpinBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setRange(0.0, high);
+  box->setDecimals(decimals);
   return box;
 }
 
@@ -108,6 +117,11 @@ void MachineProfilesDialog::BuildForm() {
       Flag(this, "profileDropComments", QStringLiteral("не передавать комментарии и пустые строки"));
   checkBeforeSending_ = Flag(this, "profileCheck", QStringLiteral("проверять программу перед передачей"));
   silence_ = Number(this, "profileSilence", 1, 3600);
+  rapidRate_ = Real(this, "profileRapidRate", core::kMaxRapidMmPerMin, 0);
+  rapidRate_->setMinimum(1.0);
+  toolChange_ = Real(this, "profileToolChange", core::kMaxToolChangeSeconds, 1);
+  accel_ = Real(this, "profileAccel", core::kMaxAccelMmPerS2, 0);
+  accel_->setSpecialValueText(QStringLiteral("не учитывать"));
   form->addRow(QStringLiteral("Название:"), name_);
   form->addRow(QStringLiteral("Порт:"), port_);
   form->addRow(QStringLiteral("Скорость, бод:"), baud_);
@@ -125,6 +139,9 @@ void MachineProfilesDialog::BuildForm() {
   form->addRow(dropComments_);
   form->addRow(checkBeforeSending_);
   form->addRow(QStringLiteral("Конец приёма после тишины, с:"), silence_);
+  form->addRow(QStringLiteral("Ускоренный ход, мм/мин:"), rapidRate_);
+  form->addRow(QStringLiteral("Смена инструмента, с:"), toolChange_);
+  form->addRow(QStringLiteral("Ускорение, мм/с²:"), accel_);
   auto* buttons = new QHBoxLayout;
   auto* save = new QPushButton(QStringLiteral("Сохранить"), this);
   save->setObjectName(QStringLiteral("saveProfilesButton"));
@@ -181,6 +198,9 @@ void MachineProfilesDialog::ShowProfile(int row) {
   dropComments_->setChecked(p.dropComments);
   checkBeforeSending_->setChecked(p.checkBeforeSending);
   silence_->setValue(p.receiveSilenceSeconds);
+  rapidRate_->setValue(p.rapidMmPerMin);
+  toolChange_->setValue(p.toolChangeSeconds);
+  accel_->setValue(p.accelMmPerS2);
 }
 
 void MachineProfilesDialog::KeepShown() {
@@ -206,6 +226,9 @@ void MachineProfilesDialog::KeepShown() {
   p.dropComments = dropComments_->isChecked();
   p.checkBeforeSending = checkBeforeSending_->isChecked();
   p.receiveSilenceSeconds = silence_->value();
+  p.rapidMmPerMin = rapidRate_->value();
+  p.toolChangeSeconds = toolChange_->value();
+  p.accelMmPerS2 = accel_->value();
 }
 
 std::vector<core::MachineProfile> MachineProfilesDialog::Profiles() {

@@ -9,6 +9,7 @@
 #include "core/link/machine_profile.h"
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -60,6 +61,9 @@ class MachineProfilesDialog : public QDialog {
   QCheckBox* dropComments_;
   QCheckBox* checkBeforeSending_;
   QSpinBox* silence_;
+  QDoubleSpinBox* rapidRate_;
+  QDoubleSpinBox* toolChange_;
+  QDoubleSpinBox* accel_;
 };
 
 }  // namespace stankopis::ui

@@ -28,11 +28,18 @@ struct MachineProfile {
   bool dropComments = false;
   bool checkBeforeSending = true;
   int receiveSilenceSeconds = 10;
+  // What the machining time is reckoned with.
+  double rapidMmPerMin = 5000.0;
+  double toolChangeSeconds = 5.0;
+  double accelMmPerS2 = 0.0;  // 0: not reckoned
 };
 
 inline constexpr int kMinBaud = 110;
 inline constexpr int kMaxBaud = 115200;
 inline constexpr int kMaxLeader = 500;
+inline constexpr double kMaxRapidMmPerMin = 1e6;
+inline constexpr double kMaxToolChangeSeconds = 3600.0;
+inline constexpr double kMaxAccelMmPerS2 = 1e5;
 
 // The profile with every value brought into its range (a hand-edited
 // settings file may hold anything).

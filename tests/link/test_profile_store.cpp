@@ -45,6 +45,9 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   lathe.dropComments = true;
   lathe.checkBeforeSending = false;
   lathe.receiveSilenceSeconds = 7;
+  lathe.rapidMmPerMin = 12000.5;
+  lathe.toolChangeSeconds = 2.5;
+  lathe.accelMmPerS2 = 800;
   {
     QSettings settings(path, QSettings::IniFormat);
     SaveProfiles(settings, {core::MachineProfile{}, lathe});
@@ -70,6 +73,10 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   EXPECT_TRUE(p.dropComments);
   EXPECT_FALSE(p.checkBeforeSending);
   EXPECT_EQ(p.receiveSilenceSeconds, 7);
+  EXPECT_EQ(p.rapidMmPerMin, 12000.5);
+  EXPECT_EQ(p.toolChangeSeconds, 2.5);
+  EXPECT_EQ(p.accelMmPerS2, 800);
+  EXPECT_EQ(loaded[0].accelMmPerS2, 0) << "no acceleration unless one is given";
   EXPECT_EQ(FindProfile(loaded, "Токарный")->baud, 19200);
   EXPECT_FALSE(FindProfile(loaded, "нет такого"));
 
@@ -78,11 +85,17 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   settings.setValue(QStringLiteral("machines/2/leader"), 9999);
   settings.setValue(QStringLiteral("machines/2/parity"), QStringLiteral("mark"));
   settings.setValue(QStringLiteral("machines/2/dataBits"), QStringLiteral("x"));
+  settings.setValue(QStringLiteral("machines/2/rapidMmPerMin"), -5);
+  settings.setValue(QStringLiteral("machines/2/toolChangeSeconds"), QStringLiteral("nan"));
+  settings.setValue(QStringLiteral("machines/2/accelMmPerS2"), 1e300);
   const core::MachineProfile edited = LoadProfiles(settings)[1];
   EXPECT_EQ(edited.baud, core::kMaxBaud);
   EXPECT_EQ(edited.leader, core::kMaxLeader);
   EXPECT_EQ(edited.parity, core::Parity::Even);
   EXPECT_EQ(edited.dataBits, 7);
+  EXPECT_EQ(edited.rapidMmPerMin, 1.0);
+  EXPECT_EQ(edited.toolChangeSeconds, 0.0);
+  EXPECT_EQ(edited.accelMmPerS2, core::kMaxAccelMmPerS2);
 }
 
 }  // namespace
