@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cli/cli_io.h"
+#include "cli/cli_profile.h"
 #include "core/link/restart_block.h"
 #include "core/link/serial_shaping.h"
 #include "core/text/code_page.h"
@@ -50,6 +51,7 @@ struct LinkOptions {
   std::optional<core::Parity> parity;
   std::optional<core::FlowControl> flow;
   std::optional<core::EndOfBlock> endOfBlock;
+  std::optional<core::DistanceMode> defaultMode;
 };
 
 std::optional<int> WholeNumber(std::string_view text, int low, int high) {
@@ -118,6 +120,9 @@ std::string ParseLinkOptions(std::vector<std::string> arguments, LinkOptions& op
     } else if (word == "--flow") {
       options.flow = link::FlowNamed(value);
       if (!options.flow) problem = "--flow: none, xonxoff или rtscts";
+    } else if (word == "--default-mode") {
+      options.defaultMode = link::DistanceModeNamed(value);
+      if (!options.defaultMode) problem = "--default-mode: absolute или incremental";
     } else if (word == "--eob") {
       options.endOfBlock = link::EndOfBlockNamed(value);
       if (!options.endOfBlock) problem = "--eob: crlf, lf, cr или crcrlf";
@@ -139,13 +144,13 @@ std::string ParseLinkOptions(std::vector<std::string> arguments, LinkOptions& op
 // message when no profile has that name.
 bool ChooseProfile(const LinkOptions& options, core::MachineProfile& profile) {
   if (!options.profile.empty()) {
-    const auto settings = link::EditorSettings();
-    const auto found = link::FindProfile(link::LoadProfiles(*settings), options.profile);
+    std::string error;
+    std::optional<core::MachineProfile> found = LoadNamedProfile(options.profile, error);
     if (!found) {
-      Say("нет профиля станка «" + options.profile + "»");
+      Say(error);
       return false;
     }
-    profile = *found;
+    profile = std::move(*found);
   }
   if (options.baud) profile.baud = *options.baud;
   if (options.dataBits) profile.dataBits = *options.dataBits;
@@ -156,6 +161,7 @@ bool ChooseProfile(const LinkOptions& options, core::MachineProfile& profile) {
   if (options.parity) profile.parity = *options.parity;
   if (options.flow) profile.flow = *options.flow;
   if (options.endOfBlock) profile.endOfBlock = *options.endOfBlock;
+  if (options.defaultMode) profile.dialect.defaultMode = *options.defaultMode;
   profile.port = options.port;
   return true;
 }
@@ -324,6 +330,8 @@ std::string LinkHelpText() {
   text.append(kLine);
   text.append(
       "      --eob КОНЕЦ — конец кадра: crlf, lf, cr или crcrlf\n"
+      "      --default-mode РЕЖИМ — режим программы без G90/G91 для проверки и кадра восстановления: "
+      "absolute или incremental\n"
       "      --leader N — символов NUL перед программой, от 0 до 500\n"
       "      --trailer N — символов NUL после программы, от 0 до 500\n"
       "      --from-line КАДР — передать с этой строки (номер строки или N-номер) после кадра "

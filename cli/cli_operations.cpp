@@ -113,6 +113,7 @@ core::OperationInputs Inputs(const OperationArgs& args,
   // As the divisor box would take it; not given is 0, which divides by 100.
   inputs.divisorText = core::ReadDivisorText(args.Value("--divisor")).text;
   if (args.Has("--in-comments")) inputs.inComments = core::InComments::Change;
+  inputs.dialect = args.Dialect();
   if (const auto tickList = TickList(args.Value("--tick")))
     for (const std::size_t line : *tickList) inputs.ticked.Tick(line - 1);
   return inputs;

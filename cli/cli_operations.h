@@ -33,9 +33,13 @@ class OperationArgs {
     return found == values_.end() ? std::string_view() : std::string_view(found->second);
   }
   void Set(std::string_view name, std::string value) { values_[std::string(name)] = std::move(value); }
+  // How the programs are read: the chosen machine profile's dialect.
+  const core::ControlDialect& Dialect() const { return dialect_; }
+  void SetDialect(core::ControlDialect dialect) { dialect_ = std::move(dialect); }
 
  private:
   std::map<std::string, std::string, std::less<>> values_;
+  core::ControlDialect dialect_;
 };
 
 struct Operation {

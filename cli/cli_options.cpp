@@ -5,6 +5,7 @@
 #include "cli/cli_compare.h"
 #include "cli/cli_stats.h"
 #include "cli/cli_link.h"
+#include "link/profile_store.h"
 
 namespace stankopis::cli {
 
@@ -21,6 +22,12 @@ constexpr GlobalOption kGlobalOptions[] = {
     {"--output", "-o", "ВЫХОД", "записать результат в файл ВЫХОД (через временный файл)"},
     {"--in-place", "", "", "записать результат обратно в каждый ФАЙЛ (через временный файл)"},
     {"--raw", "", "", "взять байты входа как текст окна и вывести результат без добавления CR LF"},
+    {"--profile", "", "ИМЯ",
+     "читать программы, как их читает станок ИМЯ из настроек редактора; без него режим программы "
+     "без G90/G91 — G91, центры дуг относительные, масштабируются X Y Z I J K R"},
+    {"--default-mode", "", "РЕЖИМ",
+     "режим программы без G90/G91: absolute (G90) или incremental (G91), поверх профиля"},
+    {"--letters", "", "БУКВЫ", "адреса, которые масштабирует scale, например XYZIJ, поверх профиля"},
     {"--help", "-h", "", "показать эту справку"},
     {"--version", "", "", "показать версию программы"},
 };
@@ -71,6 +78,23 @@ std::string CheckOperationOptions(Invocation& invocation,
       }
     }
     if (std::string error = CheckOperationArgs(*operation, invocation.args); !error.empty()) return error;
+  }
+  return {};
+}
+
+// Empty when the option is not one of the dialect's or its value is good.
+std::string TakeDialectOption(std::string_view name, const std::string& value, Invocation& invocation) {
+  if (name == "--profile") {
+    if (value.empty()) return "пустое имя профиля для --profile";
+    invocation.profile = value;
+  } else if (name == "--default-mode") {
+    invocation.defaultMode = link::DistanceModeNamed(value);
+    if (!invocation.defaultMode) return "--default-mode: absolute или incremental";
+  } else if (name == "--letters") {
+    invocation.scaledLetters = core::ScaledLettersFrom(value);
+    if (!invocation.scaledLetters)
+      return "--letters: нужны латинские буквы адресов, каждая один раз, кроме G, M, N, O и T "
+             "(например XYZIJKR)";
   }
   return {};
 }
@@ -137,6 +161,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
       invocation.version = true;
     } else if (global->name == "--raw") {
       invocation.raw = true;
+    } else if (std::string error = TakeDialectOption(global->name, value, invocation); !error.empty()) {
+      parsed.error = std::move(error);
+      return parsed;
     } else if (global->name == "--in-place") {
       invocation.inPlace = true;
     } else if (global->name == "--output") {

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the batch tool: OPERATION[,OPERATION...] [OPTIONS] [FILE...]
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct Invocation {
   std::string output;              // -o; empty: standard output
   bool inPlace = false;
   bool raw = false;
+  // The machine profile whose dialect the programs are read in, and the
+  // fields given over it.
+  std::string profile;
+  std::optional<core::DistanceMode> defaultMode;
+  std::optional<std::string> scaledLetters;
 };
 
 struct ParseResult {

@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "cli/cli_io.h"
+#include "cli/cli_profile.h"
 #include "core/moves/program_statistics.h"
 #include "core/moves/statistics_report.h"
 #include "core/text/code_page.h"
 #include "core/text/number_text.h"
 #include "core/text/program_reader.h"
 #include "files/program_file.h"
-#include "link/profile_store.h"
 
 namespace stankopis::cli {
 
@@ -100,14 +100,15 @@ std::string ParseStats(const std::vector<std::string>& arguments, StatsRequest& 
 // The profile named, or the current one, with the command line's values over it.
 bool ChooseProfile(const StatsRequest& request, core::MachineProfile& profile) {
   if (!request.profile.empty()) {
-    const auto settings = link::EditorSettings();
-    const auto found = link::FindProfile(link::LoadProfiles(*settings), request.profile);
+    std::string error;
+    const auto found = LoadNamedProfile(request.profile, error);
     if (!found) {
-      Complain({}, "нет профиля станка «" + request.profile + "»");
+      Complain({}, error);
       return false;
     }
     profile = *found;
   }
+  if (request.defaultMode) profile.dialect.defaultMode = *request.defaultMode;
   if (request.rapid) profile.rapidMmPerMin = *request.rapid;
   if (request.toolChange) profile.toolChangeSeconds = *request.toolChange;
   if (request.accel) profile.accelMmPerS2 = *request.accel;
@@ -216,9 +217,9 @@ int RunStats(const std::vector<std::string>& arguments) {
   }
   core::MachineProfile profile;
   if (!ChooseProfile(request, profile)) return kUsage;
-  core::ControlDialect dialect;
-  if (request.defaultMode) dialect.defaultMode = *request.defaultMode;
-  const core::MachineRates rates = core::RatesOf(core::Bounded(profile));
+  profile = core::Bounded(profile);
+  const core::ControlDialect& dialect = profile.dialect;
+  const core::MachineRates rates = core::RatesOf(profile);
   int status = kDone;
   bool first = true;
   for (const std::string& file : request.files) {
@@ -249,7 +250,8 @@ std::string StatsHelpText() {
          "        подаче, границы пути по X, Y, Z, время обработки, инструменты; не\n"
          "        соединяется с другими операциями\n"
          "      --json — по объекту JSON на файл, каждый в своей строке\n"
-         "      --profile ИМЯ — профиль станка (иначе значения по умолчанию)\n"
+         "      --profile ИМЯ — профиль станка: его диалект, ускоренный ход, смена\n"
+         "        инструмента и ускорение (без него — значения по умолчанию)\n"
          "      --default-mode absolute|incremental — режим программы без G90/G91\n"
          "      --rapid R — ускоренный ход, мм/мин (по умолчанию из профиля)\n"
          "      --tool-change S — время смены инструмента, с\n"

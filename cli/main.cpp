@@ -13,6 +13,7 @@
 #include "cli/cli_link.h"
 #include "cli/cli_options.h"
 #include "cli/cli_stats.h"
+#include "cli/cli_profile.h"
 #include "stankopis/version.h"
 
 namespace {
@@ -28,7 +29,9 @@ int Main(int argc, char** argv) {
     return cli::RunCompare({arguments.begin() + 1, arguments.end()});
   if (!arguments.empty() && arguments.front() == cli::kStatsCommand)
     return cli::RunStats({arguments.begin() + 1, arguments.end()});
-  const cli::ParseResult parsed = cli::ParseCommandLine(arguments);
+  cli::ParseResult parsed = cli::ParseCommandLine(arguments);
+  if (parsed.error.empty() && !parsed.invocation.help && !parsed.invocation.version)
+    parsed.error = cli::ChooseDialect(parsed.invocation);
   if (!parsed.error.empty()) {
     cli::Complain({}, parsed.error + " (справка: stankopis-cli --help)");
     return 2;

@@ -35,6 +35,10 @@ constexpr std::array<std::pair<const char*, core::EndOfBlock>, 4> kEnds{
      {"lf", core::EndOfBlock::Lf},
      {"cr", core::EndOfBlock::Cr},
      {"crcrlf", core::EndOfBlock::CrCrLf}}};
+constexpr std::array<std::pair<const char*, core::DistanceMode>, 2> kDistanceModes{
+    {{"incremental", core::DistanceMode::Incremental}, {"absolute", core::DistanceMode::Absolute}}};
+constexpr std::array<std::pair<const char*, core::ArcCentreMode>, 2> kArcCentres{
+    {{"relative", core::ArcCentreMode::Relative}, {"absolute", core::ArcCentreMode::Absolute}}};
 
 std::string Text(const QSettings& settings, const char* key, const std::string& fallback) {
   return settings.value(QLatin1String(key), QString::fromStdString(fallback)).toString().toStdString();
@@ -64,6 +68,26 @@ std::optional<core::EndOfBlock> EndOfBlockNamed(std::string_view name) { return 
 const char* NameOf(core::Parity parity) { return NameIn(kParities, parity); }
 const char* NameOf(core::FlowControl flow) { return NameIn(kFlows, flow); }
 const char* NameOf(core::EndOfBlock endOfBlock) { return NameIn(kEnds, endOfBlock); }
+std::optional<core::DistanceMode> DistanceModeNamed(std::string_view name) {
+  return Named(kDistanceModes, name);
+}
+std::optional<core::ArcCentreMode> ArcCentresNamed(std::string_view name) { return Named(kArcCentres, name); }
+const char* NameOf(core::DistanceMode mode) { return NameIn(kDistanceModes, mode); }
+const char* NameOf(core::ArcCentreMode centres) { return NameIn(kArcCentres, centres); }
+
+namespace {
+
+// A profile kept before dialects were has none: it reads as the defaults.
+void ReadDialect(const QSettings& settings, core::ControlDialect& dialect) {
+  const core::ControlDialect d;
+  dialect.defaultMode =
+      DistanceModeNamed(Text(settings, "defaultMode", NameOf(d.defaultMode))).value_or(d.defaultMode);
+  dialect.arcCentres =
+      ArcCentresNamed(Text(settings, "arcCentres", NameOf(d.arcCentres))).value_or(d.arcCentres);
+  dialect.scaledLetters = Text(settings, "scaledLetters", d.scaledLetters);
+}
+
+}  // namespace
 
 std::vector<core::MachineProfile> LoadProfiles(QSettings& settings) {
   std::vector<core::MachineProfile> profiles;
@@ -92,6 +116,7 @@ std::vector<core::MachineProfile> LoadProfiles(QSettings& settings) {
     p.rapidMmPerMin = Real(settings, "rapidMmPerMin", d.rapidMmPerMin);
     p.toolChangeSeconds = Real(settings, "toolChangeSeconds", d.toolChangeSeconds);
     p.accelMmPerS2 = Real(settings, "accelMmPerS2", d.accelMmPerS2);
+    ReadDialect(settings, p.dialect);
     if (!p.name.empty()) profiles.push_back(core::Bounded(p));
   }
   settings.endArray();
@@ -125,6 +150,9 @@ void SaveProfiles(QSettings& settings, const std::vector<core::MachineProfile>& 
     settings.setValue(QStringLiteral("rapidMmPerMin"), p.rapidMmPerMin);
     settings.setValue(QStringLiteral("toolChangeSeconds"), p.toolChangeSeconds);
     settings.setValue(QStringLiteral("accelMmPerS2"), p.accelMmPerS2);
+    settings.setValue(QStringLiteral("defaultMode"), QLatin1String(NameOf(p.dialect.defaultMode)));
+    settings.setValue(QStringLiteral("arcCentres"), QLatin1String(NameOf(p.dialect.arcCentres)));
+    settings.setValue(QStringLiteral("scaledLetters"), QString::fromStdString(p.dialect.scaledLetters));
   }
   settings.endArray();
   settings.sync();

@@ -29,5 +29,10 @@ std::optional<core::EndOfBlock> EndOfBlockNamed(std::string_view name);
 const char* NameOf(core::Parity parity);
 const char* NameOf(core::FlowControl flow);
 const char* NameOf(core::EndOfBlock endOfBlock);
+// "incremental", "absolute"; "relative", "absolute".
+std::optional<core::DistanceMode> DistanceModeNamed(std::string_view name);
+std::optional<core::ArcCentreMode> ArcCentresNamed(std::string_view name);
+const char* NameOf(core::DistanceMode mode);
+const char* NameOf(core::ArcCentreMode centres);
 
 }  // namespace stankopis::link

@@ -51,6 +51,7 @@ void InsertionController::Run() {
   }
   inputs.ticked = panel_->Ticks();
   inputs.insertionLines = &lines_;
+  inputs.dialect = host_.Dialect();
   ClosePanel();
   host_.ShowResult(core::RunOperation(core::OperationId::InsertLines, {}, inputs, {&host_.Strip()}),
                    ResultKind::Insertion);

@@ -26,18 +26,18 @@ QComboBox* Choice(QWidget* parent, const char* name, const std::vector<std::pair
   return box;
 }
 
-QSpinBox* Number(QWidget* parent, const char* name, int low, int high) {
-  auto* box = new QSpinBox(parent);
+QDoubleSpinBox* Real(QWidget* parent, const char* name, double low, double high, int decimals) {
+  auto* box = new QDoubleSpinBox(parent);
   box->setObjectName(QString::fromLatin1(name));
+  box->setDecimals(decimals);
   box->setRange(low, high);
   return box;
 }
 
-QDoubleSpinBox* Real(QWidget* parent, const char* name, double high, int decimals) {
-  auto* box = new QDoubleSpinBox(parent);
+QSpinBox* Number(QWidget* parent, const char* name, int low, int high) {
+  auto* box = new QSpinBox(parent);
   box->setObjectName(QString::fromLatin1(name));
-  box->setRange(0.0, high);
-  box->setDecimals(decimals);
+  box->setRange(low, high);
   return box;
 }
 
@@ -66,19 +66,36 @@ MachineProfilesDialog::MachineProfilesDialog(QSettings& settings, QWidget* paren
 
 void MachineProfilesDialog::BuildForm() {
   auto* layout = new QHBoxLayout(this);
-  auto* left = new QVBoxLayout;
+  layout->addLayout(BuildProfileList());
+  auto* form = new QFormLayout;
+  BuildLinkFields(*form);
+  BuildDialectFields(*form);
+  BuildTimeFields(*form);
+  form->addRow(BuildButtons());
+  layout->addLayout(form, 1);
+  connect(list_, &QListWidget::currentRowChanged, this, &MachineProfilesDialog::ShowProfile);
+  connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (QListWidgetItem* item = list_->item(shown_)) item->setText(text);
+  });
+}
+
+QLayout* MachineProfilesDialog::BuildProfileList() {
+  auto* column = new QVBoxLayout;
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("profileList"));
-  left->addWidget(list_);
+  column->addWidget(list_);
   auto* add = new QPushButton(QStringLiteral("Добавить"), this);
   add->setObjectName(QStringLiteral("addProfileButton"));
   auto* remove = new QPushButton(QStringLiteral("Удалить"), this);
   remove->setObjectName(QStringLiteral("removeProfileButton"));
-  left->addWidget(add);
-  left->addWidget(remove);
-  layout->addLayout(left);
+  column->addWidget(add);
+  column->addWidget(remove);
+  connect(add, &QPushButton::clicked, this, &MachineProfilesDialog::AddProfile);
+  connect(remove, &QPushButton::clicked, this, &MachineProfilesDialog::RemoveProfile);
+  return column;
+}
 
-  auto* form = new QFormLayout;
+void MachineProfilesDialog::BuildLinkFields(QFormLayout& form) {
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("profileName"));
   port_ = new QComboBox(this);
@@ -117,31 +134,56 @@ void MachineProfilesDialog::BuildForm() {
       Flag(this, "profileDropComments", QStringLiteral("не передавать комментарии и пустые строки"));
   checkBeforeSending_ = Flag(this, "profileCheck", QStringLiteral("проверять программу перед передачей"));
   silence_ = Number(this, "profileSilence", 1, 3600);
-  rapidRate_ = Real(this, "profileRapidRate", core::kMaxRapidMmPerMin, 0);
-  rapidRate_->setMinimum(1.0);
-  toolChange_ = Real(this, "profileToolChange", core::kMaxToolChangeSeconds, 1);
-  accel_ = Real(this, "profileAccel", core::kMaxAccelMmPerS2, 0);
+  form.addRow(QStringLiteral("Название:"), name_);
+  form.addRow(QStringLiteral("Порт:"), port_);
+  form.addRow(QStringLiteral("Скорость, бод:"), baud_);
+  form.addRow(QStringLiteral("Биты данных:"), dataBits_);
+  form.addRow(QStringLiteral("Чётность:"), parity_);
+  form.addRow(QStringLiteral("Стоповые биты:"), stopBits_);
+  form.addRow(QStringLiteral("Управление потоком:"), flow_);
+  form.addRow(QStringLiteral("Конец кадра:"), endOfBlock_);
+  form.addRow(QStringLiteral("NUL перед программой:"), leader_);
+  form.addRow(QStringLiteral("NUL после программы:"), trailer_);
+  form.addRow(addPercent_);
+  form.addRow(waitForDc1_);
+  form.addRow(QStringLiteral("Пауза после кадра, мс:"), blockDelay_);
+  form.addRow(upperCase_);
+  form.addRow(dropComments_);
+  form.addRow(checkBeforeSending_);
+  form.addRow(QStringLiteral("Конец приёма после тишины, с:"), silence_);
+}
+
+// How the control reads what a program leaves unsaid: the viewer, the checks
+// and the operations read every program so.
+void MachineProfilesDialog::BuildDialectFields(QFormLayout& form) {
+  defaultMode_ =
+      Choice(this, "profileDefaultMode",
+             {{QStringLiteral("G91 — в приращениях"), static_cast<int>(core::DistanceMode::Incremental)},
+              {QStringLiteral("G90 — в абсолютных"), static_cast<int>(core::DistanceMode::Absolute)}});
+  arcCentres_ =
+      Choice(this, "profileArcCentres",
+             {{QStringLiteral("от начала дуги (G91.1)"), static_cast<int>(core::ArcCentreMode::Relative)},
+              {QStringLiteral("абсолютные (G90.1)"), static_cast<int>(core::ArcCentreMode::Absolute)}});
+  scaledLetters_ = new QComboBox(this);
+  scaledLetters_->setObjectName(QStringLiteral("profileScaledLetters"));
+  for (const char* letters : {"XYZIJKR", "XYZIJ"}) AddLetters(letters);
+  form.addRow(QStringLiteral("Программа без G90/G91:"), defaultMode_);
+  form.addRow(QStringLiteral("Центры дуг I, J, K:"), arcCentres_);
+  form.addRow(QStringLiteral("Масштабировать адреса:"), scaledLetters_);
+}
+
+// What the machining time of "Сведения о программе" is reckoned with.
+void MachineProfilesDialog::BuildTimeFields(QFormLayout& form) {
+  rapidRate_ = Real(this, "profileRapidRate", 1.0, core::kMaxRapidMmPerMin, 0);
+  toolChange_ = Real(this, "profileToolChange", 0.0, core::kMaxToolChangeSeconds, 1);
+  accel_ = Real(this, "profileAccel", 0.0, core::kMaxAccelMmPerS2, 0);
   accel_->setSpecialValueText(QStringLiteral("не учитывать"));
-  form->addRow(QStringLiteral("Название:"), name_);
-  form->addRow(QStringLiteral("Порт:"), port_);
-  form->addRow(QStringLiteral("Скорость, бод:"), baud_);
-  form->addRow(QStringLiteral("Биты данных:"), dataBits_);
-  form->addRow(QStringLiteral("Чётность:"), parity_);
-  form->addRow(QStringLiteral("Стоповые биты:"), stopBits_);
-  form->addRow(QStringLiteral("Управление потоком:"), flow_);
-  form->addRow(QStringLiteral("Конец кадра:"), endOfBlock_);
-  form->addRow(QStringLiteral("NUL перед программой:"), leader_);
-  form->addRow(QStringLiteral("NUL после программы:"), trailer_);
-  form->addRow(addPercent_);
-  form->addRow(waitForDc1_);
-  form->addRow(QStringLiteral("Пауза после кадра, мс:"), blockDelay_);
-  form->addRow(upperCase_);
-  form->addRow(dropComments_);
-  form->addRow(checkBeforeSending_);
-  form->addRow(QStringLiteral("Конец приёма после тишины, с:"), silence_);
-  form->addRow(QStringLiteral("Ускоренный ход, мм/мин:"), rapidRate_);
-  form->addRow(QStringLiteral("Смена инструмента, с:"), toolChange_);
-  form->addRow(QStringLiteral("Ускорение, мм/с²:"), accel_);
+  form.addRow(QStringLiteral("Ускоренный ход, мм/мин:"), rapidRate_);
+  form.addRow(QStringLiteral("Смена инструмента, с:"), toolChange_);
+  form.addRow(QStringLiteral("Ускорение, мм/с²:"), accel_);
+}
+
+QLayout* MachineProfilesDialog::BuildButtons() {
   auto* buttons = new QHBoxLayout;
   auto* save = new QPushButton(QStringLiteral("Сохранить"), this);
   save->setObjectName(QStringLiteral("saveProfilesButton"));
@@ -150,17 +192,19 @@ void MachineProfilesDialog::BuildForm() {
   buttons->addStretch();
   buttons->addWidget(save);
   buttons->addWidget(close);
-  form->addRow(buttons);
-  layout->addLayout(form, 1);
-
-  connect(list_, &QListWidget::currentRowChanged, this, &MachineProfilesDialog::ShowProfile);
-  connect(add, &QPushButton::clicked, this, &MachineProfilesDialog::AddProfile);
-  connect(remove, &QPushButton::clicked, this, &MachineProfilesDialog::RemoveProfile);
   connect(save, &QPushButton::clicked, this, &MachineProfilesDialog::Save);
   connect(close, &QPushButton::clicked, this, &QDialog::close);
-  connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (QListWidgetItem* item = list_->item(shown_)) item->setText(text);
-  });
+  return buttons;
+}
+
+// The letters shown spaced, as a reader names them: "X Y Z I J K R".
+void MachineProfilesDialog::AddLetters(const std::string& letters) {
+  QString shown;
+  for (const char letter : letters) {
+    if (!shown.isEmpty()) shown += QLatin1Char(' ');
+    shown += QLatin1Char(letter);
+  }
+  scaledLetters_->addItem(shown, QString::fromStdString(letters));
 }
 
 void MachineProfilesDialog::FillList() {
@@ -198,6 +242,12 @@ void MachineProfilesDialog::ShowProfile(int row) {
   dropComments_->setChecked(p.dropComments);
   checkBeforeSending_->setChecked(p.checkBeforeSending);
   silence_->setValue(p.receiveSilenceSeconds);
+  Select(defaultMode_, static_cast<int>(p.dialect.defaultMode));
+  Select(arcCentres_, static_cast<int>(p.dialect.arcCentres));
+  // Letters a settings file or the batch tool chose stay choosable.
+  const QString letters = QString::fromStdString(p.dialect.scaledLetters);
+  if (scaledLetters_->findData(letters) < 0) AddLetters(p.dialect.scaledLetters);
+  scaledLetters_->setCurrentIndex(scaledLetters_->findData(letters));
   rapidRate_->setValue(p.rapidMmPerMin);
   toolChange_->setValue(p.toolChangeSeconds);
   accel_->setValue(p.accelMmPerS2);
@@ -226,14 +276,12 @@ void MachineProfilesDialog::KeepShown() {
   p.dropComments = dropComments_->isChecked();
   p.checkBeforeSending = checkBeforeSending_->isChecked();
   p.receiveSilenceSeconds = silence_->value();
+  p.dialect.defaultMode = static_cast<core::DistanceMode>(defaultMode_->currentData().toInt());
+  p.dialect.arcCentres = static_cast<core::ArcCentreMode>(arcCentres_->currentData().toInt());
+  p.dialect.scaledLetters = scaledLetters_->currentData().toString().toStdString();
   p.rapidMmPerMin = rapidRate_->value();
   p.toolChangeSeconds = toolChange_->value();
   p.accelMmPerS2 = accel_->value();
-}
-
-std::vector<core::MachineProfile> MachineProfilesDialog::Profiles() {
-  KeepShown();
-  return profiles_;
 }
 
 void MachineProfilesDialog::AddProfile() {

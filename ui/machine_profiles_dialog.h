@@ -4,6 +4,7 @@
 // "Сохранить". The profile chosen when saving becomes the current one.
 
 #include <QDialog>
+#include <string>
 #include <vector>
 
 #include "core/link/machine_profile.h"
@@ -11,6 +12,8 @@
 class QCheckBox;
 class QDoubleSpinBox;
 class QComboBox;
+class QFormLayout;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -25,8 +28,6 @@ class MachineProfilesDialog : public QDialog {
  public:
   MachineProfilesDialog(QSettings& settings, QWidget* parent = nullptr);
 
-  // The profiles as edited so far, the one on show included.
-  std::vector<core::MachineProfile> Profiles();
   void AddProfile();
   void RemoveProfile();
   void Save();
@@ -36,6 +37,12 @@ class MachineProfilesDialog : public QDialog {
 
  private:
   void BuildForm();
+  QLayout* BuildProfileList();
+  void BuildLinkFields(QFormLayout& form);
+  void BuildDialectFields(QFormLayout& form);
+  void BuildTimeFields(QFormLayout& form);
+  QLayout* BuildButtons();
+  void AddLetters(const std::string& letters);
   void ShowProfile(int row);
   void KeepShown();
   void FillList();
@@ -61,6 +68,9 @@ class MachineProfilesDialog : public QDialog {
   QCheckBox* dropComments_;
   QCheckBox* checkBeforeSending_;
   QSpinBox* silence_;
+  QComboBox* defaultMode_;
+  QComboBox* arcCentres_;
+  QComboBox* scaledLetters_;
   QDoubleSpinBox* rapidRate_;
   QDoubleSpinBox* toolChange_;
   QDoubleSpinBox* accel_;

@@ -290,6 +290,10 @@ core::InComments MainWindow::OperationComments() {
                                                                         : core::InComments::Leave;
 }
 
+core::ControlDialect MainWindow::Dialect() {
+  return machine_ != nullptr ? machine_->CurrentProfile().dialect : core::ControlDialect{};
+}
+
 void MainWindow::RunMenuOperation(core::OperationId id) {
   if (!document_.IsOpened()) {
     WarnNoFile();
@@ -531,6 +535,7 @@ void MainWindow::RunOnSource(core::OperationId id) {
   } else {
     core::OperationInputs inputs;
     inputs.inComments = inComments;
+    inputs.dialect = Dialect();
     ShowResult(core::RunOperation(id, *text, inputs, {&strip_}));
   }
   ShowStrip();

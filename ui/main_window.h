@@ -147,6 +147,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void SetWorkAreaEnabled(bool enabled) override;
   void SelectSourceLine(std::int64_t line) override;
   core::InComments OperationComments() override;
+  core::ControlDialect Dialect() override;
 
   // MachineHost
   bool IsOperationRunning() const override;

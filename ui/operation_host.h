@@ -68,6 +68,8 @@ class OperationHost {
   // Whether zeros, plus signs, spaces and scaling rewrite comments too, as
   // the "Операции" menu's check item says.
   virtual core::InComments OperationComments() = 0;
+  // How the current machine profile's control reads a program.
+  virtual core::ControlDialect Dialect() = 0;
 
  protected:
   ~OperationHost() = default;

@@ -47,6 +47,7 @@ void ScalingController::Run(std::string divisorText) {
   core::OperationInputs inputs;
   inputs.divisorText = std::move(divisorText);
   inputs.inComments = host_.OperationComments();
+  inputs.dialect = host_.Dialect();
   host_.ShowResult(core::RunOperation(core::OperationId::Scale, *source, inputs, {&host_.Strip()}));
   host_.ShowStrip();
 }

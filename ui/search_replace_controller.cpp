@@ -35,6 +35,7 @@ void SearchReplaceController::Run() {
   core::OperationInputs inputs;
   inputs.searchText = searchText_;
   inputs.replacementText = replacementText_;
+  inputs.dialect = host_.Dialect();
   // Read again: the boxes ran event loops, and the first reading was only a check.
   const SourceText current = host_.ReadSource();
   if (!current) return;

@@ -2,7 +2,11 @@
 // A machine's serial link settings, as a profile names them. Plain values:
 // the link layer turns them into port settings, the shaping into bytes.
 
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "core/moves/program_moves.h"
 
 namespace stankopis::core {
 
@@ -32,6 +36,8 @@ struct MachineProfile {
   double rapidMmPerMin = 5000.0;
   double toolChangeSeconds = 5.0;
   double accelMmPerS2 = 0.0;  // 0: not reckoned
+  // How this machine's control reads what a program leaves unsaid.
+  ControlDialect dialect;
 };
 
 inline constexpr int kMinBaud = 110;
@@ -40,6 +46,11 @@ inline constexpr int kMaxLeader = 500;
 inline constexpr double kMaxRapidMmPerMin = 1e6;
 inline constexpr double kMaxToolChangeSeconds = 3600.0;
 inline constexpr double kMaxAccelMmPerS2 = 1e5;
+
+// The letters scaling divides, as typed ("X Y Z I J", "xyzijkr"): upper case,
+// blanks and commas dropped; nothing when a letter is not a Latin one, is
+// repeated, or names a code or a number rather than a length (G, M, N, O, T).
+std::optional<std::string> ScaledLettersFrom(std::string_view typed);
 
 // The profile with every value brought into its range (a hand-edited
 // settings file may hold anything).

@@ -36,6 +36,8 @@ MachineProfile Bounded(MachineProfile profile) {
   profile.rapidMmPerMin = within(profile.rapidMmPerMin, 1.0, kMaxRapidMmPerMin);
   profile.toolChangeSeconds = within(profile.toolChangeSeconds, 0.0, kMaxToolChangeSeconds);
   profile.accelMmPerS2 = within(profile.accelMmPerS2, 0.0, kMaxAccelMmPerS2);
+  profile.dialect.scaledLetters =
+      ScaledLettersFrom(profile.dialect.scaledLetters).value_or(ControlDialect{}.scaledLetters);
   return profile;
 }
 

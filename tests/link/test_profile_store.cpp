@@ -22,6 +22,9 @@ TEST(MachineProfiles, FirstRunOffersTheDefaultMachine) {
   EXPECT_EQ(p.endOfBlock, core::EndOfBlock::CrLf);
   EXPECT_TRUE(p.addPercent);
   EXPECT_TRUE(p.checkBeforeSending);
+  EXPECT_EQ(p.dialect.defaultMode, core::DistanceMode::Incremental);
+  EXPECT_EQ(p.dialect.arcCentres, core::ArcCentreMode::Relative);
+  EXPECT_EQ(p.dialect.scaledLetters, "XYZIJKR");
 }
 
 TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
@@ -48,6 +51,7 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   lathe.rapidMmPerMin = 12000.5;
   lathe.toolChangeSeconds = 2.5;
   lathe.accelMmPerS2 = 800;
+  lathe.dialect = {core::DistanceMode::Absolute, core::ArcCentreMode::Absolute, "XYZIJ"};
   {
     QSettings settings(path, QSettings::IniFormat);
     SaveProfiles(settings, {core::MachineProfile{}, lathe});
@@ -77,6 +81,12 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   EXPECT_EQ(p.toolChangeSeconds, 2.5);
   EXPECT_EQ(p.accelMmPerS2, 800);
   EXPECT_EQ(loaded[0].accelMmPerS2, 0) << "no acceleration unless one is given";
+  EXPECT_EQ(p.dialect.defaultMode, core::DistanceMode::Absolute);
+  EXPECT_EQ(p.dialect.arcCentres, core::ArcCentreMode::Absolute);
+  EXPECT_EQ(p.dialect.scaledLetters, "XYZIJ");
+  // The first profile keeps the defaults it was saved with.
+  EXPECT_EQ(loaded[0].dialect.defaultMode, core::DistanceMode::Incremental);
+  EXPECT_EQ(loaded[0].dialect.scaledLetters, "XYZIJKR");
   EXPECT_EQ(FindProfile(loaded, "Токарный")->baud, 19200);
   EXPECT_FALSE(FindProfile(loaded, "нет такого"));
 
@@ -88,6 +98,8 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   settings.setValue(QStringLiteral("machines/2/rapidMmPerMin"), -5);
   settings.setValue(QStringLiteral("machines/2/toolChangeSeconds"), QStringLiteral("nan"));
   settings.setValue(QStringLiteral("machines/2/accelMmPerS2"), 1e300);
+  settings.setValue(QStringLiteral("machines/2/defaultMode"), QStringLiteral("G90"));
+  settings.setValue(QStringLiteral("machines/2/scaledLetters"), QStringLiteral("XYG"));
   const core::MachineProfile edited = LoadProfiles(settings)[1];
   EXPECT_EQ(edited.baud, core::kMaxBaud);
   EXPECT_EQ(edited.leader, core::kMaxLeader);
@@ -96,6 +108,11 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   EXPECT_EQ(edited.rapidMmPerMin, 1.0);
   EXPECT_EQ(edited.toolChangeSeconds, 0.0);
   EXPECT_EQ(edited.accelMmPerS2, core::kMaxAccelMmPerS2);
+  EXPECT_EQ(edited.dialect.defaultMode, core::DistanceMode::Incremental);
+  EXPECT_EQ(edited.dialect.scaledLetters, "XYZIJKR");
+  // Typed in lower case with blanks, the letters are kept as scaling reads them.
+  settings.setValue(QStringLiteral("machines/2/scaledLetters"), QStringLiteral("x y z"));
+  EXPECT_EQ(LoadProfiles(settings)[1].dialect.scaledLetters, "XYZ");
 }
 
 }  // namespace

@@ -34,13 +34,15 @@ stankopis-cli --raw sc|scale
 stankopis-cli -o out.nc re|receive renumber replace
 stankopis-cli --output=out.nc re|receive renumber replace
 stankopis-cli replace --f|--find
-stankopis-cli replace --|--find --help --in-place --output --raw --version --with
+stankopis-cli replace --|--default-mode --find --help --in-place --letters --output --profile --raw --version --with
 stankopis-cli replace,insert --w|--with
-stankopis-cli insert --tick 1,3 --|--after --before --help --in-place --output --raw --tick --version
+stankopis-cli insert --tick 1,3 --|--after --before --default-mode --help --in-place --letters --output --profile --raw --tick --version
 stankopis-cli plus part.nc --in|--in-comments --in-place
 stankopis-cli replace part.nc --in|--in-place
-stankopis-cli scale --in-comments --d|--divisor
+stankopis-cli scale --in-comments --d|--default-mode --divisor
 stankopis-cli scale --divisor |
+stankopis-cli absolute --default-mode |absolute incremental
+stankopis-cli send --default-mode a|absolute
 stankopis-cli -o |
 stankopis-cli plus -- --|
 stankopis-cli -- ze|zeros

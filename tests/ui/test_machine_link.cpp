@@ -108,6 +108,10 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileFlow"))->currentText(),
              QStringLiteral("XON/XOFF"));
     QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("profilePercent"))->isChecked());
+    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileDefaultMode"))->currentText(),
+             QStringLiteral("G91 — в приращениях"));
+    QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileScaledLetters"))->currentText(),
+             QStringLiteral("X Y Z I J K R"));
 
     dialog->findChild<QPushButton*>(QStringLiteral("addProfileButton"))->click();
     name->setText(QStringLiteral("Токарный"));
@@ -116,6 +120,13 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     dialog->findChild<QComboBox*>(QStringLiteral("profileEndOfBlock"))->setCurrentText(QStringLiteral("LF"));
     dialog->findChild<QSpinBox*>(QStringLiteral("profileLeader"))->setValue(40);
     dialog->findChild<QCheckBox*>(QStringLiteral("profileDropComments"))->setChecked(true);
+    dialog->findChild<QComboBox*>(QStringLiteral("profileDefaultMode"))
+        ->setCurrentText(QStringLiteral("G90 — в абсолютных"));
+    dialog->findChild<QComboBox*>(QStringLiteral("profileArcCentres"))
+        ->setCurrentText(QStringLiteral("абсолютные (G90.1)"));
+    dialog->findChild<QComboBox*>(QStringLiteral("profileScaledLetters"))
+        ->setCurrentText(QStringLiteral("X Y Z I J"));
+    testing::SaveScreenshot(dialog, QStringLiteral("machine_profiles_dialect.png"));
     dialog->findChild<QPushButton*>(QStringLiteral("saveProfilesButton"))->click();
 
     const std::vector<core::MachineProfile> saved = link::LoadProfiles(services->Settings());
@@ -127,6 +138,10 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QCOMPARE(saved[1].endOfBlock, core::EndOfBlock::Lf);
     QCOMPARE(saved[1].leader, 40);
     QVERIFY(saved[1].dropComments);
+    QCOMPARE(saved[1].dialect.defaultMode, core::DistanceMode::Absolute);
+    QCOMPARE(saved[1].dialect.arcCentres, core::ArcCentreMode::Absolute);
+    QCOMPARE(saved[1].dialect.scaledLetters, std::string("XYZIJ"));
+    QCOMPARE(saved[0].dialect.defaultMode, core::DistanceMode::Incremental);
     // The profile shown when saving is the one the menu now uses.
     QCOMPARE(form->Machine().CurrentProfile().name, std::string("Токарный"));
 
@@ -135,6 +150,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     MachineProfilesDialog again(services->Settings());
     QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("profileName"))->text(), QStringLiteral("Токарный"));
     QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("profileLeader"))->value(), 40);
+    QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("profileScaledLetters"))->currentText(),
+             QStringLiteral("X Y Z I J"));
     QCOMPARE(again.findChild<QListWidget*>(QStringLiteral("profileList"))->count(), 2);
   }
 

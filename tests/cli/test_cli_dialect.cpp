@@ -1,0 +1,67 @@
+// The control dialect the batch tool's operations read programs in: a
+// machine profile of the editor's settings, and the fields given over it.
+
+#include <stdlib.h>
+
+#include "cli_test_support.h"
+
+namespace stankopis::cli_testing {
+namespace {
+
+class CliDialect : public CliTest {
+ protected:
+  // The editor's settings file with these profiles' lines, read by the tool
+  // through Qt's rule for the user's configuration folder.
+  void EditorProfiles(std::string_view machines) {
+    const fs::path config = dir_ / "config";
+    fs::create_directories(config / "stankopis");
+    WriteAll(config / "stankopis" / "stankopis.conf", std::string("[machines]\n").append(machines));
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_CONFIG_HOME");
+    CliTest::TearDown();
+  }
+};
+
+TEST_F(CliDialect, BadDialectOptionsAreUsageErrors) {
+  EditorProfiles("1\\name=Фреза\nsize=1\n");
+  const fs::path program = File("part.nc", "X+1\r\n");
+  const struct {
+    std::vector<std::string> options;
+    std::string message;
+  } cases[] = {
+      {{"--default-mode", "G90"}, "--default-mode: absolute или incremental"},
+      {{"--default-mode="}, "--default-mode: absolute или incremental"},
+      {{"--letters", "XYG"}, "--letters: нужны латинские буквы"},
+      {{"--letters", "XX"}, "--letters: нужны латинские буквы"},
+      {{"--letters="}, "--letters: нужны латинские буквы"},
+      {{"--profile", "Нет"}, "нет профиля станка «Нет»"},
+      {{"--profile="}, "пустое имя профиля для --profile"},
+      {{"--profile", "Фреза", "--profile", "Фреза"}, "параметр --profile указан дважды"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"plus"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(program);
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.status, 2) << c.message;
+    EXPECT_EQ(outcome.out, "") << c.message;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+  }
+  EXPECT_EQ(ReadAll(program), "X+1\r\n");
+}
+
+TEST_F(CliDialect, EveryOperationTakesAProfileAndItsOverrides) {
+  EditorProfiles("1\\name=Фреза\n1\\defaultMode=absolute\n1\\scaledLetters=XYZIJ\nsize=1\n");
+  const fs::path program = File("part.nc", "X+1\r\n");
+  for (const std::string operation :
+       {"plus", "zeros", "renumber", "scale", "sum", "absolute", "incremental"}) {
+    const Outcome outcome =
+        Run({operation, "--profile", "Фреза", "--default-mode", "incremental", "--letters=x y z", program});
+    EXPECT_EQ(outcome.status, 0) << operation << ": " << outcome.err;
+  }
+}
+
+}  // namespace
+}  // namespace stankopis::cli_testing
