@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/link/machine_profile.h"
 #include "core/link/serial_shaping.h"
@@ -25,12 +26,21 @@ struct SendProgress {
   std::int64_t bytesWritten = 0;
   std::int64_t bytesTotal = 0;
   double secondsLeft = 0.0;  // at the profile's baud rate
+  // The machining time of the lines not yet passed; negative when not reckoned.
+  double machiningSecondsLeft = -1.0;
 };
 
 enum class SendOutcome { Sent, Cancelled, Failed };
 
-// "Передано кадров: N из M · байт: B · осталось ≈ m:ss"
+// "Передано кадров: N из M · байт: B · осталось ≈ m:ss", the larger of the
+// line's time and the machining time, with "(передача)" or "(обработка)"
+// after it when the machining time is reckoned.
 QString SendProgressText(const SendProgress& progress);
+// The machining time of the lines from firstLine + linesPassed on, where
+// element k of timeByLine is the time up to the end of line k; negative
+// without a table.
+double MachiningSecondsLeft(const std::vector<double>& timeByLine, std::int64_t firstLine,
+                            std::int64_t linesPassed);
 // "Программа передана: M кадров"
 QString SentText(std::int64_t lines);
 // "Связь со станком прервана после кадра N из M"
@@ -63,6 +73,9 @@ class SerialSender : public QObject {
   // The port while open, for checks of its settings.
   const QSerialPort& Port() const { return *port_; }
 
+  // The machining time up to the end of each program line, for the time
+  // left; given before Start, kept for the sends after it.
+  void SetMachiningTimes(std::vector<double> timeByLine) { timeByLine_ = std::move(timeByLine); }
   // How long the port may take nothing before the send counts as held, and
   // held before heldLong; tests make them short.
   void SetHoldTimes(int heldAfterMs, int heldLongMs);
@@ -96,6 +109,8 @@ class SerialSender : public QObject {
   std::string piece_;
   // Where each block handed to the port ends, and the lines passed with it.
   std::deque<std::pair<std::int64_t, std::int64_t>> blockEnds_;
+  std::vector<double> timeByLine_;
+  std::int64_t firstLine_ = 0;
   std::int64_t queued_ = 0, written_ = 0, bytesTotal_ = 0, linesPassed_ = 0, linesTotal_ = 0;
   qint64 lastDriverQueue_ = 0;
   bool shaperDone_ = false;

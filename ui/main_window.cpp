@@ -42,6 +42,7 @@
 #include "ui/search_replace_controller.h"
 #include "ui/shapes.h"
 #include "ui/twips.h"
+#include "ui/statistics_window.h"
 #include "ui/viewer_window.h"
 #include "ui/window_layout.h"
 
@@ -275,6 +276,12 @@ void MainWindow::BuildOperationsMenu() {
       connect(action, &QAction::triggered, this, [this, id] { RunMenuOperation(id); });
     }
   }
+  // Not a text operation: a window of its own, as the viewer is.
+  QAction* statistics = menu->addAction(QStringLiteral("Сведения о программе"));
+  statistics->setObjectName(QStringLiteral("statisticsAction"));
+  statistics->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  addAction(statistics);
+  connect(statistics, &QAction::triggered, this, &MainWindow::ShowStatistics);
   // Off by default: controls show the comments to the operator.
   menu->addSeparator();
   inCommentsAction_ = menu->addAction(QStringLiteral("Изменять и комментарии"));
@@ -302,6 +309,29 @@ void MainWindow::RunMenuOperation(core::OperationId id) {
   ToggleToolButtons();
   StartOperation(id);
   ToggleToolButtons();
+}
+
+void MainWindow::ShowStatistics() {
+  if (!document_.IsOpened()) {
+    WarnNoFile();
+    return;
+  }
+  if (!statistics_) {
+    statistics_ = new StatisticsWindow(
+        [this]() -> std::optional<QString> {
+          const SourceText text = ReadSource(QStringLiteral("Сведения о программе не собраны."));
+          if (!text) return std::nullopt;
+          return StatisticsText(*text, machine_->CurrentProfile(), SelectedLines(*sourcePane_));
+        },
+        this);
+  }
+  statistics_->Refresh();
+  statistics_->show();
+  statistics_->raise();
+}
+
+void MainWindow::RefreshShownStatistics() {
+  if (statistics_ && statistics_->isVisible()) statistics_->Refresh();
 }
 
 void MainWindow::SelectSourceLine(std::int64_t line) {
@@ -581,6 +611,7 @@ void MainWindow::ApplyResult() {
   services_.Wait(0.05);
   sourcePane_->SetBackgroundColour(kWhite);
   UpdateApplyButton();
+  RefreshShownStatistics();
 }
 
 QString MainWindow::AboutText() {
@@ -681,6 +712,7 @@ void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
                            QString::fromStdString(core::TrimmedNumberText(opened.program.lineCount)));
   lineCountLabel_->adjustSize();
   pathLabel_->setText(document_.OpenedFile());
+  RefreshShownStatistics();
 }
 
 bool MainWindow::IsOperationRunning() const {
@@ -715,6 +747,7 @@ bool MainWindow::OpenReceived(std::string_view bytes, const QString& title) {
                            QString::fromStdString(core::TrimmedNumberText(program.lineCount)));
   lineCountLabel_->adjustSize();
   pathLabel_->setText(title);
+  RefreshShownStatistics();
   return true;
 }
 
