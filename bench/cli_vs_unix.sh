@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Times `stankopis-cli` on each operation against cat of the same program to
-# the same place (a file and a pipe), which is the floor, and against the
-# nearest plain Unix tool doing similar work. Runs are paired: cat and the tool
-# take turns, and each keeps its best time, so both see the same machine.
+# Times `stankopis-cli` on each operation against the floor of copying the same
+# program to the same place: cat (a copy in the kernel) and dd bs=1M (a copy
+# through user space). Everything runs on one core (CPU, default 0), as a batch
+# of programs runs one per core; the commands take turns round by round, and
+# each figure is the median over the rounds of the time divided by cat's in
+# the same round, so both see the same machine. Then the start on a 4 KB
+# program, and the nearest plain Unix tools doing similar work.
 # Usage: bench/cli_vs_unix.sh PATH/TO/stankopis-cli [BLOCKS]
-# LINEAR=1 adds the times for 1/8, 1/4, 1/2 and all of BLOCKS; COMMENTS=1
-# ends every block with a comment, which zeros, plus and spaces step over.
+# ROUNDS (default 9) rounds; LINEAR=1 adds the times for 1/8, 1/4, 1/2 and all
+# of BLOCKS; COMMENTS=1 ends every block with a comment, which zeros, plus and
+# spaces step over; PEERS=0 leaves the Unix tools out.
 set -euo pipefail
 
 cli=${1:?usage: $0 PATH/TO/stankopis-cli [BLOCKS]}
 blocks=${2:-1000000}
+rounds=${ROUNDS:-9}
 runs=${RUNS:-5}
+cpu=${CPU:-0}
 [[ -x $cli ]] || { echo "$0: $cli is not executable" >&2; exit 2; }
+# The script itself is pinned, so that its commands start on that core without
+# a taskset of their own in front.
+taskset -pc "$cpu" $$ > /dev/null
 
 # Memory-backed when possible, so the disk does not blur the figures.
 base=/dev/shm
@@ -38,61 +47,79 @@ generate "$blocks" "$program"
 size=$(stat -c %s "$program")
 
 # Wall time of one run in microseconds; the command reads the program on
-# standard input and writes to a file or into a pipe read by cat.
+# standard input and writes to a file.
 once() {
-  local target=$1 input=$2; shift 2
+  local input=$1; shift
   local start=$EPOCHREALTIME
-  if [[ $target == file ]]; then
-    "$@" < "$input" > "$out"
-  else
-    "$@" < "$input" | cat > /dev/null
-  fi
+  "$@" < "$input" > "$out"
   local end=$EPOCHREALTIME
   echo $(( ${end/./} - ${start/./} ))
 }
-
-# "BEST_A BEST_B": the best of $runs paired runs of cat and of the command.
-paired() {
-  local target=$1 input=$2; shift 2
-  local a b best_a=0 best_b=0
-  for (( k = 0; k < runs; ++k )); do
-    a=$(once "$target" "$input" cat)
-    b=$(once "$target" "$input" "$@")
-    (( best_a == 0 || a < best_a )) && best_a=$a
-    (( best_b == 0 || b < best_b )) && best_b=$b
-  done
-  echo "$best_a $best_b"
-}
-seconds() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
+seconds() { awk -v us="$1" 'BEGIN { printf "%.4f", us / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 operations=(
   "plus" "spaces" "zeros" "renumber" "replace --find X --with Q"
-  "insert --tick 5,500000 --before M0 --after M1" "scale" "sum" "incremental" "absolute"
+  "insert --tick 5,500000 --before M0 --after M1" "scale" "scale --divisor 7" "sum" "incremental" "absolute"
 )
-# The byte operations are to stay within 1.5x cat, the number ones within 3x.
-goal() { case $1 in scale* | sum* | incremental* | absolute*) echo 3.0 ;; *) echo 1.5 ;; esac; }
+# The byte operations are to stay within 2.5x cat on one core, the number ones within 6x.
+goal() { case $1 in *scale* | *sum* | *incremental* | *absolute*) echo 6.0 ;; *) echo 2.5 ;; esac; }
 
-printf 'program: %d blocks, %d bytes; best of %d paired runs\n\n' "$blocks" "$size" "$runs"
-printf '%-50s %-5s %8s %8s %8s %5s\n' command to cat,s cli,s cli/cat goal
-for operation in "${operations[@]}"; do
-  for raw in --raw ""; do
-    for target in file pipe; do
-      # shellcheck disable=SC2086  # the operation's words are meant to split
-      read -r floor time < <(paired "$target" "$program" "$cli" $raw $operation)
-      printf '%-50s %-5s %8s %8s %7sx %4sx\n' "$raw $operation" "$target" "$(seconds "$floor")" \
-        "$(seconds "$time")" "$(ratio "$time" "$floor")" "$(goal "$operation")"
+# One table: each command's median time, and its median ratio to cat in the
+# same round. Commands are given as strings that split into words.
+table() {
+  local input=$1; shift
+  local commands=("$@") n=$# k r base time size
+  size=$(stat -c %s "$input")
+  declare -A times ratios
+  for (( r = 0; r < rounds; ++r )); do
+    base=$(once "$input" cat)
+    times[cat]+=" $base"
+    for (( k = 0; k < n; ++k )); do
+      # shellcheck disable=SC2086  # the command's words are meant to split
+      time=$(once "$input" ${commands[k]})
+      times[$k]+=" $time"
+      ratios[$k]+=" $(ratio "$time" "$base")"
     done
   done
-done
+  printf '%-52s %9s %8s %8s %5s\n' command median,s "x cat" MB/s goal
+  # shellcheck disable=SC2086
+  time=$(median ${times[cat]})
+  printf '%-52s %9s %7sx %8s\n' cat "$(seconds "$time")" 1.00 \
+    "$(awk -v b="$size" -v us="$time" 'BEGIN { printf "%.0f", b / us }')"
+  for (( k = 0; k < n; ++k )); do
+    # shellcheck disable=SC2086
+    time=$(median ${times[$k]})
+    local shown=${commands[k]#"$cli" }
+    # shellcheck disable=SC2086
+    printf '%-52s %9s %7sx %8s %4sx\n' "$shown" "$(seconds "$time")" "$(median ${ratios[$k]})" \
+      "$(awk -v b="$size" -v us="$time" 'BEGIN { printf "%.0f", b / us }')" "${goals[k]}"
+  done
+}
 
+printf 'program: %d blocks, %d bytes; one core (CPU %s); median of %d rounds\n\n' \
+  "$blocks" "$size" "$cpu" "$rounds"
+commands=("dd bs=1M status=none") goals=(-)
+for operation in "${operations[@]}"; do
+  commands+=("$cli --raw $operation") goals+=("$(goal "$operation")")
+done
+table "$program" "${commands[@]}"
+
+small=$dir/small.nc
+generate 110 "$small"
+printf '\nstart on a program of %d bytes:\n' "$(stat -c %s "$small")"
+commands=("$cli plus" "$cli sum") goals=(1.5 -)
+table "$small" "${commands[@]}"
+
+[[ ${PEERS:-1} == 1 ]] || exit 0
 echo
 printf '%-9s %9s %-44s %9s %10s\n' operation cli,s peer peer,s peer/cli
 best() {
   local input=$1 best=0 time
   shift
   for (( k = 0; k < runs; ++k )); do
-    time=$(once file "$input" "$@")
+    time=$(once "$input" "$@")
     (( best == 0 || time < best )) && best=$time
   done
   echo "$best"
@@ -119,11 +146,6 @@ label="awk: differences of X, Y, Z" row incremental awk '{ o = ""; s = $0; while
   s = substr(s, RSTART + RLENGTH) } print o s }'
 echo "goals: peer/cli >= 2 for sed and perl, >= 3 for awk; for tr, peer/cli >= 0.5 (within 2x)"
 
-small=$dir/small.nc
-generate 100 "$small"
-printf '\nstart on %d bytes: %s s (goal under 0.010)\n' "$(stat -c %s "$small")" \
-  "$(seconds "$(best "$small" "$cli" plus)")"
-
 if [[ ${LINEAR:-0} == 1 ]]; then
   # Each size's time over the eighth's: at most 2.2, 4.5 and 9.
   echo
@@ -133,7 +155,7 @@ if [[ ${LINEAR:-0} == 1 ]]; then
     line=""
     for k in 1 2 4 8; do
       # shellcheck disable=SC2086
-      read -r _ time < <(paired file "$dir/part$k.nc" "$cli" --raw $operation)
+      time=$(best "$dir/part$k.nc" "$cli" --raw $operation)
       if (( k == 1 )); then eighth=$time; line=$(seconds "$time"); else line+=" $(ratio "$time" "$eighth")"; fi
     done
     read -r a b c d <<< "$line"

@@ -302,8 +302,6 @@ int ListPorts() {
 
 }  // namespace
 
-bool IsLinkCommand(std::string_view word) { return word == "send" || word == "receive" || word == "ports"; }
-
 int RunLinkCommand(int argc, char** argv, const std::vector<std::string>& arguments) {
   LinkOptions options;
   if (const std::string problem = ParseLinkOptions(arguments, options); !problem.empty()) {

@@ -7,8 +7,6 @@
 
 namespace stankopis::cli {
 
-bool IsLinkCommand(std::string_view word);
-
 // Runs a link command (arguments without the program's name); the exit
 // status: 0 done, 1 a transfer failure, 2 a usage error.
 int RunLinkCommand(int argc, char** argv, const std::vector<std::string>& arguments);

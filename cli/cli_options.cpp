@@ -4,8 +4,7 @@
 
 #include "cli/cli_compare.h"
 #include "cli/cli_stats.h"
-#include "cli/cli_link.h"
-#include "link/profile_store.h"
+#include "core/link/machine_profile.h"
 
 namespace stankopis::cli {
 
@@ -88,7 +87,7 @@ std::string TakeDialectOption(std::string_view name, const std::string& value, I
     if (value.empty()) return "пустое имя профиля для --profile";
     invocation.profile = value;
   } else if (name == "--default-mode") {
-    invocation.defaultMode = link::DistanceModeNamed(value);
+    invocation.defaultMode = core::DistanceModeNamed(value);
     if (!invocation.defaultMode) return "--default-mode: absolute или incremental";
   } else if (name == "--letters") {
     invocation.scaledLetters = core::ScaledLettersFrom(value);
@@ -196,7 +195,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-std::string HelpText() {
+std::string HelpText(std::string_view linkHelp) {
   std::string text =
       "Использование: stankopis-cli ОПЕРАЦИЯ[,ОПЕРАЦИЯ...] [ПАРАМЕТРЫ] [ФАЙЛ...]\n"
       "           или stankopis-cli compare [--ignore ПУНКТЫ] ФАЙЛ1 ФАЙЛ2\n"
@@ -234,7 +233,7 @@ std::string HelpText() {
     if (!option.valueName.empty()) text.append(" ").append(option.valueName);
     text.append(" — ").append(option.help).append("\n");
   }
-  text += LinkHelpText();
+  text += linkHelp;
   text += "\nКоды завершения: 0 — успешно, 1 — ошибка чтения или записи, 2 — ошибка в командной строке.\n";
   return text;
 }

@@ -32,6 +32,7 @@ struct ParseResult {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
-std::string HelpText();
+// The whole help; linkHelp, the link commands' lines, comes from the link program.
+std::string HelpText(std::string_view linkHelp);
 
 }  // namespace stankopis::cli

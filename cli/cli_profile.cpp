@@ -1,21 +1,12 @@
 #include "cli/cli_profile.h"
 
-#include "link/profile_store.h"
-
 namespace stankopis::cli {
 
-std::optional<core::MachineProfile> LoadNamedProfile(std::string_view name, std::string& error) {
-  const auto settings = link::EditorSettings();
-  std::optional<core::MachineProfile> found = link::FindProfile(link::LoadProfiles(*settings), name);
-  if (!found) error = "нет профиля станка «" + std::string(name) + "»";
-  return found;
-}
-
-std::string ChooseDialect(Invocation& invocation) {
+std::string ChooseDialect(Invocation& invocation, ProfileLoader loadProfile) {
   core::ControlDialect dialect;
   if (!invocation.profile.empty()) {
     std::string error;
-    const auto profile = LoadNamedProfile(invocation.profile, error);
+    const auto profile = loadProfile(invocation.profile, error);
     if (!profile) return error;
     dialect = profile->dialect;
   }

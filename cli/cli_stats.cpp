@@ -98,10 +98,10 @@ std::string ParseStats(const std::vector<std::string>& arguments, StatsRequest& 
 }
 
 // The profile named, or the current one, with the command line's values over it.
-bool ChooseProfile(const StatsRequest& request, core::MachineProfile& profile) {
+bool ChooseProfile(const StatsRequest& request, ProfileLoader loadProfile, core::MachineProfile& profile) {
   if (!request.profile.empty()) {
-    std::string error;
-    const auto found = LoadNamedProfile(request.profile, error);
+    std::string error = "профиль станка недоступен";
+    const auto found = loadProfile ? loadProfile(request.profile, error) : std::nullopt;
     if (!found) {
       Complain({}, error);
       return false;
@@ -209,14 +209,19 @@ std::string StatisticsJson(std::string_view file, const core::ProgramStatistics&
 
 }  // namespace
 
-int RunStats(const std::vector<std::string>& arguments) {
+bool StatsNamesProfile(const std::vector<std::string>& arguments) {
+  StatsRequest request;
+  return ParseStats(arguments, request).empty() && !request.profile.empty();
+}
+
+int RunStats(const std::vector<std::string>& arguments, ProfileLoader loadProfile) {
   StatsRequest request;
   if (const std::string error = ParseStats(arguments, request); !error.empty()) {
     Complain({}, error + " (справка: stankopis-cli --help)");
     return kUsage;
   }
   core::MachineProfile profile;
-  if (!ChooseProfile(request, profile)) return kUsage;
+  if (!ChooseProfile(request, loadProfile, profile)) return kUsage;
   profile = core::Bounded(profile);
   const core::ControlDialect& dialect = profile.dialect;
   const core::MachineRates rates = core::RatesOf(profile);

@@ -8,38 +8,6 @@ namespace stankopis::link {
 
 namespace {
 
-template <typename Value, std::size_t N>
-std::optional<Value> Named(const std::array<std::pair<const char*, Value>, N>& names, std::string_view name) {
-  for (const auto& [text, value] : names) {
-    if (name == text) return value;
-  }
-  return std::nullopt;
-}
-
-template <typename Value, std::size_t N>
-const char* NameIn(const std::array<std::pair<const char*, Value>, N>& names, Value value) {
-  for (const auto& [text, named] : names) {
-    if (named == value) return text;
-  }
-  return names[0].first;
-}
-
-constexpr std::array<std::pair<const char*, core::Parity>, 3> kParities{
-    {{"none", core::Parity::None}, {"even", core::Parity::Even}, {"odd", core::Parity::Odd}}};
-constexpr std::array<std::pair<const char*, core::FlowControl>, 3> kFlows{
-    {{"none", core::FlowControl::None},
-     {"xonxoff", core::FlowControl::XonXoff},
-     {"rtscts", core::FlowControl::RtsCts}}};
-constexpr std::array<std::pair<const char*, core::EndOfBlock>, 4> kEnds{
-    {{"crlf", core::EndOfBlock::CrLf},
-     {"lf", core::EndOfBlock::Lf},
-     {"cr", core::EndOfBlock::Cr},
-     {"crcrlf", core::EndOfBlock::CrCrLf}}};
-constexpr std::array<std::pair<const char*, core::DistanceMode>, 2> kDistanceModes{
-    {{"incremental", core::DistanceMode::Incremental}, {"absolute", core::DistanceMode::Absolute}}};
-constexpr std::array<std::pair<const char*, core::ArcCentreMode>, 2> kArcCentres{
-    {{"relative", core::ArcCentreMode::Relative}, {"absolute", core::ArcCentreMode::Absolute}}};
-
 std::string Text(const QSettings& settings, const char* key, const std::string& fallback) {
   return settings.value(QLatin1String(key), QString::fromStdString(fallback)).toString().toStdString();
 }
@@ -61,19 +29,6 @@ bool Flag(const QSettings& settings, const char* key, bool fallback) {
 }
 
 }  // namespace
-
-std::optional<core::Parity> ParityNamed(std::string_view name) { return Named(kParities, name); }
-std::optional<core::FlowControl> FlowNamed(std::string_view name) { return Named(kFlows, name); }
-std::optional<core::EndOfBlock> EndOfBlockNamed(std::string_view name) { return Named(kEnds, name); }
-const char* NameOf(core::Parity parity) { return NameIn(kParities, parity); }
-const char* NameOf(core::FlowControl flow) { return NameIn(kFlows, flow); }
-const char* NameOf(core::EndOfBlock endOfBlock) { return NameIn(kEnds, endOfBlock); }
-std::optional<core::DistanceMode> DistanceModeNamed(std::string_view name) {
-  return Named(kDistanceModes, name);
-}
-std::optional<core::ArcCentreMode> ArcCentresNamed(std::string_view name) { return Named(kArcCentres, name); }
-const char* NameOf(core::DistanceMode mode) { return NameIn(kDistanceModes, mode); }
-const char* NameOf(core::ArcCentreMode centres) { return NameIn(kArcCentres, centres); }
 
 namespace {
 

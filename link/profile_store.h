@@ -22,17 +22,12 @@ std::optional<core::MachineProfile> FindProfile(const std::vector<core::MachineP
 // The editor's own settings, as the batch tool reads them.
 std::unique_ptr<QSettings> EditorSettings();
 
-// "none", "even", "odd"; "none", "xonxoff", "rtscts"; "crlf", "lf", "cr", "crcrlf".
-std::optional<core::Parity> ParityNamed(std::string_view name);
-std::optional<core::FlowControl> FlowNamed(std::string_view name);
-std::optional<core::EndOfBlock> EndOfBlockNamed(std::string_view name);
-const char* NameOf(core::Parity parity);
-const char* NameOf(core::FlowControl flow);
-const char* NameOf(core::EndOfBlock endOfBlock);
-// "incremental", "absolute"; "relative", "absolute".
-std::optional<core::DistanceMode> DistanceModeNamed(std::string_view name);
-std::optional<core::ArcCentreMode> ArcCentresNamed(std::string_view name);
-const char* NameOf(core::DistanceMode mode);
-const char* NameOf(core::ArcCentreMode centres);
+// The short names of the profiles' choices, kept in the settings.
+using core::ArcCentresNamed;
+using core::DistanceModeNamed;
+using core::EndOfBlockNamed;
+using core::FlowNamed;
+using core::NameOf;
+using core::ParityNamed;
 
 }  // namespace stankopis::link

@@ -56,6 +56,20 @@ std::optional<std::string> ScaledLettersFrom(std::string_view typed);
 // settings file may hold anything).
 MachineProfile Bounded(MachineProfile profile);
 
+// The short names both the settings and the batch tool use for the choices:
+// "none", "even", "odd"; "none", "xonxoff", "rtscts"; "crlf", "lf", "cr", "crcrlf".
+std::optional<Parity> ParityNamed(std::string_view name);
+std::optional<FlowControl> FlowNamed(std::string_view name);
+std::optional<EndOfBlock> EndOfBlockNamed(std::string_view name);
+const char* NameOf(Parity parity);
+const char* NameOf(FlowControl flow);
+const char* NameOf(EndOfBlock endOfBlock);
+// "incremental", "absolute"; "relative", "absolute".
+std::optional<DistanceMode> DistanceModeNamed(std::string_view name);
+std::optional<ArcCentreMode> ArcCentresNamed(std::string_view name);
+const char* NameOf(DistanceMode mode);
+const char* NameOf(ArcCentreMode centres);
+
 // Bits on the line for one character: start, data, parity and stop bits.
 int BitsPerCharacter(const MachineProfile& profile);
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Includes point one way: core/ knows no Qt and nothing of files/ or ui/;
-# files/ nothing of link/ or ui/; link/ (QtCore and Qt Serial Port) nothing of
+# files/ no Qt and nothing of link/ or ui/; link/ (QtCore and Qt Serial Port) nothing of
 # ui/, cli/ or widgets; cli/ nothing of ui/. Prints every offending line.
 set -uo pipefail
 root=${1:?source folder}
@@ -17,6 +17,7 @@ check() {  # folder, pattern, reason
 check core '^\s*#\s*include\s*[<"](Q|Qsci/|qt)' "must not include Qt"
 check core '^\s*#\s*include\s*"(files|link|ui|cli|app)/' "must not include files/, link/, ui/, cli/ or app/"
 check files '^\s*#\s*include\s*"(link|ui|cli|app)/' "must not include link/, ui/, cli/ or app/"
+check files '^\s*#\s*include\s*[<"](Q|qt)' "must not include Qt"
 check link '^\s*#\s*include\s*"(ui|cli|app)/' "must not include ui/, cli/ or app/"
 check link '^\s*#\s*include\s*<Q(Widget|Application|Gui|Dialog|Message)' "must not include Qt widgets"
 check cli '^\s*#\s*include\s*"(ui|app)/' "must not include ui/ or app/"
