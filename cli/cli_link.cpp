@@ -213,7 +213,8 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
     }
   }
   link::SerialSender sender;
-  sender.SetMachiningTimes(core::ReadTimeByLine(text, profile.dialect, core::RatesOf(core::Bounded(profile))));
+  sender.SetMachiningTimes(
+      core::ReadTimeByLine(text, profile.dialect, core::RatesOf(core::Bounded(profile))));
   ProgressLine progress;
   QEventLoop loop;
   link::SendOutcome outcome = link::SendOutcome::Failed;

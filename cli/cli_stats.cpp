@@ -4,15 +4,16 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "cli/cli_io.h"
 #include "cli/cli_profile.h"
 #include "core/moves/program_statistics.h"
 #include "core/moves/statistics_report.h"
+#include "core/operations/text_stages.h"
 #include "core/text/code_page.h"
 #include "core/text/number_text.h"
-#include "core/text/program_reader.h"
 #include "files/program_file.h"
 
 namespace stankopis::cli {
@@ -87,7 +88,8 @@ std::string ParseStats(const std::vector<std::string>& arguments, StatsRequest& 
         return error;
     } else {
       if (i + 1 == arguments.size()) {
-        if (std::string error = TakeOption(argument, {}, request); error.starts_with("неизвестный")) return error;
+        if (std::string error = TakeOption(argument, {}, request); error.starts_with("неизвестный"))
+          return error;
         return "параметру " + argument + " нужно значение";
       }
       if (std::string error = TakeOption(argument, arguments[++i], request); !error.empty()) return error;
@@ -115,19 +117,42 @@ bool ChooseProfile(const StatsRequest& request, ProfileLoader loadProfile, core:
   return true;
 }
 
-bool ReadProgram(const std::string& file, std::string& text) {
-  std::string bytes;
-  const files::FileFailure failure =
-      file == "-" ? files::ReadDescriptor(STDIN_FILENO, bytes) : files::ReadFileBytes(file, bytes);
+void ComplainOfFile(const std::string& file, const files::FileFailure& failure) {
+  std::string message;
+  if (!failure.reason.empty()) message.append(failure.reason).append(" (");
+  message.append(failure.description).append(failure.reason.empty() ? " (ошибка " : ", ошибка ");
+  Complain(file == "-" ? "стандартный ввод" : std::string_view(file),
+           message.append(std::to_string(failure.Code())).append(")"));
+}
+
+// The program read as the editor opens it, a piece at a time, so that a large
+// one is never held whole; false after complaining.
+bool ReadStatisticsOf(const std::string& file, core::StatisticsReader& statistics) {
+  int fd = STDIN_FILENO;
+  if (file != "-") {
+    if (const files::FileFailure failure = files::OpenForReading(file, fd)) {
+      ComplainOfFile(file, failure);
+      return false;
+    }
+  }
+  files::PieceReader reader(fd);
+  files::FileFailure failure = reader.Start();
+  const std::unique_ptr<core::TextStage> program = core::ProgramReaderStage();
+  std::string piece(std::size_t{1} << 20, '\0'), text;
+  for (std::size_t got = 1; !failure && got > 0;) {
+    failure = reader.Read(piece.data(), piece.size(), got);
+    text.clear();
+    if (got > 0) program->Feed(std::string_view(piece.data(), got), text);
+    statistics.Feed(text);
+  }
+  if (fd != STDIN_FILENO) close(fd);
   if (failure) {
-    std::string message;
-    if (!failure.reason.empty()) message.append(failure.reason).append(" (");
-    message.append(failure.description).append(failure.reason.empty() ? " (ошибка " : ", ошибка ");
-    Complain(file == "-" ? "стандартный ввод" : std::string_view(file),
-             message.append(std::to_string(failure.Code())).append(")"));
+    ComplainOfFile(file, failure);
     return false;
   }
-  text = core::ParseProgram(bytes).text;
+  text.clear();
+  program->Finish(text);
+  statistics.Feed(text);
   return true;
 }
 
@@ -191,9 +216,9 @@ std::string StatisticsJson(std::string_view file, const core::ProgramStatistics&
   for (std::size_t k = 0; k < s.perTool.size(); ++k) {
     const core::ToolUse& use = s.perTool[k];
     perTool.append(k == 0 ? "" : ", ")
-        .append("{\"tool\": " + std::to_string(use.tool) + ", \"first_line\": " + std::to_string(use.firstLine + 1) +
-                ", \"feed_length\": " + JsonNumber(use.feedLength) + ", \"time_s\": " + JsonNumber(use.seconds) +
-                "}");
+        .append("{\"tool\": " + std::to_string(use.tool) + ", \"first_line\": " +
+                std::to_string(use.firstLine + 1) + ", \"feed_length\": " + JsonNumber(use.feedLength) +
+                ", \"time_s\": " + JsonNumber(use.seconds) + "}");
   }
   field("per_tool", perTool + "]");
   field("feed", JsonRange(s.feed));
@@ -228,18 +253,19 @@ int RunStats(const std::vector<std::string>& arguments, ProfileLoader loadProfil
   int status = kDone;
   bool first = true;
   for (const std::string& file : request.files) {
-    std::string text;
-    if (!ReadProgram(file, text)) {
+    core::StatisticsReader reader(dialect, rates);
+    if (!ReadStatisticsOf(file, reader)) {
       status = kFailed;
       continue;
     }
-    const core::ProgramStatistics statistics = core::ReadStatistics(text, dialect, rates);
+    const core::ProgramStatistics statistics = reader.Finish();
     std::string out;
     if (request.json) {
       out = StatisticsJson(file, statistics);
     } else {
       if (!first) out += "\n";
-      out += "Файл: " + core::EscapedUtf8(file) + "\n" + core::StatisticsReport(statistics, rates);
+      out += "Файл: " + (file == "-" ? std::string("стандартный ввод") : core::EscapedUtf8(file)) + "\n" +
+             core::StatisticsReport(statistics, rates);
     }
     first = false;
     if (const int error = WriteAll(STDOUT_FILENO, out)) {

@@ -41,8 +41,8 @@
 #include "ui/scan_controller.h"
 #include "ui/search_replace_controller.h"
 #include "ui/shapes.h"
-#include "ui/twips.h"
 #include "ui/statistics_window.h"
+#include "ui/twips.h"
 #include "ui/viewer_window.h"
 #include "ui/window_layout.h"
 
@@ -224,6 +224,7 @@ MainWindow::~MainWindow() {
 }
 
 ViewerWindow* MainWindow::Viewer() const { return scan_->Viewer(); }
+StatisticsWindow* MainWindow::Statistics() const { return statistics_; }
 
 void MainWindow::BuildMenu() {
   QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));

@@ -76,7 +76,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // The viewer window once it was opened, else null.
   ViewerWindow* Viewer() const;
   // "Сведения о программе" once it was opened, else null.
-  StatisticsWindow* Statistics() const { return statistics_; }
+  StatisticsWindow* Statistics() const;
   // Compares the source pane with a program given as a file's bytes in the
   // code page, as "Сравнить с файлом…" does with a file; title names it.
   void CompareSourceWith(std::string_view bytes, const QString& title);

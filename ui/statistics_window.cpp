@@ -54,7 +54,6 @@ StatisticsWindow::StatisticsWindow(Reckon reckon, QWidget* parent)
   report_->setReadOnly(true);
   report_->setLineWrapMode(QPlainTextEdit::NoWrap);
   report_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  report_->setTabStopDistance(report_->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 12);
   help_ = new QLabel(QString::fromStdString(core::AccelerationRule()), this);
   help_->setObjectName(QStringLiteral("statisticsHelp"));
   help_->setWordWrap(true);

@@ -69,11 +69,12 @@ struct MovePath {
   int extremeCount = 0;
 };
 
-MovePath StraightPath(const Point& start, const Point& end) {
+// Directions only where the reckoning with an acceleration needs them.
+MovePath StraightPath(const Point& start, const Point& end, bool directions) {
   MovePath path;
   const Point delta{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
   path.length = Length3(delta);
-  if (path.length > 0.0)
+  if (directions && path.length > 0.0)
     for (int k = 0; k < 3; ++k) path.startDirection[k] = path.endDirection[k] = delta[k] / path.length;
   return path;
 }
@@ -88,13 +89,13 @@ Point ArcDirection(const std::array<int, 3>& axes, double angle, bool clockwise,
   return direction;
 }
 
-MovePath ArcPath(const Point& start, const Move& move) {
+MovePath ArcPath(const Point& start, const Move& move, bool directions) {
   const std::array<int, 3> axes = PlaneAxes(move.plane);
   const int a = axes[0], b = axes[1], n = axes[2];
   const double u0 = start[a] - move.centre[a], w0 = start[b] - move.centre[b];
   const double u1 = move.end[a] - move.centre[a], w1 = move.end[b] - move.centre[b];
   const double r0 = std::sqrt(u0 * u0 + w0 * w0), r1 = std::sqrt(u1 * u1 + w1 * w1);
-  if (!(r0 > 0.0) || !(r1 > 0.0) || !std::isfinite(r0 + r1)) return StraightPath(start, move.end);
+  if (!(r0 > 0.0) || !(r1 > 0.0) || !std::isfinite(r0 + r1)) return StraightPath(start, move.end, directions);
   const double a0 = std::atan2(w0, u0);
   const bool full = start[a] == move.end[a] && start[b] == move.end[b];
   double sweep = full ? kTurn : AngleAlong(a0, std::atan2(w1, u1), move.clockwise);
@@ -106,9 +107,11 @@ MovePath ArcPath(const Point& start, const Move& move) {
   MovePath path;
   path.radius = radius;
   path.length = std::sqrt(planar * planar + rise * rise);
-  path.startDirection = ArcDirection(axes, a0, move.clockwise, planar, rise, path.length);
-  const double a1 = move.clockwise ? a0 - sweep : a0 + sweep;
-  path.endDirection = ArcDirection(axes, a1, move.clockwise, planar, rise, path.length);
+  if (directions) {
+    path.startDirection = ArcDirection(axes, a0, move.clockwise, planar, rise, path.length);
+    const double a1 = move.clockwise ? a0 - sweep : a0 + sweep;
+    path.endDirection = ArcDirection(axes, a1, move.clockwise, planar, rise, path.length);
+  }
   // The quarter points the sweep passes, on a radius that goes from r0 to r1.
   for (int quarter = 0; quarter < 4; ++quarter) {
     const double angle = quarter * kTurn / 4.0;
@@ -156,6 +159,11 @@ class AccelReckoning {
 
   void Stop() {
     if (run_.empty()) return;
+    if (run_.size() == 1) {  // from standstill to standstill
+      seconds_.Add(SpeedProfileSeconds(run_[0].length, run_[0].speed, 0.0, 0.0, accel_));
+      run_.clear();
+      return;
+    }
     double v = 0.0;
     for (std::size_t k = 0; k < run_.size(); ++k) {
       Segment& s = run_[k];
@@ -171,7 +179,8 @@ class AccelReckoning {
       s.entry = std::min(s.entry, std::sqrt(s.exit * s.exit + 2.0 * accel_ * s.length));
       v = s.entry;
     }
-    for (const Segment& s : run_) seconds_.Add(SpeedProfileSeconds(s.length, s.speed, s.entry, s.exit, accel_));
+    for (const Segment& s : run_)
+      seconds_.Add(SpeedProfileSeconds(s.length, s.speed, s.entry, s.exit, accel_));
     run_.clear();
   }
 
@@ -233,10 +242,13 @@ struct StatisticsSink::Impl {
   std::vector<double> byLine;
 
   ToolSums& Tool(std::int32_t tool, std::int64_t line) {
+    if (lastRow < tools.size() && tools[lastRow].use.tool == tool) return tools[lastRow];
     const auto [row, added] = toolRows.try_emplace(tool, tools.size());
     if (added) tools.push_back({{tool, line, 0.0, 0.0}, {}, {}});
-    return tools[row->second];
+    lastRow = row->second;
+    return tools[lastRow];
   }
+  std::size_t lastRow = 0;
 
   void AddTime(CompensatedSum& part, const Move& move, double seconds) {
     part.Add(seconds);
@@ -262,7 +274,7 @@ struct StatisticsSink::Impl {
 
   void TakeBounds(const Point& start, const Move& move, const MovePath& path, double factor) {
     for (int k = 0; k < 3; ++k) {
-      if (known[k]) result.bounds[k].Take(start[k] * factor);
+      if (known[k] && !startInBounds) result.bounds[k].Take(start[k] * factor);
       if (!move.known[k]) continue;
       result.bounds[k].Take(move.end[k] * factor);
       if (move.end[k] != start[k] || !known[k]) moved[k] = true;
@@ -272,7 +284,10 @@ struct StatisticsSink::Impl {
       result.bounds[extreme.axis].Take(extreme.value * factor);
       moved[extreme.axis] = true;
     }
+    startInBounds = true;
   }
+  // The position is in the bounds already: it ended the move before.
+  bool startInBounds = false;
 
   // The seconds a feed move takes, or a negative number when it has no rate.
   static double FeedSeconds(const Move& move, double length) {
@@ -290,7 +305,9 @@ struct StatisticsSink::Impl {
   }
 
   void Travel(const Point& start, const Move& move, double factor) {
-    const MovePath path = move.kind == MoveKind::Arc ? ArcPath(start, move) : StraightPath(start, move.end);
+    const bool directions = accel.has_value();
+    const MovePath path = move.kind == MoveKind::Arc ? ArcPath(start, move, directions)
+                                                     : StraightPath(start, move.end, directions);
     TakeBounds(start, move, path, factor);
     const double lengthMm = ToMm(path.length, move.units);
     if (move.kind != MoveKind::Feed && move.kind != MoveKind::Arc) {
@@ -343,8 +360,8 @@ struct StatisticsSink::Impl {
       case MoveKind::Feed:
       case MoveKind::Arc:
       case MoveKind::ReferenceReturn:
-        if (FromOrToUnknown(move) || (move.kind == MoveKind::ReferenceReturn &&
-                                      !(known[0] && known[1] && known[2]))) {
+        if (FromOrToUnknown(move) ||
+            (move.kind == MoveKind::ReferenceReturn && !(known[0] && known[1] && known[2]))) {
           ++result.uncountedMoves;
           StopMachine();
           TakeBounds(start, move, MovePath{}, factor);
@@ -391,6 +408,7 @@ void StatisticsSink::OnMove(const Move& move) {
     for (double& value : start) value *= UnitFactor(s.positionUnits, move.units);
   if (move.line >= s.range.first) s.Count(start, move);
   if (move.kind == MoveKind::Dwell || move.kind == MoveKind::ToolChange) return;
+  if (move.line < s.range.first || move.kind == MoveKind::OriginSet) s.startInBounds = false;
   s.position = move.end;
   s.known = move.known;
   s.positionUnits = move.units;
@@ -438,62 +456,110 @@ namespace {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-struct LineCount {
-  std::int64_t lines = 0;
-  std::int64_t blocks = 0;
-  std::size_t rangeEnd = 0;  // one past the CR LF of the range's last line
-};
+// Lines and blocks in range, fed in pieces; a final CR LF ends the last line
+// and starts none. A block is a line with a letter outside its comments.
+class LineCounter {
+ public:
+  explicit LineCounter(LineRange range) : range_(range) {}
 
-// Lines and blocks in range; a final CR LF ends the last line and starts none.
-LineCount CountLines(std::string_view text, LineRange range) {
-  LineCount count;
-  std::int64_t line = 0;
-  std::size_t p = 0;
-  const std::size_t size = text.size();
-  while (p < size && line <= range.last) {
-    const auto* cr = static_cast<const char*>(std::memchr(text.data() + p, '\r', size - p));
-    std::size_t end = cr == nullptr ? size : static_cast<std::size_t>(cr - text.data());
-    while (end + 1 < size && text[end + 1] != '\n') {
-      cr = static_cast<const char*>(std::memchr(text.data() + end + 1, '\r', size - end - 1));
-      end = cr == nullptr ? size : static_cast<std::size_t>(cr - text.data());
-    }
-    if (end + 1 == size) end = size;  // a CR that ends the text is a character of the line
-    if (line >= range.first) {
-      ++count.lines;
-      for (std::size_t k = p; k < end; ++k) {
-        if (OpensComment(text[k])) {
-          k = CommentEnd(text, k, end) - 1;
-        } else if (IsLetter(text[k])) {
-          ++count.blocks;
-          break;
+  // How much of the piece lies before the end of the range's last line.
+  std::size_t Feed(std::string_view piece) {
+    if (done_) return 0;
+    const char* const begin = piece.data();
+    const char* const end = begin + piece.size();
+    for (const char* p = begin; p < end; ++p) {
+      const char c = *p;
+      if (cr_) {
+        cr_ = false;
+        if (c == '\n') {
+          EndLine();
+          if (done_) return static_cast<std::size_t>(p + 1 - begin);
+          continue;
         }
       }
+      started_ = true;
+      if (c == '\r') {
+        cr_ = true;
+      } else if (word_ || semicolon_) {
+        // Nothing more to learn on this line but where it ends.
+        const void* next = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+        p = next == nullptr ? end - 1 : static_cast<const char*>(next) - 1;
+      } else if (paren_) {
+        paren_ = c != ')';
+      } else if (c == '(') {
+        paren_ = true;
+      } else if (c == ';') {
+        semicolon_ = true;
+      } else if (IsLetter(c)) {
+        word_ = true;
+      }
     }
-    p = std::min(size, end + 2);
-    ++line;
+    return piece.size();
   }
-  count.rangeEnd = p;
-  return count;
-}
+
+  void Finish() {
+    if (!done_ && started_) EndLine();
+  }
+
+  std::int64_t lines = 0;
+  std::int64_t blocks = 0;
+
+ private:
+  void EndLine() {
+    if (line_ >= range_.first) {
+      ++lines;
+      blocks += word_ ? 1 : 0;
+    }
+    done_ = line_ >= range_.last;
+    ++line_;
+    word_ = paren_ = semicolon_ = started_ = false;
+  }
+
+  LineRange range_;
+  std::int64_t line_ = 0;
+  bool word_ = false, paren_ = false, semicolon_ = false, started_ = false, cr_ = false, done_ = false;
+};
 
 }  // namespace
 
-ProgramStatistics ReadStatistics(std::string_view text, const ControlDialect& dialect, const MachineRates& rates,
-                                 LineRange range) {
-  const LineCount count = CountLines(text, range);
-  StatisticsSink sink(rates, range);
-  MoveReader reader(dialect, sink);
-  reader.Feed(text.substr(0, count.rangeEnd));
-  reader.Finish();
-  ProgramStatistics result = sink.Finish(reader.State().units);
-  result.lines = count.lines;
-  result.blocks = count.blocks;
+struct StatisticsReader::Impl {
+  Impl(const ControlDialect& dialect, const MachineRates& rates, LineRange range)
+      : counter(range), sink(rates, range), reader(dialect, sink) {}
+  LineCounter counter;
+  StatisticsSink sink;
+  MoveReader reader;
+};
+
+StatisticsReader::StatisticsReader(const ControlDialect& dialect, const MachineRates& rates, LineRange range)
+    : impl_(new Impl(dialect, rates, range)) {}
+
+StatisticsReader::~StatisticsReader() { delete impl_; }
+
+void StatisticsReader::Feed(std::string_view piece) {
+  impl_->reader.Feed(piece.substr(0, impl_->counter.Feed(piece)));
+}
+
+ProgramStatistics StatisticsReader::Finish() {
+  impl_->counter.Finish();
+  impl_->reader.Finish();
+  ProgramStatistics result = impl_->sink.Finish(impl_->reader.State().units);
+  result.lines = impl_->counter.lines;
+  result.blocks = impl_->counter.blocks;
   return result;
+}
+
+ProgramStatistics ReadStatistics(std::string_view text, const ControlDialect& dialect,
+                                 const MachineRates& rates, LineRange range) {
+  StatisticsReader reader(dialect, rates, range);
+  reader.Feed(text);
+  return reader.Finish();
 }
 
 std::vector<double> ReadTimeByLine(std::string_view text, const ControlDialect& dialect,
                                    const MachineRates& rates) {
-  const LineCount count = CountLines(text, {});
+  LineCounter count({});
+  count.Feed(text);
+  count.Finish();
   StatisticsSink sink(rates);
   sink.KeepTimeByLine();
   MoveReader reader(dialect, sink);

@@ -121,13 +121,30 @@ class StatisticsSink final : public MoveSink {
   Impl* impl_;
 };
 
-// The statistics of a text (Windows-1251, lines ended by CR LF) under a
-// dialect, or of its lines in range.
-ProgramStatistics ReadStatistics(std::string_view text, const ControlDialect& dialect, const MachineRates& rates,
-                                 LineRange range = {});
+// The statistics of a text (Windows-1251, lines ended by CR LF) fed in
+// pieces of any size, under a dialect, or of its lines in range.
+class StatisticsReader {
+ public:
+  StatisticsReader(const ControlDialect& dialect, const MachineRates& rates, LineRange range = {});
+  ~StatisticsReader();
+  StatisticsReader(const StatisticsReader&) = delete;
+  StatisticsReader& operator=(const StatisticsReader&) = delete;
+
+  void Feed(std::string_view piece);
+  ProgramStatistics Finish();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+// The same over a whole text.
+ProgramStatistics ReadStatistics(std::string_view text, const ControlDialect& dialect,
+                                 const MachineRates& rates, LineRange range = {});
 
 // The plain machining time up to the end of each line of a text, for the
 // time left while it is sent.
-std::vector<double> ReadTimeByLine(std::string_view text, const ControlDialect& dialect, const MachineRates& rates);
+std::vector<double> ReadTimeByLine(std::string_view text, const ControlDialect& dialect,
+                                   const MachineRates& rates);
 
 }  // namespace stankopis::core

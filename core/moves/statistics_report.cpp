@@ -63,6 +63,14 @@ void AddRanges(std::string& out, const ProgramStatistics& s) {
   range("Обороты S: ", s.spindle);
 }
 
+// Padded to width characters (not bytes), on the right or the left.
+std::string Column(const std::string& text, std::size_t width, bool right = false) {
+  std::size_t characters = 0;
+  for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  const std::string pad(width > characters ? width - characters : 0, ' ');
+  return right ? pad + text : text + pad;
+}
+
 void AddTools(std::string& out, const ProgramStatistics& s) {
   out += "Инструменты:";
   if (s.toolsInOrder.empty()) out += " смен нет";
@@ -70,10 +78,12 @@ void AddTools(std::string& out, const ProgramStatistics& s) {
     out += (k == 0 ? " " : ", ") + ToolName(s.toolsInOrder[k]);
   out += "\n";
   if (s.perTool.empty()) return;
-  out += "По инструментам (инструмент, первая строка, путь на подаче, время):\n";
+  out += "  " + Column("инструмент", 11) + Column("со строки", 11, true) +
+         Column("путь на подаче", 18, true) + Column("время", 10, true) + "\n";
   for (const ToolUse& use : s.perTool)
-    out += "  " + ToolName(use.tool) + "\t" + LineNumber(use.firstLine) + "\t" + FixedText(use.feedLength) + " " +
-           UnitName(s.units) + "\t" + DurationText(use.seconds) + "\n";
+    out += "  " + Column(ToolName(use.tool), 11) + Column(LineNumber(use.firstLine), 11, true) +
+           Column(FixedText(use.feedLength) + " " + UnitName(s.units), 18, true) +
+           Column(DurationText(use.seconds), 10, true) + "\n";
 }
 
 void AddGaps(std::string& out, const ProgramStatistics& s) {
@@ -82,7 +92,8 @@ void AddGaps(std::string& out, const ProgramStatistics& s) {
            Whole(s.uncountedMoves) + "\n";
   if (s.Complete()) return;
   out += "Оценка неполная: не учтены строки (" + Whole(static_cast<std::int64_t>(s.unread.size())) + ")\n";
-  for (const UnreadLine& line : s.unread) out += "  Строка " + LineNumber(line.line) + ": " + line.reason + "\n";
+  for (const UnreadLine& line : s.unread)
+    out += "  Строка " + LineNumber(line.line) + ": " + line.reason + "\n";
 }
 
 }  // namespace
@@ -99,7 +110,8 @@ std::string FixedText(double value, int decimals) {
   if (!std::isfinite(value)) return "—";
   if (value == 0.0) value = 0.0;  // no "-0.000"
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   std::string text(buffer, result.ptr);
   if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
   return text;
@@ -128,8 +140,7 @@ std::string AccelerationRule() {
   return "Время с разгоном и торможением: на каждом ходе станок разгоняется и тормозит с заданным "
          "ускорением (трапеция скорости, а на коротком ходе — треугольник). Между ходами он не "
          "останавливается, если путь поворачивает не больше чем на " +
-         angle +
-         ", и проходит стык со скоростью более медленного хода; при повороте больше " + angle +
+         angle + ", и проходит стык со скоростью более медленного хода; при повороте больше " + angle +
          ", на выдержке и смене инструмента станок останавливается. На дуге скорость не больше "
          "√(ускорение × радиус).";
 }

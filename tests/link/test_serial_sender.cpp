@@ -292,8 +292,8 @@ TEST(SerialPort, MachiningTimeOfTheLinesLeft) {
     std::int64_t firstLine, linesPassed;
     double left;
   } cases[] = {
-      {0, 0, 40}, {0, 1, 40}, {0, 2, 30}, {0, 4, 15}, {0, 5, 0}, {0, 9, 0},
-      {3, 0, 30},  // sent from line 3: line 3 on
+      {0, 0, 40}, {0, 1, 40}, {0, 2, 30}, {0, 4, 15},
+      {0, 5, 0},  {0, 9, 0},  {3, 0, 30},  // sent from line 3: line 3 on
       {3, 1, 15},
   };
   for (const auto& c : cases)

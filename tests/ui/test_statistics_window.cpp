@@ -16,6 +16,7 @@
 
 using namespace stankopis;
 using namespace stankopis::ui;
+using testing::FindControl;
 
 namespace {
 
@@ -31,7 +32,8 @@ class StatisticsWindowTest : public QObject, public testing::EditorFixture {
   StatisticsWindow* Window() const { return form->Statistics(); }
   QString Report() const { return Window() ? Window()->ReportText() : QString(); }
   void SelectSource(int from, int to) {
-    SourcePane()->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(from), static_cast<long>(to));
+    SourcePane()->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(from),
+                                static_cast<long>(to));
   }
 
  private slots:
