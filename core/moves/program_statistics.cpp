@@ -131,9 +131,12 @@ MovePath ArcPath(const Point& start, const Move& move, bool directions) {
 double SpeedProfileSeconds(double l, double vmax, double v0, double v1, double a) {
   const double accel = (vmax * vmax - v0 * v0) / (2.0 * a);
   const double decel = (vmax * vmax - v1 * v1) / (2.0 * a);
-  if (accel + decel <= l) return (vmax - v0) / a + (vmax - v1) / a + (l - accel - decel) / vmax;
+  if (accel + decel <= l)
+    return std::max(l / vmax, (vmax - v0) / a + (vmax - v1) / a + (l - accel - decel) / vmax);
   const double peak = std::min(vmax, std::sqrt((2.0 * a * l + v0 * v0 + v1 * v1) / 2.0));
-  return std::max(0.0, (peak - v0) / a) + std::max(0.0, (peak - v1) / a);
+  // On a very short move at speed the difference of squares above is rounding;
+  // no move is quicker than its length at full speed.
+  return std::max(l / vmax, (peak - v0) / a + (peak - v1) / a);
 }
 
 // The reckoning with an acceleration: moves gather into a run that the
@@ -184,6 +187,13 @@ class AccelReckoning {
     run_.clear();
   }
 
+  // A move that takes time without going anywhere (G93 on the spot): the
+  // machine stands for it.
+  void AddStanding(double seconds) {
+    Stop();
+    seconds_.Add(seconds);
+  }
+
   double Seconds() const { return seconds_.Value(); }
 
  private:
@@ -215,6 +225,7 @@ void CompensatedSum::Add(double term) {
 }
 
 void ValueRange::Take(double value) {
+  if (!std::isfinite(value)) return;
   if (!seen) {
     seen = true;
     min = max = value;
@@ -308,6 +319,12 @@ struct StatisticsSink::Impl {
     const bool directions = accel.has_value();
     const MovePath path = move.kind == MoveKind::Arc ? ArcPath(start, move, directions)
                                                      : StraightPath(start, move.end, directions);
+    // A number beyond any machine's travel (or a digit run no double holds).
+    if (!std::isfinite(path.length) || !std::isfinite(move.feed)) {
+      NoteUnread(move.line, "координата или подача вне диапазона: ход не измерен");
+      StopMachine();
+      return;
+    }
     TakeBounds(start, move, path, factor);
     const double lengthMm = ToMm(path.length, move.units);
     if (move.kind != MoveKind::Feed && move.kind != MoveKind::Arc) {
@@ -322,12 +339,18 @@ struct StatisticsSink::Impl {
     result.feed.Take(move.feedMode == FeedMode::InverseTime ? move.feed : move.feed * factor);
     if (move.spindle > 0.0) result.spindle.Take(move.spindle);
     const double seconds = FeedSeconds(move, path.length);
+    if (!std::isfinite(seconds)) {
+      NoteUnread(move.line, "подача вне диапазона: время хода неизвестно");
+      StopMachine();
+      return;
+    }
     if (seconds < 0.0) {
       NoteUnread(move.line, "подача не задана: время хода неизвестно");
       StopMachine();
       return;
     }
     AddTime(cutting, move, seconds);
+    if (accel && seconds > 0.0 && !(lengthMm > 0.0)) accel->AddStanding(seconds);
     if (accel && seconds > 0.0)
       accel->Add(lengthMm, lengthMm / seconds, path.startDirection, path.endDirection,
                  ToMm(path.radius, move.units));
@@ -371,6 +394,10 @@ struct StatisticsSink::Impl {
         return;
       case MoveKind::Dwell:
         StopMachine();
+        if (!std::isfinite(move.seconds)) {
+          NoteUnread(move.line, "выдержка вне диапазона");
+          return;
+        }
         AddTime(dwell, move, std::max(0.0, move.seconds));
         return;
       case MoveKind::ToolChange:
