@@ -38,13 +38,18 @@ int main(int argc, char** argv) {
   ui::QtServices services;
   core::BlockTable table;
   ui::MainWindow form(services, table);
-  form.OpenProgramFile(path);
   form.show();
   QApplication::processEvents();
-  const long before = bench::PeakKilobytes();
-
+  // The raw load the viewer's open is held to: the program read into the
+  // editor and shown.
   QElapsedTimer timer;
   timer.start();
+  form.OpenProgramFile(path);
+  QApplication::processEvents();
+  const double loadSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  const long before = bench::PeakKilobytes();
+
+  timer.restart();
   form.findChild<QToolButton*>(ui::MainWindow::ToolButtonName(ui::Tool::Viewer))->click();
   QApplication::processEvents();
   const double openSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
@@ -55,11 +60,13 @@ int main(int argc, char** argv) {
   const double drawSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
   const double peakMegabytes = static_cast<double>(bench::PeakKilobytes()) * 1024.0 / 1e6;
   std::printf(
-      "blocks %d, file %.1f MB\nviewer open %.2f s, draw-all %.2f s\npeak before the viewer %.0f MB "
+      "blocks %d, file %.1f MB\nraw load %.3f s, viewer open %.3f s = %.2f x the load, draw-all %.2f s\npeak "
+      "before the viewer %.0f MB "
       "= %.1f x the file, with it %.0f MB = %.1f x the file\n",
-      viewer->NextBlock() - 1, fileMegabytes, openSeconds, drawSeconds,
-      static_cast<double>(before) * 1024.0 / 1e6, static_cast<double>(before) * 1024.0 / 1e6 / fileMegabytes,
-      peakMegabytes, peakMegabytes / fileMegabytes);
+      viewer->NextBlock() - 1, fileMegabytes, loadSeconds, openSeconds, openSeconds / loadSeconds,
+      drawSeconds, static_cast<double>(before) * 1024.0 / 1e6,
+      static_cast<double>(before) * 1024.0 / 1e6 / fileMegabytes, peakMegabytes,
+      peakMegabytes / fileMegabytes);
   std::fflush(stdout);
   std::_Exit(0);  // the widgets need not be taken down for the figures
 }

@@ -16,20 +16,13 @@
 
 #include "cli/cli_io.h"
 #include "cli/cli_operations.h"
+#include "core/operations/scaling.h"
 #include "core/operations/text_stages.h"
 #include "core/stream/stream_engine.h"
 #include "core/text/code_page.h"
 #include "files/program_file.h"
 
 namespace stankopis::cli {
-
-// Names and texts from the command line may be any bytes; messages carry them escaped.
-void Complain(std::string_view subject, std::string_view message) {
-  std::string line = "stankopis-cli: ";
-  if (!subject.empty()) line.append(core::EscapedUtf8(subject)).append(": ");
-  line.append(core::EscapedUtf8(message)).append("\n");
-  WriteAll(STDERR_FILENO, line);
-}
 
 namespace {
 
@@ -299,7 +292,20 @@ int WriteInPlace(const Invocation& invocation, const std::vector<std::string>& r
   return 1;
 }
 
+// Once a run, however many files: the divisor is the same for all.
+void TellDroppedDivisorSign(const Invocation& invocation) {
+  if (!invocation.args.Has("--divisor")) return;
+  for (const Operation* operation : invocation.chain) {
+    if ((operation->entry->inputs & core::kDivisorText) == 0) continue;
+    const std::string notice =
+        core::DivisorSignNotice(core::ReadDivisorText(invocation.args.Value("--divisor")));
+    if (!notice.empty()) Complain({}, notice);
+    return;
+  }
+}
+
 int Run(const Invocation& invocation) {
+  TellDroppedDivisorSign(invocation);
   // Checked before reading: reading a FIFO that is then refused could wait forever.
   if (invocation.inPlace) {
     for (const std::string& file : invocation.files) {

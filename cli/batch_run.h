@@ -8,9 +8,6 @@
 
 namespace stankopis::cli {
 
-// Says a failure on standard error, under the subject (a file name) when one is given.
-void Complain(std::string_view subject, std::string_view message);
-
 // The exit status: 0, or 1 after complaining.
 int RunBatch(const Invocation& invocation);
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/cli_io.h"
+#include "cli/command_line.h"
 #include "core/compare/line_compare.h"
 #include "core/text/code_page.h"
 #include "core/text/program_reader.h"
@@ -14,33 +15,15 @@ namespace stankopis::cli {
 
 namespace {
 
-struct IgnoreItem {
-  std::string_view name;
-  bool core::CompareIgnore::*item;
-};
-
-constexpr IgnoreItem kIgnoreItems[] = {
-    {"numbers", &core::CompareIgnore::blockNumbers}, {"format", &core::CompareIgnore::numberFormat},
-    {"blanks", &core::CompareIgnore::blanks},        {"case", &core::CompareIgnore::letterCase},
-    {"comments", &core::CompareIgnore::comments},
-};
-
 constexpr int kEqual = 0, kDifferent = 1, kTrouble = 2;
-
-void Complain(std::string_view subject, std::string_view message) {
-  std::string line = "stankopis-cli: ";
-  if (!subject.empty()) line.append(core::EscapedUtf8(subject)).append(": ");
-  line.append(core::EscapedUtf8(message)).append("\n");
-  WriteAll(STDERR_FILENO, line);
-}
 
 std::string ParseIgnoreItems(std::string_view names, core::CompareIgnore& ignore) {
   for (std::size_t begin = 0;;) {
     const std::size_t comma = std::min(names.find(',', begin), names.size());
     const std::string_view name = names.substr(begin, comma - begin);
     bool known = false;
-    for (const IgnoreItem& item : kIgnoreItems)
-      if (item.name == name) ignore.*item.item = known = true;
+    for (const core::CompareItem& item : core::kCompareItems)
+      if (item.toolName == name) ignore.*item.ignores = known = true;
     if (!known) return "неизвестный пункт сравнения «" + std::string(name) + "» в --ignore";
     if (comma == names.size()) return {};
     begin = comma + 1;
@@ -52,25 +35,16 @@ struct CompareRequest {
   std::vector<std::string> files;
 };
 
+constexpr OptionSyntax kIgnoreOption = {"--ignore", "ПУНКТЫ", ""};
+
 std::string ParseCompare(const std::vector<std::string>& arguments, CompareRequest& request) {
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
-      request.files.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--ignore") {
-      if (i + 1 == arguments.size()) return "параметру --ignore нужно значение";
-      if (std::string error = ParseIgnoreItems(arguments[++i], request.ignore); !error.empty()) return error;
-    } else if (argument.starts_with("--ignore=")) {
-      if (std::string error = ParseIgnoreItems(std::string_view(argument).substr(9), request.ignore);
-          !error.empty())
-        return error;
-    } else {
-      return "неизвестный параметр «" + argument + "» команды compare";
-    }
+  const OptionSyntax* const known[] = {&kIgnoreOption};
+  const CommandLine line = ReadCommandLine(arguments, known, kCompareCommand);
+  if (!line.error.empty()) return line.error;
+  if (const GivenOption* ignore = line.Find(kIgnoreOption.name)) {
+    if (std::string error = ParseIgnoreItems(ignore->value, request.ignore); !error.empty()) return error;
   }
+  request.files = line.words;
   if (request.files.size() != 2) return "команде compare нужны два файла";
   if (request.files[0] == "-" && request.files[1] == "-")
     return "стандартный ввод можно сравнить только с файлом";

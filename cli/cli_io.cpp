@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "core/text/code_page.h"
+
 namespace stankopis::cli {
 
 void GuardStandardStreams() {
@@ -14,6 +16,13 @@ void GuardStandardStreams() {
     const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
     if (opened != fd && opened >= 0) ::close(opened);
   }
+}
+
+void Complain(std::string_view subject, std::string_view message) {
+  std::string line = "stankopis-cli: ";
+  if (!subject.empty()) line.append(core::EscapedUtf8(subject)).append(": ");
+  line.append(core::EscapedUtf8(message)).append("\n");
+  WriteAll(STDERR_FILENO, line);
 }
 
 int WriteAll(int fd, std::string_view bytes) {

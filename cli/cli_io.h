@@ -11,6 +11,11 @@ namespace stankopis::cli {
 // its number, and reading or writing it fails as a closed stream should.
 void GuardStandardStreams();
 
+// Says a failure on standard error, under the subject (a file name) when
+// one is given; names and texts from the command line may be any bytes, and
+// are said escaped.
+void Complain(std::string_view subject, std::string_view message);
+
 // The whole of bytes to fd, across partial writes: 0, or the system error.
 int WriteAll(int fd, std::string_view bytes);
 

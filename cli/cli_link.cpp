@@ -10,6 +10,7 @@
 
 #include "cli/cli_io.h"
 #include "cli/cli_profile.h"
+#include "cli/command_line.h"
 #include "core/link/restart_block.h"
 #include "core/link/serial_shaping.h"
 #include "core/moves/program_statistics.h"
@@ -25,12 +26,6 @@ namespace stankopis::cli {
 namespace {
 
 constexpr int kUsage = 2;
-
-void Say(std::string_view message) {
-  std::string line = "stankopis-cli: ";
-  line.append(core::EscapedUtf8(message)).append("\n");
-  WriteAll(STDERR_FILENO, line);
-}
 
 // A message's CR LF line ends as a terminal wants them.
 std::string WithLineFeeds(std::string_view text) {
@@ -55,7 +50,48 @@ struct LinkOptions {
   std::optional<core::DistanceMode> defaultMode;
 };
 
-std::optional<int> WholeNumber(std::string_view text, int low, int high) {
+enum LinkCommand : unsigned { kSend = 1, kReceive = 2, kPorts = 4 };
+
+struct LinkOption {
+  OptionSyntax syntax;
+  unsigned commands;  // bits of LinkCommand
+};
+
+// In the order the help lists them under each command.
+const LinkOption kLinkOptions[] = {
+    {{"--port", "ПОРТ", "последовательный порт, например /dev/ttyUSB0", true}, kSend | kReceive},
+    {{"--profile", "ИМЯ", "профиль станка из настроек редактора; без него «Станок 1» по умолчанию"},
+     kSend | kReceive},
+    {{"--baud", "N", "скорость, от 110 до 115200 бод"}, kSend | kReceive},
+    {{"--data-bits", "БИТЫ", "биты данных: 7 или 8"}, kSend | kReceive},
+    {{"--parity", "ЧЁТНОСТЬ", "none, even или odd"}, kSend | kReceive},
+    {{"--stop-bits", "БИТЫ", "стоповые биты: 1 или 2"}, kSend | kReceive},
+    {{"--flow", "УПРАВЛЕНИЕ", "управление потоком: none, xonxoff или rtscts"}, kSend | kReceive},
+    {{"--eob", "КОНЕЦ", "конец кадра: crlf, lf, cr или crcrlf"}, kSend},
+    {{"--default-mode", "РЕЖИМ",
+      "режим программы без G90/G91 для проверки и кадра восстановления: absolute или incremental"},
+     kSend},
+    {{"--leader", "N", "символов NUL перед программой, от 0 до 500"}, kSend},
+    {{"--trailer", "N", "символов NUL после программы, от 0 до 500"}, kSend},
+    {{"--from-line", "КАДР", "передать с этой строки (номер строки или N-номер) после кадра восстановления"},
+     kSend},
+    {{"--force", "", "передать, даже если проверка нашла непередаваемые символы или ненулевые суммы"}, kSend},
+    {{"--output", "ВЫХОД", "записать принятое в файл ВЫХОД (через временный файл)", false, "-o"}, kReceive},
+    {{"--timeout", "СЕКУНДЫ", "сколько секунд тишины ждать станка"}, kSend | kReceive},
+};
+
+unsigned CommandBit(std::string_view command) {
+  return command == "send" ? kSend : command == "receive" ? kReceive : kPorts;
+}
+
+unsigned CommandsOf(const OptionSyntax* syntax) {
+  for (const LinkOption& option : kLinkOptions)
+    if (&option.syntax == syntax) return option.commands;
+  return 0;
+}
+
+// A whole number of an option, within its bounds.
+std::optional<int> ReadIntegerOption(std::string_view text, int low, int high) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
@@ -63,81 +99,55 @@ std::optional<int> WholeNumber(std::string_view text, int low, int high) {
   return value;
 }
 
+// One given option into options; the message when its value cannot be taken.
+std::string TakeLinkOption(const GivenOption& given, LinkOptions& options) {
+  const std::string_view name = given.option->name;
+  const std::string& value = given.value;
+  const auto number = [&](std::optional<int>& into, int low, int high) -> std::string {
+    into = ReadIntegerOption(value, low, high);
+    if (!into) return given.typed + ": нужно целое от " + std::to_string(low) + " до " + std::to_string(high);
+    return {};
+  };
+  if (name == "--port") options.port = value;
+  if (name == "--profile") options.profile = value;
+  if (name == "--output") options.output = value;
+  if (name == "--from-line") options.fromLine = value;
+  if (name == "--force") options.force = true;
+  if (name == "--baud") return number(options.baud, core::kMinBaud, core::kMaxBaud);
+  if (name == "--data-bits") return number(options.dataBits, 7, 8);
+  if (name == "--stop-bits") return number(options.stopBits, 1, 2);
+  if (name == "--leader") return number(options.leader, 0, core::kMaxLeader);
+  if (name == "--trailer") return number(options.trailer, 0, core::kMaxLeader);
+  if (name == "--timeout") return number(options.silence, 1, 3600);
+  if (name == "--parity" && !(options.parity = link::ParityNamed(value)))
+    return "--parity: none, even или odd";
+  if (name == "--flow" && !(options.flow = link::FlowNamed(value))) return "--flow: none, xonxoff или rtscts";
+  if (name == "--default-mode" && !(options.defaultMode = link::DistanceModeNamed(value)))
+    return "--default-mode: absolute или incremental";
+  if (name == "--eob" && !(options.endOfBlock = link::EndOfBlockNamed(value)))
+    return "--eob: crlf, lf, cr или crcrlf";
+  return {};
+}
+
 // Empty when the line is good, else the Russian usage message.
-std::string ParseLinkOptions(std::vector<std::string> arguments, LinkOptions& options) {
+std::string ParseLinkOptions(const std::vector<std::string>& arguments, LinkOptions& options) {
   options.command = arguments.at(0);
-  // "--name=value" is "--name value".
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::size_t equals = arguments[i].find('=');
-    if (arguments[i].starts_with("--") && equals != std::string::npos) {
-      arguments.insert(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                       arguments[i].substr(equals + 1));
-      arguments[i].resize(equals);
-      ++i;
-    }
+  std::vector<const OptionSyntax*> known;
+  for (const LinkOption& option : kLinkOptions) known.push_back(&option.syntax);
+  const CommandLine line = ReadCommandLine(std::span(arguments).subspan(1), known, options.command);
+  if (!line.error.empty()) return line.error;
+  const unsigned command = CommandBit(options.command);
+  for (const GivenOption& given : line.options) {
+    if ((CommandsOf(given.option) & command) == 0)
+      return NotForMessage(given.typed, "команде " + options.command);
+    if (std::string problem = TakeLinkOption(given, options); !problem.empty()) return problem;
   }
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& word = arguments[i];
-    if (word.size() < 2 || word[0] != '-') {
-      if (!options.file.empty()) return "лишний файл: " + word;
-      options.file = word;
-      continue;
-    }
-    if (word == "--force") {
-      options.force = true;
-      continue;
-    }
-    if (i + 1 >= arguments.size()) return "у " + word + " нет значения";
-    const std::string& value = arguments[++i];
-    const auto number = [&](std::optional<int>& into, int low, int high) -> std::string {
-      into = WholeNumber(value, low, high);
-      if (!into) return word + ": нужно целое от " + std::to_string(low) + " до " + std::to_string(high);
-      return {};
-    };
-    std::string problem;
-    if (word == "--port") {
-      options.port = value;
-    } else if (word == "--profile") {
-      options.profile = value;
-    } else if (word == "-o" || word == "--output") {
-      options.output = value;
-    } else if (word == "--from-line") {
-      options.fromLine = value;
-    } else if (word == "--baud") {
-      problem = number(options.baud, core::kMinBaud, core::kMaxBaud);
-    } else if (word == "--data-bits") {
-      problem = number(options.dataBits, 7, 8);
-    } else if (word == "--stop-bits") {
-      problem = number(options.stopBits, 1, 2);
-    } else if (word == "--leader") {
-      problem = number(options.leader, 0, core::kMaxLeader);
-    } else if (word == "--trailer") {
-      problem = number(options.trailer, 0, core::kMaxLeader);
-    } else if (word == "--timeout") {
-      problem = number(options.silence, 1, 3600);
-    } else if (word == "--parity") {
-      options.parity = link::ParityNamed(value);
-      if (!options.parity) problem = "--parity: none, even или odd";
-    } else if (word == "--flow") {
-      options.flow = link::FlowNamed(value);
-      if (!options.flow) problem = "--flow: none, xonxoff или rtscts";
-    } else if (word == "--default-mode") {
-      options.defaultMode = link::DistanceModeNamed(value);
-      if (!options.defaultMode) problem = "--default-mode: absolute или incremental";
-    } else if (word == "--eob") {
-      options.endOfBlock = link::EndOfBlockNamed(value);
-      if (!options.endOfBlock) problem = "--eob: crlf, lf, cr или crcrlf";
-    } else {
-      problem = "неизвестный ключ " + word;
-    }
-    if (!problem.empty()) return problem;
-  }
+  if (line.words.size() > 1) return "лишний файл: " + line.words[1];
+  if (!line.words.empty()) options.file = line.words.front();
   if (options.command == "ports") return options.file.empty() ? "" : "у ports нет файлов";
   if (options.port.empty()) return options.command + ": нужен --port";
   if (options.command == "send" && options.file.empty()) return "send: нужен файл программы";
   if (options.command == "receive" && !options.file.empty()) return "receive: файл задаётся ключом -o";
-  if (options.command == "receive" && (options.force || !options.fromLine.empty()))
-    return "receive: --force и --from-line только для send";
   return {};
 }
 
@@ -148,7 +158,7 @@ bool ChooseProfile(const LinkOptions& options, core::MachineProfile& profile) {
     std::string error;
     std::optional<core::MachineProfile> found = LoadNamedProfile(options.profile, error);
     if (!found) {
-      Say(error);
+      Complain({}, error);
       return false;
     }
     profile = std::move(*found);
@@ -189,7 +199,7 @@ class ProgressLine {
 int Send(const LinkOptions& options, core::MachineProfile profile) {
   const files::ReadResult read = files::ReadProgramFile(options.file);
   if (read.failure) {
-    Say(options.file + ": " + read.failure.description);
+    Complain({}, options.file + ": " + read.failure.description);
     return 1;
   }
   const std::string& text = read.program.text;
@@ -198,17 +208,17 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
   if (!options.fromLine.empty()) {
     firstLine = core::FindRestartLine(text, options.fromLine);
     if (firstLine < 0) {
-      Say("в программе нет кадра " + options.fromLine);
+      Complain({}, "в программе нет кадра " + options.fromLine);
       return kUsage;
     }
     const core::RestartPoint point = core::BuildRestart(text, firstLine);
     restart = point.block;
-    Say(WithLineFeeds(core::RestartMessage(point)));
+    Complain({}, WithLineFeeds(core::RestartMessage(point)));
   }
   if (profile.checkBeforeSending && !options.force) {
     const std::string problems = core::SendingProblems(text, profile, firstLine, "\n");
     if (!problems.empty()) {
-      Say(options.file + ": " + problems + "\nпрограмма не передана (передать всё равно: --force)");
+      Complain({}, options.file + ": " + problems + "\nпрограмма не передана (передать всё равно: --force)");
       return 1;
     }
   }
@@ -231,16 +241,16 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
     loop.quit();
   });
   if (!sender.Start(QString::fromStdString(options.port), profile, text, firstLine, restart)) {
-    Say(sender.FailureText().toStdString());
+    Complain({}, sender.FailureText().toStdString());
     return 1;
   }
   if (sender.IsRunning()) loop.exec();
   progress.End();
   if (outcome != link::SendOutcome::Sent) {
-    Say(sender.FailureText().toStdString());
+    Complain({}, sender.FailureText().toStdString());
     return 1;
   }
-  Say(link::SentText(sender.Progress().linesTotal).toStdString());
+  Complain({}, link::SentText(sender.Progress().linesTotal).toStdString());
   return 0;
 }
 
@@ -248,7 +258,7 @@ int Receive(const LinkOptions& options, const core::MachineProfile& profile) {
   // Checked before waiting for the machine, so a bad -o is said at once.
   if (!options.output.empty()) {
     if (const auto failure = files::ReplaceFailure(options.output)) {
-      Say(options.output + ": " + failure.description);
+      Complain({}, options.output + ": " + failure.description);
       return 1;
     }
   }
@@ -263,7 +273,7 @@ int Receive(const LinkOptions& options, const core::MachineProfile& profile) {
     loop.quit();
   });
   if (!receiver.Start(QString::fromStdString(options.port), profile)) {
-    Say(receiver.FailureText().toStdString());
+    Complain({}, receiver.FailureText().toStdString());
     return 1;
   }
   progress.Show(QStringLiteral("Ждём программу от станка…"));
@@ -272,18 +282,18 @@ int Receive(const LinkOptions& options, const core::MachineProfile& profile) {
   // What came is kept even when the receive was cut short.
   if (options.output.empty()) {
     if (const int error = WriteAll(STDOUT_FILENO, receiver.Program())) {
-      Say(StandardOutputError(error));
+      Complain({}, StandardOutputError(error));
       return 1;
     }
   } else if (const auto failure =
                  files::WriteFileBytes(options.output, receiver.Program(), files::SpecialTarget::WriteInto)) {
-    Say(options.output + ": " + failure.description);
+    Complain({}, options.output + ": " + failure.description);
     return 1;
   }
   if (outcome == link::ReceiveOutcome::Complete) return 0;
   std::string message = link::kIncompleteMark.toStdString();
   if (!receiver.FailureText().isEmpty()) message = receiver.FailureText().toStdString() + " " + message;
-  Say(message);
+  Complain({}, message);
   return 1;
 }
 
@@ -295,7 +305,7 @@ int ListPorts() {
     listing.append("\n");
   }
   if (const int error = WriteAll(STDOUT_FILENO, listing)) {
-    Say(StandardOutputError(error));
+    Complain({}, StandardOutputError(error));
     return 1;
   }
   return 0;
@@ -306,7 +316,7 @@ int ListPorts() {
 int RunLinkCommand(int argc, char** argv, const std::vector<std::string>& arguments) {
   LinkOptions options;
   if (const std::string problem = ParseLinkOptions(arguments, options); !problem.empty()) {
-    Say(problem + " (справка: stankopis-cli --help)");
+    Complain({}, problem + " (справка: stankopis-cli --help)");
     return kUsage;
   }
   QCoreApplication application(argc, argv);
@@ -317,33 +327,26 @@ int RunLinkCommand(int argc, char** argv, const std::vector<std::string>& argume
 }
 
 std::string LinkHelpText() {
-  static constexpr std::string_view kLine =
-      "      --baud N — скорость, от 110 до 115200 бод\n"
-      "      --data-bits БИТЫ — биты данных: 7 или 8\n"
-      "      --parity ЧЁТНОСТЬ — none, even или odd\n"
-      "      --stop-bits БИТЫ — стоповые биты: 1 или 2\n"
-      "      --flow УПРАВЛЕНИЕ — управление потоком: none, xonxoff или rtscts\n";
+  const auto options = [](unsigned command) {
+    std::string text;
+    for (const LinkOption& option : kLinkOptions) {
+      if ((option.commands & command) == 0) continue;
+      const OptionSyntax& syntax = option.syntax;
+      text.append("      ");
+      if (!syntax.alias.empty()) text.append(syntax.alias).append(", ");
+      text.append(syntax.name);
+      if (!syntax.valueName.empty()) text.append(" ").append(syntax.valueName);
+      text.append(" — ").append(syntax.help).append(syntax.required ? " (обязателен)\n" : "\n");
+    }
+    return text;
+  };
   std::string text =
       "\nСвязь со станком:\n"
-      "  send — передать программу ФАЙЛ на станок, как её записало бы сохранение\n"
-      "      --port ПОРТ — последовательный порт, например /dev/ttyUSB0 (обязателен)\n"
-      "      --profile ИМЯ — профиль станка из настроек редактора; без него «Станок 1» по умолчанию\n";
-  text.append(kLine);
+      "  send — передать программу ФАЙЛ на станок, как её записало бы сохранение\n";
+  text.append(options(kSend));
+  text.append("  receive — принять программу со станка в -o ВЫХОД или на стандартный вывод\n");
+  text.append(options(kReceive));
   text.append(
-      "      --eob КОНЕЦ — конец кадра: crlf, lf, cr или crcrlf\n"
-      "      --default-mode РЕЖИМ — режим программы без G90/G91 для проверки и кадра восстановления: "
-      "absolute или incremental\n"
-      "      --leader N — символов NUL перед программой, от 0 до 500\n"
-      "      --trailer N — символов NUL после программы, от 0 до 500\n"
-      "      --from-line КАДР — передать с этой строки (номер строки или N-номер) после кадра "
-      "восстановления\n"
-      "      --force — передать, даже если проверка нашла непередаваемые символы или ненулевые суммы\n"
-      "  receive — принять программу со станка в -o ВЫХОД или на стандартный вывод\n"
-      "      --port ПОРТ — последовательный порт (обязателен)\n"
-      "      --profile ИМЯ — профиль станка из настроек редактора\n");
-  text.append(kLine);
-  text.append(
-      "      --timeout СЕКУНДЫ — конец приёма после стольких секунд тишины\n"
       "  ports — перечислить последовательные порты\n"
       "Для send и receive код 1 — сбой передачи (сообщается кадр, до которого дошли).\n");
   return text;

@@ -134,11 +134,10 @@ const Operation* FindOperation(std::string_view name) {
   return nullptr;
 }
 
-const OptionSyntax* FindOperationOption(std::string_view name) {
-  for (const InputOption& option : kInputOptions) {
-    if (option.syntax.name == name) return &option.syntax;
-  }
-  return nullptr;
+std::vector<const OptionSyntax*> OperationOptions() {
+  std::vector<const OptionSyntax*> options;
+  for (const InputOption& option : kInputOptions) options.push_back(&option.syntax);
+  return options;
 }
 
 std::string CheckOperationArgs(const Operation& operation, const OperationArgs& args) {

@@ -10,18 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "core/operations/number_stages.h"
 #include "core/operations/operation_catalogue.h"
 #include "core/operations/text_stages.h"
 
 namespace stankopis::cli {
-
-struct OptionSyntax {
-  std::string_view name;       // "--find"
-  std::string_view valueName;  // "ТЕКСТ" in the help; empty for a flag without value
-  std::string_view help;
-  bool required = false;
-};
 
 // The values of the operations' own options as given on the command line.
 class OperationArgs {
@@ -51,9 +45,9 @@ struct Operation {
 
 std::span<const Operation> Operations();
 const Operation* FindOperation(std::string_view name);
-// Every option of any operation with that name, for telling "belongs to
-// another operation" from "unknown".
-const OptionSyntax* FindOperationOption(std::string_view name);
+// Every option of any operation, for telling "belongs to another operation"
+// from "unknown".
+std::vector<const OptionSyntax*> OperationOptions();
 
 // A Russian usage message when the option values cannot work; empty when they can.
 std::string CheckOperationArgs(const Operation& operation, const OperationArgs& args);

@@ -10,35 +10,28 @@ namespace stankopis::cli {
 
 namespace {
 
-struct GlobalOption {
-  std::string_view name;
-  std::string_view alias;
-  std::string_view valueName;
-  std::string_view help;
-};
-
-constexpr GlobalOption kGlobalOptions[] = {
-    {"--output", "-o", "ВЫХОД", "записать результат в файл ВЫХОД (через временный файл)"},
-    {"--in-place", "", "", "записать результат обратно в каждый ФАЙЛ (через временный файл)"},
-    {"--raw", "", "", "взять байты входа как текст окна и вывести результат без добавления CR LF"},
-    {"--profile", "", "ИМЯ",
+constexpr OptionSyntax kGlobalOptions[] = {
+    {"--output", "ВЫХОД", "записать результат в файл ВЫХОД (через временный файл)", false, "-o"},
+    {"--in-place", "", "записать результат обратно в каждый ФАЙЛ (через временный файл)"},
+    {"--raw", "", "взять байты входа как текст окна и вывести результат без добавления CR LF"},
+    {"--profile", "ИМЯ",
      "читать программы, как их читает станок ИМЯ из настроек редактора; без него режим программы "
      "без G90/G91 — G91, центры дуг относительные, масштабируются X Y Z I J K R"},
-    {"--default-mode", "", "РЕЖИМ",
+    {"--default-mode", "РЕЖИМ",
      "режим программы без G90/G91: absolute (G90) или incremental (G91), поверх профиля"},
-    {"--letters", "", "БУКВЫ", "адреса, которые масштабирует scale, например XYZIJ, поверх профиля"},
-    {"--help", "-h", "", "показать эту справку"},
-    {"--version", "", "", "показать версию программы"},
+    {"--letters", "БУКВЫ", "адреса, которые масштабирует scale, например XYZIJ, поверх профиля"},
+    {"--help", "", "показать эту справку", false, "-h"},
+    {"--version", "", "показать версию программы"},
 };
 
-const GlobalOption* FindGlobal(std::string_view name) {
-  for (const auto& option : kGlobalOptions) {
-    if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
-  }
-  return nullptr;
+// The global options and every operation's: which of the latter the chain
+// takes is known only once it is read.
+std::vector<const OptionSyntax*> KnownOptions() {
+  std::vector<const OptionSyntax*> known;
+  for (const OptionSyntax& option : kGlobalOptions) known.push_back(&option);
+  for (const OptionSyntax* option : OperationOptions()) known.push_back(option);
+  return known;
 }
-
-std::string Quoted(std::string_view text) { return "«" + std::string(text) + "»"; }
 
 std::string ParseChain(std::string_view names, std::vector<const Operation*>& chain) {
   std::size_t begin = 0;
@@ -64,21 +57,9 @@ bool InChain(const std::vector<const Operation*>& chain, std::string_view option
   return false;
 }
 
-std::string CheckOperationOptions(Invocation& invocation,
-                                  const std::vector<std::pair<std::string, std::string>>& given) {
-  for (const auto& [name, value] : given) {
-    if (!InChain(invocation.chain, name)) return "параметр " + name + " не относится к выбранным операциям";
-    invocation.args.Set(name, value);
-  }
-  for (const Operation* operation : invocation.chain) {
-    for (const auto& option : operation->options) {
-      if (option.required && !invocation.args.Has(option.name)) {
-        return "операции " + std::string(operation->name) + " нужен параметр " + std::string(option.name);
-      }
-    }
-    if (std::string error = CheckOperationArgs(*operation, invocation.args); !error.empty()) return error;
-  }
-  return {};
+bool IsGlobal(const GivenOption& given) {
+  return std::any_of(std::begin(kGlobalOptions), std::end(kGlobalOptions),
+                     [&given](const OptionSyntax& option) { return &option == given.option; });
 }
 
 // Empty when the option is not one of the dialect's or its value is good.
@@ -98,100 +79,66 @@ std::string TakeDialectOption(std::string_view name, const std::string& value, I
   return {};
 }
 
+// The global options into invocation; the message when one cannot be taken.
+std::string TakeGlobalOptions(const CommandLine& line, Invocation& invocation) {
+  for (const GivenOption& given : line.options) {
+    if (!IsGlobal(given)) continue;
+    const std::string_view name = given.option->name;
+    if (name == "--help") invocation.help = true;
+    if (name == "--version") invocation.version = true;
+    if (name == "--raw") invocation.raw = true;
+    if (name == "--in-place") invocation.inPlace = true;
+    if (std::string error = TakeDialectOption(name, given.value, invocation); !error.empty()) return error;
+    if (name == "--output") {
+      if (given.value.empty()) return "пустое имя файла для -o";
+      invocation.output = given.value;
+    }
+  }
+  return {};
+}
+
+// The chain and the files from the words; where the result goes checked against them.
+std::string TakeWords(const CommandLine& line, Invocation& invocation) {
+  if (line.words.empty()) return "не указана операция";
+  if (std::string error = ParseChain(line.words.front(), invocation.chain); !error.empty()) return error;
+  invocation.files.assign(line.words.begin() + 1, line.words.end());
+  if (invocation.files.empty()) invocation.files.push_back("-");
+  if (invocation.inPlace && !invocation.output.empty()) return "--in-place и -o нельзя указывать вместе";
+  if (invocation.inPlace &&
+      std::find(invocation.files.begin(), invocation.files.end(), "-") != invocation.files.end())
+    return "--in-place требует имён файлов, а не стандартного ввода";
+  return {};
+}
+
+std::string TakeOperationOptions(const CommandLine& line, Invocation& invocation) {
+  for (const GivenOption& given : line.options) {
+    if (IsGlobal(given)) continue;
+    if (!InChain(invocation.chain, given.option->name))
+      return NotForMessage(given.typed, "выбранным операциям");
+    invocation.args.Set(given.option->name, given.value);
+  }
+  for (const Operation* operation : invocation.chain) {
+    for (const auto& option : operation->options) {
+      if (option.required && !invocation.args.Has(option.name)) {
+        return "операции " + std::string(operation->name) + " нужен параметр " + std::string(option.name);
+      }
+    }
+    if (std::string error = CheckOperationArgs(*operation, invocation.args); !error.empty()) return error;
+  }
+  return {};
+}
+
 }  // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   ParseResult parsed;
   Invocation& invocation = parsed.invocation;
-  std::vector<std::string> positional;
-  std::vector<std::pair<std::string, std::string>> operationOptions;
-  bool optionsEnded = false;
-  bool outputGiven = false;
-  // Each option at most once, under its own name (-o and --output are one):
-  // a second value would otherwise silently win over the first.
-  std::vector<std::string_view> given;
-
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
-      positional.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    // "--name=value" or "--name value".
-    const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
-    const std::string name = argument.substr(0, equals);
-    const GlobalOption* global = FindGlobal(name);
-    const OptionSyntax* own = global == nullptr ? FindOperationOption(name) : nullptr;
-    if (global == nullptr && own == nullptr) {
-      parsed.error = "неизвестный параметр " + Quoted(argument);
-      return parsed;
-    }
-    const std::string_view canonical = global != nullptr ? global->name : own->name;
-    if (std::find(given.begin(), given.end(), canonical) != given.end()) {
-      parsed.error = "параметр " + name + " указан дважды";
-      return parsed;
-    }
-    given.push_back(canonical);
-    const bool takesValue = !(global != nullptr ? global->valueName : own->valueName).empty();
-    std::string value;
-    if (equals != std::string::npos) {
-      if (!takesValue) {
-        parsed.error = "параметр " + name + " не принимает значения";
-        return parsed;
-      }
-      value = argument.substr(equals + 1);
-    } else if (takesValue) {
-      if (i + 1 == arguments.size()) {
-        parsed.error = "параметру " + name + " нужно значение";
-        return parsed;
-      }
-      value = arguments[++i];
-    }
-
-    if (own != nullptr) {
-      operationOptions.emplace_back(name, std::move(value));
-    } else if (global->name == "--help") {
-      invocation.help = true;
-    } else if (global->name == "--version") {
-      invocation.version = true;
-    } else if (global->name == "--raw") {
-      invocation.raw = true;
-    } else if (std::string error = TakeDialectOption(global->name, value, invocation); !error.empty()) {
-      parsed.error = std::move(error);
-      return parsed;
-    } else if (global->name == "--in-place") {
-      invocation.inPlace = true;
-    } else if (global->name == "--output") {
-      if (value.empty()) {
-        parsed.error = "пустое имя файла для -o";
-        return parsed;
-      }
-      outputGiven = true;
-      invocation.output = std::move(value);
-    }
-  }
-  if (invocation.help || invocation.version) return parsed;
-
-  if (positional.empty()) {
-    parsed.error = "не указана операция";
-    return parsed;
-  }
-  if (parsed.error = ParseChain(positional.front(), invocation.chain); !parsed.error.empty()) return parsed;
-  invocation.files.assign(positional.begin() + 1, positional.end());
-  if (invocation.files.empty()) invocation.files.push_back("-");
-
-  if (invocation.inPlace && outputGiven) {
-    parsed.error = "--in-place и -o нельзя указывать вместе";
-  } else if (invocation.inPlace &&
-             std::find(invocation.files.begin(), invocation.files.end(), "-") != invocation.files.end()) {
-    parsed.error = "--in-place требует имён файлов, а не стандартного ввода";
-  } else {
-    parsed.error = CheckOperationOptions(invocation, operationOptions);
-  }
+  const CommandLine line = ReadCommandLine(arguments, KnownOptions());
+  parsed.error = line.error;
+  if (parsed.error.empty()) parsed.error = TakeGlobalOptions(line, invocation);
+  if (!parsed.error.empty() || invocation.help || invocation.version) return parsed;
+  parsed.error = TakeWords(line, invocation);
+  if (parsed.error.empty()) parsed.error = TakeOperationOptions(line, invocation);
   return parsed;
 }
 

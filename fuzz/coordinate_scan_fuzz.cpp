@@ -23,7 +23,7 @@ bool IsNumberCharacter(char c) { return (c >= '0' && c <= '9') || c == '-' || c 
 std::string ListingOf(const core::BlockTable& table) {
   std::string listing;
   for (std::int32_t b = 0; b < table.blockCount; ++b) {
-    listing += "X" + core::NumberText(table.blockX[b]) + ",Y" + core::NumberText(table.blockY[b]) + ",Z" +
+    listing += "X" + core::NumberText(table.blockX[b]) + ",Y" + core::NumberText(-table.blockY[b]) + ",Z" +
                core::NumberText(table.blockZ[b]) + "\r\n";
   }
   return listing;

@@ -219,13 +219,18 @@ void CheckResult(const core::OperationEntry& entry, std::string_view source,
     case OperationId::Renumber:
       return CheckRenumbering(source, result.text);
     case OperationId::RemovePlus: {
-      // The plus signs outside what is left alone go, and nothing else.
+      // The plus signs outside what is left alone and outside expressions
+      // go, and nothing else.
       const std::vector<bool> untouched = Untouched(source, inputs);
+      const std::vector<bool> comment = stankopis::reference::CommentBytes(source);
+      const std::vector<bool> expression = stankopis::reference::ExpressionBytes(source);
       std::string expected;
       for (std::size_t i = 0; i < source.size(); ++i)
-        if (source[i] != '+' || untouched[i]) expected += source[i];
+        if (source[i] != '+' || untouched[i] || (expression[i] && !comment[i])) expected += source[i];
       FUZZ_REQUIRE(result.text == expected);
-      if (inputs.inComments == core::InComments::Change) FUZZ_REQUIRE(result.text == Without(source, '+'));
+      if (std::find(source.begin(), source.end(), '[') == source.end() &&
+          inputs.inComments == core::InComments::Change)
+        FUZZ_REQUIRE(result.text == Without(source, '+'));
       return;
     }
     case OperationId::InsertSpaces:

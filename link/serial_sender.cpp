@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text/counted_nouns.h"
 #include "link/machine_port.h"
 
 namespace stankopis::link {
@@ -39,7 +40,10 @@ double MachiningSecondsLeft(const std::vector<double>& timeByLine, std::int64_t 
   return timeByLine.back() - (done == 0 ? 0.0 : timeByLine[static_cast<std::size_t>(done - 1)]);
 }
 
-QString SentText(std::int64_t lines) { return QStringLiteral("Программа передана: %1 кадров").arg(lines); }
+QString SentText(std::int64_t lines) {
+  return QStringLiteral("Программа передана: ") +
+         QString::fromStdString(core::CountedNoun(lines, core::kBlocksCounted));
+}
 
 QString InterruptedText(const SendProgress& progress) {
   return QStringLiteral("Связь со станком прервана после кадра %1 из %2")

@@ -41,7 +41,7 @@ QString SendProgressText(const SendProgress& progress);
 // without a table.
 double MachiningSecondsLeft(const std::vector<double>& timeByLine, std::int64_t firstLine,
                             std::int64_t linesPassed);
-// "Программа передана: M кадров"
+// "Программа передана: 282 кадра", the noun agreeing with the count
 QString SentText(std::int64_t lines);
 // "Связь со станком прервана после кадра N из M"
 QString InterruptedText(const SendProgress& progress);

@@ -13,20 +13,6 @@ namespace stankopis::ui {
 
 namespace {
 
-struct ItemBox {
-  const char* name;
-  const char* caption;
-  bool core::CompareIgnore::*item;
-};
-
-constexpr ItemBox kItemBoxes[] = {
-    {"ignoreBlockNumbers", "номера кадров", &core::CompareIgnore::blockNumbers},
-    {"ignoreNumberFormat", "запись чисел", &core::CompareIgnore::numberFormat},
-    {"ignoreBlanks", "пробелы", &core::CompareIgnore::blanks},
-    {"ignoreCase", "регистр", &core::CompareIgnore::letterCase},
-    {"ignoreComments", "комментарии", &core::CompareIgnore::comments},
-};
-
 struct LegendEntry {
   const char* name;
   const char* caption;
@@ -84,8 +70,10 @@ CompareBar::CompareBar(QWidget* parent) : QToolBar(parent) {
   top->addWidget(close);
   bottom->addWidget(new QLabel(QStringLiteral("Не считать различием:"), rows));
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    items_[i] = new QCheckBox(QString::fromUtf8(kItemBoxes[i].caption), rows);
-    items_[i]->setObjectName(QString::fromLatin1(kItemBoxes[i].name));
+    const core::CompareItem& item = core::kCompareItems[i];
+    items_[i] = new QCheckBox(
+        QString::fromUtf8(item.caption.data(), static_cast<qsizetype>(item.caption.size())), rows);
+    items_[i]->setObjectName(QString::fromLatin1(item.name.data(), static_cast<qsizetype>(item.name.size())));
     connect(items_[i], &QCheckBox::toggled, this, &CompareBar::ignoreChanged);
     bottom->addWidget(items_[i]);
   }
@@ -93,18 +81,19 @@ CompareBar::CompareBar(QWidget* parent) : QToolBar(parent) {
   addWidget(rows);
 }
 
-void CompareBar::SetTitle(const QString& title) { title_->setText(QStringLiteral("Сравнение с ") + title); }
+void CompareBar::SetTitle(const QString& title) { title_->setText(title); }
 
 core::CompareIgnore CompareBar::Ignore() const {
   core::CompareIgnore ignore;
-  for (std::size_t i = 0; i < items_.size(); ++i) ignore.*kItemBoxes[i].item = items_[i]->isChecked();
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    ignore.*core::kCompareItems[i].ignores = items_[i]->isChecked();
   return ignore;
 }
 
 void CompareBar::SetIgnore(const core::CompareIgnore& ignore) {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const QSignalBlocker quiet(items_[i]);
-    items_[i]->setChecked(ignore.*kItemBoxes[i].item);
+    items_[i]->setChecked(ignore.*core::kCompareItems[i].ignores);
   }
 }
 

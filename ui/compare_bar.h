@@ -19,6 +19,7 @@ class CompareBar : public QToolBar {
  public:
   explicit CompareBar(QWidget* parent = nullptr);
 
+  // What the right pane holds: "Сравнение с part.nc", "Сравнение со станком".
   void SetTitle(const QString& title);
   core::CompareIgnore Ignore() const;
   // Ticks the boxes without telling anyone.
@@ -30,7 +31,7 @@ class CompareBar : public QToolBar {
 
  private:
   QLabel* title_ = nullptr;
-  std::array<QCheckBox*, 5> items_{};
+  std::array<QCheckBox*, std::size(core::kCompareItems)> items_{};
 };
 
 }  // namespace stankopis::ui

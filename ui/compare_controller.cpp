@@ -17,29 +17,21 @@ namespace stankopis::ui {
 
 namespace {
 
-struct IgnoreSetting {
-  const char* key;
-  bool core::CompareIgnore::*item;
-};
-
-constexpr IgnoreSetting kIgnoreSettings[] = {
-    {"compare/ignoreBlockNumbers", &core::CompareIgnore::blockNumbers},
-    {"compare/ignoreNumberFormat", &core::CompareIgnore::numberFormat},
-    {"compare/ignoreBlanks", &core::CompareIgnore::blanks},
-    {"compare/ignoreCase", &core::CompareIgnore::letterCase},
-    {"compare/ignoreComments", &core::CompareIgnore::comments},
-};
+QString SettingKey(const core::CompareItem& item) {
+  return QStringLiteral("compare/") +
+         QString::fromLatin1(item.name.data(), static_cast<qsizetype>(item.name.size()));
+}
 
 core::CompareIgnore ReadIgnore(QSettings& settings) {
   core::CompareIgnore ignore;
-  for (const IgnoreSetting& setting : kIgnoreSettings)
-    ignore.*setting.item = settings.value(QLatin1String(setting.key), false).toBool();
+  for (const core::CompareItem& item : core::kCompareItems)
+    ignore.*item.ignores = settings.value(SettingKey(item), false).toBool();
   return ignore;
 }
 
 void WriteIgnore(QSettings& settings, const core::CompareIgnore& ignore) {
-  for (const IgnoreSetting& setting : kIgnoreSettings)
-    settings.setValue(QLatin1String(setting.key), ignore.*setting.item);
+  for (const core::CompareItem& item : core::kCompareItems)
+    settings.setValue(SettingKey(item), ignore.*item.ignores);
 }
 
 long FirstShownLine(const ProgramPane* pane) {
@@ -86,7 +78,7 @@ void CompareController::CompareWithFile() {
     document_.ShowFailure(read.failure, MessageIcon::Information);
     return;
   }
-  Show(std::move(read.program.text), dialog.fileTitle);
+  Show(std::move(read.program.text), QStringLiteral("Сравнение с ") + dialog.fileTitle);
 }
 
 void CompareController::CompareWithProgramBytes(std::string_view bytes, const QString& title) {

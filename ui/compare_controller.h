@@ -33,7 +33,7 @@ class CompareController : public QObject {
   void CompareWithFile();
   // Compares the source pane with a program given as the bytes of a file in
   // the code page (read as a file is: CR LF, LF and CR end lines); title
-  // names it in the bar.
+  // says in the bar what it is ("Сравнение со станком").
   void CompareWithProgramBytes(std::string_view bytes, const QString& title);
   void Close();
   bool IsShown() const { return shown_; }

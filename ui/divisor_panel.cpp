@@ -36,7 +36,10 @@ DivisorPanel::DivisorPanel(QWidget* parent) : QGroupBox(QStringLiteral("Дели
   divisorBox_->setGeometry(TwipsRect(2235, 240, 2310, 300));
   divisorBox_->installEventFilter(this);
   // What is typed stands as typed ("2.", "2,5") until the box is left.
-  connect(divisorBox_, &QLineEdit::textEdited, this, [this] { TickPresetOfBox(); });
+  connect(divisorBox_, &QLineEdit::textEdited, this, [this] {
+    signDropped_ = false;
+    TickPresetOfBox();
+  });
 
   auto* cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
   cancelButton->setObjectName(QStringLiteral("cancelButton"));
@@ -54,7 +57,9 @@ DivisorPanel::DivisorPanel(QWidget* parent) : QGroupBox(QStringLiteral("Дели
 
 core::DivisorReading DivisorPanel::DivisorText() {
   NormaliseDivisorBox();
-  return core::ReadDivisorText(divisorBox_->text().toStdString());
+  core::DivisorReading reading = core::ReadDivisorText(divisorBox_->text().toStdString());
+  reading.signDropped = reading.signDropped || signDropped_;
+  return reading;
 }
 
 void DivisorPanel::TickPresetOfBox() {
@@ -72,6 +77,7 @@ void DivisorPanel::TickPresetOfBox() {
 }
 
 void DivisorPanel::ChoosePreset(int index) {
+  signDropped_ = false;
   divisorBox_->setText(QString::fromLatin1(kPresetTexts[static_cast<std::size_t>(index)]));
 }
 
@@ -113,6 +119,8 @@ void DivisorPanel::NormaliseDivisorBox() {
   const core::DivisorReading number = core::ReadDivisorText(typed.toStdString());
   // A text that is no number stays as typed, for "ОК" to name.
   if (number.status != core::DivisorReading::Status::Number) return;
+  // The box shows the divisor without its sign; "ОК" still says it was dropped.
+  signDropped_ = signDropped_ || number.signDropped;
   const QString replacement = QString::fromStdString(number.text);
   if (replacement != divisorBox_->text()) divisorBox_->setText(replacement);
   TickPresetOfBox();

@@ -44,6 +44,8 @@ class DivisorPanel : public QGroupBox {
 
   std::array<QRadioButton*, 6> presetButtons_{};
   QLineEdit* divisorBox_ = nullptr;
+  // The box's text lost a "-" since it was last typed or chosen.
+  bool signDropped_ = false;
 };
 
 }  // namespace stankopis::ui

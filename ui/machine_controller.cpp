@@ -272,6 +272,10 @@ void MachineController::ReceiveFinished(int outcome) {
   machineHost_.OpenReceived(program, title);
 }
 
+void MachineController::ForgetLastTransfer() {
+  if (!IsBusy()) ShowStatus({}, false);
+}
+
 void MachineController::Stop() {
   if (sender_ && sender_->IsRunning()) sender_->Cancel();
   if (receiver_ && receiver_->IsRunning()) receiver_->Stop();
@@ -279,7 +283,7 @@ void MachineController::Stop() {
 
 void MachineController::ShowProfiles() {
   if (!dialog_) {
-    dialog_ = new MachineProfilesDialog(host_.HostServices().Settings(), &host_.HostWindow());
+    dialog_ = new MachineProfilesDialog(host_.HostServices(), &host_.HostWindow());
     connect(dialog_, &MachineProfilesDialog::saved, this, &MachineController::ReloadProfile);
   }
   dialog_->show();

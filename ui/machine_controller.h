@@ -71,6 +71,8 @@ class MachineController : public QObject {
   void ShowProfiles();
   // Stops the transfer under way, keeping what was received.
   void Stop();
+  // Empties the status line of a transfer that has ended.
+  void ForgetLastTransfer();
   // Takes the current profile from the settings again.
   void ReloadProfile();
   // How long the port may take nothing before a send counts as held, and

@@ -51,17 +51,37 @@ void Select(QComboBox* box, int value) { box->setCurrentIndex(std::max(0, box->f
 
 }  // namespace
 
-MachineProfilesDialog::MachineProfilesDialog(QSettings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings), profiles_(link::LoadProfiles(settings)) {
+MachineProfilesDialog::MachineProfilesDialog(Services& services, QWidget* parent)
+    : QDialog(parent), services_(services), settings_(services.Settings()) {
   setObjectName(QStringLiteral("machineProfilesDialog"));
   setWindowTitle(QStringLiteral("Настройки станков"));
   BuildForm();
+  ShowSaved();
+}
+
+void MachineProfilesDialog::ShowSaved() {
+  profiles_ = link::LoadProfiles(settings_);
   FillList();
   const QString current = settings_.value(QStringLiteral("machines/current")).toString();
   int row = 0;
   for (std::size_t i = 0; i < profiles_.size(); ++i)
     if (QString::fromStdString(profiles_[i].name) == current) row = static_cast<int>(i);
   list_->setCurrentRow(row);
+}
+
+void MachineProfilesDialog::reject() {
+  KeepShown();
+  if (profiles_ != link::LoadProfiles(settings_)) {
+    const MessageAnswer answer = services_.Message(
+        QStringLiteral("Сохранить изменения в настройках станков?"), QStringLiteral("Настройки станков"),
+        MessageIcon::Question, MessageButtons::YesNoCancel, 1);
+    if (answer == MessageAnswer::Cancel) return;
+    if (answer == MessageAnswer::Yes)
+      Save();
+    else
+      ShowSaved();  // shown next time as the settings hold them
+  }
+  QDialog::reject();
 }
 
 void MachineProfilesDialog::BuildForm() {

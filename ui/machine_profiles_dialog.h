@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/link/machine_profile.h"
+#include "ui/services.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -26,7 +27,12 @@ class MachineProfilesDialog : public QDialog {
   Q_OBJECT
 
  public:
-  MachineProfilesDialog(QSettings& settings, QWidget* parent = nullptr);
+  // The profiles are kept in services' settings; the question on closing
+  // with edits unsaved goes through them too.
+  explicit MachineProfilesDialog(Services& services, QWidget* parent = nullptr);
+  // "Закрыть", Esc and the window's close button: edits not saved are saved
+  // or let go as the user answers, or the dialog stays.
+  void reject() override;
 
   void AddProfile();
   void RemoveProfile();
@@ -46,7 +52,10 @@ class MachineProfilesDialog : public QDialog {
   void ShowProfile(int row);
   void KeepShown();
   void FillList();
+  // The profiles as kept, the current one on show.
+  void ShowSaved();
 
+  Services& services_;
   QSettings& settings_;
   std::vector<core::MachineProfile> profiles_;
   int shown_ = -1;

@@ -26,6 +26,7 @@
 #include "core/operations/coordinate_scan.h"
 #include "core/operations/operation_catalogue.h"
 #include "core/text/code_page.h"
+#include "core/text/counted_nouns.h"
 #include "core/text/number_text.h"
 #include "core/text/program_reader.h"
 #include "stankopis/version.h"
@@ -167,6 +168,8 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   });
   connect(sourcePane_, &ProgramPane::textChanged, this, [this] {
     changesLetGo_ = false;
+    // The count follows edits and "<<<" once a program is there to count.
+    if (document_.CanSave()) ShowLineCount(sourcePane_->IsEmpty() ? 0 : sourcePane_->LineCount());
     sourceBytes_.reset();
     sourceIsAscii_.reset();
     if (ViewerWindow* viewer = Viewer()) viewer->ListedTextChanged();
@@ -194,7 +197,18 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
 
 void MainWindow::KeepPlacementIn(QSettings* settings) {
   placement_ = settings;
-  if (placement_) RestorePlacement(*this, *placement_);
+  if (placement_ && !RestorePlacement(*this, *placement_)) FillMostOfTheScreen();
+}
+
+void MainWindow::FillMostOfTheScreen() {
+  // The twips size of the first start cuts long lines on today's screens.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const QSize wanted = (room.size() * 9 / 10 - frame).expandedTo(minimumSizeHint());
+  resize(wanted.boundedTo(room.size() - frame));
+  move(room.center() - frameGeometry().center() + pos());
 }
 
 void MainWindow::BuildResizeRule(QSize first) {
@@ -625,7 +639,9 @@ QString MainWindow::AboutText() {
          QStringLiteral("подсчёт суммы по всем координатам (XYZ) - проверка выхода в ноль.") + crlf +
          QStringLiteral("Поиск и замена элементов в программе. Вставка строк до и после нужных кадров") +
          crlf + QStringLiteral("Умножение/Деление xyz для подгонки под разные стойки.") + crlf +
-         QStringLiteral("Простенькая графическая прорисовка") + crlf + rule;
+         QStringLiteral("Простенькая графическая прорисовка") + crlf +
+         QStringLiteral("Сравнение двух программ или программы со станком, передача программ на станок") +
+         crlf + QStringLiteral("и приём со станка по последовательному порту (RS-232)") + crlf + rule;
 }
 
 void MainWindow::ShowAbout() {
@@ -650,7 +666,9 @@ bool MainWindow::SaveChangesFirst() {
   return !document_.IsModified();
 }
 
-bool MainWindow::MayClose() { return document_.HasUnsavedChanges() ? SaveChangesFirst() : AskExit(); }
+// The exit question comes first, with "Нет" its default: Esc and then Enter
+// keep the window and the file as they are.
+bool MainWindow::MayClose() { return AskExit() && SaveChangesFirst(); }
 
 void MainWindow::ShowTitle() {
   QString title = QStringLiteral("Станкопис");
@@ -694,26 +712,44 @@ void MainWindow::OpenProgramFile(const std::string& localPath) {
 void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   using Outcome = ProgramDocument::OpenOutcome;
   if (opened.outcome == Outcome::Kept || opened.outcome == Outcome::NotFound) return;
+  if (opened.outcome == Outcome::Failed) {
+    ClearPanes();
+    return;
+  }
+  // What the status line said of the last transfer was of another program.
+  machine_->ForgetLastTransfer();
+  PutProgram(std::move(opened.program), document_.OpenedFile());
+  ShowTitle();
+  RememberFile(document_.OpenedPath());
+}
+
+void MainWindow::ClearPanes() {
   compare_->Close();
   // The old program's result must not be applied over the new one.
   listingAt_.reset();
   resultPane_->SetUtf8({});
   changedLinesLabel_->clear();
   sourcePane_->SetUtf8({});
-  if (opened.outcome == Outcome::Failed) return;
-  sourcePane_->Set1251(opened.program.text);
+}
+
+void MainWindow::PutProgram(core::ProgramText program, const QString& shownPath) {
+  ClearPanes();
+  sourcePane_->Set1251(program.text);
   // A program that is all ASCII is read from the pane itself; any other is kept in the code page.
-  if (core::IsAscii(opened.program.text))
+  if (core::IsAscii(program.text))
     sourceIsAscii_ = true;
   else
-    sourceBytes_ = std::make_shared<const std::string>(std::move(opened.program.text));
-  ShowTitle();
-  RememberFile(document_.OpenedPath());
-  lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
-                           QString::fromStdString(core::TrimmedNumberText(opened.program.lineCount)));
-  lineCountLabel_->adjustSize();
-  pathLabel_->setText(document_.OpenedFile());
+    sourceBytes_ = std::make_shared<const std::string>(std::move(program.text));
+  // The lines as read, empty ones before the first block counted too.
+  ShowLineCount(program.lineCount);
+  pathLabel_->setText(shownPath);
   RefreshShownStatistics();
+}
+
+void MainWindow::ShowLineCount(std::int64_t lines) {
+  lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
+                           QString::fromStdString(core::PlainDecimal(lines)));
+  lineCountLabel_->adjustSize();
 }
 
 bool MainWindow::IsOperationRunning() const {
@@ -733,27 +769,16 @@ bool MainWindow::OpenReceived(std::string_view bytes, const QString& title) {
     SetResult(program.text);
     return false;
   }
-  resultPane_->SetUtf8({});
-  changedLinesLabel_->clear();
-  sourcePane_->Set1251(program.text);
-  if (core::IsAscii(program.text))
-    sourceIsAscii_ = true;
-  else
-    sourceBytes_ = std::make_shared<const std::string>(std::move(program.text));
+  PutProgram(std::move(program), title);
   document_.StartUntitled(title);
   sourcePane_->setModified(true);
   changesLetGo_ = false;
   ShowTitle();
-  lineCountLabel_->setText(QStringLiteral("Кол-во строк:") +
-                           QString::fromStdString(core::TrimmedNumberText(program.lineCount)));
-  lineCountLabel_->adjustSize();
-  pathLabel_->setText(title);
-  RefreshShownStatistics();
   return true;
 }
 
 void MainWindow::MarkDifferences(std::string_view received) {
-  CompareSourceWith(received, QStringLiteral("станок"));
+  CompareSourceWith(received, QStringLiteral("Сравнение со станком"));
 }
 
 SourceText MainWindow::ProgramToSend() {
@@ -839,8 +864,9 @@ void MainWindow::dropEvent(QDropEvent* event) {
   if (RefusedWhileSending() || !SaveChangesFirst()) return;
   OpenProgramFile(files.front());
   if (files.size() > 1)
-    services_.Message(QStringLiteral("Открыт только первый из %1 файлов: ").arg(files.size()) +
-                          QFileInfo(files.front()).fileName(),
+    services_.Message(QStringLiteral("Открыт только первый из ") +
+                          QString::fromStdString(core::CountedNoun(files.size(), core::kFilesAfterOf)) +
+                          QStringLiteral(": ") + QFileInfo(files.front()).fileName(),
                       {}, MessageIcon::Information, MessageButtons::Ok);
 }
 

@@ -78,10 +78,12 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // "Сведения о программе" once it was opened, else null.
   StatisticsWindow* Statistics() const;
   // Compares the source pane with a program given as a file's bytes in the
-  // code page, as "Сравнить с файлом…" does with a file; title names it.
+  // code page, as "Сравнить с файлом…" does with a file; title says in the
+  // compare bar what it is.
   void CompareSourceWith(std::string_view bytes, const QString& title);
   // Restores the window's size, position and maximised state from the
-  // settings now, and keeps them there when the window closes.
+  // settings now (on a first start, with none kept, nine tenths of the
+  // screen, centred), and keeps them there when the window closes.
   void KeepPlacementIn(QSettings* settings);
   MachineController& Machine() const { return *machine_; }
 
@@ -103,6 +105,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void BuildToolButtons(QWidget* central);
   // Every control follows the client area from its place at the first size.
   void BuildResizeRule(QSize first);
+  void FillMostOfTheScreen();
   void ShowChangedLines(ResultKind kind);
 
   void RunTool(Tool tool);
@@ -119,7 +122,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   bool AskExit();
   // Asks to save unsaved changes first; false when the user stays.
   bool SaveChangesFirst();
-  // The exit question, or the save question when there are unsaved changes.
+  // The exit question, then the save question when there are unsaved changes.
   bool MayClose();
   void ShowTitle();
   void UpdateApplyButton();
@@ -129,6 +132,12 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void FollowResultEdit(int position, int modification, int length);
   void OpenProgram();
   void ShowOpened(ProgramDocument::OpenResult opened);
+  // Empties both panes and ends a comparison, for a program to come.
+  void ClearPanes();
+  // The one way a program comes into the source pane, from a file or from
+  // the machine; shownPath goes on the path line.
+  void PutProgram(core::ProgramText program, const QString& shownPath);
+  void ShowLineCount(std::int64_t lines);
   void OpenRecentFile(const QByteArray& path);
   bool IsPanelShown() const;
   void RememberFile(const std::string& localPath);

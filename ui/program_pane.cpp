@@ -1,5 +1,7 @@
 #include "ui/program_pane.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -83,6 +85,33 @@ ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
 
   setCaretLineVisible(true);
   setCaretLineBackgroundColor(QColor(234, 241, 252));
+  UnbindRewritingKeys();
+}
+
+void ProgramPane::UnbindRewritingKeys() {
+  // Keys that change lines away from the caret or the typed character:
+  // pressed by chance, or meant for the window (Ctrl+D compares), they
+  // would rewrite the program unseen. Moving, selecting, the clipboard,
+  // undo, deleting at the caret, Tab and zoom stay.
+  using Command = QsciCommand::Command;
+  static constexpr Command kRewriting[] = {
+      Command::SelectionDuplicate,  // Ctrl+D
+      Command::LineCut,             // Ctrl+L
+      Command::LineDelete,          // Ctrl+Shift+L
+      Command::LineCopy,            // Ctrl+Shift+T
+      Command::LineTranspose,       // Ctrl+T
+      Command::SelectionLowerCase,  // Ctrl+U
+      Command::SelectionUpperCase,  // Ctrl+Shift+U
+      Command::DeleteLineLeft,      // Ctrl+Shift+Backspace
+      Command::DeleteLineRight,     // Ctrl+Shift+Delete
+      Command::EditToggleOvertype,  // Insert: typing would then write over the program
+  };
+  for (QsciCommand* command : standardCommands()->commands()) {
+    if (std::find(std::begin(kRewriting), std::end(kRewriting), command->command()) == std::end(kRewriting))
+      continue;
+    command->setKey(0);
+    command->setAlternateKey(0);
+  }
 }
 
 std::string_view ProgramPane::Utf8() const {
@@ -237,7 +266,9 @@ void ProgramPane::ReplaceUntracked(std::string_view utf8) {
 void ProgramPane::ReplaceAll(std::string_view utf8) {
   emit TextReplaced();
   // Of the marks, only the first line's outlives its text going.
-  FollowLineChange(0, SC_MOD_DELETETEXT, 1 - static_cast<int>(LineCount()));
+  const std::size_t firstKept = !changedLines_.empty() && changedLines_.front() == 0 ? 1 : 0;
+  changedLines_.resize(firstKept);
+  if (!marks_.empty()) marks_.resize(firstKept);
   Quietly([&] {
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
@@ -416,21 +447,6 @@ void ProgramPane::SetChangedLines(std::vector<long> lines, std::vector<LineMark>
   MarkShownLines();
 }
 
-LineMark ProgramPane::MarkOf(long line) const {
-  if (marks_.empty()) return LineMark::Changed;
-  const auto at = std::lower_bound(changedLines_.begin(), changedLines_.end(), line);
-  return at != changedLines_.end() && *at == line
-             ? marks_[static_cast<std::size_t>(at - changedLines_.begin())]
-             : LineMark::Changed;
-}
-
-std::optional<LineMark> ProgramPane::DrawnMarkOf(long line) const {
-  const long drawn = SendScintilla(SCI_MARKERGET, static_cast<unsigned long>(line)) >> kChangedMarker;
-  for (const LineMark mark : {LineMark::Changed, LineMark::OnlyLeft, LineMark::OnlyRight})
-    if (drawn & (1L << static_cast<int>(mark))) return mark;
-  return std::nullopt;
-}
-
 void ProgramPane::MarkShownLines() {
   if (changedLines_.empty()) return;
   const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
@@ -449,15 +465,37 @@ void ProgramPane::FollowLineChange(int position, int modification, int linesAdde
   if (linesAdded == 0 || changedLines_.empty() || !(modification & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
     return;
   const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
-  // Lines removed after the change's line are gone with their marks; those
-  // below move by the lines added or removed.
-  const auto below = std::upper_bound(changedLines_.begin(), changedLines_.end(), line);
-  const auto kept = linesAdded < 0 ? std::upper_bound(below, changedLines_.end(), line - linesAdded) : below;
+  const bool atLineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) == position;
+  const auto begin = changedLines_.begin();
+  auto own = std::lower_bound(begin, changedLines_.end(), line);
+  // Lines put in front of a line's start push it, and its mark, down.
+  if (linesAdded > 0 && !atLineStart && own != changedLines_.end() && *own == line) ++own;
+  // A removal joins the start of the line with the rest of the last line
+  // removed: from a line's start that is the last line's rest, with its mark;
+  // else the line keeps its own mark, or takes the first removed one.
+  auto survivor = changedLines_.end();
+  auto kept = own;
+  if (linesAdded < 0) {
+    kept = std::upper_bound(own, changedLines_.end(), line - linesAdded);
+    if (atLineStart && kept != own && *(kept - 1) == line - linesAdded) survivor = kept - 1;
+    if (!atLineStart && kept != own) survivor = own;
+  }
+  std::optional<LineMark> survivingMark;
+  if (survivor != changedLines_.end())
+    survivingMark = marks_.empty() ? LineMark::Changed : marks_[survivor - begin];
   for (auto it = kept; it != changedLines_.end(); ++it) *it += linesAdded;
-  if (!marks_.empty())
-    marks_.erase(marks_.begin() + (below - changedLines_.begin()),
-                 marks_.begin() + (kept - changedLines_.begin()));
-  changedLines_.erase(below, kept);
+  const auto first = own - begin, last = kept - begin;
+  if (!marks_.empty()) marks_.erase(marks_.begin() + first, marks_.begin() + last);
+  changedLines_.erase(own, kept);
+  if (survivingMark) {
+    changedLines_.insert(changedLines_.begin() + first, line);
+    if (!marks_.empty()) marks_.insert(marks_.begin() + first, *survivingMark);
+  }
+  // The margin joins and moves marks by rules of its own: the lines the
+  // change touched are marked again as listed.
+  for (long touched : {line, line + std::max(linesAdded, 0)})
+    SendScintilla(SCI_MARKERDELETE, static_cast<unsigned long>(touched), -1L);
+  MarkShownLines();
 }
 
 long ProgramPane::NextChangedLine(bool forward) const {

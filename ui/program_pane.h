@@ -72,11 +72,6 @@ class ProgramPane : public QsciScintilla {
   // kind of each line's mark, or none when all are Changed.
   void SetChangedLines(std::vector<long> lines, std::vector<LineMark> marks = {});
   const std::vector<long>& ChangedLines() const { return changedLines_; }
-  // The kind of a line's mark; Changed for a line without one too.
-  LineMark MarkOf(long line) const;
-  // The kind of the mark drawn in the margin now, if any: only lines that
-  // were on screen carry one.
-  std::optional<LineMark> DrawnMarkOf(long line) const;
   // The next (or previous) marked line after (before) the caret's, wrapping
   // round; -1 when none is marked.
   long NextChangedLine(bool forward) const;
@@ -100,6 +95,7 @@ class ProgramPane : public QsciScintilla {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void UnbindRewritingKeys();
   // New text is coloured at once rather than at the next paint, so what a
   // caller reads next is as shown.
   void ColourNow();

@@ -24,6 +24,9 @@ ScalingController::ScalingController(OperationHost& host, QWidget* panelParent)
       return;
     }
     ClosePanel();
+    if (const std::string notice = core::DivisorSignNotice(divisor); !notice.empty())
+      host_.HostServices().Message(QString::fromStdString(notice), {}, MessageIcon::Information,
+                                   MessageButtons::Ok);
     Run(std::move(divisor.text));
   });
 }

@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -102,6 +103,15 @@ QToolButton* PictureButton(QWidget* parent, const char* name, ViewerPicture pict
   return button;
 }
 
+QPushButton* NamedButton(QWidget* parent, const char* name, const QString& text, const QString& tip,
+                         QRect geometry) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QLatin1String(name));
+  if (!tip.isEmpty()) button->setToolTip(tip);
+  button->setGeometry(geometry);
+  return button;
+}
+
 }  // namespace
 
 std::optional<QString> NormalisedOffset(const QString& text) {
@@ -129,6 +139,28 @@ ViewerWindow::ViewerWindow(Services& services, core::BlockTable& table, QWidget*
 ViewerWindow::~ViewerWindow() = default;
 
 void ViewerWindow::BuildControls() {
+  // In the order of the focus chain: the pictures, the offsets, the list,
+  // the bottom rows with the surface among them, then the fifth picture.
+  BuildRunButtons();
+  BuildOffsetBoxes();
+  BuildBlockList();
+  refreshButton_ =
+      NamedButton(this, "refreshButton", QStringLiteral("Обновить"), {}, TwipsRect(180, 14055, 1380, 375));
+  exitButton_ =
+      NamedButton(this, "exitButton", QStringLiteral("Выход"), {}, TwipsRect(1740, 14055, 1380, 375));
+  drawSurface_ = new DrawSurface(kSurfaceWidth, kSurfaceHeight, this);
+  drawSurface_->setObjectName(QStringLiteral("drawSurface"));
+  drawSurface_->move(TwipsToPixels(3480), TwipsToPixels(90));
+  BuildViewButtons();
+  // Fifth in the row of pictures, named by its tool tip as the others are.
+  nextBlockButton_ = new QToolButton(this);
+  nextBlockButton_->setObjectName(QStringLiteral("nextBlockButton"));
+  nextBlockButton_->setArrowType(Qt::RightArrow);
+  nextBlockButton_->setToolTip(QStringLiteral("Следующий кадр"));
+  nextBlockButton_->setGeometry(TwipsRect(2145, 150, 450, 450));
+}
+
+void ViewerWindow::BuildRunButtons() {
   resetButton_ =
       PictureButton(this, "resetButton", ViewerPicture::Reset, false, TwipsRect(90, 150, 450, 450));
   runToggle_ = PictureButton(this, "runToggle", ViewerPicture::Run, true, TwipsRect(615, 150, 450, 450));
@@ -145,7 +177,9 @@ void ViewerWindow::BuildControls() {
   delayScrollBar_->setGeometry(TwipsRect(120, 690, 3090, 285));
   delayScrollBar_->setRange(1, 100);
   delayScrollBar_->setValue(50);
+}
 
+void ViewerWindow::BuildOffsetBoxes() {
   PlaceLabel(this, "offsetLabel", QStringLiteral("Смещение:"), 120, 1050);
   PlaceLabel(this, "offsetXLabel", QStringLiteral("X"), 135, 1395);
   PlaceLabel(this, "offsetYLabel", QStringLiteral("Y"), 1200, 1395);
@@ -155,7 +189,9 @@ void ViewerWindow::BuildControls() {
   offsetYBox_ = new QLineEdit(QStringLiteral("1000"), this);
   offsetYBox_->setObjectName(QStringLiteral("offsetYBox"));
   offsetYBox_->setGeometry(TwipsRect(1380, 1320, 855, 330));
+}
 
+void ViewerWindow::BuildBlockList() {
   QLabel* blockCaptionLabel = PlaceLabel(this, "blockCaptionLabel", QStringLiteral("Кадр - "), 150, 1965);
   blockCaptionLabel->setFont(LabelFont());
   blockCaptionLabel->adjustSize();
@@ -174,18 +210,9 @@ void ViewerWindow::BuildControls() {
   blockList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   model_ = new BlockListModel(this);
   blockList_->setModel(model_);
+}
 
-  refreshButton_ = new QPushButton(QStringLiteral("Обновить"), this);
-  refreshButton_->setObjectName(QStringLiteral("refreshButton"));
-  refreshButton_->setGeometry(TwipsRect(180, 14055, 1380, 375));
-  exitButton_ = new QPushButton(QStringLiteral("Выход"), this);
-  exitButton_->setObjectName(QStringLiteral("exitButton"));
-  exitButton_->setGeometry(TwipsRect(1740, 14055, 1380, 375));
-
-  drawSurface_ = new DrawSurface(kSurfaceWidth, kSurfaceHeight, this);
-  drawSurface_->setObjectName(QStringLiteral("drawSurface"));
-  drawSurface_->move(TwipsToPixels(3480), TwipsToPixels(90));
-
+void ViewerWindow::BuildViewButtons() {
   arcsToggle_ = new QToolButton(this);
   arcsToggle_->setObjectName(QStringLiteral("arcsToggle"));
   arcsToggle_->setText(QStringLiteral("Дуги"));
@@ -193,22 +220,12 @@ void ViewerWindow::BuildControls() {
   arcsToggle_->setCheckable(true);
   arcsToggle_->setChecked(true);
   arcsToggle_->setGeometry(TwipsRect(180, 14520, 900, 375));
-  fitButton_ = new QPushButton(QStringLiteral("Вписать"), this);
-  fitButton_->setObjectName(QStringLiteral("fitButton"));
-  fitButton_->setToolTip(QStringLiteral("Весь путь в окне (Home)"));
-  fitButton_->setGeometry(TwipsRect(1140, 14520, 900, 375));
-  savePictureButton_ = new QPushButton(QStringLiteral("Сохранить"), this);
-  savePictureButton_->setObjectName(QStringLiteral("savePictureButton"));
-  savePictureButton_->setToolTip(QStringLiteral("Сохранить рисунок в PNG (Ctrl+S)"));
-  savePictureButton_->setGeometry(TwipsRect(2100, 14520, 1200, 375));
+  fitButton_ = NamedButton(this, "fitButton", QStringLiteral("Вписать"),
+                           QStringLiteral("Весь путь в окне (Home)"), TwipsRect(1140, 14520, 900, 375));
+  savePictureButton_ =
+      NamedButton(this, "savePictureButton", QStringLiteral("Сохранить"),
+                  QStringLiteral("Сохранить рисунок в PNG (Ctrl+S)"), TwipsRect(2100, 14520, 1200, 375));
   extentsLabel_ = PlaceLabel(this, "extentsLabel", QString(), 180, 14985);
-
-  // Fifth in the row of pictures, named by its tool tip as the others are.
-  nextBlockButton_ = new QToolButton(this);
-  nextBlockButton_->setObjectName(QStringLiteral("nextBlockButton"));
-  nextBlockButton_->setArrowType(Qt::RightArrow);
-  nextBlockButton_->setToolTip(QStringLiteral("Следующий кадр"));
-  nextBlockButton_->setGeometry(TwipsRect(2145, 150, 450, 450));
 }
 
 void ViewerWindow::ConnectControls() {
@@ -258,6 +275,7 @@ void ViewerWindow::ShowWindow() {
   showMaximized();
   raise();
   activateWindow();
+  if (guideDue_ && !ResizeComing()) Redraw();
 }
 
 void ViewerWindow::Load() {
@@ -305,8 +323,29 @@ void ViewerWindow::ResetView() {
   nextBlock_ = 1;
   ShowBlockNumber();
   ShowExtents();
-  DrawGuide();
+  // A window not yet shown has not its final size: its ground waits for it,
+  // so that a path of a million blocks is drawn once at the opening.
+  if (isVisible()) {
+    DrawGuide();
+  } else {
+    guideDue_ = true;
+    drawSurface_->DropGuide();
+  }
   drawSurface_->Clear();
+}
+
+void ViewerWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // After the events of being shown, the resize to the final size among them.
+  if (guideDue_)
+    QTimer::singleShot(0, this, [this] {
+      if (guideDue_ && !ResizeComing()) Redraw();
+    });
+}
+
+void ViewerWindow::DrawDueGuide() {
+  // Asked to draw before the window has settled: the ground cannot wait.
+  if (guideDue_) Redraw();
 }
 
 void ViewerWindow::SetListedText(std::function<std::string_view()> text) { model_->SetText(std::move(text)); }
@@ -340,10 +379,18 @@ void ViewerWindow::resizeEvent(QResizeEvent* event) {
   const QSize shown = drawSurface_->size();
   LayOut();
   // A view the user has not moved keeps the whole path in what is shown.
-  if (loaded_ && !viewMoved_ && drawSurface_->size() != shown) {
-    SetFittedView();
-    Redraw();
-  }
+  if (!loaded_) return;
+  const bool fit = !viewMoved_ && drawSurface_->size() != shown;
+  if (fit) SetFittedView();
+  // While the window is being shown its sizes pass by: the ground waits for the last.
+  if (guideDue_ ? !ResizeComing() : fit) Redraw();
+}
+
+bool ViewerWindow::ResizeComing() const {
+  // The window system has given the window a size its widget has not yet
+  // been told of (a maximised window's, after the size it was shown at).
+  const QWindow* window = windowHandle();
+  return window && window->geometry().size() != size();
 }
 
 void ViewerWindow::LayOut() {
@@ -495,11 +542,9 @@ void ViewerWindow::ShowBlockNumber() {
 void ViewerWindow::TableChanged() {
   MeasureExtents();
   ShowExtents();
-  // The ground under the replay shows the new path; what was replayed stays.
-  if (loaded_ && !running_) {
-    DrawGuide();
-    Redraw();
-  }
+  // The ground under the replay shows the new path (Redraw draws it first);
+  // what was replayed stays.
+  if (loaded_ && !running_) Redraw();
 }
 
 void ViewerWindow::StartRun() {
@@ -577,6 +622,7 @@ void ViewerWindow::DrawBlock(std::size_t row, bool guide) {
 }
 
 void ViewerWindow::DrawGuide() {
+  guideDue_ = false;
   const std::size_t rows =
       std::min<std::size_t>({static_cast<std::size_t>(std::max(table_.blockCount, 0)), table_.blockX.size(),
                              table_.blockY.size(), table_.blockZ.size()});
@@ -606,6 +652,7 @@ void ViewerWindow::Redraw() {
 }
 
 void ViewerWindow::SavePicture() {
+  DrawDueGuide();
   FileDialogState dialog;
   // Beside the program, named after it, until the user picks another folder.
   const QFileInfo program(programPath_);
@@ -684,7 +731,7 @@ void ViewerWindow::DrawPath() {
     offsetY_ = offsetY;
     penX_ = penY_ = 0.0;
     drawnBlocks_ = 0;
-    if (moved) DrawGuide();
+    if (moved || guideDue_) DrawGuide();
     drawSurface_->Clear();
   }
   blockDelay_ = stepToggle_->isChecked() ? 0.0f : core::ToSingle(delayScrollBar_->value() / 100.0);

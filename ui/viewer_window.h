@@ -101,14 +101,21 @@ class ViewerWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
+  void BuildRunButtons();
+  void BuildOffsetBoxes();
+  void BuildBlockList();
+  void BuildViewButtons();
   void ConnectControls();
   void Load();
   void Unload();
 
   void ResetView();
+  bool ResizeComing() const;
+  void DrawDueGuide();
   void ShowBlockNumber();
   void DrawPath();
   void StartRun();
@@ -190,6 +197,8 @@ class ViewerWindow : public QWidget {
   bool stopAfterBlock_ = false;
 
   bool loaded_ = false;
+  // The dimmed path is still to be drawn, once the window has its size.
+  bool guideDue_ = false;
   bool running_ = false;
   bool pauseAsked_ = false;  // "Пуск" pressed again during a run
   bool viewMoved_ = false;   // zoomed or panned: a new size keeps the view

@@ -46,7 +46,41 @@ void AppendNumberValue(std::string_view number, std::string& out) {
   out.append(buffer, PutPlainDecimal(buffer, value, false));
 }
 
+// The comment at p and the blanks on both sides of it leave one blank where
+// they stood between words ("G1 (a) X1" as "G1 X1"), none at either end of the
+// line ("M30 (end)" as "M30"). Returns where the line goes on.
+std::size_t SkipComment(std::string_view line, std::size_t p, std::size_t lineStart, bool blanksIgnored,
+                        std::string& out) {
+  bool blank = false;
+  while (out.size() > lineStart && IsBlank(out.back())) {
+    out.pop_back();
+    blank = true;
+  }
+  p = CommentEnd(line, p, line.size());
+  for (; p < line.size() && IsBlank(line[p]); ++p) blank = true;
+  // A blank put here before another comment is taken back by it, and counts.
+  const bool between = out.size() > lineStart && p < line.size();
+  if (blank && between && !blanksIgnored) out.push_back(' ');
+  return p;
+}
+
 }  // namespace
+
+bool IsCommentOnlyLine(std::string_view line) {
+  std::size_t p = 0;
+  bool comment = false;
+  while (p < line.size()) {
+    if (IsBlank(line[p])) {
+      ++p;
+    } else if (line[p] == '(' || line[p] == ';') {
+      p = CommentEnd(line, p, line.size());
+      comment = true;
+    } else {
+      return false;
+    }
+  }
+  return comment;
+}
 
 void AppendReducedLine(std::string_view line, const CompareIgnore& ignore, std::string& out) {
   std::size_t p = 0;
@@ -59,10 +93,11 @@ void AppendReducedLine(std::string_view line, const CompareIgnore& ignore, std::
       p = q;
     }
   }
+  const std::size_t lineStart = out.size();
   while (p < line.size()) {
     const char c = line[p];
     if (ignore.comments && (c == '(' || c == ';')) {
-      p = CommentEnd(line, p, line.size());
+      p = SkipComment(line, p, lineStart, ignore.blanks, out);
     } else if ((ignore.blanks && IsBlank(c)) || (ignore.numberFormat && c == '+')) {
       // Every plus goes, as plus removal takes them all, operators included.
       ++p;
@@ -92,8 +127,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     if (nextLf < p) nextLf = find(p, '\n');
     const char* lineEnd = std::min(nextCr, nextLf);
     lines.emplace_back(p, static_cast<std::size_t>(lineEnd - p));
-    p = lineEnd == end ? end : lineEnd + (lineEnd == nextCr && nextLf == lineEnd + 1 ? 2 : 1);
+    if (lineEnd == end) return lines;
+    p = lineEnd + (lineEnd == nextCr && nextLf == lineEnd + 1 ? 2 : 1);
   }
+  // The text ends with a line end: the pane shows an empty line after it.
+  if (!text.empty()) lines.emplace_back(end, 0);
   return lines;
 }
 
@@ -112,6 +150,9 @@ std::int64_t LineComparison::RightDifferentLines() const {
 namespace {
 
 using LineId = std::uint32_t;
+
+// What a line is to the comparison, beside its number.
+constexpr char kCommon = 0, kDifferent = 1, kLeftOut = 2;
 
 // Both sides' lines as numbers, equal lines (as reduced) under one number.
 struct NumberedLines {
@@ -346,23 +387,30 @@ LineComparison CompareLineLists(const std::vector<std::string_view>& left,
     // A line with no equal on the other side is different whatever the rest:
     // it is marked at once and only the others are searched, so programs that
     // share few lines cost little.
+    // A line the items leave out is neither searched nor marked.
+    auto leftOut = [&](const std::vector<std::string_view>& lines, std::size_t i) {
+      return ignore.comments && IsCommentOnlyLine(lines[i]);
+    };
     std::vector<std::uint8_t> onSide(numbered.ids, 0);
-    for (const LineId id : numbered.left) onSide[id] |= 1;
-    for (const LineId id : numbered.right) onSide[id] |= 2;
-    auto keepShared = [&](std::vector<LineId>& ids, std::vector<char>& marks,
-                          std::vector<std::int64_t>& places) {
-      marks.assign(ids.size(), 1);
+    for (std::size_t i = 0; i < left.size(); ++i)
+      if (!leftOut(left, i)) onSide[numbered.left[i]] |= 1;
+    for (std::size_t j = 0; j < right.size(); ++j)
+      if (!leftOut(right, j)) onSide[numbered.right[j]] |= 2;
+    auto keepShared = [&](const std::vector<std::string_view>& lines, std::vector<LineId>& ids,
+                          std::vector<char>& marks, std::vector<std::int64_t>& places) {
+      marks.assign(ids.size(), kDifferent);
       std::size_t kept = 0;
       for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (onSide[ids[i]] != 3) continue;
+        if (leftOut(lines, i)) marks[i] = kLeftOut;
+        if (marks[i] == kLeftOut || onSide[ids[i]] != 3) continue;
         places.push_back(static_cast<std::int64_t>(i));
         ids[kept++] = ids[i];
       }
       ids.resize(kept);
     };
     std::vector<std::int64_t> leftPlaces, rightPlaces;
-    keepShared(numbered.left, removed, leftPlaces);
-    keepShared(numbered.right, inserted, rightPlaces);
+    keepShared(left, numbered.left, removed, leftPlaces);
+    keepShared(right, numbered.right, inserted, rightPlaces);
     Differ differ(numbered.left, numbered.right, workLimit);
     differ.Run();
     comparison.limited = differ.Limited();
@@ -375,13 +423,21 @@ LineComparison CompareLineLists(const std::vector<std::string_view>& left,
   const std::int64_t n = comparison.leftLines, m = comparison.rightLines;
   std::int64_t i = 0, j = 0;
   while (i < n || j < m) {
-    if (i < n && j < m && !removed[i] && !inserted[j]) {
+    if (i < n && removed[i] == kLeftOut) {
+      ++i;
+      continue;
+    }
+    if (j < m && inserted[j] == kLeftOut) {
+      ++j;
+      continue;
+    }
+    if (i < n && j < m && removed[i] == kCommon && inserted[j] == kCommon) {
       ++i, ++j;
       continue;
     }
     LineDifference difference{i, 0, j, 0};
-    while (i < n && removed[i]) ++i;
-    while (j < m && inserted[j]) ++j;
+    while (i < n && removed[i] == kDifferent) ++i;
+    while (j < m && inserted[j] == kDifferent) ++j;
     difference.leftCount = i - difference.leftStart;
     difference.rightCount = j - difference.rightStart;
     comparison.differences.push_back(difference);

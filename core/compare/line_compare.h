@@ -18,15 +18,39 @@ struct CompareIgnore {
   bool numberFormat = false;
   bool blanks = false;
   bool letterCase = false;
-  bool comments = false;  // "(...)" and ";..." to the line's end
+  // "(...)" and ";..." to the line's end, with the blanks in front of them;
+  // a line that holds nothing else is no line at all to the comparison.
+  bool comments = false;
+};
+
+// The items, in the order the compare bar shows them: the window's check box
+// and setting ("compare/" + name), the batch tool's --ignore word, and the
+// caption (UTF-8).
+struct CompareItem {
+  std::string_view name;
+  std::string_view toolName;
+  std::string_view caption;
+  bool CompareIgnore::*ignores;
+};
+
+inline constexpr CompareItem kCompareItems[] = {
+    {"ignoreBlockNumbers", "numbers", "номера кадров", &CompareIgnore::blockNumbers},
+    {"ignoreNumberFormat", "format", "запись чисел", &CompareIgnore::numberFormat},
+    {"ignoreBlanks", "blanks", "пробелы", &CompareIgnore::blanks},
+    {"ignoreCase", "case", "регистр", &CompareIgnore::letterCase},
+    {"ignoreComments", "comments", "комментарии", &CompareIgnore::comments},
 };
 
 // The line (without its line end) as the items reduce it, appended to out.
 void AppendReducedLine(std::string_view line, const CompareIgnore& ignore, std::string& out);
 
 // The lines of a text as the panes count them: ended by CR LF, a lone CR or
-// a lone LF; an empty line after the last break is not counted.
+// a lone LF; after a last line end an empty line, as the pane shows it. An
+// empty text has no line, as an empty file has none for diff.
 std::vector<std::string_view> SplitLines(std::string_view text);
+
+// Whether the line holds comments and blanks and nothing else.
+bool IsCommentOnlyLine(std::string_view line);
 
 // One place where the programs differ: leftCount lines of the left program
 // from leftStart stand where rightCount lines of the right one stand from
@@ -39,7 +63,10 @@ struct LineDifference {
 };
 
 struct LineComparison {
-  std::vector<LineDifference> differences;  // in order, none touching another
+  // In order, none touching another. The lines between two differences are
+  // common and face each other, but for lines the items leave out of the
+  // comparison (a comment alone), which belong to neither side's differences.
+  std::vector<LineDifference> differences;
   std::int64_t leftLines = 0, rightLines = 0;
   // The work limit was reached: past it the lines left are shown as
   // different without looking for what they have in common.

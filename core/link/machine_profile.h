@@ -38,6 +38,8 @@ struct MachineProfile {
   double accelMmPerS2 = 0.0;  // 0: not reckoned
   // How this machine's control reads what a program leaves unsaid.
   ControlDialect dialect;
+
+  bool operator==(const MachineProfile&) const = default;
 };
 
 inline constexpr int kMinBaud = 110;

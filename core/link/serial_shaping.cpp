@@ -296,7 +296,7 @@ std::string SendingProblems(std::string_view text, const MachineProfile& profile
     if (ReadLineCodes(text.substr(start, end - start)).mode == LineMode::Absolute) incremental = false;
     start = end + 2;
   }
-  if (incremental && !(IsZero(sums.sumX) && IsZero(sums.sumY) && IsZero(sums.sumZ))) {
+  if (incremental && !(IsZero(MovedSum(sums, 0)) && IsZero(MovedSum(sums, 1)) && IsZero(MovedSum(sums, 2)))) {
     if (!problems.empty()) problems.append("\r\n");
     problems.append("Суммы приращений не равны нулю:\r\n").append(Utf8From1251(SumReport(sums, "\r\n")));
   }

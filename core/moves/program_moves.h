@@ -24,6 +24,8 @@ struct ControlDialect {
   ArcCentreMode arcCentres = ArcCentreMode::Relative;
   // The address letters that scaling divides, upper case.
   std::string scaledLetters = "XYZIJKR";
+
+  bool operator==(const ControlDialect&) const = default;
 };
 
 enum class MoveKind : unsigned char {
@@ -48,7 +50,9 @@ struct Move {
   std::array<bool, 3> known{true, true, true};
   // Arcs: the plane, the centre in program coordinates, the direction and
   // the number of whole extra turns (P - 1); a helix rises along the
-  // plane's normal to end.
+  // plane's normal to end. The centre's normal coordinate is the start's. An
+  // arc from a start not known in its plane has no known centre either
+  // (unless G90.1 gave it).
   Plane plane = Plane::XY;
   bool clockwise = false;
   std::array<double, 3> centre{};
@@ -77,7 +81,7 @@ struct ModalState {
   Plane plane = Plane::XY;
   Units units = Units::Millimetres;
   FeedMode feedMode = FeedMode::PerMinute;
-  int motion = 0;  // 0..3, or 80+ for a cycle
+  int motion = 0;  // 0..3, 80 after G80, or the cycle's code (73, 81..89)
   double feed = 0.0;
   double spindle = 0.0;
   int spindleTurn = 5;  // M3, M4, M5

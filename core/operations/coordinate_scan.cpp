@@ -187,7 +187,13 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
       if (codes.setsOrigin) {
         // G92 names where the axis stands: it moves nothing.
         value = 0.0f;
-        if (HasDigit(numberText)) static_cast<Decimal&>(sum) = ReadDecimal(numberText);
+        if (HasDigit(numberText)) {
+          const Decimal target = ReadDecimal(numberText);
+          Decimal jump;
+          SetDifference(jump, target, sum);
+          SetSum(sums_.renamed[a], sums_.renamed[a], jump);
+          static_cast<Decimal&>(sum) = target;
+        }
       } else if (!absolute_) {
         value = word->single;
         sum.Add(word->term);
@@ -504,7 +510,7 @@ void AppendListingLines(std::string& out, const float* x, const float* y, const 
   char line[96];
   for (std::size_t b = 0; b < count; ++b) {
     char* p = line;
-    const float figures[] = {x[b], y[b], z[b]};
+    const float figures[] = {x[b], -y[b], z[b]};
     for (int a = 0; a < 3; ++a) {
       if (a > 0) *p++ = ',';
       *p++ = "XYZ"[a];
@@ -552,9 +558,9 @@ std::vector<std::string> SumReportLines(const ScanSums& sums) {
   const std::string total = "\xD1\xF3\xEC\xEC\xE0 ";
   const std::string count = "\xC2\xF1\xE5\xE3\xEE ";
   std::vector<std::string> lines{
-      total + "X=" + sums.sumX.Text(),        total + "Y=" + sums.sumY.Text(),
-      total + "Z=" + sums.sumZ.Text(),        count + "X-" + NumberText(sums.countX),
-      count + "Y-" + NumberText(sums.countY), count + "Z-" + NumberText(sums.countZ)};
+      total + "X=" + MovedSum(sums, 0).Text(), total + "Y=" + MovedSum(sums, 1).Text(),
+      total + "Z=" + MovedSum(sums, 2).Text(), count + "X-" + NumberText(sums.countX),
+      count + "Y-" + NumberText(sums.countY),  count + "Z-" + NumberText(sums.countZ)};
   if (sums.absoluteBlocks > 0)
     // "Кадров в абсолютных координатах (G90): "
     lines.push_back(
@@ -562,6 +568,13 @@ std::vector<std::string> SumReportLines(const ScanSums& sums) {
         "\xEA\xEE\xEE\xF0\xE4\xE8\xED\xE0\xF2\xE0\xF5 (G90): " +
         PlainDecimal(sums.absoluteBlocks));
   return lines;
+}
+
+DecimalSum MovedSum(const ScanSums& sums, std::size_t axis) {
+  const DecimalSum* const positions[] = {&sums.sumX, &sums.sumY, &sums.sumZ};
+  DecimalSum moved;
+  SetDifference(moved, *positions[axis], sums.renamed[axis]);
+  return moved;
 }
 
 std::string SumReport(const ScanSums& sums, std::string_view separator) {

@@ -58,15 +58,22 @@ struct DecimalSum : Decimal {
 };
 
 struct ScanSums {
+  // Where each axis stands at the end, in program coordinates.
   DecimalSum sumX;
   DecimalSum sumY;
   DecimalSum sumZ;
+  // How far G92 lines renamed each axis's position without moving it: the
+  // position less this is how far the tool moved.
+  std::array<Decimal, 3> renamed{};
   std::int32_t countX = 0;
   std::int32_t countY = 0;
   std::int32_t countZ = 0;
   // Blocks whose line is absolute (G90).
   std::int64_t absoluteBlocks = 0;
 };
+
+// How far the tool moved along axis 0 to 2 (X, Y, Z): what the report sums.
+DecimalSum MovedSum(const ScanSums& sums, std::size_t axis);
 
 struct ScanOutput {
   std::string listing;  // bytes exactly as appended to the result pane
@@ -79,10 +86,10 @@ struct ScanOutput {
 // own line and those after it absolute, G91 incremental (the start): an
 // absolute word stands for the increment from the axis's last position. A
 // G92 line sets the position of each axis it names and moves nothing (a row
-// of zeros). A program without an N outside comments has a block for every
-// line with an X, Y or Z word; in one with an N the blocks start at the first
-// N and run until a line without words. Counts beyond 2^31 - 1 stay at that
-// figure.
+// of zeros, nothing added to what the report sums). A program without an N
+// outside comments has a block for every line with an X, Y or Z word; in one
+// with an N the blocks start at the first N and run until a line without
+// words. Counts beyond 2^31 - 1 stay at that figure.
 ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
                            ProgressObserver* progress = nullptr);
 // The same but the report, for a caller that makes its own from the sums.
@@ -217,10 +224,12 @@ class CoordinateScanner {
   std::vector<LineWord> words_;
 };
 
-// The listing's lines of count blocks whose figures are x, y and z.
+// The listing's lines of count blocks whose figures are x, y and z, y as the
+// table holds it (downward, as drawn): the listing gives the program's sign.
 void AppendListingLines(std::string& out, const float* x, const float* y, const float* z, std::size_t count);
 
-// The six lines of the sums' report, Windows-1251: "Сумма X=...", Y, Z, then
+// The six lines of the sums' report, Windows-1251: "Сумма X=..." (how far
+// the tool moved: MovedSum), Y, Z, then
 // "Всего X-<count>", Y, Z; a seventh with the absolute blocks when there are any.
 std::vector<std::string> SumReportLines(const ScanSums& sums);
 // The lines joined by separator: a lone CR breaks a message box's lines, a

@@ -1,4 +1,6 @@
-// "Убираем +": every "+" (code 43) removed, inside comments too or not.
+// "Убираем +": every "+" (code 43) removed, inside comments too or not, but
+// those of an expression: from a "[" outside comments to its matching "]"
+// (or the end of its line) a "+" adds, and the text stands as it is.
 
 #include "core/operations/operation_catalogue.h"
 #include "core/operations/stage_kernels.h"
@@ -58,11 +60,85 @@ class PlusRemoval final : public TextStage {
   static constexpr std::size_t kBlockReach = 95;
 };
 
+// The kernel run only outside expressions, whose text it is given as it
+// stands. Under CommentsLeft it sees no comment's inside, so every "[" it
+// meets is outside comments; a "[" nothing closes ends with its line's CR LF.
+template <class Kernel>
+class ExpressionsLeft final : public TextStage {
+ public:
+  void Feed(std::string_view piece, std::string& out) override {
+    const char* const data = piece.data();
+    const std::size_t n = piece.size();
+    std::size_t i = 0;
+    while (i < n) {
+      if (depth_ == 0) {
+        const std::size_t open = FindEither(data, i, n, '[', '[');
+        kernel_.Feed(piece.substr(i, open - i), out);
+        if (open == n) return;
+        depth_ = 1;
+        i = open + 1;
+        out.push_back('[');
+        continue;
+      }
+      const std::size_t from = i;
+      i = SpanEnd(data, i, n);
+      out.append(data + from, i - from);
+    }
+  }
+  void Finish(std::string& out) override {
+    depth_ = 0;
+    heldCr_ = false;
+    kernel_.Finish(out);
+  }
+
+ private:
+  // One past where the expression met at i ends, or n with it still open.
+  std::size_t SpanEnd(const char* data, std::size_t i, std::size_t n) {
+    if (heldCr_) {
+      heldCr_ = false;
+      if (data[i] == '\n') {
+        depth_ = 0;
+        return i + 1;
+      }
+    }
+    for (; i < n; ++i) {
+      const char c = data[i];
+      if (c == '[') {
+        ++depth_;
+      } else if (c == ']') {
+        if (--depth_ == 0) return i + 1;
+      } else if (c == '\r') {
+        if (i + 1 == n) {
+          heldCr_ = true;
+        } else if (data[i + 1] == '\n') {
+          depth_ = 0;
+          return i + 2;
+        }
+      }
+    }
+    return n;
+  }
+
+  Kernel kernel_;
+  std::size_t depth_ = 0;  // of the brackets open where the last piece ended
+  bool heldCr_ = false;    // that piece ended in an expression's CR
+};
+
+// A comment's inside with its plus signs gone, for the operation that
+// changes comments too: a comment inside an expression is still a comment.
+struct InsidePlusRemoved {
+  static void Put(std::string& out, const char* data, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k)
+      if (data[k] != '+') out.push_back(data[k]);
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<TextStage> PlusRemovalStage(InComments inComments) {
-  if (inComments == InComments::Change) return std::make_unique<PlusRemoval>();
-  return std::make_unique<CommentsLeft<PlusRemoval>>();
+  if (inComments == InComments::Change)
+    return std::make_unique<CommentsLeft<ExpressionsLeft<PlusRemoval>, InsidePlusRemoved>>();
+  return std::make_unique<CommentsLeft<ExpressionsLeft<PlusRemoval>>>();
 }
 
 }  // namespace stankopis::core

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "core/text/number_text.h"
 
@@ -49,7 +50,41 @@ struct ExactDivisor {
   int digits = 1;              // of the mantissa
   int exponent = 2;
   bool negative = false;
+  // floor((2^64 - 1) / mantissa): n x reciprocal / 2^64 falls short of
+  // n / mantissa by less than 1 for every 64-bit n, so one correction step
+  // makes it the exact quotient.
+  std::uint64_t reciprocal = ~std::uint64_t{0};
+
+  // n / mantissa and n % mantissa without a division instruction.
+  std::uint64_t Divide(std::uint64_t n, std::uint64_t& remainder) const {
+    __extension__ typedef unsigned __int128 Wide;
+    std::uint64_t q = static_cast<std::uint64_t>((static_cast<Wide>(n) * reciprocal) >> 64);
+    remainder = n - q * mantissa;
+    if (remainder >= mantissa) ++q, remainder -= mantissa;
+    return q;
+  }
 };
+
+constexpr std::uint64_t kPowersOfTen[] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
 
 ExactDivisor MakeExactDivisor(double divisor) {
   ExactDivisor d;
@@ -68,6 +103,7 @@ ExactDivisor MakeExactDivisor(double divisor) {
   std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
   while (digits > 1 && mantissa % 10 == 0) mantissa /= 10, --digits;
   d.mantissa = mantissa;
+  d.reciprocal = ~std::uint64_t{0} / mantissa;
   d.digits = digits;
   d.exponent = exponent - (digits - 1);
   return d;
@@ -115,19 +151,45 @@ void AppendQuotient(std::string& out, std::string_view a, std::string_view b, st
     while (!a.empty() && a.back() == '0') a.remove_suffix(1), ++exponent;
   const auto length = static_cast<std::int64_t>(a.size() + b.size());
   const std::int64_t whole = length + exponent;  // digits before the point
-  if (negative || whole <= 0) out += '0';
-  if (negative) out += '-';
+  // Its length first, so the text is put in place with one growth of out.
+  const std::size_t head = (negative || whole <= 0 ? 1 : 0) + (negative ? 1 : 0);
+  std::size_t size = head + static_cast<std::size_t>(length);
+  if (whole <= 0)
+    size += 1 + static_cast<std::size_t>(-whole);
+  else if (whole >= length)
+    size += static_cast<std::size_t>(whole - length);
+  else
+    size += 1;
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  char* p = out.data() + at;
+  if (negative || whole <= 0) *p++ = '0';
+  if (negative) *p++ = '-';
+  const auto put = [&p](std::string_view piece) {
+    if (piece.empty()) return;  // an empty piece may have no address
+    std::memcpy(p, piece.data(), piece.size());
+    p += piece.size();
+  };
   if (whole <= 0) {
-    out += '.';
-    out.append(static_cast<std::size_t>(-whole), '0');
-    out.append(a).append(b);
+    *p++ = '.';
+    std::memset(p, '0', static_cast<std::size_t>(-whole));
+    p += -whole;
+    put(a);
+    put(b);
   } else if (whole >= length) {
-    out.append(a).append(b);
-    out.append(static_cast<std::size_t>(whole - length), '0');
+    put(a);
+    put(b);
+    std::memset(p, '0', static_cast<std::size_t>(whole - length));
   } else if (const auto before = static_cast<std::size_t>(whole); before <= a.size()) {
-    out.append(a.substr(0, before)).append(1, '.').append(a.substr(before)).append(b);
+    put(a.substr(0, before));
+    *p++ = '.';
+    put(a.substr(before));
+    put(b);
   } else {
-    out.append(a).append(b.substr(0, before - a.size())).append(1, '.').append(b.substr(before - a.size()));
+    put(a);
+    put(b.substr(0, before - a.size()));
+    *p++ = '.';
+    put(b.substr(before - a.size()));
   }
 }
 
@@ -150,12 +212,11 @@ bool DivideShort(const RunNumber& number, const ExactDivisor& divisor, std::size
   // With as many digits as significant and the divisor's together, the
   // quotient has significant digits or one more.
   std::size_t zeros = dividendDigits - k;
-  for (std::size_t z = 0; z < zeros; ++z) n *= 10;
+  n *= kPowersOfTen[zeros];
   const std::uint64_t m = divisor.mantissa;
-  std::uint64_t q = n / m;
-  const std::uint64_t r = n % m;
-  std::uint64_t limit = 1;
-  for (std::size_t d = 0; d < significant; ++d) limit *= 10;
+  std::uint64_t r;
+  std::uint64_t q = divisor.Divide(n, r);
+  const std::uint64_t limit = kPowersOfTen[significant];
   bool up;
   if (q >= limit) {
     const std::uint64_t dropped = q % 10;
@@ -295,11 +356,19 @@ void AppendScaled(std::string_view text, double& divisor, std::string& out) {
 }  // namespace
 
 DivisorReading ReadDivisorText(std::string_view text) {
-  DivisorReading reading = ReadTypedNumber(text);
+  DivisorReading reading{ReadTypedNumber(text)};
   if (reading.status != DivisorReading::Status::Number) return reading;
-  if (reading.text.front() == '-') reading.text.erase(0, 1);
+  if (reading.text.front() == '-') {
+    reading.text.erase(0, 1);
+    reading.signDropped = true;
+  }
   reading.value = std::fabs(reading.value);
   return reading;
+}
+
+std::string DivisorSignNotice(const DivisorReading& reading) {
+  if (!reading.signDropped) return {};
+  return "Знак делителя не учитывается: деление на " + reading.text;
 }
 
 double DivisorValue(std::string_view divisorText) { return TextValue(divisorText); }

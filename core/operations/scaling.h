@@ -14,8 +14,14 @@ namespace stankopis::core {
 // ReadTypedNumber reads it, its sign dropped (the divisor is its magnitude),
 // so the text has no "-" (".001", "2.5", "0"). An empty text is 0, which
 // divides by 100.
-using DivisorReading = TypedNumber;
+struct DivisorReading : TypedNumber {
+  // A "-" was dropped from a divisor other than 0, which the user is told.
+  bool signDropped = false;
+};
 DivisorReading ReadDivisorText(std::string_view text);
+// "Знак делителя не учитывается: деление на 5" (UTF-8) for a reading whose
+// sign was dropped, else empty.
+std::string DivisorSignNotice(const DivisorReading& reading);
 // UTF-8 messages for the box and the batch tool.
 inline constexpr char kDivisorNotANumber[] = "Делитель должен быть числом, например 2.5";
 inline constexpr char kDivisorOutOfRange[] =

@@ -174,8 +174,14 @@ inline char* PutBytes(char* to, const char* from, std::size_t n, const char* fro
 // opener and its ")" (which no kernel changes) in one run, so it knows what
 // stands in front of the text behind them and keeps its fast blocks; every
 // opener in what it gives opens a comment, whose inside goes back behind it.
-// A comment may open in one piece and end in a later one.
-template <class Kernel>
+// A comment may open in one piece and end in a later one. Inside puts the
+// inside of a comment into the result: as it stands, unless the operation
+// changes comments in a way of their own.
+struct InsideCopied {
+  static void Put(std::string& out, const char* data, std::size_t n) { out.append(data, n); }
+};
+
+template <class Kernel, class Inside = InsideCopied>
 class CommentsLeft final : public TextStage {
  public:
   void Feed(std::string_view piece, std::string& out) override {
@@ -198,7 +204,7 @@ class CommentsLeft final : public TextStage {
       // The rest of a comment from an earlier piece comes before anything the
       // kernel gives: the kernel's text ended at its opener.
       i = InsideEnd(data, 0, n);
-      out.append(data, i);
+      Inside::Put(out, data, i);
       if (inside_) return;
     }
     const std::size_t first = FindEither(data, i, n, '(', ';');
@@ -226,7 +232,7 @@ class CommentsLeft final : public TextStage {
     for (const auto& [begin, length] : insides_) {
       const std::size_t at = FindEither(given_.data(), from, given_.size(), '(', ';') + 1;
       out.append(given_, from, at - from);
-      out.append(data + begin, length);
+      Inside::Put(out, data + begin, length);
       from = at;
     }
     out.append(given_, from, given_.size() - from);

@@ -172,7 +172,13 @@ class ModeLookAhead {
   ModeLookAhead() = default;
   ~ModeLookAhead() {
     stopping_ = true;
-    side_.WaitForAll();
+    // Left while a failure of the stream is on its way out: what the
+    // look-ahead threw (memory running out there too) is no longer wanted,
+    // and thrown from here it would end the process.
+    try {
+      side_.WaitForAll();
+    } catch (...) {
+    }
   }
   // False when the input has no second reader or no thread could start.
   bool Start(StreamInput& input, const StreamChain& chain, std::size_t pieceSize) {

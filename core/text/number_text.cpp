@@ -40,11 +40,13 @@ std::size_t WriteShortSingle(char* to, float value, bool trimmed) {
   // so rounding it to a whole number is the correctly rounded decimal.
   const double magnitude = std::fabs(static_cast<double>(value));
   if (!(magnitude >= 1e-5 && magnitude < 1e7)) return 0;
-  static constexpr double kDecades[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-  // Counted rather than searched: the decade of one number says little of
-  // the next, and a missed branch costs more than the compares.
-  int exponent = -5;
-  for (const double decade : kDecades) exponent += magnitude >= decade;
+  // The decade from the binary exponent, which puts it at e2 x log10(2)
+  // (1233 / 4096 from below) or one above, settled by one compare: no branch
+  // that the decade of the number before could teach.
+  static constexpr double kDecades[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  const int binaryExponent = static_cast<int>((std::bit_cast<std::uint32_t>(value) >> 23) & 0xFF) - 127;
+  const int below = (binaryExponent * 1233) >> 12;  // from -6 to 6 here
+  int exponent = below + (magnitude >= kDecades[below + 6]);
   // Adding and taking away 2^52 rounds a value below 2^52 to a whole number
   // as nearbyint does, ties to even, without a library call.
   const double scaled = magnitude * kPowersOf10[6 - exponent];
@@ -226,9 +228,9 @@ double TextValue(std::string_view text) {
 }
 
 ShortNumber ReadShortNumber(std::string_view text) {
-  // The whole part, the point and the fraction found first and counted after:
-  // the counts only grow, so declining at the end declines what declining on
-  // the way would.
+  // One walk that gathers the digits as it finds them; a number with more
+  // than 15 significant digits wraps the mantissa, but is declined before
+  // the mantissa is used.
   ShortNumber n;
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -237,38 +239,33 @@ ShortNumber ReadShortNumber(std::string_view text) {
   const char* const start = p;
   while (p < end && *p == '0') ++p;
   const char* const wholeFrom = p;
-  while (p < end && IsDigit(*p)) ++p;
-  const char* const wholeTo = p;
+  std::uint64_t m = 0;
+  unsigned digit;
+  while (p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10) m = m * 10 + digit, ++p;
+  const auto wholeDigits = p - wholeFrom;
+  const bool anyWhole = p > start;
   const char* fractionFrom = p;
   bool point = false;
+  // Zeros at the front of the fraction of a number below 1 are not significant.
+  std::ptrdiff_t leadingZeros = 0;
   if (p < end && *p == '.') {
     point = true;
     fractionFrom = ++p;
-    while (p < end && IsDigit(*p)) ++p;
+    if (wholeDigits == 0)
+      while (p < end && *p == '0') ++p;
+    leadingZeros = p - fractionFrom;
+    while (p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10) m = m * 10 + digit, ++p;
   }
-  const bool anyDigit = wholeTo > start || p > fractionFrom;
-  if (p < end && (*p == 'E' || *p == 'e' || (*p == ' ' && !anyDigit && !point))) return n;
   const auto decimals = p - fractionFrom;
-  auto significant = (wholeTo - wholeFrom) + decimals;
-  if (wholeTo == wholeFrom) {
-    // Zeros at the front of the fraction are not significant.
-    const char* q = fractionFrom;
-    while (q < p && *q == '0') ++q;
-    significant = p - q;
-  }
-  if (significant > 15 || decimals > 22) return n;
-  std::int64_t m = 0;
-  for (const char* q = wholeFrom; q < wholeTo; ++q) m = m * 10 + (*q - '0');
-  for (const char* q = fractionFrom; q < p; ++q) m = m * 10 + (*q - '0');
+  const bool anyDigit = anyWhole || decimals > 0;
+  if (p < end && (*p == 'E' || *p == 'e' || (*p == ' ' && !anyDigit && !point))) return n;
+  if (wholeDigits + decimals - leadingZeros > 15 || decimals > 22) return n;
   n.decimals = static_cast<int>(decimals);
-  double value = anyDigit ? static_cast<double>(m) / kPowersOf10[n.decimals] : 0.0;
-  if (negative && anyDigit) {
-    value = -value;
-    m = -m;
-  }
+  const auto mantissa = static_cast<std::int64_t>(m);
+  const double value = static_cast<double>(mantissa) / kPowersOf10[n.decimals];
   n.ok = true;
-  n.value = value;
-  n.mantissa = m;
+  n.value = negative && anyDigit ? -value : value;
+  n.mantissa = negative ? -mantissa : mantissa;
   return n;
 }
 

@@ -256,6 +256,42 @@ TEST_F(Cli, RepeatedOptionsAreRefused) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"good.nc"});
 }
 
+// The operations, compare and the link commands read their lines by one
+// rule: the same fault is said in the same words, and an option the command
+// does not take is refused by name rather than passed over.
+TEST_F(Cli, EveryCommandSaysALineFaultAlike) {
+  const std::string a = File("a.nc", "X1\n").string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"plus", a, "-o"}, "параметру -o нужно значение"},
+      {{"compare", a, a, "--ignore"}, "параметру --ignore нужно значение"},
+      {{"send", a, "--port"}, "параметру --port нужно значение"},
+      {{"receive", "--timeout"}, "параметру --timeout нужно значение"},
+      {{"compare", "--ignore", "case", "--ignore", "blanks", a, a}, "параметр --ignore указан дважды"},
+      {{"send", "--port", "p", "--baud", "9600", "--baud", "4800", a}, "параметр --baud указан дважды"},
+      {{"plus", "--raw=1", a}, "параметр --raw не принимает значения"},
+      {{"send", "--port", "p", "--force=yes", a}, "параметр --force не принимает значения"},
+      {{"plus", "--nope", a}, "неизвестный параметр «--nope»"},
+      {{"compare", "--nope", a, a}, "неизвестный параметр «--nope» команды compare"},
+      {{"receive", "--nope=1"}, "неизвестный параметр «--nope=1» команды receive"},
+      {{"plus", "--find", "X", a}, "параметр --find не относится к выбранным операциям"},
+      {{"ports", "--port", "x"}, "параметр --port не относится к команде ports"},
+      {{"ports", "--baud=9600"}, "параметр --baud не относится к команде ports"},
+      {{"receive", "--port", "p", "--force"}, "параметр --force не относится к команде receive"},
+      {{"receive", "--port", "p", "--from-line", "N5"},
+       "параметр --from-line не относится к команде receive"},
+      {{"send", "--port", "p", "-o", "x", a}, "параметр -o не относится к команде send"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Run(c.arguments);
+    EXPECT_EQ(outcome.status, 2) << c.message;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "stankopis-cli: " + c.message + " (справка: stankopis-cli --help)\n");
+  }
+}
+
 TEST_F(Cli, HelpListsTheOperations) {
   const Outcome outcome = Run({"--help"});
   EXPECT_EQ(outcome.status, 0);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
 #include "cli_test_support.h"
 
 namespace {
@@ -34,6 +38,70 @@ TEST_F(CliCompare, TroubleEndsInExitTwoWithAMessage) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+  }
+}
+
+// The lines that a unified listing removes and inserts, its two header
+// lines left out.
+std::pair<int, int> ChangedLines(const std::string& unified) {
+  std::istringstream lines(unified);
+  std::pair<int, int> counts;
+  int number = 0;
+  for (std::string line; std::getline(lines, line); ++number) {
+    if (number < 2) continue;
+    if (line.starts_with("-")) ++counts.first;
+    if (line.starts_with("+")) ++counts.second;
+  }
+  return counts;
+}
+
+// The lines are the editor's, a last empty one included: on files whose
+// lines the editor keeps as they stand (LF ends, a line end at the end, no
+// blanks around, no empty first line) the differences are as many as
+// diff --minimal finds, and the listing turns the first file into the second
+// with patch.
+TEST_F(CliCompare, AgreesWithDiffAndPatchOnGeneratedPairs) {
+  if (!fs::exists("/usr/bin/diff") || !fs::exists("/usr/bin/patch")) GTEST_SKIP() << "no diff or patch";
+  const char* const kinds[] = {"G1 X1", "G1 X2", "M30", "N5 G0", ""};
+  std::mt19937 random(25);
+  const auto line = [&] { return std::string(kinds[random() % std::size(kinds)]); };
+  std::vector<std::pair<std::string, std::string>> pairs = {
+      {"A\nB\n", "A\nB\n\n"}, {"A\nB\n\n\n", "A\nB\n\n"}, {"A\n\n", "A\n\n"}, {"A\n", "B\n\n"}};
+  while (pairs.size() < 120) {
+    std::vector<std::string> left = {"%"};
+    for (int i = 0, n = static_cast<int>(random() % 12); i < n; ++i) left.push_back(line());
+    std::vector<std::string> right = left;
+    for (int edits = static_cast<int>(random() % 4); edits-- > 0;) {
+      const std::size_t at = 1 + random() % right.size();
+      if (random() % 2 == 0 && at < right.size())
+        right.erase(right.begin() + static_cast<std::ptrdiff_t>(at));
+      else
+        right.insert(right.begin() + static_cast<std::ptrdiff_t>(at), line());
+    }
+    std::string a, b;
+    for (const std::string& l : left) a += l + "\n";
+    for (const std::string& l : right) b += l + "\n";
+    pairs.emplace_back(a, b);
+  }
+  const fs::path a = dir_ / "a.nc", b = dir_ / "b.nc", listing = dir_ / "listing", patched = dir_ / "patched";
+  for (const auto& [left, right] : pairs) {
+    SCOPED_TRACE(::testing::PrintToString(left) + " / " + ::testing::PrintToString(right));
+    WriteAll(a, left);
+    WriteAll(b, right);
+    const Outcome ours = Run({"compare", a, b});
+    const std::string theirs = dir_ / "theirs";
+    const int status = std::system(
+        ("diff --minimal -u '" + a.string() + "' '" + b.string() + "' > '" + theirs + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(ours.status, WEXITSTATUS(status)) << ours.err;
+    EXPECT_EQ(ChangedLines(ours.out), ChangedLines(ReadAll(theirs)));
+    if (ours.status != 1) continue;
+    WriteAll(listing, ours.out);
+    ASSERT_EQ(std::system(
+                  ("patch -s -o '" + patched.string() + "' '" + a.string() + "' < '" + listing.string() + "'")
+                      .c_str()),
+              0);
+    EXPECT_EQ(ReadAll(patched), right);
   }
 }
 

@@ -96,6 +96,33 @@ TEST_F(CliEditOps, ScaleKeepsEveryDigitAndLeavesComments) {
   });
 }
 
+// The sign of a divisor is dropped as the divisor box drops it, and said once
+// a run, however many files it scales.
+TEST_F(CliEditOps, ADroppedDivisorSignIsTold) {
+  const std::string told = "stankopis-cli: Знак делителя не учитывается: деление на 5\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err, out;
+  } cases[] = {
+      {{"scale", "--raw", "--divisor", "-5"}, told, "X2"},
+      {{"scale", "--raw", "--divisor=-5"}, told, "X2"},
+      {{"zeros,scale", "--raw", "--divisor", "-5.0"}, told, "X2"},
+      {{"scale", "--raw", "--divisor", "5"}, "", "X2"},
+      {{"scale", "--raw", "--divisor", "-0"}, "", "X0.1"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Run(c.arguments, "X10");
+    EXPECT_EQ(outcome.status, 0) << c.arguments.back();
+    EXPECT_EQ(outcome.err, c.err) << c.arguments.back();
+    EXPECT_EQ(outcome.out, c.out) << c.arguments.back();
+  }
+  const fs::path a = File("a.nc", "X10\r\n"), b = File("b.nc", "Y20\r\n");
+  const Outcome both = Run({"scale", "--divisor", "-5", "--in-place", a.string(), b.string()});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.err, told);
+  EXPECT_EQ(ReadAll(b), "Y4\r\n");
+}
+
 // Zeros, plus signs, spaces and scaling leave comments as they stand; with
 // --in-comments they rewrite them as they rewrite the rest.
 TEST_F(CliEditOps, CommentsLeftAloneUnlessInComments) {

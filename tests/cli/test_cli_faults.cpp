@@ -171,4 +171,41 @@ TEST_F(CliFaults, SignalDuringWriteLeavesNothing) {
   }
 }
 
+// Memory running out on any thread of a streamed mode conversion (the
+// reading, the writing and the look-ahead threads all allocate) ends the run
+// with the named message and the target as it was, never in an abort. Every
+// allocation of 64 KiB and more fails from the n-th on; which thread meets
+// the first failure is left to the scheduler, so each limit runs twice.
+TEST_F(CliFaults, MemoryRunningOutInAStreamedConversion) {
+  std::string program;
+  // Over 16 pieces of 64 KiB, so that the first mode is learned beside the stream.
+  for (int line = 0; program.size() < (std::size_t{3} << 19); ++line)
+    program += "G90 G01 X" + std::to_string(line % 997) + ".5 Y-" + std::to_string(line % 89) + " Z3\n";
+  const fs::path source = File("big.nc", program), target = File("out.nc", "old");
+  for (const std::string chain : {"incremental", "absolute", "plus,incremental,absolute"}) {
+    const Outcome whole = Run({chain, source});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (const int from : {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 16, 24, 32, 64}) {
+      for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(chain + ", failing from allocation " + std::to_string(from));
+        Outcome outcome;
+        {
+          const FaultsInTool faults({{"STANKOPIS_FAULT_NEW_FROM", std::to_string(from)}});
+          outcome = Run({chain, "-o", target, source});
+        }
+        if (outcome.status == 0) {
+          // The limit lay past the run's last large allocation.
+          EXPECT_EQ(ReadAll(target), whole.out);
+          WriteAll(target, "old");
+        } else {
+          ASSERT_EQ(outcome.status, 1) << outcome.err;
+          EXPECT_EQ(outcome.err, "stankopis-cli: недостаточно памяти\n");
+          EXPECT_EQ(ReadAll(target), "old");
+        }
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"big.nc", "out.nc"}));
+      }
+    }
+  }
+}
+
 }  // namespace

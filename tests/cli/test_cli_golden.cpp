@@ -1,6 +1,7 @@
 // Each folder of golden/ is one run of the batch tool: "args" (one argument a
 // line), "input" (standard input) and "expected" (standard output), each
-// worked out by hand, and "status" (the exit code) where it is not 0. In args
+// worked out by hand, "status" (the exit code) where it is not 0 and "stderr"
+// (the messages, UTF-8) where the tool says something. In args
 // and expected, "@case@" stands for the case's folder, so a case can name
 // files of its own.
 
@@ -43,7 +44,7 @@ TEST(CliGolden, EveryCaseGivesItsExpectedOutput) {
         RunCli(Arguments(WithFolder(ReadAll(folder / "args"), folder)), ReadAll(folder / "input"));
     const std::string status = fs::exists(folder / "status") ? ReadAll(folder / "status") : "0";
     EXPECT_EQ(outcome.status, std::stoi(status));
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, fs::exists(folder / "stderr") ? ReadAll(folder / "stderr") : "");
     EXPECT_EQ(outcome.out, WithFolder(ReadAll(folder / "expected"), folder));
   }
 }

@@ -84,7 +84,7 @@ TEST_F(CliLink, SendsTheProgramAsTheOptionsShapeIt) {
     const Outcome outcome = RunWithMachine(machine, arguments);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(machine.received, c.sent);
-    EXPECT_EQ(outcome.err, "stankopis-cli: Программа передана: 3 кадров\n");
+    EXPECT_EQ(outcome.err, "stankopis-cli: Программа передана: 3 кадра\n");
     EXPECT_EQ(outcome.out, "");
   }
 }

@@ -31,7 +31,7 @@ TEST(CliSum, RawGivesReportLinesThenListing) {
   EXPECT_EQ(RunCli({"sum", "--raw", file}).out, kTotal + "X= .012\r\n" + kTotal + "Y= 0\r\n" + kTotal +
                                                     "Z= 0\r\n" + kCount + "X- 4\r\n" + kCount + "Y- 2\r\n" +
                                                     kCount + "Z- 2\r\n" +
-                                                    "X .006,Y-5,Z 0\r\nX .006,Y 0,Z-2\r\nX-10,Y 5,Z 2\r\n");
+                                                    "X .006,Y 5,Z 0\r\nX .006,Y 0,Z-2\r\nX-10,Y-5,Z 2\r\n");
   fs::remove(file);
 }
 
@@ -40,7 +40,7 @@ TEST(CliSum, ProgramFileReadAsTheEditorOpensIt) {
   const fs::path file = Program("stankopis-sum.nc", "  N1 X1.5  \nN2 Y-2\n");
   const std::string out = RunCli({"sum", file}).out;
   EXPECT_EQ(out, kTotal + "X= 1.5\r\n" + kTotal + "Y=-2\r\n" + kTotal + "Z= 0\r\n" + kCount + "X- 1\r\n" +
-                     kCount + "Y- 1\r\n" + kCount + "Z- 0\r\n" + "X 1.5,Y 0,Z 0\r\nX 0,Y 2,Z 0\r\n\r\n");
+                     kCount + "Y- 1\r\n" + kCount + "Z- 0\r\n" + "X 1.5,Y 0,Z 0\r\nX 0,Y-2,Z 0\r\n\r\n");
   fs::remove(file);
 
   // No words at all: zero sums and counts, no listing.
@@ -66,7 +66,7 @@ TEST(CliSum, AbsoluteProgramEndsWhereItStarted) {
   EXPECT_EQ(RunCli({"sum", "--raw", file}).out, kTotal + "X= 0\r\n" + kTotal + "Y= 0\r\n" + kTotal +
                                                     "Z= 0\r\n" + kCount + "X- 2\r\n" + kCount + "Y- 2\r\n" +
                                                     kCount + "Z- 0\r\n" + kAbsoluteBlocks + "2\r\n" +
-                                                    "X 50,Y .25,Z 0\r\nX-50,Y-.25,Z 0\r\n");
+                                                    "X 50,Y-.25,Z 0\r\nX-50,Y .25,Z 0\r\n");
   fs::remove(file);
 }
 
@@ -105,7 +105,7 @@ TEST(CliSum, ProgramsWithoutBlockNumbers) {
     std::string program, listing;
   } cases[] = {
       // Without an N outside comments every line with an X, Y or Z word outside its comments is a block.
-      {"G90\r\nG00 X10 Y5\r\n(N1 X7)\r\nZ-2\r\nY\r\nM30", "X 10,Y-5,Z 0\r\nX 0,Y 0,Z-2\r\nX 0,Y 0,Z 0\r\n"},
+      {"G90\r\nG00 X10 Y5\r\n(N1 X7)\r\nZ-2\r\nY\r\nM30", "X 10,Y 5,Z 0\r\nX 0,Y 0,Z-2\r\nX 0,Y 0,Z 0\r\n"},
       {"G91 X1\r\n\r\nX2 ;N5\r\nM30 (X9)", "X 1,Y 0,Z 0\r\nX 2,Y 0,Z 0\r\n"},
       {"%\r\nM30", ""},
       // An N anywhere is read as before: lines before the first N are no blocks.
@@ -113,7 +113,7 @@ TEST(CliSum, ProgramsWithoutBlockNumbers) {
       {"X1\r\nX2 N7\r\nX4", "X 0,Y 0,Z 0\r\nX 4,Y 0,Z 0\r\n"},
       {"X1\r\nX2\r\nn1 X3", "X 1,Y 0,Z 0\r\nX 2,Y 0,Z 0\r\nX 3,Y 0,Z 0\r\n"},
       // G92 sets positions and moves nothing; the words still count.
-      {"G90\r\nG92 X10 Y10\r\nG00 X20 Y20", "X 0,Y 0,Z 0\r\nX 10,Y-10,Z 0\r\n"},
+      {"G90\r\nG92 X10 Y10\r\nG00 X20 Y20", "X 0,Y 0,Z 0\r\nX 10,Y 10,Z 0\r\n"},
       {"G91\r\nG92 X10 Z\r\nX5\r\nG90 X10", "X 0,Y 0,Z 0\r\nX 5,Y 0,Z 0\r\nX-5,Y 0,Z 0\r\n"},
       {"G90\r\nG28 X10\r\nX20", "X 10,Y 0,Z 0\r\nX 10,Y 0,Z 0\r\n"},
   };
@@ -134,10 +134,11 @@ TEST(CliSum, ProgramsWithoutBlockNumbers) {
             std::string::npos);
 }
 
-TEST(CliSum, G92CountsItsWordsAndSetsThePosition) {
+// G92 moves nothing: the sums are of what the tool moved, 5 + 1 and 1.
+TEST(CliSum, G92CountsItsWordsAndAddsNothing) {
   const fs::path file = Program("stankopis-sum-g92.nc", "G91 X5\r\nG92 X10 Y-3\r\nX1 Y1\r\n");
   const std::string out = RunCli({"sum", "--raw", file}).out;
-  EXPECT_EQ(out.substr(0, out.find(kCount + "Z")), kTotal + "X= 11\r\n" + kTotal + "Y=-2\r\n" + kTotal +
+  EXPECT_EQ(out.substr(0, out.find(kCount + "Z")), kTotal + "X= 6\r\n" + kTotal + "Y= 1\r\n" + kTotal +
                                                        "Z= 0\r\n" + kCount + "X- 3\r\n" + kCount +
                                                        "Y- 2\r\n");
 }

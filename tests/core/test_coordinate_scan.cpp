@@ -259,7 +259,7 @@ TEST(ScanCoordinates, SumsAreExactDecimals) {
 
 TEST(ScanCoordinates, ListingAndReport) {
   const Scanned s = Scan("%\r\nN1 G00 X10 Y5\r\nN2 G01 Z-2\r\nN3 X-10 Y-5 Z2\r\nM30");
-  EXPECT_EQ(s.out.listing, "X 10,Y-5,Z 0\r\nX 0,Y 0,Z-2\r\nX-10,Y 5,Z 2\r\n");
+  EXPECT_EQ(s.out.listing, "X 10,Y 5,Z 0\r\nX 0,Y 0,Z-2\r\nX-10,Y-5,Z 2\r\n");
   const std::string total = "\xD1\xF3\xEC\xEC\xE0 ";  // Windows-1251
   const std::string count = "\xC2\xF1\xE5\xE3\xEE ";
   EXPECT_EQ(s.out.report, total + "X= 0\r" + total + "Y= 0\r" + total + "Z= 0\r" + count + "X- 2\r" + count +
@@ -267,16 +267,42 @@ TEST(ScanCoordinates, ListingAndReport) {
   EXPECT_EQ(SumReport(s.sums), s.out.report);
 
   const Scanned mixed = Scan("N1 X1/3 Y-0.25 Z1234567.8\r\nN2 Y0 X2147483648");
-  EXPECT_EQ(mixed.out.listing, "X 1,Y .25,Z 1234568\r\nX 2.147484E+09,Y 0,Z 0\r\n");
+  EXPECT_EQ(mixed.out.listing, "X 1,Y-.25,Z 1234568\r\nX 2.147484E+09,Y 0,Z 0\r\n");
   EXPECT_EQ(mixed.out.report.substr(0, total.size() + 14), total + "X= 2147483649\r");
   EXPECT_NE(mixed.out.report.find(total + "Y=-.25\r"), std::string::npos);
 
-  EXPECT_EQ(Scan("X1 Y2 Z3").out.listing, "X 1,Y-2,Z 3\r\n");
+  // Y with the program's sign, though the table holds it as drawn.
+  EXPECT_EQ(Scan("X1 Y2 Z3").out.listing, "X 1,Y 2,Z 3\r\n");
+  EXPECT_EQ(Scan("X1 Y2 Z3").table.blockY[0], -2.0f);
   EXPECT_EQ(Scan("G90 (X1)\r\nM30").out.listing, "");
   // The G90 line counts the absolute blocks of a program without numbers too.
   EXPECT_EQ(Scan("G91 X1\r\nG90 X2\r\nX3").out.report.substr(s.out.report.size()),
             "\r\xCA\xE0\xE4\xF0\xEE\xE2 \xE2 \xE0\xE1\xF1\xEE\xEB\xFE\xF2\xED\xFB\xF5 "
             "\xEA\xEE\xEE\xF0\xE4\xE8\xED\xE0\xF2\xE0\xF5 (G90): 2");
+}
+
+// A G92 line says where the tool stands: the report sums what moved, the
+// positions stay those of the program.
+TEST(ScanCoordinates, ReportSumsWhatMovedNotWhatG92Renamed) {
+  const struct {
+    const char* text;
+    std::array<const char*, 3> moved, positions;
+  } cases[] = {
+      {"G90 X1 Y1\r\nG92 X5 Z3\r\nX7", {" 3", " 1", " 0"}, {" 7", " 1", " 3"}},
+      {"G91 X2\r\nG92 X0\r\nX1\r\nG92 X-4 Y.5\r\nX-1", {" 2", " 0", " 0"}, {"-5", " .5", " 0"}},
+      // G92 without a number renames nothing; G92.1 is no G92.
+      {"G90 X1\r\nG92 X\r\nG92.1 X3", {" 3", " 0", " 0"}, {" 3", " 0", " 0"}},
+  };
+  const std::string total = "\xD1\xF3\xEC\xEC\xE0 ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Scanned s = Scan(c.text);
+    const std::vector<std::string> report = SumReportLines(s.sums);
+    for (std::size_t a = 0; a < 3; ++a) EXPECT_EQ(report[a], total + "XYZ"[a] + "=" + c.moved[a]);
+    EXPECT_EQ(s.sums.sumX.Text(), c.positions[0]);
+    EXPECT_EQ(s.sums.sumY.Text(), c.positions[1]);
+    EXPECT_EQ(s.sums.sumZ.Text(), c.positions[2]);
+  }
 }
 
 TEST(ScanCoordinates, OddBytesAndHugeRunsDoNotFail) {

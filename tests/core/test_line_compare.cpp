@@ -57,8 +57,17 @@ TEST(LineCompare, EachItemReducesTheLineAloneAndTogether) {
       {"X123456789012345678901234567890123456789012.5", "f", "X123456789012345678901234567890123456789012.5"},
       {" G1  X10\tY5 ", "b", "G1X10Y5"},
       {"g1 x10 (\xcf\xf0\xe8\xe2\xe5\xf2)", "c", "G1 X10 (\xcf\xd0\xc8\xc2\xc5\xd2)"},
-      {"G1 (comment) X10 ; rest", "k", "G1  X10 "},
-      {"G1 (open to the end", "k", "G1 "},
+      // A comment goes with the blanks around it: one blank stays between words.
+      {"G1 (comment) X10 ; rest", "k", "G1 X10"},
+      {"G1 (open to the end", "k", "G1"},
+      {"N50 M30 (new comment)", "k", "N50 M30"},
+      {"(head) G1", "k", "G1"},
+      {"G1(a)X1", "k", "G1X1"},
+      {"G1 (a)(b) X1", "k", "G1 X1"},
+      {"G1 (a) (b)X1", "k", "G1 X1"},
+      {"G1\t(a)\tX1", "k", "G1 X1"},
+      {"G1 (a) X1", "kb", "G1X1"},
+      {"  (only)  ", "k", ""},
       {"N10 G01 X+10.000 (Note) ; x", "nfbck", "G1X10"},
       {"  N5 g001 x+.500", "nfbc", "G1X0.5"},
   };
@@ -80,6 +89,12 @@ TEST(LineCompare, ProgramsEqualOnlyUnderTheItemsThatCoverTheirDifference) {
       {"G1 X10", "G1X10", "b", true},
       {"g1 x10", "G1 X10", "c", true},
       {"G1 X10 (A)", "G1 X10 (B)", "k", true},
+      {"N50 M30", "N50 M30 (new comment)", "k", true},
+      {"N50 M30", "N50 M30 (new comment)", "", false},
+      {"N10 G1|N20 M30", "N10 G1|(added)|N20 M30", "k", true},
+      {"(a)|N10 G1|; b|N20 M30", "N10 G1|N20 M30|(end)", "k", true},
+      {"N10 G1|(a)|M30", "N10 G1||M30", "k", false},  // an empty line is a line
+      {"N10 G1|(a)", "N10 G1|(a)", "", true},
       {"G1 X10 (A)", "G1 X10 (B)", "nfbc", false},
       {"N5 g01 x+10.0 (A)", "N6G1X10(B)", "nfbck", true},
       {"X10.001", "X10", "nfbck", false},
@@ -119,15 +134,39 @@ TEST(LineCompare, PlacesOfInsertedRemovedAndChangedLines) {
   }
 }
 
+TEST(LineCompare, LinesOfCommentsAloneAreNeitherInsertedNorRemovedWhenCommentsAreIgnored) {
+  struct Case {
+    const char* left;
+    const char* right;
+    std::vector<LineDifference> differences;
+  };
+  const Case cases[] = {
+      // The comment lines are passed over on both sides; the rest is paired as usual.
+      {"A|(c)|B|C", "A|X|C", {{2, 1, 1, 1}}},
+      {"A|B", "(c)|A|(d)|X", {{1, 1, 3, 1}}},
+      // A comment line between the lines of a change splits it, and is not marked.
+      {"A|(c)|B", "X|Y", {{0, 1, 0, 2}, {2, 1, 2, 0}}},
+      {"(c)|(d)", "", {}},
+  };
+  for (const Case& c : cases) {
+    const LineComparison comparison = CompareLines(Lines(c.left), Lines(c.right), Items("k"));
+    EXPECT_EQ(comparison.differences, c.differences) << c.left << " / " << c.right;
+  }
+}
+
 TEST(LineCompare, LineEndsOfTheFilesMatterNotAsTheEditorReadsThem) {
   // CR LF against LF, and a last line with and without its line end.
   const ProgramText crlf = ParseProgram("N1 G1\r\nN2 X5\r\nN3 M30\r\n");
   const ProgramText lf = ParseProgram("N1 G1\nN2 X5\nN3 M30");
   EXPECT_TRUE(CompareLines(crlf.text, lf.text, {}).Equal());
   // The panes count a lone CR or LF as a line end too.
-  EXPECT_TRUE(CompareLines("A\r\nB\nC\rD", "A\r\nB\r\nC\r\nD\r\n", {}).Equal());
+  EXPECT_TRUE(CompareLines("A\r\nB\nC\rD", "A\r\nB\r\nC\r\nD", {}).Equal());
+  // A text ending in a line end has an empty last line, as the pane shows it.
   const LineComparison longer = CompareLines("A\r\nB", "A\r\nB\r\n\r\n", {});
-  EXPECT_EQ(longer.differences, (std::vector<LineDifference>{{2, 0, 2, 1}}));
+  EXPECT_EQ(longer.differences, (std::vector<LineDifference>{{2, 0, 2, 2}}));
+  EXPECT_EQ(CompareLines("A\r\nB\r\n", "A\r\nB", {}).differences,
+            (std::vector<LineDifference>{{2, 1, 2, 0}}));
+  EXPECT_EQ(CompareLines("", "A", {}).differences, (std::vector<LineDifference>{{0, 0, 0, 1}}));
 }
 
 // The length of a longest common subsequence, by the textbook table.
@@ -194,6 +233,40 @@ TEST(LineCompare, UnrelatedProgramsEndAtTheWorkLimitWithEveryLineShownDifferent)
   EXPECT_EQ(partly.differences.front(), (LineDifference{0, 1, 0, 1}));
   EXPECT_EQ(partly.differences[1].leftStart, 50);
   EXPECT_EQ(partly.differences.back().leftStart + partly.differences.back().leftCount, 3050);
+}
+
+TEST(LineCompare, AComparisonShortOfTheFewestDifferencesAlwaysSaysItWasLimited) {
+  // Small limits stop the search in the middle of a split as often as between
+  // splits: whichever way it stopped, a result that is not the shortest is
+  // reported, and one that is not reported is the shortest.
+  std::mt19937 random(25);
+  int limitedRounds = 0;
+  for (int round = 0; round < 1000; ++round) {
+    std::string a, b;
+    const int n = 1 + static_cast<int>(random() % 60), m = 1 + static_cast<int>(random() % 60);
+    const unsigned letters = 2 + random() % 4;
+    for (int i = 0; i < n; ++i) a += std::string(1, static_cast<char>('A' + random() % letters)) + "\n";
+    for (int i = 0; i < m; ++i) b += std::string(1, static_cast<char>('A' + random() % letters)) + "\n";
+    const std::int64_t limit = 20 + static_cast<std::int64_t>(random() % 400);
+    const LineComparison stopped = CompareLines(a, b, {}, limit);
+    const LineComparison full = CompareLines(a, b, {});
+    const auto lines = [](const LineComparison& c) {
+      return c.LeftDifferentLines() + c.RightDifferentLines();
+    };
+    if (!stopped.limited) {
+      ASSERT_EQ(lines(stopped), lines(full)) << "round " << round << ":\n" << a << "--\n" << b;
+    }
+    limitedRounds += stopped.limited ? 1 : 0;
+  }
+  EXPECT_GT(limitedRounds, 0);
+  // The work spent on one long common run found in the middle: the ends left
+  // to compare are given up, and that is said too.
+  std::string middle;
+  for (int i = 0; i < 1000; ++i) middle += "G1 X" + std::to_string(i) + "\n";
+  const LineComparison spent =
+      CompareLines("A\nB\n" + middle + "C\nD\n", "B\nA\n" + middle + "D\nC\n", {}, 600);
+  EXPECT_GT(spent.LeftDifferentLines(), 2);
+  EXPECT_TRUE(spent.limited);
 }
 
 TEST(LineCompare, FacingLinesFollowTheDifferences) {

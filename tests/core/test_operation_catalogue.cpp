@@ -153,7 +153,7 @@ TEST(OperationCatalogue, SumCheckFillsTheGivenTableAndReportsLines) {
   const OperationResult result =
       RunOperation(OperationId::SumCheck, "N1 X1.5\r\nN2 Y2", {}, {&walk, &table, &sums});
   EXPECT_EQ(result.effect, Effect::AppendToResult);
-  EXPECT_EQ(result.text, "X 1.5,Y 0,Z 0\r\nX 0,Y-2,Z 0\r\n");
+  EXPECT_EQ(result.text, "X 1.5,Y 0,Z 0\r\nX 0,Y 2,Z 0\r\n");
   EXPECT_EQ(table.blockCount, 2);
   EXPECT_EQ(sums.countX, 1);
   EXPECT_EQ(walk.Log(), "Begin 14, At 14, Finish");

@@ -83,11 +83,30 @@ TEST(RemovePlusSigns, ResultsForSourceTexts) {
       {"+", ""},
       {"+++X++", "X"},
       {std::string("+\0+\xAB+", 5), std::string("\0\xAB", 2)},
+      // An expression adds with its "+": it stands from "[" to the matching "]".
+      {"X[#1+#6] Y+2", "X[#1+#6] Y2"},
+      {"X[[#1+1]*[2+#2]]+1", "X[[#1+1]*[2+#2]]1"},
+      {"X[#1+1]]+1", "X[#1+1]]1"},
+      // A "[" nothing closes ends with its line; a "[" in a comment opens nothing.
+      {Lines("X[#1+1|Y+2"), Lines("X[#1+1|Y2")},
+      {Lines("X[#1+1\rY+2|+3"), Lines("X[#1+1\rY+2|3")},
+      {"(a[b) X+1", "(a[b) X1"},
+      {Lines("X[1;]+|+2]+3"), Lines("X[1;]+|2]3")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Pluses(c.source), c.result) << "source: " << c.source;
   }
-  EXPECT_EQ(Pluses(Lines("(A+B)|X+1;+2"), InComments::Change), Lines("(AB)|X1;2"));
+  const struct {
+    std::string source, result;
+  } changed[] = {
+      {Lines("(A+B)|X+1;+2"), Lines("(AB)|X1;2")},
+      // Comments change, expressions do not; a comment in an expression is a comment.
+      {"X[#1+2](a[+b)+1", "X[#1+2](a[b)1"},
+      {"X[#1+(c+)2]", "X[#1+(c)2]"},
+  };
+  for (const auto& c : changed) {
+    EXPECT_EQ(Pluses(c.source, InComments::Change), c.result) << "source: " << c.source;
+  }
 }
 
 TEST(RemovePlusSigns, OnlyCode43GoesAmongAllBytes) {
@@ -192,23 +211,19 @@ TEST(RemovePlusSigns, CorpusLosesExactlyItsPlusSigns) {
   const auto texts = CorpusTexts();
   if (texts.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
   for (const auto& [name, text] : texts) {
-    const std::string result = Pluses(text, InComments::Change);
-    EXPECT_EQ(result.size(),
-              text.size() - static_cast<std::size_t>(std::count(text.begin(), text.end(), '+')))
-        << name;
-    EXPECT_EQ(result.find('+'), std::string::npos) << name;
-    // Left alone, the plus signs that stay are those of comments, all of them.
-    const std::string kept = Pluses(text);
-    const std::vector<bool> inKept = reference::CommentBytes(kept), inText = reference::CommentBytes(text);
-    std::size_t inComments = 0;
-    for (std::size_t k = 0; k < text.size(); ++k) inComments += text[k] == '+' && inText[k];
-    std::size_t left = 0;
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-      if (kept[k] != '+') continue;
-      EXPECT_TRUE(inKept[k]) << name << " at " << k;
-      ++left;
+    // The plus signs that stay are all those of expressions (and, left
+    // alone, of comments), and only they; nothing else changes.
+    for (const InComments in : {InComments::Leave, InComments::Change}) {
+      const std::string result = Pluses(text, in);
+      const std::vector<bool> comment = reference::CommentBytes(text),
+                              expression = reference::ExpressionBytes(text);
+      std::string expected;
+      for (std::size_t k = 0; k < text.size(); ++k) {
+        const bool kept = (expression[k] && !comment[k]) || (comment[k] && in == InComments::Leave);
+        if (text[k] != '+' || kept) expected += text[k];
+      }
+      EXPECT_EQ(result, expected) << name;
     }
-    EXPECT_EQ(left, inComments) << name;
   }
 }
 

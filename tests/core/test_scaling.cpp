@@ -383,6 +383,21 @@ TEST(ReadDivisorText, TakesWhatAPersonTypes) {
     EXPECT_EQ(ReadDivisorText(preset).text, preset);
 }
 
+TEST(ReadDivisorText, SaysWhenItDropsTheSign) {
+  const struct {
+    const char* typed;
+    const char* notice;
+  } cases[] = {
+      {"-5", "Знак делителя не учитывается: деление на 5"},
+      {"-0,25", "Знак делителя не учитывается: деление на .25"},
+      {"5", ""},
+      {"+5", ""},
+      {"-0", ""},  // a zero divides by 100 whatever its sign
+      {"-x", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DivisorSignNotice(ReadDivisorText(c.typed)), c.notice) << c.typed;
+}
+
 TEST(ScaleCoordinates, EndsAtPositionZeroWithOneRedraw) {
   const struct {
     std::string text, log;

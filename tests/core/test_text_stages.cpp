@@ -128,6 +128,8 @@ TEST(TextStages, PiecesOfAnySizeGiveTheWholeTextResult) {
       "(",
       ";",
       "(\r",
+      // Expressions: nested, cut by a comment, open at the line's end, a "]" alone.
+      "X[#1+[2+3]]+4 Y[#2+(a+)1]+5\r\nZ[1+2\r\n+6]+7[;+8\r\n+9[1+\r",
   };
   for (std::size_t k = 0; k < std::size(cases); ++k)
     ExpectSameInPieces("case " + std::to_string(k), cases[k], {1, 2, 3, 5, 16, 17, 33, 1u << 20});
@@ -135,7 +137,7 @@ TEST(TextStages, PiecesOfAnySizeGiveTheWholeTextResult) {
 
 TEST(TextStages, RandomBytesOfTheTroublesomeKinds) {
   std::mt19937 random(13);
-  const std::string alphabet("0001+.NnXxGMaAB \r\r\n\n\0\xe6\xc6();", 26);
+  const std::string alphabet("0001+.NnXxGMaAB \r\r\n\n\0\xe6\xc6();[]", 28);
   for (int round = 0; round < 20; ++round) {
     std::string text(2000, ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];

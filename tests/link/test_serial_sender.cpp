@@ -283,7 +283,13 @@ TEST(SerialPort, FailureTexts) {
             QStringLiteral("Передано кадров: 12 из 340 · байт: 5678 · осталось ≈ 10:00 (обработка)"));
   EXPECT_EQ(SendProgressText({12, 340, 5678, 0, 125.2, 3.0}),
             QStringLiteral("Передано кадров: 12 из 340 · байт: 5678 · осталось ≈ 2:06 (передача)"));
-  EXPECT_EQ(SentText(340), QStringLiteral("Программа передана: 340 кадров"));
+  for (const auto& [count, text] : {std::pair{340, "340 кадров"},
+                                    {282, "282 кадра"},
+                                    {1, "1 кадр"},
+                                    {21, "21 кадр"},
+                                    {11, "11 кадров"},
+                                    {5, "5 кадров"}})
+    EXPECT_EQ(SentText(count), QStringLiteral("Программа передана: ") + QString::fromUtf8(text));
 }
 
 TEST(SerialPort, MachiningTimeOfTheLinesLeft) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "support/editor_fixture.h"
 #include "ui/changed_lines.h"
@@ -62,10 +63,12 @@ class CompareTest : public QObject, public testing::EditorFixture {
 
   void CheckMarks(ProgramPane* pane, const std::vector<long>& lines, const std::vector<LineMark>& marks) {
     QCOMPARE(pane->ChangedLines(), lines);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      QCOMPARE(pane->MarkOf(lines[i]), marks[i]);
-      QCOMPARE(pane->DrawnMarkOf(lines[i]), std::optional<LineMark>(marks[i]));
-    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      QCOMPARE(testing::DrawnMark(pane, lines[i]), std::optional<LineMark>(marks[i]));
+    // The lines between are drawn without a mark.
+    for (long line = 0; line < pane->LineCount(); ++line)
+      if (std::find(lines.begin(), lines.end(), line) == lines.end())
+        QCOMPARE(testing::DrawnMark(pane, line), std::optional<LineMark>());
   }
 
  private slots:
@@ -83,6 +86,8 @@ class CompareTest : public QObject, public testing::EditorFixture {
     QCOMPARE(ResultText(), QStringLiteral("N10 G01 X10.\r\nN20 Y5.5\r\nN40 X-10.\r\nN45 M05\r\nN50 M30"));
     QVERIFY(ResultPane()->isReadOnly());
     QVERIFY(Bar()->isVisible());
+    QCOMPARE(testing::FindControl<QLabel>(*form, "compareTitle")->text(),
+             QStringLiteral("Сравнение с right.nc"));
     QVERIFY(!ApplyButton()->isEnabled());
     CheckMarks(SourcePane(), {1, 2}, {LineMark::Changed, LineMark::OnlyLeft});
     CheckMarks(ResultPane(), {1, 3}, {LineMark::Changed, LineMark::OnlyRight});
@@ -110,12 +115,11 @@ class CompareTest : public QObject, public testing::EditorFixture {
 
     // Marks keep their kinds as edits move them or take their lines away.
     SourcePane()->insertAt(QStringLiteral("G90\r\n"), 0, 0);
-    QCOMPARE(SourcePane()->ChangedLines(), (std::vector<long>{2, 3}));
-    QCOMPARE(SourcePane()->MarkOf(3), LineMark::OnlyLeft);
+    CheckMarks(SourcePane(), {2, 3}, {LineMark::Changed, LineMark::OnlyLeft});
+    // A whole unmarked line taken away: the changed line under it moves up with its mark.
     SourcePane()->setSelection(1, 0, 2, 0);
     SourcePane()->removeSelectedText();
-    QCOMPARE(SourcePane()->ChangedLines(), (std::vector<long>{2}));
-    QCOMPARE(SourcePane()->MarkOf(2), LineMark::OnlyLeft);
+    CheckMarks(SourcePane(), {1, 2}, {LineMark::Changed, LineMark::OnlyLeft});
 
     // An item ticked compares again at once and is remembered.
     Item("ignoreBlockNumbers")->click();
@@ -140,10 +144,11 @@ class CompareTest : public QObject, public testing::EditorFixture {
     QVERIFY(SourcePane()->ChangedLines().empty());
     QVERIFY(ResultPane()->ChangedLines().empty());
     // The machine's text, given as bytes, is read as a file is: LF ends the same as CR LF.
-    form->CompareSourceWith("N1 G1 X10. (B)\nN2 Y5\nN3 M30\n", QStringLiteral("станок"));
+    form->CompareSourceWith("N1 G1 X10. (B)\nN2 Y5\nN3 M30\n", QStringLiteral("Сравнение со станком"));
     QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 1 (строк: слева 0, справа 1)"));
     QCOMPARE(ResultPane()->ChangedLines(), std::vector<long>{2});
-    QVERIFY(testing::FindControl<QLabel>(*form, "compareTitle")->text().contains(QStringLiteral("станок")));
+    QCOMPARE(testing::FindControl<QLabel>(*form, "compareTitle")->text(),
+             QStringLiteral("Сравнение со станком"));
   }
 
   void f7StepsAcrossTheDifferencesInBothPanes() {
@@ -163,10 +168,26 @@ class CompareTest : public QObject, public testing::EditorFixture {
       QCOMPARE(CaretLine(SourcePane()), step.left);
       QCOMPARE(CaretLine(ResultPane()), step.right);
     }
-    // From a caret the user put elsewhere, the next difference after it.
-    SourcePane()->GoToLine(120);
-    QTest::keyClick(form.get(), Qt::Key_F7);
-    QCOMPARE(CaretLine(SourcePane()), 151L);
+    // From a caret the user put elsewhere, the next difference after it; from
+    // below the last one, round to the first; from above the first, back to the last.
+    const Step fromElsewhere[] = {{true, 151, 150}, {true, 10, 10}, {false, 151, 150}};
+    const long carets[] = {120, 180, 3};
+    for (std::size_t i = 0; i < std::size(carets); ++i) {
+      SourcePane()->GoToLine(carets[i]);
+      QTest::keyClick(form.get(), Qt::Key_F7, fromElsewhere[i].forward ? Qt::NoModifier : Qt::ShiftModifier);
+      QCOMPARE(CaretLine(SourcePane()), fromElsewhere[i].left);
+      QCOMPARE(CaretLine(ResultPane()), fromElsewhere[i].right);
+    }
+  }
+
+  void commentsIgnoredLeaveOutTheLinesOfCommentsAlone() {
+    Compare("N10 G1 X5\r\nN50 M30\r\n",
+            "(from the machine)\r\nN10 G1 X5\r\n(added)\r\nN50 M30 (new comment)\r\n");
+    QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 2 (строк: слева 1, справа 3)"));
+    Item("ignoreComments")->click();
+    QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 0 (строк: слева 0, справа 0)"));
+    CheckMarks(SourcePane(), {}, {});
+    CheckMarks(ResultPane(), {}, {});
   }
 
   void panesScrollTogetherLineForLine() {
@@ -184,7 +205,10 @@ class CompareTest : public QObject, public testing::EditorFixture {
       QCOMPARE(FirstShownLine(scroll.left ? ResultPane() : SourcePane()), scroll.facing);
     }
     // Lines that come into view are marked as they come.
-    QCOMPARE(ResultPane()->DrawnMarkOf(120), std::optional<LineMark>(LineMark::OnlyRight));
+    ShowFirstLine(ResultPane(), 95);
+    QCoreApplication::processEvents();
+    QCOMPARE(testing::DrawnMark(ResultPane(), 97), std::optional<LineMark>());
+    QCOMPARE(testing::DrawnMark(ResultPane(), 120), std::optional<LineMark>(LineMark::OnlyRight));
   }
 
   void escOrTheCloseButtonEndsTheComparison() {

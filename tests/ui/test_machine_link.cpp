@@ -147,7 +147,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
 
     // A dialog made afresh shows what was kept.
     dialog->close();
-    MachineProfilesDialog again(services->Settings());
+    MachineProfilesDialog again(*services);
     QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("profileName"))->text(), QStringLiteral("Токарный"));
     QCOMPARE(again.findChild<QSpinBox*>(QStringLiteral("profileLeader"))->value(), 40);
     QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("profileScaledLetters"))->currentText(),
@@ -167,10 +167,13 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(
         WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
     QCOMPARE(machine->Received(), sent);
-    QCOMPARE(Status(), QStringLiteral("Программа передана: 3 кадров"));
+    QCOMPARE(Status(), QStringLiteral("Программа передана: 3 кадра"));
     QVERIFY(!StopButton()->isVisible());
     QCOMPARE(SourceText(), before);
     QCOMPARE(Action("sendAction")->shortcut(), QKeySequence(Qt::Key_F9));
+    // Another program opened: what was said of this one's send goes.
+    OpenProgramWith("N7 M30");
+    QCOMPARE(Status(), QString());
   }
 
   void xoffIsShownAndStopEndsTheSend() {
@@ -425,7 +428,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QCOMPARE(SourcePane()->ChangedLines(), std::vector<long>{2});
     QCOMPARE(testing::FindControl<QLabel>(*form, "changedLinesLabel")->text(),
              QStringLiteral("Различий: 1 (строк: слева 1, справа 1)"));
-    QVERIFY(testing::FindControl<QLabel>(*form, "compareTitle")->text().contains(QStringLiteral("станок")));
+    QCOMPARE(testing::FindControl<QLabel>(*form, "compareTitle")->text(),
+             QStringLiteral("Сравнение со станком"));
   }
 
   void sendFromALine_data() {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,8 +169,16 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
   void placementKeptBetweenRuns() {
     QTemporaryDir settingsDir;
     QSettings settings(settingsDir.filePath(QStringLiteral("placement.ini")), QSettings::IniFormat);
+    // The first start fills most of the 1600x1200 screen, centred, where the
+    // twips size alone gave 718x740 and cut long lines.
     form->KeepPlacementIn(&settings);
-    form->resize(form->width() + 123, form->height() + 45);
+    const QRect screen = form->screen()->availableGeometry();
+    QVERIFY2(form->frameGeometry().width() >= screen.width() * 85 / 100 &&
+                 form->frameGeometry().height() >= screen.height() * 85 / 100,
+             qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
+    QVERIFY(screen.contains(form->frameGeometry()));
+    QVERIFY((form->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
+    form->resize(form->width() - 123, form->height() - 45);
     const QSize size = form->size();
     CloseAndCheck();
 
@@ -461,6 +470,9 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
       QVERIFY(!call.text.contains(QStringLiteral("2011")));
       QVERIFY(call.text.endsWith(QStringLiteral("\r\n") + QString(60, QLatin1Char('='))));
       QVERIFY(call.text.contains(QStringLiteral("\r\nПростенькая графическая прорисовка\r\n")));
+      // What came since: the comparison and the machine link.
+      QVERIFY(call.text.contains(QStringLiteral("Сравнение двух программ или программы со станком")));
+      QVERIFY(call.text.contains(QStringLiteral("передача программ на станок")));
     }
     QCOMPARE(Logo()->cursor().shape(), Qt::BitmapCursor);
   }
@@ -479,6 +491,26 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QCOMPARE(form->Document().OpenedTitle(), QStringLiteral("a.nc"));
     QCOMPARE(form->Document().OpenedFolder(), dir->path() + QLatin1Char('/'));
     QVERIFY(form->Document().SaveTarget().isEmpty());
+  }
+
+  // The count showed 282 for a program that "<<<" had made two lines.
+  void lineCountFollowsEditsAndTheApply() {
+    QByteArray program;
+    for (int i = 1; i <= 282; ++i) program += "N" + QByteArray::number(i) + " X1\r\n";
+    WriteAll(Path("a.nc"), program);
+    Open(Path("a.nc"));
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:282"));
+    SetResultBytes("N1 X1\r\nM30");
+    ApplyButton()->click();
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:2"));
+    SourcePane()->append(QStringLiteral("\r\nM02"));
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:3"));
+    SourcePane()->undo();
+    SourcePane()->undo();
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:282"));
+    SourcePane()->selectAll();
+    SourcePane()->removeSelectedText();
+    QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:0"));
   }
 
   void cancelledOpenChangesNothing() {
@@ -675,5 +707,12 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
   }
 };
 
-QTEST_MAIN(MainWindowTest)
+// A screen as large as the one the window's first start is measured on.
+int main(int argc, char** argv) {
+  QTemporaryDir dir;
+  stankopis::ui::testing::UseLargeOffscreenScreen(dir.filePath(QStringLiteral("screen.json")));
+  QApplication app(argc, argv);
+  MainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "test_main_window.moc"

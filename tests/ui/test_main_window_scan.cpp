@@ -48,7 +48,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QCOMPARE(call.buttons, MessageButtons::Ok);
     QCOMPARE(call.text, QStringLiteral("Сумма X= .012\rСумма Y= 0\rСумма Z= 0\r"
                                        "Всего X- 4\rВсего Y- 2\rВсего Z- 2"));
-    const QByteArray listing = "X 10,Y-5,Z 0\r\nX 0,Y 0,Z-2\r\nX .006,Y 5,Z 2\r\n";
+    const QByteArray listing = "X 10,Y 5,Z 0\r\nX 0,Y 0,Z-2\r\nX .006,Y-5,Z 2\r\n";
     QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + listing);
     QCOMPARE(table->blockCount, 3);
     QCOMPARE(Strip()->BarWidth(), 4755.0f);
@@ -59,7 +59,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     SourcePane()->SetUtf8("N1 X1\r\nN2 Y2");
     services->AnswerMessage(MessageAnswer::Ok);
     ToolButton(Tool::SumCheck)->click();
-    const QByteArray second = "X 1,Y 0,Z 0\r\nX 0,Y-2,Z 0\r\n";
+    const QByteArray second = "X 1,Y 0,Z 0\r\nX 0,Y 2,Z 0\r\n";
     QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + second);
     ToolButton(Tool::Viewer)->click();
     form->Viewer()->close();
@@ -98,7 +98,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
       }
       services->AnswerMessage(MessageAnswer::Ok);
       ToolButton(Tool::SumCheck)->click();
-      QCOMPARE(ResultText().count(QStringLiteral("X 10,Y-5,Z 0")), 1);
+      QCOMPARE(ResultText().count(QStringLiteral("X 10,Y 5,Z 0")), 1);
       ApplyButton()->click();
       QCOMPARE(SourceText(), QString::fromLatin1(c.applied));
     }

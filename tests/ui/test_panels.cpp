@@ -429,12 +429,14 @@ class PanelsTest : public QObject, public testing::EditorFixture {
       bool pasted;
       const char* afterLeaving;
       const char* result;
+      bool signDropped = false;  // "ОК" says so first
     };
     const Case cases[] = {
-        {"2.5", false, "2.5", "X49.2 Y2"},        {"2,5", false, "2.5", "X49.2 Y2"},
-        {"2.5", true, "2.5", "X49.2 Y2"},         {" 0.50 ", false, ".5", "X246 Y10"},
-        {"2.", false, "2", "X61.5 Y2.5"},         {"-5", false, "5", "X24.6 Y1"},
-        {".001", false, ".001", "X123000 Y5000"},
+        {"2.5", false, "2.5", "X49.2 Y2"},   {"2,5", false, "2.5", "X49.2 Y2"},
+        {"2.5", true, "2.5", "X49.2 Y2"},    {" 0.50 ", false, ".5", "X246 Y10"},
+        {"2.", false, "2", "X61.5 Y2.5"},    {"-5", false, "5", "X24.6 Y1", true},
+        {"5", false, "5", "X24.6 Y1"},       {"-0", false, "0", "X1.23 Y0.05"},
+        {"-5", true, "5", "X24.6 Y1", true}, {".001", false, ".001", "X123000 Y5000"},
     };
     for (const Case& c : cases) {
       const QString typed = QString::fromLatin1(c.typed);
@@ -447,9 +449,16 @@ class PanelsTest : public QObject, public testing::EditorFixture {
       QCOMPARE(box->text(), typed);
       Preset(0)->setFocus();
       QCOMPARE(box->text(), QString::fromLatin1(c.afterLeaving));
+      if (c.signDropped) services->AnswerMessage(MessageAnswer::Ok);
       DivisorOk()->click();
       QVERIFY(!Divisor()->isVisible());
       QCOMPARE(Result(), QString::fromLatin1(c.result));
+      QCOMPARE(services->messages.size(), std::size_t{c.signDropped ? 1u : 0u});
+      if (c.signDropped) {
+        QCOMPARE(services->messages[0].text, QStringLiteral("Знак делителя не учитывается: деление на 5"));
+        QCOMPARE(services->messages[0].buttons, MessageButtons::Ok);
+      }
+      services->messages.clear();
       ToolButton(Tool::Scaling)->click();
       box->setFocus();
     }

@@ -215,6 +215,7 @@ class UnsavedWorkTest : public QObject, public testing::EditorFixture {
     QFETCH(QByteArray, onDisk);
     Open(QStringLiteral("a.nc"), "N1\r\n");
     Type(QStringLiteral(" X5"));
+    services->AnswerMessage(MessageAnswer::Yes);
     services->AnswerMessage(answer);
     if (saveFails) {
       files::testing::FailNext(files::testing::Step::Write, ENOSPC);
@@ -231,14 +232,36 @@ class UnsavedWorkTest : public QObject, public testing::EditorFixture {
         PressEsc();
         break;
     }
-    QCOMPARE(services->messages[0].text, kSaveQuestion);
-    QCOMPARE(services->messages[0].buttons, MessageButtons::YesNoCancel);
-    QCOMPARE(services->messages[0].icon, MessageIcon::Question);
-    QCOMPARE(services->messages.size(), std::size_t{saveFails ? 2u : 1u});
-    if (saveFails) QCOMPARE(services->messages[1].text, QStringLiteral("61\rДиск заполнен: ") + Path("a.nc"));
+    // Whichever way out, the exit question first; only its "Да" asks to save.
+    QCOMPARE(services->messages[0].text, QStringLiteral("Вы действительно хотите выйти?"));
+    QCOMPARE(services->messages[1].text, kSaveQuestion);
+    QCOMPARE(services->messages[1].buttons, MessageButtons::YesNoCancel);
+    QCOMPARE(services->messages[1].icon, MessageIcon::Question);
+    QCOMPARE(services->messages.size(), std::size_t{saveFails ? 3u : 2u});
+    if (saveFails) QCOMPARE(services->messages[2].text, QStringLiteral("61\rДиск заполнен: ") + Path("a.nc"));
     QCOMPARE(form->isVisible(), !closes);
     QCOMPARE(ReadAll(Path("a.nc")), onDisk);
     if (!closes) QCOMPARE(SourceText(), QStringLiteral("N1 X5"));
+  }
+
+  // Esc and then Enter, with changes unsaved: Enter takes the exit question's
+  // default, "Нет", and the window and the file stay as they were.
+  void escThenEnterKeepsTheWindowAndTheFile() {
+    Open(QStringLiteral("a.nc"), "N1\r\n");
+    Type(QStringLiteral(" X5"));
+    services->AnswerMessage([](const testing::MessageCall& call) {
+      return call.buttons == MessageButtons::YesNo && call.defaultButton == 2 ? MessageAnswer::No
+                                                                              : MessageAnswer::Yes;
+    });
+    PressEsc();
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    QCOMPARE(services->messages[0].text, QStringLiteral("Вы действительно хотите выйти?"));
+    QCOMPARE(services->messages[0].title, QStringLiteral("Выход"));
+    QCOMPARE(services->messages[0].buttons, MessageButtons::YesNo);
+    QCOMPARE(services->messages[0].defaultButton, 2);
+    QVERIFY(form->isVisible());
+    QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1\r\n"));
+    QCOMPARE(SourceText(), QStringLiteral("N1 X5"));
   }
 
   void nothingUnsavedAsksTheExitQuestion() {

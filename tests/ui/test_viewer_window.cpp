@@ -469,7 +469,8 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(DelayScrollBar()->value(), 50);
     QCOMPARE(OffsetXBox()->text(), QStringLiteral("1000"));
     QVERIFY(!RunToggle()->isChecked());
-    QCOMPARE(Shown(50, 0), kGuideYellow);
+    // Drawn once the window has its final size.
+    QTRY_COMPARE(Shown(50, 0), kGuideYellow);
     // The variables outlive the window: delay and flags are kept.
     QCOMPARE(form->BlockDelay(), 0.2f);
     QVERIFY(form->WaitsBetweenBlocks());

@@ -6,6 +6,10 @@
 //   STANKOPIS_FAULT_STOP_WRITE_FD=FD  the first write into a regular file
 //                                     (beyond standard error) writes a byte
 //                                     to FD, then waits for ever
+//   STANKOPIS_FAULT_NEW_FROM=N        the N-th allocation of 64 KiB or more
+//                                     through operator new, and every later
+//                                     one that large, throws std::bad_alloc:
+//                                     memory running out, on any thread
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +19,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -53,7 +59,74 @@ mode_t ModeOf(int flags, va_list arguments) {
 
 std::atomic<bool> stopped{false};
 
+std::atomic<long> largeAllocations{0};
+
+long FailingFrom() {
+  static const long from = [] {
+    const char* value = std::getenv("STANKOPIS_FAULT_NEW_FROM");
+    return value != nullptr ? std::atol(value) : 0L;
+  }();
+  return from;
+}
+
+// Through malloc, so that the sanitizers still see every block, and freed by
+// free below, never by their own operator delete.
+void* Allocate(std::size_t size, std::size_t alignment) {
+  constexpr std::size_t kLarge = std::size_t{64} << 10;
+  if (size >= kLarge && FailingFrom() > 0 && largeAllocations.fetch_add(1) + 1 >= FailingFrom())
+    throw std::bad_alloc();
+  void* block = nullptr;
+  if (alignment <= alignof(std::max_align_t)) {
+    block = std::malloc(size == 0 ? 1 : size);
+  } else if (::posix_memalign(&block, alignment, size == 0 ? 1 : size) != 0) {
+    block = nullptr;
+  }
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void* AllocateOrNull(std::size_t size, std::size_t alignment) noexcept {
+  try {
+    return Allocate(size, alignment);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+constexpr std::size_t kPlain = alignof(std::max_align_t);
+
 }  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size, kPlain); }
+void* operator new[](std::size_t size) { return Allocate(size, kPlain); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return Allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return Allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, kPlain); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size, kPlain);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size, static_cast<std::size_t>(alignment));
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free(block); }
 
 extern "C" {
 

@@ -26,6 +26,27 @@ std::vector<bool> CommentBytes(std::string_view text) {
   return inside;
 }
 
+std::vector<bool> ExpressionBytes(std::string_view text) {
+  const std::vector<bool> comment = CommentBytes(text);
+  std::vector<bool> inside(text.size(), false);
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool lineEnd = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+    if (depth > 0 && lineEnd) {
+      inside[i] = inside[i + 1] = true;
+      depth = 0;
+      ++i;
+      continue;
+    }
+    if (depth == 0 && (text[i] != '[' || comment[i])) continue;
+    inside[i] = true;
+    if (comment[i]) continue;
+    if (text[i] == '[') ++depth;
+    if (text[i] == ']') --depth;
+  }
+  return inside;
+}
+
 namespace {
 
 std::vector<bool> Untouched(std::string_view text, InComments inComments) {
@@ -36,9 +57,10 @@ std::vector<bool> Untouched(std::string_view text, InComments inComments) {
 
 std::string RemovePlusSigns(std::string_view text, InComments inComments) {
   const std::vector<bool> untouched = Untouched(text, inComments);
+  const std::vector<bool> expression = ExpressionBytes(text), comment = CommentBytes(text);
   std::string result;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '+' || untouched[i]) result += text[i];
+    if (text[i] != '+' || untouched[i] || (expression[i] && !comment[i])) result += text[i];
   }
   return result;
 }

@@ -17,10 +17,14 @@ using core::InComments;
 // Whether each byte of the text stands in a comment: "(" to the next ")" or
 // the CR of the CR LF that ends its line, ";" to that CR, both ends included.
 std::vector<bool> CommentBytes(std::string_view text);
+// Whether each byte stands in an expression: from a "[" outside comments to
+// its matching "]", or to the CR LF that ends the line when none matches.
+std::vector<bool> ExpressionBytes(std::string_view text);
 
 // Zeros, plus signs and spaces leave the bytes in comments alone but with Change.
 std::string RemoveZeros(std::string_view text, InComments inComments = InComments::Leave);
 std::string RenumberBlocks(std::string_view text);
+// Plus signs in expressions stay, but for those of a comment in one with Change.
 std::string RemovePlusSigns(std::string_view text, InComments inComments = InComments::Leave);
 // No blank at the start of the text or of a line (behind a CR LF).
 std::string InsertSpaces(std::string_view text, InComments inComments = InComments::Leave);
@@ -33,5 +37,8 @@ std::vector<std::string> SplitLines(std::string_view text);
 std::string InsertLines(const std::vector<std::string>& lines, const std::vector<bool>& ticked,
                         std::string_view before, std::string_view after);
 core::ProgramText ParseProgram(std::string_view bytes);
+// One number run of scaling divided as DivideNumberText does it, by long
+// division over decimal digits, a digit at a time; divisor is not 0.
+std::string DivideNumberText(std::string_view numberText, double divisor);
 
 }  // namespace stankopis::reference

@@ -29,6 +29,22 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+std::optional<LineMark> DrawnMark(ProgramPane* pane, long line) {
+  using Sci = QsciScintillaBase;
+  const auto at = static_cast<unsigned long>(line);
+  // The marks' margin stands right of the line numbers.
+  const int x = static_cast<int>(pane->SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL)) + 2;
+  const long start = pane->SendScintilla(Sci::SCI_POSITIONFROMLINE, at);
+  const int y = static_cast<int>(pane->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, start) +
+                                 pane->SendScintilla(Sci::SCI_TEXTHEIGHT, at) / 2);
+  const QImage drawn = pane->viewport()->grab().toImage();
+  if (!drawn.rect().contains(x, y)) return std::nullopt;
+  const QColor colour = drawn.pixelColor(x, y);
+  for (const LineMark mark : {LineMark::Changed, LineMark::OnlyLeft, LineMark::OnlyRight})
+    if (colour == MarkColour(mark)) return mark;
+  return std::nullopt;
+}
+
 EditorFixture::EditorFixture() = default;
 EditorFixture::~EditorFixture() = default;
 
@@ -40,10 +56,9 @@ void EditorFixture::ShowEditor() {
 
 void EditorFixture::CloseAndCheck() {
   if (form->isVisible()) {
-    // Unsaved changes are let go; the exit question is answered Yes.
-    services->AnswerMessage([](const MessageCall& call) {
-      return call.buttons == MessageButtons::YesNoCancel ? MessageAnswer::No : MessageAnswer::Yes;
-    });
+    // The exit question is answered Yes; unsaved changes are then let go.
+    services->AnswerMessage(MessageAnswer::Yes);
+    if (form->Document().HasUnsavedChanges()) services->AnswerMessage(MessageAnswer::No);
     QVERIFY(form->close());
   }
   form.reset();

@@ -6,12 +6,14 @@
 
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/operations/coordinate_scan.h"
 #include "support/find_control.h"
 #include "support/scripted_services.h"
+#include "ui/changed_lines.h"
 #include "ui/main_window.h"
 
 class QAction;
@@ -48,6 +50,10 @@ struct WindowFixture {
     QVERIFY2(services->unexpected.isEmpty(), qPrintable(services->unexpected.join(QLatin1Char('\n'))));
   }
 };
+
+// The kind of mark the pane's margin shows beside a line on screen, read from
+// the drawn pixels as the user sees them; nothing for a line without one.
+std::optional<LineMark> DrawnMark(ProgramPane* pane, long line);
 
 // Whole files, for the programs a test opens and the files a save writes.
 QByteArray ReadAll(const QString& path);
