@@ -22,13 +22,6 @@ namespace {
 
 constexpr int kDone = 0, kFailed = 1, kUsage = 2;
 
-void Complain(std::string_view subject, std::string_view message) {
-  std::string line = "stankopis-cli: ";
-  if (!subject.empty()) line.append(core::EscapedUtf8(subject)).append(": ");
-  line.append(core::EscapedUtf8(message)).append("\n");
-  WriteAll(STDERR_FILENO, line);
-}
-
 struct StatsRequest {
   bool json = false;
   std::string profile;
