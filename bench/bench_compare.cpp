@@ -1,7 +1,8 @@
 // Comparing two 1,000,000-block programs: the core comparison, and in the
 // window from the click on "Сравнить с файлом…" (the dialog answered by
 // script) to the marks, the status line and the painted panes.
-// Run with QT_QPA_PLATFORM=offscreen.
+// Run with QT_QPA_PLATFORM=offscreen; `bench_compare --write FOLDER` writes
+// the three pairs as left0.nc, right0.nc … for bench/compare_vs_diff.sh.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <string_view>
 
 #include "bench_support.h"
 #include "core/compare/line_compare.h"
@@ -123,4 +126,17 @@ BENCHMARK(BM_CompareInTheWindow)->DenseRange(0, 2)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunWithApplication(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--write") {
+    for (int which = 0; which < 3; ++which) {
+      const Pair& pair = Programs(which);
+      const std::string folder = argv[2], number = std::to_string(which);
+      std::ofstream(folder + "/left" + number + ".nc", std::ios::binary)
+          .write(pair.left.data(), static_cast<std::streamsize>(pair.left.size()));
+      std::ofstream(folder + "/right" + number + ".nc", std::ios::binary)
+          .write(pair.right.data(), static_cast<std::streamsize>(pair.right.size()));
+    }
+    return 0;
+  }
+  return bench::RunWithApplication(argc, argv);
+}

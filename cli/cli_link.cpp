@@ -206,12 +206,13 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
   std::int64_t firstLine = 0;
   std::string restart;
   if (!options.fromLine.empty()) {
-    firstLine = core::FindRestartLine(text, options.fromLine);
-    if (firstLine < 0) {
-      Complain({}, "в программе нет кадра " + options.fromLine);
+    const core::RestartLine found = core::FindRestartLine(text, options.fromLine);
+    if (found.line < 0) {
+      Complain({}, found.problem);
       return kUsage;
     }
-    const core::RestartPoint point = core::BuildRestart(text, firstLine);
+    firstLine = found.line;
+    const core::RestartPoint point = core::BuildRestart(text, firstLine, profile.dialect);
     restart = point.block;
     Complain({}, WithLineFeeds(core::RestartMessage(point)));
   }

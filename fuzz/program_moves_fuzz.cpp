@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < cut.unread.size(); ++i) {
     FUZZ_REQUIRE(cut.unread[i].line == whole.unread[i].line);
     FUZZ_REQUIRE(cut.unread[i].reason == whole.unread[i].reason);
+    FUZZ_REQUIRE(cut.unread[i].kind == whole.unread[i].kind);
   }
   FUZZ_REQUIRE(reader.SawDistanceWord() == whole.sawDistanceWord);
   // Every line is read, but the empty one behind a last CR LF.

@@ -58,9 +58,12 @@ MachineController::MachineController(OperationHost& host, MachineHost& machineHo
   stopButton_->setObjectName(QStringLiteral("machineStopButton"));
   stopButton_->hide();
   connect(stopButton_, &QPushButton::clicked, this, &MachineController::Stop);
+  assumedMode_ = new QLabel(&statusBar);
+  assumedMode_->setObjectName(QStringLiteral("assumedModeLabel"));
   statusBar.addWidget(status_, 1);
+  statusBar.addWidget(assumedMode_);
   statusBar.addPermanentWidget(stopButton_);
-  ReloadProfile();
+  LoadCurrentProfile();
 }
 
 MachineController::~MachineController() {
@@ -69,11 +72,31 @@ MachineController::~MachineController() {
   if (receiver_) receiver_->disconnect(this);
 }
 
-void MachineController::ReloadProfile() {
+void MachineController::LoadCurrentProfile() {
   QSettings& settings = host_.HostServices().Settings();
   const std::vector<core::MachineProfile> profiles = link::LoadProfiles(settings);
   const std::string current = settings.value(QStringLiteral("machines/current")).toString().toStdString();
   profile_ = link::FindProfile(profiles, current).value_or(profiles.front());
+}
+
+void MachineController::ReloadProfile() {
+  LoadCurrentProfile();
+  ShowAssumedMode(sawDistanceWord_);
+  emit profileChanged();
+}
+
+QString MachineController::AssumedMode(bool sawDistanceWord) const {
+  if (sawDistanceWord) return {};
+  const bool absolute = profile_.dialect.defaultMode == core::DistanceMode::Absolute;
+  return QStringLiteral("Нет G90/G91: читается как %1 (%2)")
+      .arg(absolute ? QStringLiteral("G90") : QStringLiteral("G91"), QString::fromStdString(profile_.name));
+}
+
+void MachineController::ShowAssumedMode(std::optional<bool> sawDistanceWord) {
+  sawDistanceWord_ = sawDistanceWord;
+  const QString assumed = sawDistanceWord ? AssumedMode(*sawDistanceWord) : QString();
+  assumedMode_->setText(
+      assumed.isEmpty() ? assumed : assumed + QStringLiteral(" — см. «Станок» → «Настройки станков…»"));
 }
 
 bool MachineController::IsBusy() const {
@@ -136,13 +159,13 @@ void MachineController::SendFromLine() {
       QStringLiteral("С какого кадра передать? Номер строки или N-номер (например 120 или N120):"),
       QStringLiteral("Передать с кадра"), {}, QPoint(2000, 2000));
   if (!entry) return;
-  const std::int64_t line = core::FindRestartLine(program, entry->toStdString());
-  if (line < 0) {
-    services.Message(QStringLiteral("В программе нет кадра %1").arg(entry->trimmed()), kTitle,
-                     MessageIcon::Warning, MessageButtons::Ok);
+  const core::RestartLine found = core::FindRestartLine(program, entry->toStdString());
+  if (found.line < 0) {
+    services.Message(FromUtf8(found.problem), kTitle, MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
-  const core::RestartPoint point = core::BuildRestart(program, line);
+  const std::int64_t line = found.line;
+  const core::RestartPoint point = core::BuildRestart(program, line, profile_.dialect);
   const QString question =
       FromUtf8(core::RestartMessage(point)).replace(QStringLiteral("\r\n"), QStringLiteral("\r")) +
       QStringLiteral("\r\rПередать?");
@@ -270,6 +293,12 @@ void MachineController::ReceiveFinished(int outcome) {
   QString title = kReceivedTitle;
   if (!complete) title += QLatin1Char(' ') + link::kIncompleteMark;
   machineHost_.OpenReceived(program, title);
+}
+
+bool MachineController::CloseProfiles() {
+  if (!dialog_ || !dialog_->isVisible()) return true;
+  dialog_->close();
+  return !dialog_->isVisible();
 }
 
 void MachineController::ForgetLastTransfer() {

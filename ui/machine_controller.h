@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,8 +74,18 @@ class MachineController : public QObject {
   void Stop();
   // Empties the status line of a transfer that has ended.
   void ForgetLastTransfer();
+  // Closes "Настройки станков…" as its "Закрыть" does, asking about edits not
+  // saved; false when the user keeps it open.
+  bool CloseProfiles();
   // Takes the current profile from the settings again.
   void ReloadProfile();
+  // Whether the source program holds a G90 or G91: without one, the status
+  // line says in which mode the current profile reads it and where that is
+  // changed. Nothing is said for no program.
+  void ShowAssumedMode(std::optional<bool> sawDistanceWord);
+  // "Нет G90/G91: читается как G91 (Станок 1)", or empty for a program that
+  // sets its mode.
+  QString AssumedMode(bool sawDistanceWord) const;
   // How long the port may take nothing before a send counts as held, and
   // held before the user is asked to wait on; tests make them short.
   void SetHoldTimes(int heldAfterMs, int heldLongMs) {
@@ -87,8 +98,14 @@ class MachineController : public QObject {
   QString StatusText() const;
   MachineProfilesDialog* ProfilesDialog() const;
 
+ signals:
+  // The current profile was saved again or another was chosen: what is read
+  // under its dialect is to be read anew.
+  void profileChanged();
+
  private:
   enum class ReceiveUse { Open, Compare };
+  void LoadCurrentProfile();
   bool RefusedNow();
   // The program to send taken and the source locked; false after a message.
   bool TakeProgram();
@@ -106,6 +123,8 @@ class MachineController : public QObject {
   OperationHost& host_;
   MachineHost& machineHost_;
   QLabel* status_;
+  QLabel* assumedMode_;
+  std::optional<bool> sawDistanceWord_;
   QPushButton* stopButton_;
   // What the send reads, from before it starts to its end; outlives the sender.
   SourceText program_;

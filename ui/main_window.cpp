@@ -33,6 +33,7 @@
 #include "ui/compare_controller.h"
 #include "ui/entry_text.h"
 #include "ui/insertion_controller.h"
+#include "ui/mode_word_watch.h"
 #include "ui/navigation.h"
 #include "ui/pictures.h"
 #include "ui/program_pane.h"
@@ -151,6 +152,7 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   scaling_ = std::make_unique<ScalingController>(host, centralWidget());
   scan_ = std::make_unique<ScanController>(host, blockTable);
   machine_ = new MachineController(host, *this, *menuBar(), *statusBar());
+  FollowTheDialect();
   operationAreas_ = {
       {OperationId::SumCheck, [this] { scan_->RunSumCheck(); }},
       {OperationId::InsertLines, [this] { insertion_->ShowPanel(); }},
@@ -310,6 +312,21 @@ void MainWindow::BuildOperationsMenu() {
 core::InComments MainWindow::OperationComments() {
   return inCommentsAction_ != nullptr && inCommentsAction_->isChecked() ? core::InComments::Change
                                                                         : core::InComments::Leave;
+}
+
+// The status line says how a program without G90/G91 is read, and the
+// viewer draws under the profile as it now stands.
+void MainWindow::FollowTheDialect() {
+  modeWords_ = new ModeWordWatch([this] { return SourceUtf8(); }, this);
+  connect(sourcePane_, &ProgramPane::textChanged, modeWords_,
+          [this] { modeWords_->Restart(document_.IsOpened()); });
+  connect(modeWords_, &ModeWordWatch::found, machine_, &MachineController::ShowAssumedMode);
+  connect(machine_, &MachineController::profileChanged, this, [this] { scan_->ReadAgain(); });
+}
+
+QString MainWindow::ShowAssumedMode(bool sawDistanceWord) {
+  machine_->ShowAssumedMode(sawDistanceWord);
+  return machine_->AssumedMode(sawDistanceWord);
 }
 
 core::ControlDialect MainWindow::Dialect() {
@@ -668,7 +685,7 @@ bool MainWindow::SaveChangesFirst() {
 
 // The exit question comes first, with "Нет" its default: Esc and then Enter
 // keep the window and the file as they are.
-bool MainWindow::MayClose() { return AskExit() && SaveChangesFirst(); }
+bool MainWindow::MayClose() { return AskExit() && SaveChangesFirst() && machine_->CloseProfiles(); }
 
 void MainWindow::ShowTitle() {
   QString title = QStringLiteral("Станкопис");

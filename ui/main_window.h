@@ -31,6 +31,7 @@ namespace stankopis::ui {
 class ViewerWindow;
 class StatisticsWindow;
 class CompareController;
+class ModeWordWatch;
 class InsertionController;
 class Navigation;
 class WindowLayout;
@@ -122,7 +123,8 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   bool AskExit();
   // Asks to save unsaved changes first; false when the user stays.
   bool SaveChangesFirst();
-  // The exit question, then the save question when there are unsaved changes.
+  // The exit question, then the save question when there are unsaved
+  // changes, and the profiles dialog's when it holds edits.
   bool MayClose();
   void ShowTitle();
   void UpdateApplyButton();
@@ -148,6 +150,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void CompareWithFile();
   void EscapePressed();
   void EscapeReleased();
+  void FollowTheDialect();
 
   // OperationHost
   Services& HostServices() override { return services_; }
@@ -163,6 +166,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void SelectSourceLine(std::int64_t line) override;
   core::InComments OperationComments() override;
   core::ControlDialect Dialect() override;
+  QString ShowAssumedMode(bool sawDistanceWord) override;
 
   // MachineHost
   bool IsOperationRunning() const override;
@@ -213,6 +217,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   std::unique_ptr<ScalingController> scaling_;
   std::unique_ptr<ScanController> scan_;
   MachineController* machine_ = nullptr;
+  ModeWordWatch* modeWords_ = nullptr;
   // The user let the source's changes go for a program to come, and has not edited since.
   bool changesLetGo_ = false;
   // What starts an operation that asks for inputs first or shows more than

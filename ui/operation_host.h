@@ -70,6 +70,9 @@ class OperationHost {
   virtual core::InComments OperationComments() = 0;
   // How the current machine profile's control reads a program.
   virtual core::ControlDialect Dialect() = 0;
+  // Says in the status line in which mode a source without G90/G91 is read
+  // (nothing for one that has one) and gives that text.
+  virtual QString ShowAssumedMode(bool sawDistanceWord) = 0;
 
  protected:
   ~OperationHost() = default;

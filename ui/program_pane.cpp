@@ -46,8 +46,6 @@ ProgramPane::ProgramPane(QWidget* parent) : QsciScintilla(parent) {
   font.setStyleHint(QFont::Monospace);
   font.setPointSize(9);
   setFont(font);
-  textColour_ = color();
-  backgroundColour_ = paper();
 
   colouring_ = std::make_unique<NcColouring>(*this);
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
@@ -413,7 +411,6 @@ bool ProgramPane::IsEmpty() const { return SendScintilla(SCI_GETLENGTH) == 0; }
 long ProgramPane::LineCount() const { return SendScintilla(SCI_GETLINECOUNT); }
 
 void ProgramPane::SetTextColour(const QColor& colour) {
-  textColour_ = colour;
   setColor(colour);
   SendScintilla(SCI_STYLESETFORE, 0UL, colour);
   if (colour == kOrdinaryText)
@@ -423,7 +420,6 @@ void ProgramPane::SetTextColour(const QColor& colour) {
 }
 
 void ProgramPane::SetBackgroundColour(const QColor& colour) {
-  backgroundColour_ = colour;
   setPaper(colour);
   // All text has the first style; the room right of the lines is painted in the default one.
   SendScintilla(SCI_STYLESETBACK, 0UL, colour);

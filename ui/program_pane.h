@@ -59,8 +59,6 @@ class ProgramPane : public QsciScintilla {
   // Black is the ordinary text colour: the palette of the colouring draws it.
   void SetTextColour(const QColor& colour);
   void SetBackgroundColour(const QColor& colour);
-  QColor TextColour() const { return textColour_; }
-  QColor BackgroundColour() const { return backgroundColour_; }
 
   // The pane's own menu, in Russian; the caller owns it.
   QMenu* CreateContextMenu();
@@ -131,8 +129,6 @@ class ProgramPane : public QsciScintilla {
 
   std::unique_ptr<NcColouring> colouring_;
   bool textChanged_ = false;
-  QColor textColour_;
-  QColor backgroundColour_;
   int numberDigits_ = 0;
   std::vector<long> changedLines_;
   std::vector<LineMark> marks_;  // beside changedLines_, or empty when all are Changed

@@ -1,14 +1,17 @@
 #pragma once
-// The coordinate sum check and the toolpath viewer: the scan fills the
-// program-wide block table that the viewer draws.
+// The coordinate sum check and the toolpath viewer: the sum check lists and
+// adds up the program's words by its own rules, while the viewer draws the
+// moves the program makes under the current profile's dialect, read into the
+// program-wide block table.
 
 #include <memory>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace stankopis::core {
 struct BlockTable;
+struct MoveTableReading;
 struct ScanSums;
 }  // namespace stankopis::core
 
@@ -27,11 +30,15 @@ class ScanController {
   // "Визуально": the table filled and the viewer shown.
   void ShowViewer();
   ViewerWindow* Viewer() const { return viewer_; }
+  // The dialect or the program changed: a loaded viewer draws the moves again.
+  void ReadAgain();
 
  private:
-  // The sum report's lines; none when the source could not be read (the
-  // user was told why).
-  std::optional<std::vector<std::string>> Scan();
+  // The sum check over the source: its listing shown, its report's lines given.
+  std::vector<std::string> Scan(std::string_view text);
+  // What reading the moves into the table found: the status line, the
+  // viewer's title and its picture follow it.
+  void ShowMoves(const core::MoveTableReading& reading);
   void SplitBlockTexts();
 
   OperationHost& host_;

@@ -539,6 +539,10 @@ void ViewerWindow::ShowBlockNumber() {
   blockNumberLabel_->adjustSize();
 }
 
+void ViewerWindow::SetAssumedMode(const QString& assumed) {
+  setWindowTitle(assumed.isEmpty() ? QStringLiteral("Проектор") : QStringLiteral("Проектор — ") + assumed);
+}
+
 void ViewerWindow::TableChanged() {
   MeasureExtents();
   ShowExtents();

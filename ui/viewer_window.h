@@ -67,6 +67,9 @@ class ViewerWindow : public QWidget {
   void ListedTextChanged();
   // The program the picture is of: its folder and name start the PNG dialog.
   void SetProgramPath(const QString& path);
+  // In which mode a program without G90/G91 is drawn, said in the title;
+  // empty for a program that sets its mode.
+  void SetAssumedMode(const QString& assumed);
 
   // How the whole path is shown under the replay.
   static QColor GuideColour(const QColor& colour, const QColor& background);

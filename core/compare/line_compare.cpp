@@ -384,13 +384,13 @@ LineComparison CompareLineLists(const std::vector<std::string_view>& left,
   std::vector<char> removed, inserted;
   {
     NumberedLines numbered = NumberLines(left, right, ignore);
-    // A line with no equal on the other side is different whatever the rest:
-    // it is marked at once and only the others are searched, so programs that
-    // share few lines cost little.
     // A line the items leave out is neither searched nor marked.
     auto leftOut = [&](const std::vector<std::string_view>& lines, std::size_t i) {
       return ignore.comments && IsCommentOnlyLine(lines[i]);
     };
+    // A line with no equal on the other side is different whatever the rest:
+    // it is marked at once and only the others are searched, so programs that
+    // share few lines cost little.
     std::vector<std::uint8_t> onSide(numbered.ids, 0);
     for (std::size_t i = 0; i < left.size(); ++i)
       if (!leftOut(left, i)) onSide[numbered.left[i]] |= 1;
@@ -424,11 +424,11 @@ LineComparison CompareLineLists(const std::vector<std::string_view>& left,
   std::int64_t i = 0, j = 0;
   while (i < n || j < m) {
     if (i < n && removed[i] == kLeftOut) {
-      ++i;
+      comparison.passedOverLeft.push_back(i++);
       continue;
     }
     if (j < m && inserted[j] == kLeftOut) {
-      ++j;
+      comparison.passedOverRight.push_back(j++);
       continue;
     }
     if (i < n && j < m && removed[i] == kCommon && inserted[j] == kCommon) {
@@ -450,10 +450,41 @@ LineComparison CompareLines(std::string_view left, std::string_view right, const
   return CompareLineLists(SplitLines(left), SplitLines(right), ignore, workLimit);
 }
 
+namespace {
+
+// Where a side's line stands among its compared lines: the lines passed over
+// before it are not counted.
+std::int64_t PlaceOf(const std::vector<std::int64_t>& passedOver, std::int64_t line) {
+  return line - (std::lower_bound(passedOver.begin(), passedOver.end(), line) - passedOver.begin());
+}
+
+// The side's line at a place among its compared lines. passedOver[k] - k is
+// the place of the k-th line passed over, and does not fall.
+std::int64_t LineAtPlace(const std::vector<std::int64_t>& passedOver, std::int64_t place) {
+  std::size_t low = 0, high = passedOver.size();
+  while (low < high) {
+    const std::size_t mid = (low + high) / 2;
+    if (passedOver[mid] - static_cast<std::int64_t>(mid) <= place)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return place + static_cast<std::int64_t>(low);
+}
+
+}  // namespace
+
 std::int64_t FacingLine(const LineComparison& comparison, std::int64_t line, bool fromLeft) {
-  auto start = [fromLeft](const LineDifference& d) { return fromLeft ? d.leftStart : d.rightStart; };
+  // Worked out among the compared lines, where common lines face each other
+  // one for one, and then turned into a line of the other side.
+  const auto& here = fromLeft ? comparison.passedOverLeft : comparison.passedOverRight;
+  const auto& there = fromLeft ? comparison.passedOverRight : comparison.passedOverLeft;
+  line = PlaceOf(here, line);
+  auto start = [&](const LineDifference& d) { return PlaceOf(here, fromLeft ? d.leftStart : d.rightStart); };
   auto count = [fromLeft](const LineDifference& d) { return fromLeft ? d.leftCount : d.rightCount; };
-  auto otherStart = [fromLeft](const LineDifference& d) { return fromLeft ? d.rightStart : d.leftStart; };
+  auto otherStart = [&](const LineDifference& d) {
+    return PlaceOf(there, fromLeft ? d.rightStart : d.leftStart);
+  };
   auto otherCount = [fromLeft](const LineDifference& d) { return fromLeft ? d.rightCount : d.leftCount; };
   const auto& differences = comparison.differences;
   // The last difference that starts at or before the line.
@@ -469,7 +500,7 @@ std::int64_t FacingLine(const LineComparison& comparison, std::int64_t line, boo
       facing = otherStart(d) + otherCount(d) + (into - count(d));
   }
   const std::int64_t otherLines = fromLeft ? comparison.rightLines : comparison.leftLines;
-  return std::clamp<std::int64_t>(facing, 0, std::max<std::int64_t>(otherLines - 1, 0));
+  return std::clamp<std::int64_t>(LineAtPlace(there, facing), 0, std::max<std::int64_t>(otherLines - 1, 0));
 }
 
 namespace {

@@ -67,6 +67,8 @@ struct LineComparison {
   // common and face each other, but for lines the items leave out of the
   // comparison (a comment alone), which belong to neither side's differences.
   std::vector<LineDifference> differences;
+  // Those lines left out, ascending, on each side.
+  std::vector<std::int64_t> passedOverLeft, passedOverRight;
   std::int64_t leftLines = 0, rightLines = 0;
   // The work limit was reached: past it the lines left are shown as
   // different without looking for what they have in common.

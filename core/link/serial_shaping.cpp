@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "core/moves/program_moves.h"
 #include "core/operations/coordinate_scan.h"
 #include "core/text/code_page.h"
 #include "core/text/program_words.h"
@@ -15,6 +16,35 @@ namespace {
 constexpr std::size_t kNone = std::string_view::npos;
 
 bool IsZero(const Decimal& sum) { return sum.exact ? sum.units == 0 : sum.approx == 0.0; }
+
+// Counts the moves that go somewhere.
+class MoveCounter : public MoveSink {
+ public:
+  void OnMove(const Move& move) override {
+    if (move.kind == MoveKind::Rapid || move.kind == MoveKind::Feed || move.kind == MoveKind::Arc) ++moves;
+  }
+  void OnUnread(const UnreadLine&) override {}
+  std::int64_t moves = 0;
+};
+
+// Whether the program moves, and every move runs in increments as its
+// control reads it: one that is absolute under the dialect ends where its
+// last position says, whatever its sums.
+bool MovesWhollyIncremental(std::string_view text, const ControlDialect& dialect) {
+  MoveCounter counter;
+  MoveReader reader(dialect, counter);
+  // Line by line, so that the mode each line's moves ran in is seen.
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t lineEnd = text.find("\r\n", start);
+    const std::size_t next = lineEnd == kNone ? text.size() : lineEnd + 2;
+    const std::int64_t before = counter.moves;
+    reader.Feed(text.substr(start, next - start));
+    if (lineEnd == kNone) reader.Finish();
+    if (counter.moves > before && reader.State().distance == DistanceMode::Absolute) return false;
+    start = next;
+  }
+  return counter.moves > 0;
+}
 
 bool StartsWithPercent(std::string_view block) {
   const std::size_t first = block.find_first_not_of(' ');
@@ -289,13 +319,8 @@ std::string SendingProblems(std::string_view text, const MachineProfile& profile
     problems.append("Символы, которые станку не передать:\r\n").append(CarryCheckText(carry));
   BlockTable table;
   ScanSums sums;
-  ScanCoordinates(text, table, sums);
-  bool incremental = sums.countX + sums.countY + sums.countZ > 0;
-  for (std::size_t start = 0; incremental && start <= text.size();) {
-    const std::size_t end = std::min(text.find("\r\n", start), text.size());
-    if (ReadLineCodes(text.substr(start, end - start)).mode == LineMode::Absolute) incremental = false;
-    start = end + 2;
-  }
+  const bool incremental = MovesWhollyIncremental(text, profile.dialect);
+  if (incremental) ScanCoordinates(text, table, sums);
   if (incremental && !(IsZero(MovedSum(sums, 0)) && IsZero(MovedSum(sums, 1)) && IsZero(MovedSum(sums, 2)))) {
     if (!problems.empty()) problems.append("\r\n");
     problems.append("Суммы приращений не равны нулю:\r\n").append(Utf8From1251(SumReport(sums, "\r\n")));

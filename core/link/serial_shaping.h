@@ -105,7 +105,8 @@ std::string CarryCheckText(const CarryCheck& check);
 
 // What the check before the first byte finds, in UTF-8 with lines joined by
 // separator, or empty: the characters the line cannot carry, and for a
-// program read wholly in increments whose sums are not zero, the sum report.
+// program whose every move runs in increments as the profile's control
+// reads it, when its sums are not zero, the sum report.
 std::string SendingProblems(std::string_view text, const MachineProfile& profile, std::int64_t firstLine = 0,
                             std::string_view separator = "\r\n");
 

@@ -19,28 +19,35 @@ constexpr double kMillimetresPerInch = 25.4;
 constexpr long kMostMovesOfALine = 10000;
 
 // Why a line is not followed (UTF-8).
-constexpr const char* kParameterReason =
-    "параметр или выражение: значение известно только при работе программы";
-constexpr const char* kFlowReason =
-    "ход программы (o-слово, WHILE, GOTO, IF) не читается: положение неизвестно";
-constexpr const char* kCallReason =
-    "вызов подпрограммы (M98, M99, G65, G66) не читается: положение неизвестно";
-constexpr const char* kUvwReason = "слова U, V, W не читаются";
-constexpr const char* kNoNumberReason = "слово без числа";
-constexpr const char* kUnknownWordReason = "неизвестное слово";
-constexpr const char* kForeignCharacterReason = "знак вне комментария, которого нет в G-коде";
-constexpr const char* kNoCentreReason = "дуга без центра: нет I, J, K или R";
-constexpr const char* kRadiusClosedReason = "дуга по R кончается в своём начале";
-constexpr const char* kRadiusShortReason = "радиус R меньше половины хорды";
-constexpr const char* kTurnsReason = "P дуги: целое число от 1";
-constexpr const char* kCycleLevelsReason = "цикл без Z или R";
-constexpr const char* kCyclePlaneReason = "цикл сверления в плоскости G18/G19 не читается";
-constexpr const char* kCyclePeckReason = "Q цикла должно быть больше 0";
-constexpr const char* kCycleRepeatsReason = "повторы цикла (L, K): целое число от 0";
-constexpr const char* kCycleTooLongReason = "цикл дал бы больше 10000 движений";
-constexpr const char* kNoMotionReason = "оси без движения (после G80)";
+struct Reason {
+  UnreadKind kind;
+  const char* text;
+};
+constexpr Reason kParameterReason{UnreadKind::Expression,
+                                  "параметр или выражение: значение известно только при работе программы"};
+constexpr Reason kFlowReason{UnreadKind::Flow,
+                             "ход программы (o-слово, WHILE, GOTO, IF) не читается: положение неизвестно"};
+constexpr Reason kCallReason{UnreadKind::Call,
+                             "вызов подпрограммы (M98, M99, G65, G66) не читается: положение неизвестно"};
+constexpr Reason kUvwReason{UnreadKind::Code, "слова U, V, W не читаются"};
+constexpr Reason kNoNumberReason{UnreadKind::Block, "слово без числа"};
+constexpr Reason kUnknownWordReason{UnreadKind::Block, "неизвестное слово"};
+constexpr Reason kForeignCharacterReason{UnreadKind::Block, "знак вне комментария, которого нет в G-коде"};
+constexpr Reason kNoCentreReason{UnreadKind::Block, "дуга без центра: нет I, J, K или R"};
+constexpr Reason kRadiusClosedReason{UnreadKind::Block, "дуга по R кончается в своём начале"};
+constexpr Reason kRadiusShortReason{UnreadKind::Block, "радиус R меньше половины хорды"};
+constexpr Reason kTurnsReason{UnreadKind::Block, "P дуги: целое число от 1"};
+constexpr Reason kCycleLevelsReason{UnreadKind::Block, "цикл без Z или R"};
+constexpr Reason kCyclePlaneReason{UnreadKind::Code, "цикл сверления в плоскости G18/G19 не читается"};
+constexpr Reason kCyclePeckReason{UnreadKind::Block, "Q цикла должно быть больше 0"};
+constexpr Reason kCycleRepeatsReason{UnreadKind::Block, "повторы цикла (L, K): целое число от 0"};
+constexpr Reason kCycleTooLongReason{UnreadKind::Block, "цикл дал бы больше 10000 движений"};
+constexpr Reason kNoMotionReason{UnreadKind::Block, "оси без движения (после G80)"};
+constexpr Reason kTransformReason{
+    UnreadKind::Code,
+    "оси под поворотом, масштабом, отражением или в полярных координатах (G68, G51, G51.1, G16) не читаются"};
 // Stands for "the code G… is not read", written with the code.
-constexpr const char* kUnknownCodeReason = "код G не читается";
+constexpr Reason kUnknownCodeReason{UnreadKind::Code, "код G не читается"};
 
 constexpr std::uint32_t Bit(char letter) { return 1u << (letter - 'A'); }
 constexpr std::uint32_t kAxisBits = Bit('X') | Bit('Y') | Bit('Z');
@@ -80,6 +87,10 @@ enum GCode : int {
   kReturnR = 990,
 };
 
+// Modal transforms of the axis words: polar (G16), scaled (G51), mirrored
+// (G51.1), rotated (G68). While one holds, what the axis words mean is not read.
+enum Transform : unsigned { kPolar = 1, kScaled = 2, kMirrored = 4, kRotated = 8 };
+
 bool IsCycle(int motion) { return motion == 73 || (motion >= 81 && motion <= 89); }
 
 // Codes that change nothing in program coordinates: cutter and length
@@ -98,15 +109,6 @@ bool IsIgnoredCode(int code10) {
     case 431:
     case 440:
     case 490:
-    case 540:
-    case 550:
-    case 560:
-    case 570:
-    case 580:
-    case 590:
-    case 591:
-    case 592:
-    case 593:
     case 610:
     case 611:
     case 640:
@@ -131,17 +133,19 @@ struct LineWords {
   int feedMode = -1;
   int retract = -1;
   int nonModal = -1;  // 280, 300, 920, 921, 922
+  int workSystem = -1;
+  unsigned transformsOn = 0, transformsOff = 0;
   bool dwell = false;
   bool machine = false;
   bool toolChange = false;
   int spindleTurn = -1;
-  const char* reason = nullptr;
+  const Reason* reason = nullptr;
   int unknownCode = -1;  // a G code the reading does not know, for its reason
   bool positionLost = false;
 
   bool Has(char letter) const { return (seen & Bit(letter)) != 0; }
   double Value(char letter) const { return value[static_cast<std::size_t>(letter - 'A')]; }
-  void Refuse(const char* why) {
+  void Refuse(const Reason* why) {
     if (reason == nullptr) reason = why;
   }
 };
@@ -266,15 +270,50 @@ void ApplyG(int code10, LineWords& w) {
     case kOriginReset:
       w.nonModal = code10;
       return;
+    case 540:
+    case 550:
+    case 560:
+    case 570:
+    case 580:
+    case 590:
+    case 591:
+    case 592:
+    case 593:
+      w.workSystem = code10;
+      return;
+    case 150:
+      w.transformsOff |= kPolar;
+      return;
+    case 160:
+      w.transformsOn |= kPolar;
+      return;
+    case 500:
+      w.transformsOff |= kScaled;
+      return;
+    case 510:
+      w.transformsOn |= kScaled;
+      return;
+    case 501:
+      w.transformsOff |= kMirrored;
+      return;
+    case 511:
+      w.transformsOn |= kMirrored;
+      return;
+    case 680:
+      w.transformsOn |= kRotated;
+      return;
+    case 690:
+      w.transformsOff |= kRotated;
+      return;
     case 650:
     case 660:
-      w.Refuse(kCallReason);
+      w.Refuse(&kCallReason);
       w.positionLost = true;
       return;
     default:
       if (IsIgnoredCode(code10)) return;
       if (w.reason == nullptr) w.unknownCode = code10;
-      w.Refuse(kUnknownCodeReason);
+      w.Refuse(&kUnknownCodeReason);
   }
 }
 
@@ -290,7 +329,7 @@ void ApplyM(int code, LineWords& w) {
       return;
     case 98:
     case 99:
-      w.Refuse(kCallReason);
+      w.Refuse(&kCallReason);
       w.positionLost = true;
       return;
     default:
@@ -321,10 +360,10 @@ std::size_t ReadKeyword(std::string_view line, std::size_t p, LineWords& w) {
   std::size_t q = p;
   while (q < line.size() && IsLetter(line[q])) ++q;
   if (IsFlowKeyword(line.substr(p, q - p))) {
-    w.Refuse(kFlowReason);
+    w.Refuse(&kFlowReason);
     w.positionLost = true;
   } else {
-    w.Refuse(kUnknownWordReason);
+    w.Refuse(&kUnknownWordReason);
   }
   return q;
 }
@@ -333,7 +372,7 @@ std::size_t ReadKeyword(std::string_view line, std::size_t p, LineWords& w) {
 std::size_t ReadOWord(std::string_view line, std::size_t p, LineWords& w) {
   std::size_t q = SkipBlanks(line, p + 1);
   if (q < line.size() && (line[q] == '<' || line[q] == '#' || line[q] == '[')) {
-    w.Refuse(kFlowReason);
+    w.Refuse(&kFlowReason);
     w.positionLost = true;
     return line.size();
   }
@@ -350,13 +389,13 @@ std::size_t ReadWord(std::string_view line, std::size_t p, LineWords& w) {
   std::size_t signAt = q;
   if (signAt < line.size() && (line[signAt] == '-' || line[signAt] == '+')) ++signAt;
   if (signAt < line.size() && (line[signAt] == '#' || line[signAt] == '[')) {
-    w.Refuse(kParameterReason);
+    w.Refuse(&kParameterReason);
     w.seen |= Bit(letter) & (kAxisBits | kUvwBits);
     return signAt;
   }
   const NumberRun run = ReadRun(line, q);
   if (!run.digit) {
-    if (letter != 'N') w.Refuse(kNoNumberReason);
+    if (letter != 'N') w.Refuse(&kNoNumberReason);
     return run.to > p + 1 ? run.to : p + 1;
   }
   if (letter == 'G') {
@@ -389,34 +428,34 @@ void ReadWords(std::string_view line, LineWords& w) {
     } else if (OpensComment(c)) {
       p = CommentEnd(line, p, line.size());
     } else if (c == '#') {
-      w.Refuse(kParameterReason);
+      w.Refuse(&kParameterReason);
       ++p;
     } else if (c == '[') {
-      w.Refuse(kParameterReason);
+      w.Refuse(&kParameterReason);
       p = BracketEnd(line, p);
     } else if (c == ',') {
       p = SkipCommaWord(line, p);
     } else {
-      if (static_cast<unsigned char>(c) >= 0x80) w.Refuse(kForeignCharacterReason);
+      if (static_cast<unsigned char>(c) >= 0x80) w.Refuse(&kForeignCharacterReason);
       ++p;
     }
   }
 }
 
 struct Plan {
-  int a, b, normal;
+  int a, b;
   char offsetA, offsetB;
 };
 
 Plan PlanOf(Plane plane) {
   switch (plane) {
     case Plane::ZX:
-      return {kZ, kX, kY, 'K', 'I'};
+      return {kZ, kX, 'K', 'I'};
     case Plane::YZ:
-      return {kY, kZ, kX, 'J', 'K'};
+      return {kY, kZ, 'J', 'K'};
     case Plane::XY:
     default:
-      return {kX, kY, kZ, 'I', 'J'};
+      return {kX, kY, 'I', 'J'};
   }
 }
 
@@ -449,15 +488,15 @@ struct MoveReader::Impl {
   std::array<double, 3> offset{};
   std::array<bool, 3> offsetKnown{true, true, true};
   // A drilling cycle's levels and words, kept from line to line.
-  bool returnToR = false;
   bool cycleHasR = false, cycleHasZ = false;
   double cycleR = 0.0, cycleZ = 0.0, cycleQ = 0.0, cycleP = 0.0;
-  int selectedTool = 0;
+  unsigned transforms = 0;
 
   void FeedPiece(std::string_view piece);
   void ReadLine(std::string_view text);
   void ApplyModes(const LineWords& w);
   void ApplyUnits(int units);
+  void SelectWorkSystem(int code10);
   void LoseAxes(const LineWords& w);
   void Refuse(const LineWords& w);
   void Emit(MoveKind kind);
@@ -471,9 +510,9 @@ struct MoveReader::Impl {
   void Motion(LineWords& w);
   bool IsFullCircle(const LineWords& w) const;
   bool Arc(const LineWords& w, const std::array<double, 3>& end, const std::array<bool, 3>& known,
-           const char*& why);
-  const char* Cycle(const LineWords& w);
-  const char* CycleWords(const LineWords& w, long& repeats);
+           const Reason*& why);
+  const Reason* Cycle(const LineWords& w);
+  const Reason* CycleWords(const LineWords& w, long& repeats);
   void Hole(const CycleLevels& levels);
   void MoveZ(MoveKind kind, double z, bool known);
   void CycleDwell();
@@ -512,18 +551,29 @@ void MoveReader::Impl::ReadLine(std::string_view text) {
   LineWords w;
   ReadWords(text, w);
   if (w.distance >= 0) sawDistance = state.distanceWritten = true;
+  if (w.workSystem >= 0 && w.reason == nullptr) SelectWorkSystem(w.workSystem);
   if (w.positionLost) {
     Refuse(w);
   } else {
     ApplyModes(w);
     if (w.reason != nullptr) {
-      if (w.motion >= 0) state.motion = w.motion;
+      if (w.motion >= 0) {
+        state.motion = w.motion;
+        state.motionWritten = true;
+      }
       Refuse(w);
     } else {
       Motion(w);
     }
   }
   ++line;
+}
+
+// The program's start is the zero of the first work system it selects; a
+// change to another one leaves the position in it unknown.
+void MoveReader::Impl::SelectWorkSystem(int code10) {
+  if (state.workSystem != 0 && state.workSystem != code10) state.known = {false, false, false};
+  state.workSystem = code10;
 }
 
 void MoveReader::Impl::ApplyUnits(int units) {
@@ -541,21 +591,27 @@ void MoveReader::Impl::ApplyUnits(int units) {
 }
 
 void MoveReader::Impl::ApplyModes(const LineWords& w) {
-  if (w.units >= 0) ApplyUnits(w.units);
+  if (w.units >= 0) {
+    ApplyUnits(w.units);
+    state.unitsWritten = true;
+  }
   if (w.distance >= 0)
     state.distance = w.distance == kAbsolute ? DistanceMode::Absolute : DistanceMode::Incremental;
   if (w.arcDistance >= 0)
     state.arcCentres = w.arcDistance == kArcAbsolute ? ArcCentreMode::Absolute : ArcCentreMode::Relative;
-  if (w.plane >= 0)
+  if (w.plane >= 0) {
     state.plane = w.plane == kPlaneXY ? Plane::XY : w.plane == kPlaneZX ? Plane::ZX : Plane::YZ;
+    state.planeWritten = true;
+  }
   if (w.feedMode >= 0)
     state.feedMode = w.feedMode == kInverseTime ? FeedMode::InverseTime
                      : w.feedMode == kPerMinute ? FeedMode::PerMinute
                                                 : FeedMode::PerRevolution;
-  if (w.retract >= 0) returnToR = w.retract == kReturnR;
+  if (w.retract >= 0) state.cycleReturnToR = w.retract == kReturnR;
   if (w.Has('F')) state.feed = w.Value('F');
   if (w.Has('S')) state.spindle = w.Value('S');
-  if (w.Has('T')) selectedTool = WholeNumber(w.Value('T'));
+  if (w.Has('T')) state.selectedTool = WholeNumber(w.Value('T'));
+  transforms = (transforms & ~w.transformsOff) | w.transformsOn;
   if (w.spindleTurn >= 0) state.spindleTurn = w.spindleTurn;
 }
 
@@ -572,8 +628,9 @@ void MoveReader::Impl::Refuse(const LineWords& w) {
   LoseAxes(w);
   unread.line = line;
   const int code = w.unknownCode;
-  if (w.reason != kUnknownCodeReason || code < 0) {
-    unread.reason = w.reason;
+  unread.kind = w.reason->kind;
+  if (w.reason != &kUnknownCodeReason || code < 0) {
+    unread.reason = w.reason->text;
   } else {
     unread.reason = "код G" + std::to_string(code / 10);
     if (code % 10 != 0) unread.reason += "." + std::to_string(code % 10);
@@ -672,6 +729,7 @@ bool MoveReader::Impl::IsFullCircle(const LineWords& w) const {
 void MoveReader::Impl::Motion(LineWords& w) {
   if (w.motion >= 0) {
     state.motion = w.motion;
+    state.motionWritten = true;
     // A cycle's levels and words last until the cycle ends.
     if (!IsCycle(w.motion)) {
       cycleHasR = cycleHasZ = false;
@@ -679,7 +737,7 @@ void MoveReader::Impl::Motion(LineWords& w) {
     }
   }
   if (w.toolChange) {
-    state.tool = selectedTool;
+    state.tool = state.selectedTool;
     Emit(MoveKind::ToolChange);
   }
   if (w.dwell) {
@@ -691,7 +749,9 @@ void MoveReader::Impl::Motion(LineWords& w) {
     Prepare(MoveKind::Dwell).seconds = seconds;
     sink.OnMove(move);
   }
-  const char* why = (w.seen & kUvwBits) != 0 ? kUvwReason : nullptr;
+  const Reason* why = (w.seen & kUvwBits) != 0                       ? &kUvwReason
+                      : transforms != 0 && (w.seen & kAxisBits) != 0 ? &kTransformReason
+                                                                     : nullptr;
   if (why == nullptr) {
     if (w.nonModal == kOriginSet) {
       SetOrigin(w);
@@ -703,7 +763,7 @@ void MoveReader::Impl::Motion(LineWords& w) {
       MachineMove(w);
     } else if ((w.seen & kAxisBits) != 0 || IsFullCircle(w)) {
       if (state.motion == 80) {
-        why = kNoMotionReason;
+        why = &kNoMotionReason;
       } else if (IsCycle(state.motion)) {
         why = Cycle(w);
       } else if (state.motion >= 2) {
@@ -726,7 +786,7 @@ void MoveReader::Impl::Motion(LineWords& w) {
 }
 
 bool MoveReader::Impl::Arc(const LineWords& w, const std::array<double, 3>& end,
-                           const std::array<bool, 3>& known, const char*& why) {
+                           const std::array<bool, 3>& known, const Reason*& why) {
   const Plan plan = PlanOf(state.plane);
   const std::array<double, 3> start = state.position;
   std::array<double, 3> centre = start;
@@ -734,7 +794,7 @@ bool MoveReader::Impl::Arc(const LineWords& w, const std::array<double, 3>& end,
   if (w.Has('P')) {
     const double p = w.Value('P');
     if (!(p >= 1.0 && p <= 1e9 && p == std::floor(p))) {
-      why = kTurnsReason;
+      why = &kTurnsReason;
       return false;
     }
     turns = static_cast<int>(p);
@@ -745,7 +805,7 @@ bool MoveReader::Impl::Arc(const LineWords& w, const std::array<double, 3>& end,
     const double da = end[plan.a] - start[plan.a], db = end[plan.b] - start[plan.b];
     const double chord = std::hypot(da, db);
     if (chord == 0.0) {
-      why = kRadiusClosedReason;
+      why = &kRadiusClosedReason;
       return false;
     }
     const double half = chord / 2.0;
@@ -753,7 +813,7 @@ bool MoveReader::Impl::Arc(const LineWords& w, const std::array<double, 3>& end,
     // A radius a rounding short of half the chord is a half circle.
     if (h2 < 0.0) {
       if (std::fabs(r) < half * (1.0 - 1e-9)) {
-        why = kRadiusShortReason;
+        why = &kRadiusShortReason;
         return false;
       }
       h2 = 0.0;
@@ -770,7 +830,7 @@ bool MoveReader::Impl::Arc(const LineWords& w, const std::array<double, 3>& end,
     centre[plan.a] = absolute ? oa : start[plan.a] + oa;
     centre[plan.b] = absolute ? ob : start[plan.b] + ob;
   } else {
-    why = kNoCentreReason;
+    why = &kNoCentreReason;
     return false;
   }
   state.position = end;
@@ -828,32 +888,32 @@ void MoveReader::Impl::Hole(const CycleLevels& l) {
   MoveZ(MoveKind::Rapid, l.clear, l.clearKnown);
 }
 
-const char* MoveReader::Impl::CycleWords(const LineWords& w, long& repeats) {
-  if (state.plane != Plane::XY) return kCyclePlaneReason;
+const Reason* MoveReader::Impl::CycleWords(const LineWords& w, long& repeats) {
+  if (state.plane != Plane::XY) return &kCyclePlaneReason;
   if (w.Has('R')) cycleR = w.Value('R');
   if (w.Has('Z')) cycleZ = w.Value('Z');
   if (w.Has('Q')) cycleQ = w.Value('Q');
   if (w.Has('P')) cycleP = w.Value('P');
   cycleHasR = cycleHasR || w.Has('R');
   cycleHasZ = cycleHasZ || w.Has('Z');
-  if (!cycleHasR || !cycleHasZ) return kCycleLevelsReason;
+  if (!cycleHasR || !cycleHasZ) return &kCycleLevelsReason;
   const bool pecks = state.motion == 73 || state.motion == 83;
-  if (pecks && !(cycleQ > 0.0)) return kCyclePeckReason;
+  if (pecks && !(cycleQ > 0.0)) return &kCyclePeckReason;
   double count = 1.0;
   if (w.Has('L') || w.Has('K')) {
     count = w.Value(w.Has('L') ? 'L' : 'K');
-    if (!(count >= 0.0 && count == std::floor(count))) return kCycleRepeatsReason;
+    if (!(count >= 0.0 && count == std::floor(count))) return &kCycleRepeatsReason;
   }
   const double depth = std::fabs(cycleZ - (state.distance == DistanceMode::Absolute ? cycleR : 0.0));
   const double perHole = pecks ? 4.0 + 3.0 * std::ceil(depth / cycleQ) : 6.0;
-  if (!(count * perHole <= static_cast<double>(kMostMovesOfALine))) return kCycleTooLongReason;
+  if (!(count * perHole <= static_cast<double>(kMostMovesOfALine))) return &kCycleTooLongReason;
   repeats = static_cast<long>(count);
   return nullptr;
 }
 
-const char* MoveReader::Impl::Cycle(const LineWords& w) {
+const Reason* MoveReader::Impl::Cycle(const LineWords& w) {
   long repeats = 0;
-  if (const char* why = CycleWords(w, repeats)) return why;
+  if (const Reason* why = CycleWords(w, repeats)) return why;
   const bool incremental = state.distance == DistanceMode::Incremental;
   const double z0 = state.position[kZ];
   const bool z0Known = state.known[kZ];
@@ -861,8 +921,8 @@ const char* MoveReader::Impl::Cycle(const LineWords& w) {
   l.r = incremental ? z0 + cycleR : cycleR;
   l.rKnown = !incremental || z0Known;
   l.bottom = incremental ? l.r + cycleZ : cycleZ;
-  l.clear = returnToR ? l.r : std::max(z0, l.r);
-  l.clearKnown = returnToR ? l.rKnown : l.rKnown && z0Known;
+  l.clear = state.cycleReturnToR ? l.r : std::max(z0, l.r);
+  l.clearKnown = state.cycleReturnToR ? l.rKnown : l.rKnown && z0Known;
   for (long i = 0; i < repeats; ++i) {
     if (state.position[kZ] < l.r) MoveZ(MoveKind::Rapid, l.r, l.rKnown);
     std::array<double, 3> end = state.position;

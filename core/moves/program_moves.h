@@ -66,10 +66,20 @@ struct Move {
   std::int32_t tool = 0;  // the tool in the spindle (ToolChange: the new one)
 };
 
+// What kind of thing a line holds that the reading cannot follow.
+enum class UnreadKind : unsigned char {
+  Expression,  // parameters and expressions: #1, [#1+2], #<name>
+  Flow,        // o-word control flow, WHILE, GOTO, IF
+  Call,        // subprogram and macro calls: M98, M99, G65, G66
+  Code,        // codes the reading does not follow: G71, G38.2, G87, G68 …, U/V/W
+  Block,       // what a control would refuse: a word without a number, an arc or cycle its words do not make
+};
+
 // A line the reading could not follow, and why (UTF-8, Russian).
 struct UnreadLine {
   std::int64_t line = 0;  // from 0
   std::string reason;
+  UnreadKind kind = UnreadKind::Block;
 };
 
 // The modal state between lines: what the restart block restores and what a
@@ -77,6 +87,11 @@ struct UnreadLine {
 struct ModalState {
   DistanceMode distance = DistanceMode::Incremental;
   bool distanceWritten = false;  // a G90/G91 has been read
+  // A G17/G18/G19, a G20/G21 and a G0 to G3 (or a cycle) have been read: the
+  // restart block restores only what the program set.
+  bool planeWritten = false;
+  bool unitsWritten = false;
+  bool motionWritten = false;
   ArcCentreMode arcCentres = ArcCentreMode::Relative;
   Plane plane = Plane::XY;
   Units units = Units::Millimetres;
@@ -88,6 +103,9 @@ struct ModalState {
   std::int32_t tool = 0;
   std::array<double, 3> position{};  // program coordinates
   std::array<bool, 3> known{true, true, true};
+  std::int32_t selectedTool = 0;  // the last T, which the next M6 puts in the spindle
+  bool cycleReturnToR = false;    // G99; G98 (the start level) otherwise
+  int workSystem = 0;             // 540 for G54 … 593 for G59.3; 0 before any
 };
 
 // Whoever takes the moves as they are read.
@@ -99,7 +117,12 @@ class MoveSink {
 };
 
 // Reads a program fed in pieces of any size (cut anywhere, CR LF included),
-// linear in its length. Every move goes to the sink in order.
+// linear in its length. Every move goes to the sink in order. Lines end at
+// CR LF, as in the source pane's text (a lone CR or LF is an ordinary
+// character). Before any G90/G91 the dialect's mode holds; before any G20/G21
+// millimetres; the program starts at program zero with every axis known.
+// An unread line loses the axes it names (every axis after flow, calls or a
+// change of work system); its modes still hold.
 class MoveReader {
  public:
   MoveReader(const ControlDialect& dialect, MoveSink& sink);

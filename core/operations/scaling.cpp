@@ -264,12 +264,71 @@ void DivideLong(const RunNumber& number, const ExactDivisor& divisor, std::size_
   AppendQuotient(out, q, {}, number.exponent - divisor.exponent - zeros, negative);
 }
 
+// A quotient q x 10^exponent (q not 0) written as AppendQuotient writes it,
+// its digits made from the last with divisions by the constant 10.
+void AppendWholeQuotient(std::string& out, std::uint64_t q, std::int64_t exponent, bool negative) {
+  char digits[20];
+  char* first = digits + sizeof digits;
+  do {
+    *--first = static_cast<char>('0' + q % 10);
+    q /= 10;
+  } while (q != 0);
+  AppendQuotient(out, std::string_view(first, static_cast<std::size_t>(digits + sizeof digits - first)), {},
+                 exponent, negative);
+}
+
+// The common run divided in one walk over its digits, as DivideShort divides
+// it; false, with nothing written, where the general path must: zero, or a
+// dividend beyond 64 bits.
+bool AppendDividedShort(std::string_view rest, const ExactDivisor& divisor, std::string& out) {
+  const char* p = rest.data();
+  const char* const end = p + rest.size();
+  bool negative = false;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  while (p < end && *p == '0') ++p;
+  std::uint64_t n = 0;
+  unsigned digit;
+  const char* const wholeFrom = p;
+  while (p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10) n = n * 10 + digit, ++p;
+  std::int64_t digits = p - wholeFrom, fractionDigits = 0;
+  if (p < end && *p == '.') {
+    const char* const fractionFrom = ++p;
+    // Below 1, zeros in front of the fraction are not significant.
+    if (digits == 0)
+      while (p < end && *p == '0') ++p;
+    const char* const significantFrom = p;
+    while (p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10) n = n * 10 + digit, ++p;
+    digits += p - significantFrom;
+    fractionDigits = p - fractionFrom;
+  }
+  const std::int64_t significant = std::max<std::int64_t>(7, digits);
+  const std::int64_t dividendDigits = significant + divisor.digits;
+  if (digits == 0 || dividendDigits > 19) return false;
+  std::int64_t zeros = dividendDigits - digits;
+  n *= kPowersOfTen[zeros];
+  std::uint64_t r;
+  std::uint64_t q = divisor.Divide(n, r);
+  const std::uint64_t m = divisor.mantissa;
+  bool up;
+  if (q >= kPowersOfTen[significant]) {
+    const std::uint64_t dropped = q % 10;
+    q /= 10;
+    --zeros;
+    up = RoundsUp(2 * (dropped * m + r), 10 * m, q % 2 == 1);
+  } else {
+    up = RoundsUp(2 * r, m, q % 2 == 1);
+  }
+  AppendWholeQuotient(out, q + up, -fractionDigits - divisor.exponent - zeros, negative != divisor.negative);
+  return true;
+}
+
 void AppendDivided(std::string_view numberText, const ExactDivisor& divisor, std::string& out) {
   std::string_view rest = numberText;
   if (rest.front() == '-' || rest.front() == '+') {
     out += rest.front();
     rest.remove_prefix(1);
   }
+  if (divisor.mantissa != 1 && AppendDividedShort(rest, divisor, out)) return;
   const RunNumber number = ReadRunNumber(rest);
   if (number.a.empty()) {
     out += "00";  // zero, whatever its sign

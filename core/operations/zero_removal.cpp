@@ -155,6 +155,120 @@ void ZerosInBlock(const unsigned char* p, unsigned char before, ZeroCarry& carry
 }
 #endif
 
+// The digit run the last piece ended in, if any.
+enum class Run { None, Fraction, Leading, Copied };
+
+// What a block's stores may write past the bytes they keep, and how far from
+// its start it reads.
+constexpr std::size_t kBlockRoom = 32;
+constexpr std::ptrdiff_t kBlockReach = 96;
+
+// One piece's walk, its state in locals of the caller: stores through the
+// output's char pointer could alias the stage's members and make every byte
+// reload them. Inlined into the walk, the fields stay in registers.
+struct ZeroWalk {
+  const unsigned char* const begin;
+  const unsigned char* const end;
+  const unsigned char* p;
+  char* out;
+  Run run;
+  std::size_t heldZeros;
+  bool sawZero;
+  unsigned char previous;  // the byte before the piece
+
+  unsigned char Before() const { return p > begin ? p[-1] : previous; }
+
+  // Fraction digits: only trailing zeros are insignificant. True when the
+  // run ends inside the piece.
+  bool Fraction() {
+    for (; p < end && IsDigit(*p); ++p) {
+      if (*p == '0') {
+        ++heldZeros;
+        continue;
+      }
+      out = std::fill_n(out, heldZeros, '0');
+      heldZeros = 0;
+      *out++ = static_cast<char>(*p);
+    }
+    heldZeros = p < end ? 0 : heldZeros;
+    return p < end;
+  }
+  // Leading zeros go; a run of nothing but zeros keeps one.
+  bool Leading() {
+    for (; p < end && *p == '0'; ++p) sawZero = true;
+    if (p == end) return false;
+    if (!IsDigit(*p) && sawZero) *out++ = '0';
+    return true;
+  }
+  bool Copied() {
+    while (p < end && IsDigit(*p)) *out++ = static_cast<char>(*p++);
+    return p < end;
+  }
+  // The run p is in, to its end; false when that is the end of the piece.
+  bool FinishRun() {
+    bool ended = true;
+    if (run == Run::Fraction) ended = Fraction();
+    if (run == Run::Leading) {
+      ended = Leading();
+      if (ended && IsDigit(*p)) run = Run::Copied;
+    }
+    if (run == Run::Copied) ended = Copied();
+    if (ended) run = Run::None;
+    return ended;
+  }
+  // Blocks of 64 while they can be read; true when the last one ended inside
+  // a run, which is then finished byte by byte (ended says whether it did).
+  bool Blocks(bool& ended) {
+#if defined(__SSE2__)
+    if (end - p < kBlockReach) return false;
+    ZeroCarry carry;
+    do {
+      ZerosInBlock(p, Before(), carry, out);
+      p += 64;
+    } while (end - p >= kBlockReach);
+    if (!IsDigit(p[-1]) || !IsDigit(*p)) return false;
+    run = carry.fraction != 0 ? Run::Fraction : carry.leading != 0 ? Run::Leading : Run::Copied;
+    heldZeros = carry.held;
+    sawZero = true;
+    ended = FinishRun();
+    return true;
+#else
+    static_cast<void>(ended);
+    return false;
+#endif
+  }
+  // The bytes up to the next run, and that run; false when the piece ends first.
+  bool NextRun() {
+    while (p < end && !IsDigit(*p)) *out++ = static_cast<char>(*p++);
+    if (p == end) return false;
+    const unsigned char before = Before();
+    if (before == '.') {
+      // One digit stays.
+      *out++ = static_cast<char>(*p++);
+      heldZeros = 0;
+      if (!Fraction()) return run = Run::Fraction, false;
+      return true;
+    }
+    if (before != 'M' && before != 'G') {
+      sawZero = false;
+      if (!Leading()) return run = Run::Leading, false;
+      if (!IsDigit(*p)) return true;
+    }
+    // Behind M or G the code is copied as it stands, so G107 keeps its value.
+    if (!Copied()) return run = Run::Copied, false;
+    return true;
+  }
+  // Runs from their start in one loop: a dispatch per run would cost a
+  // mispredicted jump each.
+  void Walk() {
+    bool ended = FinishRun();
+    while (ended) {
+      if (Blocks(ended)) continue;
+      ended = NextRun();
+    }
+  }
+};
+
 class ZeroRemoval final : public TextStage {
  public:
   void Feed(std::string_view piece, std::string& text) override {
@@ -162,12 +276,8 @@ class ZeroRemoval final : public TextStage {
     const auto* const begin = reinterpret_cast<const unsigned char*>(piece.data());
     const auto* const end = begin + piece.size();
     const auto* p = begin;
-    // The state in locals: stores through the output's char pointer could
-    // alias members and make every byte reload them.
-    Run run = run_;
     std::size_t heldZeros = heldZeros_;
-    bool sawZero = sawZero_;
-    if (run == Run::Fraction && heldZeros > 0) {
+    if (run_ == Run::Fraction && heldZeros > 0) {
       // Fraction zeros held from earlier pieces come out before the walk, which
       // then never writes more than its piece and a "0" left by a cut run.
       while (p < end && *p == '0') ++p;
@@ -179,92 +289,13 @@ class ZeroRemoval final : public TextStage {
       heldZeros = 0;
     }
     char* out = Grow(text, static_cast<std::size_t>(end - p) + 1 + kBlockRoom);
-    // Fraction digits: only trailing zeros are insignificant. True when the
-    // run ends inside the piece.
-    auto fraction = [&] {
-      for (; p < end && IsDigit(*p); ++p) {
-        if (*p == '0') {
-          ++heldZeros;
-          continue;
-        }
-        out = std::fill_n(out, heldZeros, '0');
-        heldZeros = 0;
-        *out++ = static_cast<char>(*p);
-      }
-      heldZeros = p < end ? 0 : heldZeros;
-      return p < end;
-    };
-    // Leading zeros go; a run of nothing but zeros keeps one.
-    auto leading = [&] {
-      for (; p < end && *p == '0'; ++p) sawZero = true;
-      if (p == end) return false;
-      if (!IsDigit(*p) && sawZero) *out++ = '0';
-      return true;
-    };
-    auto copied = [&] {
-      while (p < end && IsDigit(*p)) *out++ = static_cast<char>(*p++);
-      return p < end;
-    };
-    // The run p is in, to its end; false when that is the end of the piece.
-    auto finishRun = [&] {
-      bool ended = true;
-      if (run == Run::Fraction) ended = fraction();
-      if (run == Run::Leading) {
-        ended = leading();
-        if (ended && IsDigit(*p)) run = Run::Copied;
-      }
-      if (run == Run::Copied) ended = copied();
-      if (ended) run = Run::None;
-      return ended;
-    };
-    // Runs from their start in one loop: a dispatch per run would cost a
-    // mispredicted jump each.
-    bool ended = finishRun();
-    while (ended) {
-#if defined(__SSE2__)
-      if (end - p >= kBlockReach) {
-        // Blocks of 64 while they can be read, then on byte by byte in the run
-        // the last block ended in, if any.
-        ZeroCarry carry;
-        do {
-          ZerosInBlock(p, p > begin ? p[-1] : previous_, carry, out);
-          p += 64;
-        } while (end - p >= kBlockReach);
-        if (IsDigit(p[-1]) && IsDigit(*p)) {
-          run = carry.fraction != 0 ? Run::Fraction : carry.leading != 0 ? Run::Leading : Run::Copied;
-          heldZeros = carry.held;
-          sawZero = true;
-          ended = finishRun();
-          continue;
-        }
-      }
-#endif
-      while (p < end && !IsDigit(*p)) *out++ = static_cast<char>(*p++);
-      if (p == end) break;
-      const unsigned char before = p > begin ? p[-1] : previous_;
-      if (before == '.') {
-        // One digit stays.
-        *out++ = static_cast<char>(*p++);
-        heldZeros = 0;
-        if (!(ended = fraction())) run = Run::Fraction;
-        continue;
-      }
-      if (before != 'M' && before != 'G') {
-        sawZero = false;
-        if (!(ended = leading())) {
-          run = Run::Leading;
-          break;
-        }
-        if (!IsDigit(*p)) continue;
-      }
-      // Behind M or G the code is copied as it stands, so G107 keeps its value.
-      if (!(ended = copied())) run = Run::Copied;
-    }
-    run_ = run;
-    heldZeros_ = run == Run::Fraction ? heldZeros : 0;
-    sawZero_ = sawZero;
+    ZeroWalk walk{begin, end, p, out, run_, heldZeros, sawZero_, previous_};
+    walk.Walk();
+    run_ = walk.run;
+    heldZeros_ = walk.run == Run::Fraction ? walk.heldZeros : 0;
+    sawZero_ = walk.sawZero;
     previous_ = end[-1];
-    Cut(text, out);
+    Cut(text, walk.out);
   }
   void Finish(std::string& text) override {
     // Held fraction zeros go.
@@ -274,13 +305,6 @@ class ZeroRemoval final : public TextStage {
   }
 
  private:
-  // The digit run the last piece ended in, if any.
-  enum class Run { None, Fraction, Leading, Copied };
-  // What a block's stores may write past the bytes they keep, and how far
-  // from its start it reads.
-  static constexpr std::size_t kBlockRoom = 32;
-  static constexpr std::ptrdiff_t kBlockReach = 96;
-
   Run run_ = Run::None;
   unsigned char previous_ = 0;  // the byte before the piece; none at the start
   std::size_t heldZeros_ = 0;   // fraction zeros not yet known to be followed by a digit

@@ -136,6 +136,39 @@ TEST_F(CliLink, RefusesWhatTheCheckFindsUnlessForced) {
   EXPECT_EQ(machine.received, "%\r\nN1 G91\r\nN2 G1 X1 Y2\r\nN3 X1\r\nM30 (\xc6)\r\n%\r\n");
 }
 
+// A program without G90/G91 is checked as the profile's control reads it:
+// absolute, its sums are no fault.
+TEST_F(CliLink, ProgramWithoutModeIsCheckedInTheProfilesMode) {
+  const fs::path config = dir_ / "config";
+  fs::create_directories(config / "stankopis");
+  WriteAll(config / "stankopis" / "stankopis.conf",
+           "[machines]\n1\\name=Фреза\n1\\flow=none\n1\\defaultMode=absolute\nsize=1\n");
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const fs::path program = File("part.nc", "G1 X10 Y0\r\nX10 Y10\r\nX0 Y10");
+  const std::string sent = "%\r\nG1 X10 Y0\r\nX10 Y10\r\nX0 Y10\r\n%\r\n";
+  const struct {
+    std::vector<std::string> options;
+    int status;
+  } cases[] = {
+      {{"--profile", "Фреза"}, 0},
+      {{"--flow", "none", "--default-mode", "absolute"}, 0},
+      {{"--profile", "Фреза", "--default-mode", "incremental"}, 1},
+      {{"--flow", "none"}, 1},
+  };
+  for (const auto& c : cases) {
+    Machine machine;
+    std::vector<std::string> arguments = {"send", "--port", machine.path};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(program);
+    const Outcome outcome = RunWithMachine(machine, arguments);
+    EXPECT_EQ(outcome.status, c.status) << c.options.back() << ": " << outcome.err;
+    EXPECT_EQ(machine.received, c.status == 0 ? sent : "") << c.options.back();
+    EXPECT_EQ(outcome.err.find("Суммы приращений не равны нулю") != std::string::npos, c.status == 1)
+        << outcome.err;
+  }
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(CliLink, FailuresAndUsage) {
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "G1 X1.5 Y2.5 Z-0.5\r\nX-1.5 Y-2.5 Z0.5\r\n";
@@ -171,7 +204,13 @@ TEST_F(CliLink, FailuresAndUsage) {
        "stankopis-cli: --parity: none, even или odd (справка: stankopis-cli --help)\n"},
       {{"send", "--port", unused.path, "--from-line", "N999", program},
        2,
-       "stankopis-cli: в программе нет кадра N999\n"},
+       "stankopis-cli: В программе нет кадра N999\n"},
+      {{"send", "--port", unused.path, "--from-line", "9999999999999999999", program},
+       2,
+       "stankopis-cli: В программе нет кадра 9999999999999999999\n"},
+      {{"send", "--port", unused.path, "--from-line", "N1e5", program},
+       2,
+       "stankopis-cli: «N1e5» — не номер строки и не N-номер\n"},
       {{"receive", "--port", unused.path, program},
        2,
        "stankopis-cli: receive: файл задаётся ключом -o (справка: stankopis-cli --help)\n"},

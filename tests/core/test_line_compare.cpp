@@ -283,6 +283,16 @@ TEST(LineCompare, FacingLinesFollowTheDifferences) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(FacingLine(comparison, c.line, c.fromLeft), c.facing) << c.line << " " << c.fromLeft;
+  // Comments ignored: the lines of comments alone on one side take no room,
+  // as a program the machine sent back without its comments has none.
+  const LineComparison passing = CompareLines(Lines("(a)|(b)|A|B|(c)|C|D"), Lines("A|X|C|D"), Items("k"));
+  EXPECT_EQ(passing.differences, (std::vector<LineDifference>{{3, 1, 1, 1}}));
+  const Case passingCases[] = {
+      {0, true, 0}, {2, true, 0},  {3, true, 1},  {4, true, 2},  {5, true, 2},
+      {6, true, 3}, {0, false, 2}, {1, false, 3}, {2, false, 5}, {3, false, 6},
+  };
+  for (const Case& c : passingCases)
+    EXPECT_EQ(FacingLine(passing, c.line, c.fromLeft), c.facing) << "passing " << c.line << " " << c.fromLeft;
 }
 
 // What the batch tool's "zeros,plus,spaces,renumber" makes of a program.

@@ -175,6 +175,8 @@ TEST(ProgramMoves, OriginSetAndReferenceReturns) {
       {"G30 with no words sends every axis", "G0 X5|G30", "0:G0 5 0 0; 1:home ? ? ?"},
       {"G53 moves in machine coordinates", "G0 X5 Y5|G53 G0 Z0|X1", "0:G0 5 5 0; 1:home 5 5 ?; 2:G0 1 5 ?"},
       {"G53 in G91 leaves the axis unknown too", "G91 G53 G0 Z0", "0:home 0 0 ?"},
+      {"a second work system loses the position", "G54 X1|G55|G91 X1|G90 X3 Y0 Z0|G55 X4",
+       "0:G0 1 0 0; 2:G0 ? ? ?; 3:G0 3 0 0; 4:G0 4 0 0"},
       {"increments from an unknown position stay unknown", "G28 Z0|G91 Z-1|G90 Z2|G91 Z1",
        "0:home 0 0 ?; 1:G0 0 0 ?; 2:G0 0 0 2; 3:G0 0 0 3"},
   });
@@ -189,7 +191,8 @@ TEST(ProgramMoves, DwellsToolsAndModes) {
       {"T selects, M6 changes", "T3|G0 X1|M6|T4 M6", "1:G0 1 0 0; 2:M6 T3; 3:M6 T4"},
   });
   const ProgramMoves read =
-      ReadMoves(Lines("G20 G93 G1 X1 F2 S300 M4 T7|G95 M6 G2 X2 R1 F.1|G94 G18 M5 G91.1 G90.1"), kAbsolute);
+      ReadMoves(Lines("G20 G93 G1 X1 F2 S300 M4 T7|G95 M6 G2 X2 R1 F.1|G94 G18 M5 G91.1 G90.1 T9 G99 G59.1"),
+                kAbsolute);
   ASSERT_EQ(read.moves.size(), 3u);
   EXPECT_EQ(read.moves[0].feedMode, FeedMode::InverseTime);
   EXPECT_EQ(read.moves[0].units, Units::Inches);
@@ -205,6 +208,10 @@ TEST(ProgramMoves, DwellsToolsAndModes) {
   EXPECT_EQ(read.end.spindleTurn, 5);
   EXPECT_EQ(read.end.arcCentres, ArcCentreMode::Absolute);
   EXPECT_EQ(read.end.motion, 2);
+  EXPECT_EQ(read.end.tool, 7);
+  EXPECT_EQ(read.end.selectedTool, 9);
+  EXPECT_TRUE(read.end.cycleReturnToR);
+  EXPECT_EQ(read.end.workSystem, 591);
 }
 
 TEST(ProgramMoves, LinesItCannotFollowAreNamed) {
@@ -241,10 +248,41 @@ TEST(ProgramMoves, LinesItCannotFollowAreNamed) {
        "10 Y1",
        "0:? знак вне комментария, которого нет в G-коде"},
       {"axes after G80", "G80 X1", "0:? оси без движения (после G80)"},
+      {"a transform holds until its cancel", "G68 X0 Y0 R45|G1 X1|G69|X2",
+       "0:? оси под поворотом, масштабом, отражением или в полярных координатах (G68, G51, G51.1, G16) не "
+       "читаются; "
+       "1:? оси под поворотом, масштабом, отражением или в полярных координатах (G68, G51, G51.1, G16) не "
+       "читаются; "
+       "3:G1 2 ? 0"},
+      {"polar coordinates", "G16|X10 Y45|G15 G90 X1 Y1",
+       "1:? оси под поворотом, масштабом, отражением или в полярных координатах (G68, G51, G51.1, G16) не "
+       "читаются; "
+       "2:G0 1 1 0"},
       {"modes on an unread line still hold", "G91 G1 X#1|X1",
        "0:? параметр или выражение: значение известно только "
        "при работе программы; 1:G1 ? 0 0"},
   });
+}
+
+// The kind lets a rewrite refuse parameters, flow and calls by rule rather than by their text.
+TEST(ProgramMoves, UnreadLinesSayTheirKind) {
+  const struct {
+    const char* program;
+    UnreadKind kind;
+  } cases[] = {
+      {"G1 X#1", UnreadKind::Expression},   {"#<a>=1", UnreadKind::Expression},
+      {"o100 while [1]", UnreadKind::Flow}, {"GOTO 5", UnreadKind::Flow},
+      {"M98 P10", UnreadKind::Call},        {"G65 P1", UnreadKind::Call},
+      {"G71 U1", UnreadKind::Code},         {"G16 X1", UnreadKind::Code},
+      {"G1 X", UnreadKind::Block},          {"G2 X1", UnreadKind::Block},
+      {"G83 X1 Z-1 R1", UnreadKind::Block},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const ProgramMoves read = ReadMoves(Lines(c.program), kAbsolute);
+    ASSERT_EQ(read.unread.size(), 1u);
+    EXPECT_EQ(read.unread[0].kind, c.kind);
+  }
 }
 
 TEST(ProgramMoves, DrillingCycles) {

@@ -124,6 +124,9 @@ TEST(CarryCheck, ListsWhatTheLineCannotCarry) {
   EXPECT_EQ(CheckCarriable(withNul, {EndOfBlock::CrLf, 0, 0, false, false, true}, true).count, 2);
   EXPECT_EQ(CheckCarriable("G1\tX1\x7f", plain, false).count, 2);
   EXPECT_EQ(CheckCarriable("G1 X1\r\nM30", plain, true).count, 0);
+  // The first byte a 7-bit line cannot carry, and the last it can.
+  EXPECT_EQ(CheckCarriable("X1\x80\x7e", plain, true).count, 1);
+  EXPECT_EQ(CheckCarriable("X1\x80\x7e", plain, false).count, 0);
   const CarryCheck capped = CheckCarriable(std::string(30, '\x01'), plain, false, 0, 2);
   EXPECT_EQ(capped.count, 30);
   EXPECT_EQ(CarryCheckText(capped), "строка 1: символ 0x01 (SOH)\r\nстрока 1: символ 0x01 (SOH)\r\nи ещё 28");
@@ -131,16 +134,47 @@ TEST(CarryCheck, ListsWhatTheLineCannotCarry) {
 
 TEST(SendingProblems, CarryAndIncrementalSums) {
   core::MachineProfile profile;
-  EXPECT_EQ(SendingProblems("G90 X10\r\nX20", profile), "");
-  EXPECT_EQ(SendingProblems("N1 G91 X1\r\nN2 X-1", profile), "");
   EXPECT_EQ(
       SendingProblems("N1 X1\r\nN2 Y2\x01", profile, 0, "|"),
       "Символы, которые станку не передать:|строка 2: символ 0x01 (SOH)|Суммы приращений не равны нулю:|"
       "Сумма X= 1|Сумма Y= 2|Сумма Z= 0|Всего X- 1|Всего Y- 1|Всего Z- 0");
-  // A G90 anywhere: not a program wholly in increments.
-  EXPECT_EQ(SendingProblems("N1 X1\r\nN2 G90 Y2", profile), "");
   profile.dataBits = 8;
   EXPECT_EQ(SendingProblems("G90 X1 (\xc6)", profile), "");
+}
+
+// The sums are said only for a program whose every move runs in increments
+// as the profile's control reads it.
+TEST(SendingProblems, SumsOfAProgramReadInIncrements) {
+  const struct {
+    const char* program;
+    DistanceMode defaultMode;
+    bool warned;
+  } cases[] = {
+      {"N1 G91 X1\r\nN2 X-1", DistanceMode::Incremental, false},
+      {"N1 G91 X1\r\nN2 X1", DistanceMode::Incremental, true},
+      // Only Z leaves the start.
+      {"N1 G91 Z1\r\nN2 X1\r\nN3 X-1", DistanceMode::Incremental, true},
+      // A move under G90: not a program of increments.
+      {"N1 X1\r\nN2 G90 Y2", DistanceMode::Incremental, false},
+      {"G90 X10\r\nX20", DistanceMode::Incremental, false},
+      // No G90/G91: the control's mode decides.
+      {"N1 X1\r\nN2 Y2", DistanceMode::Incremental, true},
+      {"N1 X1\r\nN2 Y2", DistanceMode::Absolute, false},
+      {"N1 G91 X1\r\nN2 Y2\r\n", DistanceMode::Absolute, true},
+      {"N1 X1\r\nN2 G91 Y2", DistanceMode::Absolute, false},
+      // Comments say nothing.
+      {"N1 X1 (G90)\r\nN2 Y2 ;G90", DistanceMode::Incremental, true},
+      {"%\r\nM30", DistanceMode::Incremental, false},
+  };
+  for (const auto& c : cases) {
+    MachineProfile profile;
+    profile.dialect.defaultMode = c.defaultMode;
+    const std::string problems = SendingProblems(c.program, profile);
+    EXPECT_EQ(problems.starts_with("Суммы приращений не равны нулю"), c.warned) << c.program << "\n"
+                                                                                << problems;
+  }
+  MachineProfile profile;
+  EXPECT_NE(SendingProblems("N1 G91 Z1\r\nN2 X1\r\nN3 X-1", profile).find("Сумма Z= 1"), std::string::npos);
 }
 
 struct ReceiveCase {

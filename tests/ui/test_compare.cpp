@@ -149,6 +149,8 @@ class CompareTest : public QObject, public testing::EditorFixture {
     QCOMPARE(ResultPane()->ChangedLines(), std::vector<long>{2});
     QCOMPARE(testing::FindControl<QLabel>(*form, "compareTitle")->text(),
              QStringLiteral("Сравнение со станком"));
+    QCoreApplication::processEvents();
+    testing::SaveScreenshot(form.get(), QStringLiteral("compare_machine.png"));
   }
 
   void f7StepsAcrossTheDifferencesInBothPanes() {

@@ -469,6 +469,29 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QCOMPARE(QByteArray::fromStdString(machine->Received()), sent);
   }
 
+  // A typed entry that names no line is refused by its message, the source unlocked.
+  void sendFromALineThatIsNotThere_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("past the lines") << QStringLiteral("N40") << QStringLiteral("В программе нет кадра N40");
+    QTest::newRow("19 digits") << QStringLiteral("9999999999999999999")
+                               << QStringLiteral("В программе нет кадра 9999999999999999999");
+    QTest::newRow("not a number") << QStringLiteral("N1,5")
+                                  << QStringLiteral("«N1,5» — не номер строки и не N-номер");
+  }
+  void sendFromALineThatIsNotThere() {
+    QFETCH(QString, entry);
+    QFETCH(QString, message);
+    UseMachine();
+    OpenProgramWith("N10 G90 X1\r\nN20 X2");
+    services->AnswerInput(entry);
+    services->AnswerMessage(MessageAnswer::Ok);
+    Action("sendFromLineAction")->trigger();
+    QCOMPARE(LastMessage(), message);
+    QVERIFY(!form->Machine().IsBusy());
+    CheckApplyWorks();
+  }
+
   void portMissingIsSaid() {
     core::MachineProfile profile;
     profile.port = "/dev/ttyUSB97";

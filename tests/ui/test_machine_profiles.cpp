@@ -109,6 +109,23 @@ class MachineProfilesTest : public QObject, public testing::EditorFixture {
       QVERIFY(!dialog->isVisible());
     }
   }
+
+  // The editor closed over the dialog: its edits are not lost in silence either.
+  void closingTheEditorAsksAboutTheEditsToo() {
+    MachineProfilesDialog* dialog = ShowDialog();
+    QVERIFY(dialog);
+    Name(dialog)->setText(QStringLiteral("Фрезерный"));
+    services->AnswerMessage(MessageAnswer::Yes);  // "Вы действительно хотите выйти?"
+    services->AnswerMessage(MessageAnswer::Cancel);  // the profiles' question: stay
+    QVERIFY(!form->close());
+    QVERIFY(dialog->isVisible());
+    services->AnswerMessage(MessageAnswer::Yes);
+    services->AnswerMessage(MessageAnswer::Yes);  // kept
+    QVERIFY(form->close());
+    QCOMPARE(services->messages.size(), std::size_t{4});
+    QCOMPARE(services->messages[3].text, QStringLiteral("Сохранить изменения в настройках станков?"));
+    QCOMPARE(link::LoadProfiles(services->Settings())[0].name, std::string("Фрезерный"));
+  }
 };
 
 QTEST_MAIN(MachineProfilesTest)

@@ -178,6 +178,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
              qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
     QVERIFY(screen.contains(form->frameGeometry()));
     QVERIFY((form->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
+    testing::SaveScreenshot(form.get(), QStringLiteral("main_first_start.png"));
     form->resize(form->width() - 123, form->height() - 45);
     const QSize size = form->size();
     CloseAndCheck();
@@ -202,12 +203,12 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
       SourcePane()->setText({});
       const auto states = EnabledStates();
       QColor colourDuringWait;
-      services->DuringWait([&] { colourDuringWait = SourcePane()->TextColour(); });
+      services->DuringWait([&] { colourDuringWait = SourcePane()->color(); });
       const double waited = services->waitedTotal;
       QTest::mouseClick(ToolButton(static_cast<Tool>(i)), Qt::LeftButton);
       QCOMPARE(SourcePane()->text(), kNotice);
       QCOMPARE(colourDuringWait, QColor(255, 0, 0));
-      QCOMPARE(SourcePane()->TextColour(), QColor(0, 0, 0));
+      QCOMPARE(SourcePane()->color(), QColor(0, 0, 0));
       QVERIFY(services->waitedTotal - waited >= 1.0);
       QCOMPARE(EnabledStates(), states);
       QVERIFY(WorkArea()->isEnabled());
@@ -319,7 +320,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     std::vector<std::pair<QColor, QColor>> seen;  // (source, result) backgrounds in each wait
     for (int k = 0; k < 3; ++k)
       services->DuringWait([&] {
-        seen.emplace_back(SourcePane()->BackgroundColour(), ResultPane()->BackgroundColour());
+        seen.emplace_back(SourcePane()->paper(), ResultPane()->paper());
         QVERIFY(!ApplyButton()->isEnabled());
       });
     QTest::mouseClick(ApplyButton(), Qt::LeftButton);
@@ -331,7 +332,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QCOMPARE(seen[1].first, yellow);
     QCOMPARE(seen[2].second, white);
     QCOMPARE(seen[2].first, yellow);
-    QCOMPARE(SourcePane()->BackgroundColour(), white);
+    QCOMPARE(SourcePane()->paper(), white);
     QVERIFY(ApplyButton()->isEnabled());
 
     // An empty result cannot be applied over the program.

@@ -50,7 +50,8 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
                                        "Всего X- 4\rВсего Y- 2\rВсего Z- 2"));
     const QByteArray listing = "X 10,Y 5,Z 0\r\nX 0,Y 0,Z-2\r\nX .006,Y-5,Z 2\r\n";
     QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + listing);
-    QCOMPARE(table->blockCount, 3);
+    // Its rows are its own: the table the viewer draws holds the moves.
+    QCOMPARE(table->blockCount, 0);
     QCOMPARE(Strip()->BarWidth(), 4755.0f);
 
     // A listing is no program: the next one, of "Сумма" or "Визуально", takes
@@ -62,6 +63,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     const QByteArray second = "X 1,Y 0,Z 0\r\nX 0,Y 2,Z 0\r\n";
     QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + second);
     ToolButton(Tool::Viewer)->click();
+    QCOMPARE(table->blockCount, 2);
     form->Viewer()->close();
     QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + second);
     ApplyButton()->click();

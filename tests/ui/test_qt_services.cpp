@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "support/scripted_services.h"
+#include "ui/main_window.h"
 #include "ui/qt_services.h"
 #include "ui/qt_translation.h"
 
@@ -203,6 +205,49 @@ class QtServicesTest : public QObject {
     services.Message(QStringLiteral("?"), {}, MessageIcon::Question, MessageButtons::YesNoCancel, 1);
     captions.sort();
     QCOMPARE(captions, QStringList({QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}));
+  }
+
+  // The questions and notices as a user sees them, each with the button
+  // Enter would press.
+  void messagesAsDrawn() {
+    QVERIFY(InstallQtRussianTranslation(*QCoreApplication::instance()));
+    QtServices services;
+    struct Shown {
+      const char* shot;
+      QString text, title;
+      MessageIcon icon;
+      MessageButtons buttons;
+      int defaultButton;
+      QMessageBox::StandardButton expectedDefault;
+    };
+    const Shown shown[] = {
+        {"message_exit.png", QStringLiteral("Вы действительно хотите выйти?"), QStringLiteral("Выход"),
+         MessageIcon::Question, MessageButtons::YesNo, 2, QMessageBox::No},
+        {"message_profiles_unsaved.png", QStringLiteral("Сохранить изменения в настройках станков?"),
+         QStringLiteral("Настройки станков"), MessageIcon::Question, MessageButtons::YesNoCancel, 1,
+         QMessageBox::Yes},
+        {"message_divisor_sign.png",
+         QStringLiteral("Знак делителя не учитывается: деление на 5"),
+         {},
+         MessageIcon::Information,
+         MessageButtons::Ok,
+         1,
+         QMessageBox::Ok},
+        {"message_about.png", MainWindow::AboutText(), QStringLiteral("О программе..."),
+         MessageIcon::Information, MessageButtons::Ok, 1, QMessageBox::Ok},
+    };
+    for (const Shown& message : shown) {
+      QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+      WhenModalOpens([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        stankopis::ui::testing::SaveScreenshot(box, QString::fromLatin1(message.shot));
+        defaultButton = box->standardButton(box->defaultButton());
+        box->defaultButton()->click();
+      });
+      services.Message(message.text, message.title, message.icon, message.buttons, message.defaultButton);
+      QCOMPARE(defaultButton, message.expectedDefault);
+    }
   }
 
   void lineBreaks() { QCOMPARE(WithNewLines(QStringLiteral("a\rb\r\nc\n")), QStringLiteral("a\nb\nc\n")); }
