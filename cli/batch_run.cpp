@@ -87,17 +87,16 @@ bool ReadAndTransform(const Invocation& invocation, const std::string& file, std
   return true;
 }
 
-// Where a streamed result goes: standard output as it comes, or -o through
-// its temporary file.
+// Where a streamed result goes: standard output as it comes, or a file
+// through its temporary (-o, or the input itself for --in-place); failures
+// are said under its name, followed by suffix.
 class Destination final : public core::StreamOutput {
  public:
-  explicit Destination(const Invocation& invocation) : output_(invocation.output) {}
-  bool Open() {
-    if (output_.empty()) return true;
-    return Check(writer_.Open(output_, files::SpecialTarget::WriteInto));
-  }
+  Destination(const std::string& path, files::SpecialTarget special, std::string_view suffix = {})
+      : path_(path), special_(special), suffix_(suffix) {}
+  bool Open() { return path_.empty() || Check(writer_.Open(path_, special_)); }
   bool Write(std::string_view bytes) override {
-    if (output_.empty()) {
+    if (path_.empty()) {
       if (const int error = WriteAll(STDOUT_FILENO, bytes)) {
         Complain(kStandardOutput, StandardOutputError(error));
         return false;
@@ -106,14 +105,20 @@ class Destination final : public core::StreamOutput {
     }
     return Check(writer_.Write(bytes));
   }
-  bool Commit() { return output_.empty() || Check(writer_.Commit()); }
+  bool Commit() { return path_.empty() || Check(writer_.Commit()); }
+  // Whether writing failed (and was said), rather than reading.
+  bool Failed() const { return failed_; }
 
  private:
   bool Check(const files::FileFailure& failure) {
-    if (failure) Complain(output_, FailureText(failure));
+    if (failure) Complain(path_, FailureText(failure).append(suffix_));
+    failed_ = failed_ || failure;
     return !failure;
   }
-  const std::string& output_;
+  bool failed_ = false;
+  const std::string& path_;
+  const files::SpecialTarget special_;
+  const std::string_view suffix_;
   files::FileWriter writer_;
 };
 
@@ -224,12 +229,27 @@ core::StreamChain ChainOf(const Invocation& invocation, std::vector<std::string>
   return chain;
 }
 
-// A single regular input whose every operation is line-local is streamed;
-// anything else (a pipe, whose reading is limited, or an input that is also
-// standard output) is read whole first. Nothing when an operation needs the
-// whole text and the caller is to read it.
+constexpr std::string_view kLeftAsItWas = ", файл оставлен как был";
+
+bool Streams(const Invocation& invocation) { return !PieceStages(invocation.chain, invocation.args).empty(); }
+
+// The input through the chain into destination, the tail after it; false
+// after complaining. The operations' notices are said under the input's name.
+bool StreamInto(const Invocation& invocation, FileInput& input, const std::string& file,
+                Destination& destination) {
+  std::vector<std::string> notices;
+  if (core::StreamThrough(input, ChainOf(invocation, notices), destination) != core::StreamEnd::Written)
+    return false;
+  for (const std::string& notice : notices) Complain(InputName(file), notice);
+  return destination.Write(Tail(invocation));
+}
+
+// The result of a single input, streamed unless it is also standard output
+// or a device named as a file; a standard input that a mode conversion would
+// have to read twice is first copied to a temporary file. Nothing when an operation needs the whole text and
+// the caller is to read it.
 std::optional<int> StreamSingle(const Invocation& invocation) {
-  if (PieceStages(invocation.chain, invocation.args).empty()) return std::nullopt;
+  if (!Streams(invocation)) return std::nullopt;
   const std::string& file = invocation.files.front();
   int fd = STDIN_FILENO;
   if (file != "-") {
@@ -238,35 +258,86 @@ std::optional<int> StreamSingle(const Invocation& invocation) {
       return 1;
     }
   }
-  FileInput input(fd, ::lseek(fd, 0, SEEK_CUR), file, /*owned=*/fd != STDIN_FILENO);
-  files::FileFailure failure = input.Start();
-  if (!failure) {
-    if (input.Reader().IsRegular() &&
-        (!invocation.output.empty() || !input.Reader().IsSameFile(STDOUT_FILENO))) {
-      Destination destination(invocation);
-      if (!destination.Open()) return 1;
-      // A pipe of a megabyte, the most a user may usually ask, lets the writing
-      // thread run ahead of the pipe's reader rather than wait on every 64 KiB.
-      // Anything else refuses, which is no matter; a larger pipe is left so.
-      constexpr int kPipeBytes = 1 << 20;
-      if (invocation.output.empty() && ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < kPipeBytes)
-        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeBytes);
-      std::vector<std::string> notices;
-      if (core::StreamThrough(input, ChainOf(invocation, notices), destination) != core::StreamEnd::Written)
-        return 1;
-      for (const std::string& notice : notices) Complain(InputName(file), notice);
-      return destination.Write(Tail(invocation)) && destination.Commit() ? 0 : 1;
-    }
-    std::string bytes;
-    failure = files::ReadDescriptor(fd, bytes);
+  auto input = std::make_unique<FileInput>(fd, ::lseek(fd, 0, SEEK_CUR), file, /*owned=*/fd != STDIN_FILENO);
+  files::FileFailure failure = input->Start();
+  if (!failure && file == "-" && !input->Reader().IsRegular() &&
+      !ConversionPlaces(invocation.chain).empty()) {
+    int copy = -1;
+    failure = files::SpillToTemporary(fd, copy);
     if (!failure) {
-      std::vector<std::string> results;
-      results.push_back(Transform(invocation, std::move(bytes), file));
-      return Deliver(invocation, results);
+      input = std::make_unique<FileInput>(copy, 0, file, /*owned=*/true);
+      failure = input->Start();
     }
   }
-  Complain(InputName(file), FailureText(failure));
+  if (failure) {
+    Complain(InputName(file), FailureText(failure));
+    return 1;
+  }
+  // A device or FIFO named as a file is read whole, so that an endless one
+  // ends at the limit with nothing written; a pipe on standard input streams.
+  const bool named = file != "-" && !input->Reader().IsRegular();
+  if (named || (invocation.output.empty() && input->Reader().IsSameFile(STDOUT_FILENO))) {
+    // Written while it is read, it would read its own result.
+    std::string bytes;
+    if ((failure = files::ReadDescriptor(fd, bytes))) {
+      Complain(InputName(file), FailureText(failure));
+      return 1;
+    }
+    std::vector<std::string> results;
+    results.push_back(Transform(invocation, std::move(bytes), file));
+    return Deliver(invocation, results);
+  }
+  Destination destination(invocation.output, files::SpecialTarget::WriteInto);
+  if (!destination.Open()) return 1;
+  // A pipe of a megabyte, the most a user may usually ask, lets the writing
+  // thread run ahead of the pipe's reader rather than wait on every 64 KiB.
+  // Anything else refuses, which is no matter; a larger pipe is left so.
+  constexpr int kPipeBytes = 1 << 20;
+  if (invocation.output.empty() && ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < kPipeBytes)
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeBytes);
+  return StreamInto(invocation, *input, file, destination) && destination.Commit() ? 0 : 1;
+}
+
+// Names the files rewritten when some could not be; the exit status.
+int SayWhatWasWritten(const Invocation& invocation, const std::vector<std::string_view>& written) {
+  if (written.size() == invocation.files.size()) return 0;
+  if (invocation.files.size() == 1) return 1;
+  std::string summary = written.empty() ? "не записан ни один файл" : "записаны:";
+  for (const std::string_view name : written) summary.append(" ").append(name);
+  Complain({}, summary);
   return 1;
+}
+
+// Each file streamed into its own temporary beside it; the temporaries
+// replace the files only once every one is read, so a bad input still leaves
+// all of them as they were. A file that cannot be written does not stop the
+// others.
+int StreamInPlace(const Invocation& invocation) {
+  std::vector<std::unique_ptr<Destination>> destinations(invocation.files.size());
+  for (std::size_t i = 0; i < invocation.files.size(); ++i) {
+    const std::string& file = invocation.files[i];
+    int fd = -1;
+    if (const auto failure = files::OpenForReading(file, fd)) {
+      Complain(file, FailureText(failure));
+      return 1;
+    }
+    FileInput input(fd, 0, file, /*owned=*/true);
+    if (const auto failure = input.Start()) {
+      Complain(file, FailureText(failure));
+      return 1;
+    }
+    auto destination = std::make_unique<Destination>(file, files::SpecialTarget::Refuse, kLeftAsItWas);
+    if (!destination->Open()) continue;
+    if (StreamInto(invocation, input, file, *destination))
+      destinations[i] = std::move(destination);
+    else if (!destination->Failed())
+      return 1;
+  }
+  std::vector<std::string_view> written;
+  for (std::size_t i = 0; i < destinations.size(); ++i) {
+    if (destinations[i] != nullptr && destinations[i]->Commit()) written.push_back(invocation.files[i]);
+  }
+  return SayWhatWasWritten(invocation, written);
 }
 
 // Every file is worked out before any is written, so a bad input leaves all
@@ -274,22 +345,15 @@ std::optional<int> StreamSingle(const Invocation& invocation) {
 // is named, and then which files were rewritten.
 int WriteInPlace(const Invocation& invocation, const std::vector<std::string>& results) {
   std::vector<std::string_view> written;
-  bool failed = false;
   for (std::size_t i = 0; i < results.size(); ++i) {
     if (const auto failure = WriteResults(invocation.files[i], std::span(results).subspan(i, 1),
                                           Tail(invocation), files::SpecialTarget::Refuse)) {
-      Complain(invocation.files[i], FailureText(failure) + ", файл оставлен как был");
-      failed = true;
+      Complain(invocation.files[i], FailureText(failure).append(kLeftAsItWas));
     } else {
       written.push_back(invocation.files[i]);
     }
   }
-  if (!failed) return 0;
-  if (results.size() == 1) return 1;
-  std::string summary = written.empty() ? "не записан ни один файл" : "записаны:";
-  for (const std::string_view name : written) summary.append(" ").append(name);
-  Complain({}, summary);
-  return 1;
+  return SayWhatWasWritten(invocation, written);
 }
 
 // Once a run, however many files: the divisor is the same for all.
@@ -315,6 +379,7 @@ int Run(const Invocation& invocation) {
       }
     }
   }
+  if (invocation.inPlace && Streams(invocation)) return StreamInPlace(invocation);
   if (!invocation.inPlace && invocation.files.size() == 1) {
     if (const std::optional<int> status = StreamSingle(invocation)) return *status;
   }

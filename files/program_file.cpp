@@ -342,6 +342,35 @@ FileFailure ReadDescriptor(int fd, std::string& bytes, std::uint64_t limit) {
   }
 }
 
+FileFailure SpillToTemporary(int fd, int& copy, std::uint64_t limit) {
+  copy = OpenFile(P_tmpdir, O_RDWR | O_TMPFILE);
+  if (copy < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a named one, unnamed at once.
+    std::string pattern = std::string(P_tmpdir) + "/.stankopis-XXXXXX";
+    copy = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (copy >= 0) ::unlink(pattern.c_str());
+  }
+  if (copy < 0) return SystemFailure(errno);
+  PieceReader reader(fd, limit);
+  FileFailure failure = reader.Start();
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  const auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
+  for (std::size_t got = 1; !failure && got > 0;) {
+    failure = reader.Read(piece.get(), kPiece, got);
+    for (std::size_t done = 0; !failure && done < got;) {
+      const ssize_t wrote = WriteSome(copy, piece.get() + done, got - done);
+      if (wrote <= 0) failure = SystemFailure(wrote < 0 ? errno : ENOSPC);
+      done += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+    }
+  }
+  if (!failure && ::lseek(copy, 0, SEEK_SET) != 0) failure = SystemFailure(errno);
+  if (failure) {
+    Close(copy);
+    copy = -1;
+  }
+  return failure;
+}
+
 FileFailure OpenForReading(const std::string& path, int& fd) {
   fd = OpenFile(path.c_str(), O_RDONLY);
   if (fd >= 0) return {};
@@ -412,11 +441,40 @@ FileFailure ReplaceFailure(const std::string& path) {
   return {};
 }
 
+namespace {
+
+// The process's own descriptor that path names (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N, or a link to one of them), or -1.
+int OwnDescriptorNamed(const std::string& path) {
+  const std::string ownFolder = "/proc/" + std::to_string(::getpid()) + "/fd";
+  std::string at = path;
+  // As many links as the system follows in one path.
+  for (int links = 0; links <= 40 && !at.empty(); ++links) {
+    const std::size_t slash = at.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : at.substr(0, slash);
+    const std::string name = slash == std::string::npos ? at : at.substr(slash + 1);
+    char resolved[PATH_MAX];
+    if (::realpath(folder.c_str(), resolved) != nullptr && ownFolder == resolved && !name.empty() &&
+        name.size() < 10 &&
+        std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::stoi(name);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(at.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return -1;
+    std::string next(target, static_cast<std::size_t>(length));
+    at = next.starts_with("/") || slash == std::string::npos ? next : at.substr(0, slash + 1) + next;
+  }
+  return -1;
+}
+
+}  // namespace
+
 struct FileWriter::State {
   std::string target;
   struct stat old {};
   bool exists = false;
-  int intoFd = -1;  // the device or FIFO written into; the temporary file otherwise
+  int intoFd = -1;   // the device or FIFO written into; the temporary file otherwise
+  bool own = false;  // fd is one of the process's own, written where it stands
   std::unique_ptr<TemporaryFile> temporary;
   int fd = -1;
 };
@@ -429,6 +487,15 @@ FileWriter::~FileWriter() {
 
 FileFailure FileWriter::Open(const std::string& path, SpecialTarget special) {
   State& state = *state_;
+  if (special == SpecialTarget::WriteInto) {
+    // As a plain standard output: opening it by name again would write from
+    // the file's start, over what the shell wrote before, or replace it.
+    if (const int own = OwnDescriptorNamed(path); own >= 0) {
+      state.fd = own;
+      state.own = true;
+      return {};
+    }
+  }
   struct stat named {};
   if (special == SpecialTarget::WriteInto && !path.empty() && ::stat(path.c_str(), &named) == 0 &&
       !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
@@ -460,6 +527,7 @@ FileFailure FileWriter::Write(std::string_view bytes) {
 
 FileFailure FileWriter::Commit() {
   State& state = *state_;
+  if (state.own) return {};
   if (state.intoFd >= 0) {
     state.intoFd = -1;
     return Close(state.fd) != 0 ? SystemFailure(errno) : FileFailure{};

@@ -61,6 +61,12 @@ FileFailure ReadFileBytes(const std::string& path, std::string& bytes, std::uint
 // Reads an open descriptor (standard input) to its end, from where it stands.
 FileFailure ReadDescriptor(int fd, std::string& bytes, std::uint64_t limit = kStreamLimit);
 
+// What is left of fd (a pipe, say), with ReadDescriptor's checks and limit,
+// copied into an unnamed temporary file in the system's folder for them,
+// which copy is given open for reading from its start; so that a stream can
+// read it again, and beside itself.
+FileFailure SpillToTemporary(int fd, int& copy, std::uint64_t limit = kStreamLimit);
+
 // Opens a file for reading, with ReadFileBytes' failures for a missing one.
 FileFailure OpenForReading(const std::string& path, int& fd);
 
@@ -88,8 +94,11 @@ class PieceReader {
 // What a write does when the path names something that is not a regular
 // file (a device, a FIFO, a socket).
 enum class SpecialTarget {
-  Refuse,     // replacing it would put a regular file in its place
-  WriteInto,  // as cp does: the bytes go to the device or FIFO itself
+  Refuse,  // replacing it would put a regular file in its place
+  // As cp does: the bytes go to the device or FIFO itself; a name of one of
+  // the process's own descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
+  // is written into that descriptor where it stands, as standard output is.
+  WriteInto,
 };
 
 // Writes bytes to path through a temporary file beside it that replaces the

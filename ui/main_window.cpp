@@ -135,7 +135,8 @@ QString MainWindow::ToolButtonName(Tool tool) {
   return {};
 }
 
-MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget* parent)
+MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, const link::LineWatch& lineWatch,
+                       QWidget* parent)
     : QMainWindow(parent),
       services_(services),
       document_(services, QApplication::applicationDirPath()),
@@ -151,7 +152,7 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   insertion_ = std::make_unique<InsertionController>(host, centralWidget());
   scaling_ = std::make_unique<ScalingController>(host, centralWidget());
   scan_ = std::make_unique<ScanController>(host, blockTable);
-  machine_ = new MachineController(host, *this, *menuBar(), *statusBar());
+  machine_ = new MachineController(host, *this, *menuBar(), *statusBar(), lineWatch);
   FollowTheDialect();
   operationAreas_ = {
       {OperationId::SumCheck, [this] { scan_->RunSumCheck(); }},

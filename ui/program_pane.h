@@ -69,7 +69,6 @@ class ProgramPane : public QsciScintilla {
   // The marked lines follow the lines that edits add or remove. marks: the
   // kind of each line's mark, or none when all are Changed.
   void SetChangedLines(std::vector<long> lines, std::vector<LineMark> marks = {});
-  const std::vector<long>& ChangedLines() const { return changedLines_; }
   // The next (or previous) marked line after (before) the caret's, wrapping
   // round; -1 when none is marked.
   long NextChangedLine(bool forward) const;

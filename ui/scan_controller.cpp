@@ -7,6 +7,7 @@
 #include "core/operations/operation_catalogue.h"
 #include "core/stream/side_thread.h"
 #include "core/text/code_page.h"
+#include "core/text/number_text.h"
 #include "ui/operation_host.h"
 #include "ui/viewer_window.h"
 
@@ -30,9 +31,16 @@ std::vector<std::string> ScanController::Scan(std::string_view text) {
 }
 
 void ScanController::ShowMoves(const core::MoveTableReading& reading) {
-  const QString assumed = host_.ShowAssumedMode(reading.sawDistanceWord);
+  QString notice = host_.ShowAssumedMode(reading.sawDistanceWord);
+  // Lines with parameters, loops or calls are left out of the path, not guessed.
+  if (reading.unreadLines > 0) {
+    if (!notice.isEmpty()) notice += QStringLiteral(" · ");
+    notice += QStringLiteral("не прочитано строк: %1, первая — %2")
+                  .arg(QString::fromStdString(core::PlainDecimal(reading.unreadLines)),
+                       QString::fromStdString(core::PlainDecimal(reading.firstUnread + 1)));
+  }
   if (viewer_) {
-    viewer_->SetAssumedMode(assumed);
+    viewer_->SetReadingNotice(notice);
     viewer_->TableChanged();
   }
 }

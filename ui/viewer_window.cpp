@@ -539,8 +539,8 @@ void ViewerWindow::ShowBlockNumber() {
   blockNumberLabel_->adjustSize();
 }
 
-void ViewerWindow::SetAssumedMode(const QString& assumed) {
-  setWindowTitle(assumed.isEmpty() ? QStringLiteral("Проектор") : QStringLiteral("Проектор — ") + assumed);
+void ViewerWindow::SetReadingNotice(const QString& notice) {
+  setWindowTitle(notice.isEmpty() ? QStringLiteral("Проектор") : QStringLiteral("Проектор — ") + notice);
 }
 
 void ViewerWindow::TableChanged() {

@@ -67,9 +67,10 @@ class ViewerWindow : public QWidget {
   void ListedTextChanged();
   // The program the picture is of: its folder and name start the PNG dialog.
   void SetProgramPath(const QString& path);
-  // In which mode a program without G90/G91 is drawn, said in the title;
-  // empty for a program that sets its mode.
-  void SetAssumedMode(const QString& assumed);
+  // What the title says of how the path was read (the mode a program
+  // without G90/G91 is drawn in, the lines that could not be followed);
+  // empty for nothing to say.
+  void SetReadingNotice(const QString& notice);
 
   // How the whole path is shown under the replay.
   static QColor GuideColour(const QColor& colour, const QColor& background);

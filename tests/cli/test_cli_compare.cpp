@@ -105,4 +105,20 @@ TEST_F(CliCompare, AgreesWithDiffAndPatchOnGeneratedPairs) {
   }
 }
 
+// Programs whose lines are shared in the opposite order reach the work limit:
+// the tool says so, as the window does, and still lists the differences.
+TEST_F(CliCompare, ReachingTheWorkLimitIsSaid) {
+  std::string forward, backward;
+  for (int i = 0; i < 20000; ++i) {
+    forward += "X" + std::to_string(i) + "\n";
+    backward += "X" + std::to_string(19999 - i) + "\n";
+  }
+  const Outcome outcome = Run({"compare", File("a.nc", forward), File("b.nc", backward)});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "stankopis-cli: Программы почти не имеют общего: сравнение остановлено на пределе, дальше строки "
+            "показаны как различные.\n");
+  EXPECT_GE(ChangedLines(outcome.out).first, 19999);
+}
+
 }  // namespace

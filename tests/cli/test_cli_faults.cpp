@@ -32,13 +32,16 @@ class CliFaults : public CliTest {
     CliTest::TearDown();
   }
 
-  // Starts the tool with standard output on fd (a file of its own when -1)
+  static constexpr int kClosed = -2;
+  // Starts the tool with standard output on fd (a file of its own when -1, closed when kClosed)
   // and standard error to a file; every other open descriptor is inherited.
   pid_t Start(const std::vector<std::string>& arguments, int outFd = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (outFd >= 0)
+    if (outFd == kClosed)
+      posix_spawn_file_actions_addclose(&actions, 1);
+    else if (outFd >= 0)
       posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     else
       posix_spawn_file_actions_addopen(&actions, 1, (streams_ / "stdout").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -127,6 +130,43 @@ TEST_F(CliFaults, OutputToStandardOutputByNameIntoAPipe) {
   }
 }
 
+// A name of the tool's own standard output is written where that output
+// stands, as a plain standard output: after what the shell wrote into the
+// file, at its end when opened to append; closed, it fails alike. Both the
+// streamed run (one file) and the whole one (two) are held to it.
+TEST_F(CliFaults, OutputNamingStandardOutputIntoAFileWritesWhereItStands) {
+  const fs::path program = File("p.nc", "X+1\n"), other = File("q.nc", "Y+2\n"), shared = dir_ / "g";
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    for (const bool append : {false, true}) {
+      for (const bool streamed : {true, false}) {
+        SCOPED_TRACE(std::string(name) + (append ? " >>" : " >") + (streamed ? " streamed" : " whole"));
+        WriteAll(shared, "header\n");
+        const int fd = ::open(shared.c_str(), O_WRONLY | (append ? O_APPEND : 0));
+        ASSERT_GE(fd, 0);
+        if (!append) {
+          ASSERT_EQ(::lseek(fd, 0, SEEK_END), 7);
+        }
+        std::vector<std::string> arguments = {"plus", "-o", name, program};
+        if (!streamed) arguments.push_back(other);
+        const pid_t pid = Start(arguments, fd);
+        ::close(fd);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Err();
+        EXPECT_EQ(ReadAll(shared), streamed ? "header\nX1\r\n" : "header\nX1\r\nY2\r\n");
+      }
+    }
+    const pid_t pid = Start({"plus", "-o", name, program}, kClosed);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << name << ": " << Err();
+    EXPECT_NE(Err(), "") << name;
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"g", "p.nc", "q.nc"}));
+}
+
 // A run ended by a signal while it writes its result leaves the old file and
 // nothing beside it, and ends by that signal. The temporary file has no name
 // where the file system allows, so even SIGKILL leaves none; where it has
@@ -171,6 +211,38 @@ TEST_F(CliFaults, SignalDuringWriteLeavesNothing) {
   }
 }
 
+// Under nohup SIGHUP is ignored, and a run with a named temporary must go on
+// ignoring it rather than end and remove its file: told SIGHUP and then
+// SIGTERM, it ends by the second, leaving nothing.
+TEST_F(CliFaults, SighupUnderNohupIsStillIgnored) {
+  const fs::path program = File("p.nc", "X+1\n"), out = File("out.nc", "old");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t pid = -1;
+  {
+    const FaultsInTool faults(
+        {{"STANKOPIS_FAULT_STOP_WRITE_FD", std::to_string(ready[1])}, {"STANKOPIS_FAULT_NO_UNNAMED", "1"}});
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &before);
+    pid = Start({"plus", "-o", out, program});
+    ::sigaction(SIGHUP, &before, nullptr);
+  }
+  ::close(ready[1]);
+  ASSERT_GT(pid, 0);
+  char told = 0;
+  EXPECT_EQ(::read(ready[0], &told, 1), 1) << "the tool never wrote: " << Err();
+  ::close(ready[0]);
+  ::kill(pid, SIGHUP);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status << ": " << Err();
+  EXPECT_EQ(ReadAll(out), "old");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"out.nc", "p.nc"}));
+}
+
 // Memory running out on any thread of a streamed mode conversion (the
 // reading, the writing and the look-ahead threads all allocate) ends the run
 // with the named message and the target as it was, never in an abort. Every
@@ -206,6 +278,40 @@ TEST_F(CliFaults, MemoryRunningOutInAStreamedConversion) {
       }
     }
   }
+}
+
+// Neither --in-place nor a pipe on standard input holds the whole program:
+// they stream through the stages as a file into -o does, so runs that may
+// allocate no block over 4 MiB rewrite a 12 MiB program. A pipe into a mode
+// conversion, which reads its source twice, goes through a temporary file
+// and gives what the file gives.
+TEST_F(CliFaults, InPlaceAndPipesStreamWithoutHoldingTheProgram) {
+  std::string program;
+  for (int line = 0; program.size() < (std::size_t{12} << 20); ++line)
+    program += "N" + std::to_string(line) + "G1X+" + std::to_string(line % 977) + ".5Y-2\n";
+  const fs::path source = File("big.nc", program), copy = dir_ / "copy.nc", out = dir_ / "out.nc";
+  const Outcome whole = Run({"spaces,plus", source});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const auto piped = [&](const std::string& chain) {
+    const std::string line = "cat '" + source.string() + "' | '" STANKOPIS_CLI "' " + chain + " -o '" +
+                             out.string() + "' 2>'" + (streams_ / "stderr").string() + "'";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  {
+    const FaultsInTool faults({{"STANKOPIS_FAULT_NEW_ABOVE", std::to_string(4 << 20)}});
+    WriteAll(copy, program);
+    const Outcome inPlace = Run({"spaces,plus", "--in-place", copy});
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_TRUE(ReadAll(copy) == whole.out) << "--in-place";
+    EXPECT_EQ(piped("spaces,plus"), 0) << Err();
+    EXPECT_TRUE(ReadAll(out) == whole.out) << "a pipe";
+  }
+  const Outcome converted = Run({"plus,incremental", source});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(piped("plus,incremental"), 0) << Err();
+  EXPECT_TRUE(ReadAll(out) == converted.out) << "a pipe into a conversion";
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"big.nc", "copy.nc", "out.nc"}));
 }
 
 }  // namespace

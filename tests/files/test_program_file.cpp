@@ -318,17 +318,21 @@ TEST_F(ProgramFileTest, SpecialFilesAreRefusedOrWrittenInto) {
 // A save whose process is ended by a signal in the middle of writing leaves
 // the old file and nothing beside it: an unnamed temporary file even when
 // killed, a named one (where the file system has no unnamed files) when the
-// signal can be caught. The process still ends by that signal.
+// signal can be caught, the seventeenth of a process as the first. The
+// process still ends by that signal.
 TEST_F(ProgramFileTest, SaveEndedBySignalLeavesNothing) {
   const struct {
     int signal;
     bool named;
+    int earlierSaves = 0;  // before the one ended, in the same process
   } cases[] = {
-      {SIGKILL, false}, {SIGTERM, false}, {SIGINT, true}, {SIGTERM, true}, {SIGHUP, true},
+      {SIGKILL, false}, {SIGTERM, false}, {SIGINT, true},
+      {SIGTERM, true},  {SIGHUP, true},   {SIGTERM, true, 16},
   };
-  const std::string path = Path("keep.nc");
+  const std::string path = Path("keep.nc"), earlier = Path("earlier.nc");
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.named ? " named" : " unnamed"));
+    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.named ? " named" : " unnamed") + " after " +
+                 std::to_string(c.earlierSaves));
     Put(path, kOld);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -338,6 +342,7 @@ TEST_F(ProgramFileTest, SaveEndedBySignalLeavesNothing) {
       ::close(ready[0]);
       files::testing::ClearFaults();
       if (c.named) files::testing::RefuseUnnamedFiles();
+      for (int save = 0; save < c.earlierSaves; ++save) files::WriteProgramFile(earlier, "N1");
       files::testing::StopAtNextWrite(ready[1]);
       files::WriteProgramFile(path, std::string(100000, 'N'));
       ::_exit(99);
@@ -352,7 +357,10 @@ TEST_F(ProgramFileTest, SaveEndedBySignalLeavesNothing) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
     EXPECT_EQ(Slurp(path), kOld);
-    EXPECT_EQ(Listing(), std::vector<std::string>{"keep.nc"});
+    const std::vector<std::string> left = c.earlierSaves > 0
+                                              ? std::vector<std::string>{"earlier.nc", "keep.nc"}
+                                              : std::vector<std::string>{"keep.nc"};
+    EXPECT_EQ(Listing(), left);
   }
 }
 

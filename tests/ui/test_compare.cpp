@@ -62,7 +62,7 @@ class CompareTest : public QObject, public testing::EditorFixture {
   }
 
   void CheckMarks(ProgramPane* pane, const std::vector<long>& lines, const std::vector<LineMark>& marks) {
-    QCOMPARE(pane->ChangedLines(), lines);
+    QCOMPARE(testing::DrawnMarks(pane), lines);
     for (std::size_t i = 0; i < lines.size(); ++i)
       QCOMPARE(testing::DrawnMark(pane, lines[i]), std::optional<LineMark>(marks[i]));
     // The lines between are drawn without a mark.
@@ -141,12 +141,12 @@ class CompareTest : public QObject, public testing::EditorFixture {
     for (const char* name : {"ignoreBlockNumbers", "ignoreNumberFormat", "ignoreComments"})
       Item(name)->click();
     QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 0 (строк: слева 0, справа 0)"));
-    QVERIFY(SourcePane()->ChangedLines().empty());
-    QVERIFY(ResultPane()->ChangedLines().empty());
+    QVERIFY(testing::DrawnMarks(SourcePane()).empty());
+    QVERIFY(testing::DrawnMarks(ResultPane()).empty());
     // The machine's text, given as bytes, is read as a file is: LF ends the same as CR LF.
     form->CompareSourceWith("N1 G1 X10. (B)\nN2 Y5\nN3 M30\n", QStringLiteral("Сравнение со станком"));
     QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 1 (строк: слева 0, справа 1)"));
-    QCOMPARE(ResultPane()->ChangedLines(), std::vector<long>{2});
+    QCOMPARE(testing::DrawnMarks(ResultPane()), std::vector<long>{2});
     QCOMPARE(testing::FindControl<QLabel>(*form, "compareTitle")->text(),
              QStringLiteral("Сравнение со станком"));
     QCoreApplication::processEvents();
@@ -224,7 +224,7 @@ class CompareTest : public QObject, public testing::EditorFixture {
       QVERIFY(!Bar()->isVisible());
       QVERIFY(ResultPane()->IsEmpty());
       QVERIFY(!ResultPane()->isReadOnly());
-      QVERIFY(SourcePane()->ChangedLines().empty());
+      QVERIFY(testing::DrawnMarks(SourcePane()).empty());
       QCOMPARE(StatusLabel()->text(), QString());
       QVERIFY(services->messages.empty());
     }

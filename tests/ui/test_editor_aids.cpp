@@ -181,7 +181,7 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
     for (const Case& c : cases) {
       SourcePane()->SetUtf8(c.source);
       ToolButton(c.tool)->click();
-      QCOMPARE(ResultPane()->ChangedLines(), c.marked);
+      QCOMPARE(testing::DrawnMarks(ResultPane()), c.marked);
       QCOMPARE(ChangedLabel()->text(), QString::fromUtf8(c.label));
     }
 
@@ -190,12 +190,12 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
     services->AnswerInput(QStringLiteral("x"));
     services->AnswerInput(QStringLiteral("U"));
     ToolButton(Tool::SearchReplace)->click();
-    QCOMPARE(ResultPane()->ChangedLines(), (std::vector<long>{0, 1}));
+    QCOMPARE(testing::DrawnMarks(ResultPane()), (std::vector<long>{0, 1}));
     SourcePane()->SetUtf8("G0\r\nX100\r\nY200");
     ToolButton(Tool::Scaling)->click();
     testing::FindControl<QPushButton>(*Divisor(), "okButton")->click();
     QCOMPARE(ResultText(), QStringLiteral("G0\r\nX1\r\nY2"));
-    QCOMPARE(ResultPane()->ChangedLines(), (std::vector<long>{1, 2}));
+    QCOMPARE(testing::DrawnMarks(ResultPane()), (std::vector<long>{1, 2}));
     QCOMPARE(ChangedLabel()->text(), QStringLiteral("Изменено строк: 2 из 3"));
   }
 
@@ -235,7 +235,7 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
     testing::FindControl<QLineEdit>(*Insertion(), "beforeBox")->setText(QStringLiteral("M0"));
     testing::FindControl<QPushButton>(*Insertion(), "runButton")->click();
     QCOMPARE(ResultText(), QStringLiteral("G0\r\nN1 M0\r\nX1\r\nX1\r\nN3 M0\r\nM30"));
-    QCOMPARE(ResultPane()->ChangedLines(), (std::vector<long>{1, 4}));
+    QCOMPARE(testing::DrawnMarks(ResultPane()), (std::vector<long>{1, 4}));
     QCOMPARE(ChangedLabel()->text(), QStringLiteral("Изменено строк: 2 из 6"));
     for (int line = 0; line < 6; ++line)
       QCOMPARE(ResultPane()->markersAtLine(line) != 0, line == 1 || line == 4);
@@ -251,19 +251,19 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
 
     // Marks move with lines added or removed above them; a removed line takes its mark along.
     ResultPane()->insertAt(QStringLiteral("G90\r\n"), 0, 0);
-    QCOMPARE(ResultPane()->ChangedLines(), (std::vector<long>{2, 5}));
+    QCOMPARE(testing::DrawnMarks(ResultPane()), (std::vector<long>{2, 5}));
     ResultPane()->setSelection(1, 0, 3, 0);
     ResultPane()->removeSelectedText();
-    QCOMPARE(ResultPane()->ChangedLines(), (std::vector<long>{3}));
+    QCOMPARE(testing::DrawnMarks(ResultPane()), (std::vector<long>{3}));
     QCOMPARE(ResultPane()->text(1), QStringLiteral("X1\r\n"));
     ResultPane()->SetUtf8("G0\r\nN1 M0\r\nX1\r\nX1\r\nN3 M0\r\nM30");
-    QVERIFY(ResultPane()->ChangedLines().empty());
+    QVERIFY(testing::DrawnMarks(ResultPane()).empty());
     ResultPane()->SetChangedLines({1, 4});
 
     // The scan's listing adds no marks and leaves those there.
     services->AnswerMessage(MessageAnswer::Ok);
     ToolButton(Tool::SumCheck)->click();
-    QCOMPARE(ResultPane()->ChangedLines(), (std::vector<long>{1, 4}));
+    QCOMPARE(testing::DrawnMarks(ResultPane()), (std::vector<long>{1, 4}));
   }
 
   void listingStandsOnALineOfItsOwn() {

@@ -269,8 +269,11 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     }
     // Every line lost its plus sign or its zeros, so every line is marked.
     QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
-    QCOMPARE(ResultPane()->ChangedLines().size(),
-             static_cast<std::size_t>(std::count(program.begin(), program.end(), '\n')));
+    const auto lines = std::count(program.begin(), program.end(), '\n');
+    QCOMPARE(testing::FindControl<QLabel>(*form, "changedLinesLabel")->text(),
+             QStringLiteral("Изменено строк: %1 из %1").arg(lines));
+    QCOMPARE(testing::DrawnMarks(ResultPane()).size(),
+             static_cast<std::size_t>(ResultPane()->SendScintilla(QsciScintilla::SCI_LINESONSCREEN)));
     QCOMPARE(SourceBytes(), source);
   }
 

@@ -37,7 +37,7 @@ class ScreenshotTest : public QObject, public testing::EditorFixture {
     QVERIFY(LineCountLabel()->text().size() > QStringLiteral("Кол-во строк:").size());
     QCOMPARE(LineCountLabel()->width(), LineCountLabel()->sizeHint().width());
     ToolButton(Tool::RemoveZeros)->click();
-    QVERIFY(!ResultPane()->ChangedLines().empty());
+    QVERIFY(!testing::DrawnMarks(ResultPane()).empty());
     ResultPane()->setFocus();
     Action("findAction")->trigger();
     auto* box = testing::FindControl<QLineEdit>(*ResultPane(), "findBox");

@@ -10,6 +10,9 @@
 //                                     through operator new, and every later
 //                                     one that large, throws std::bad_alloc:
 //                                     memory running out, on any thread
+//   STANKOPIS_FAULT_NEW_ABOVE=BYTES   every allocation through operator new
+//                                     of more than BYTES throws std::bad_alloc:
+//                                     a tool that holds a whole large input fails
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,12 +64,19 @@ std::atomic<bool> stopped{false};
 
 std::atomic<long> largeAllocations{0};
 
+long Told(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::atol(value) : 0L;
+}
+
 long FailingFrom() {
-  static const long from = [] {
-    const char* value = std::getenv("STANKOPIS_FAULT_NEW_FROM");
-    return value != nullptr ? std::atol(value) : 0L;
-  }();
+  static const long from = Told("STANKOPIS_FAULT_NEW_FROM");
   return from;
+}
+
+long LargestAllowed() {
+  static const long largest = Told("STANKOPIS_FAULT_NEW_ABOVE");
+  return largest;
 }
 
 // Through malloc, so that the sanitizers still see every block, and freed by
@@ -75,6 +85,7 @@ void* Allocate(std::size_t size, std::size_t alignment) {
   constexpr std::size_t kLarge = std::size_t{64} << 10;
   if (size >= kLarge && FailingFrom() > 0 && largeAllocations.fetch_add(1) + 1 >= FailingFrom())
     throw std::bad_alloc();
+  if (LargestAllowed() > 0 && size > static_cast<std::size_t>(LargestAllowed())) throw std::bad_alloc();
   void* block = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
     block = std::malloc(size == 0 ? 1 : size);

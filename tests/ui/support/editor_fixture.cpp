@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <algorithm>
 
 #include "core/text/code_page.h"
 #include "ui/divisor_panel.h"
@@ -45,11 +46,21 @@ std::optional<LineMark> DrawnMark(ProgramPane* pane, long line) {
   return std::nullopt;
 }
 
+std::vector<long> DrawnMarks(ProgramPane* pane) {
+  using Sci = QsciScintillaBase;
+  std::vector<long> marked;
+  const long first = pane->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+  const long last = std::min(first + pane->SendScintilla(Sci::SCI_LINESONSCREEN), pane->LineCount());
+  for (long line = first; line < last; ++line)
+    if (DrawnMark(pane, line)) marked.push_back(line);
+  return marked;
+}
+
 EditorFixture::EditorFixture() = default;
 EditorFixture::~EditorFixture() = default;
 
-void EditorFixture::ShowEditor() {
-  CreateWindow();
+void EditorFixture::ShowEditor(const link::LineWatch& lineWatch) {
+  CreateWindow(lineWatch);
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }

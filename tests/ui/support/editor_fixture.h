@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/operations/coordinate_scan.h"
 #include "support/find_control.h"
@@ -38,10 +39,11 @@ struct WindowFixture {
   std::unique_ptr<core::BlockTable> table;
   std::unique_ptr<Window> form;
 
-  void CreateWindow() {
+  template <typename... More>
+  void CreateWindow(const More&... more) {
     services = std::make_unique<ScriptedServices>();
     table = std::make_unique<core::BlockTable>();
-    form = std::make_unique<Window>(*services, *table);
+    form = std::make_unique<Window>(*services, *table, more...);
   }
 
   // The window goes first, so calls made while it closes are counted too.
@@ -54,6 +56,8 @@ struct WindowFixture {
 // The kind of mark the pane's margin shows beside a line on screen, read from
 // the drawn pixels as the user sees them; nothing for a line without one.
 std::optional<LineMark> DrawnMark(ProgramPane* pane, long line);
+// The lines on screen that the margin shows marked, ascending.
+std::vector<long> DrawnMarks(ProgramPane* pane);
 
 // Whole files, for the programs a test opens and the files a save writes.
 QByteArray ReadAll(const QString& path);
@@ -64,7 +68,7 @@ struct EditorFixture : WindowFixture<MainWindow> {
   ~EditorFixture();
 
   // Last in init(): a failed check returns early.
-  void ShowEditor();
+  void ShowEditor(const link::LineWatch& lineWatch = {});
   // In cleanup(): closes the window (answering its exit question), and
   // fails on scripted answers left over and on any modal window that
   // slipped past the services.
