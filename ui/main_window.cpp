@@ -134,7 +134,8 @@ QString MainWindow::ToolButtonName(Tool tool) {
   return {};
 }
 
-MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget* parent)
+MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, const link::LineWatch& lineWatch,
+                       QWidget* parent)
     : QMainWindow(parent),
       services_(services),
       document_(services, QApplication::applicationDirPath()),
@@ -150,7 +151,7 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, QWidget
   insertion_ = std::make_unique<InsertionController>(host, centralWidget());
   scaling_ = std::make_unique<ScalingController>(host, centralWidget());
   scan_ = std::make_unique<ScanController>(host, blockTable);
-  machine_ = new MachineController(host, *this, *menuBar(), *statusBar());
+  machine_ = new MachineController(host, *this, *menuBar(), *statusBar(), lineWatch);
   FollowTheDialect();
   operationAreas_ = {
       {OperationId::SumCheck, [this] { scan_->RunSumCheck(); }},
@@ -309,9 +310,9 @@ core::InComments MainWindow::OperationComments() {
 // The status line says how a program without G90/G91 is read, and the
 // viewer draws under the profile as it now stands.
 void MainWindow::FollowTheDialect() {
-  modeWords_ = new ModeWordWatch([this] { return SourceUtf8(); }, this);
-  connect(sourcePane_, &ProgramPane::textChanged, modeWords_,
-          [this] { modeWords_->Restart(document_.IsOpened()); });
+  modeWords_ =
+      new ModeWordWatch([this] { return SourceUtf8(); }, [this] { return document_.IsOpened(); }, this);
+  connect(sourcePane_, &ProgramPane::textChanged, modeWords_, &ModeWordWatch::Restart);
   connect(modeWords_, &ModeWordWatch::found, machine_, &MachineController::ShowAssumedMode);
   connect(machine_, &MachineController::profileChanged, this, [this] { scan_->ReadAgain(); });
 }

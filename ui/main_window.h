@@ -60,7 +60,9 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   Q_OBJECT
 
  public:
-  MainWindow(Services& services, core::BlockTable& blockTable, QWidget* parent = nullptr);
+  // The line watch is how the machine menu's sends watch for a held line.
+  MainWindow(Services& services, core::BlockTable& blockTable, const link::LineWatch& lineWatch = {},
+             QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // The objectName of a tool's button.
