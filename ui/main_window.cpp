@@ -318,9 +318,9 @@ core::InComments MainWindow::OperationComments() {
 // The status line says how a program without G90/G91 is read, and the
 // viewer draws under the profile as it now stands.
 void MainWindow::FollowTheDialect() {
-  modeWords_ = new ModeWordWatch([this] { return SourceUtf8(); }, this);
-  connect(sourcePane_, &ProgramPane::textChanged, modeWords_,
-          [this] { modeWords_->Restart(document_.IsOpened()); });
+  modeWords_ =
+      new ModeWordWatch([this] { return SourceUtf8(); }, [this] { return document_.IsOpened(); }, this);
+  connect(sourcePane_, &ProgramPane::textChanged, modeWords_, &ModeWordWatch::Restart);
   connect(modeWords_, &ModeWordWatch::found, machine_, &MachineController::ShowAssumedMode);
   connect(machine_, &MachineController::profileChanged, this, [this] { scan_->ReadAgain(); });
 }
