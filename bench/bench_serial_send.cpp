@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
   machine.join();
   std::printf("blocks %d, bytes %lld, %.2f s, %.1f MB/s\n", blocks, received.load(), seconds,
               static_cast<double>(received.load()) / seconds / 1e6);
-  std::printf("status: %s\n", window.Machine().StatusText().toUtf8().constData());
+  std::printf("status: %s\n",
+              window.findChild<QLabel*>(QStringLiteral("machineStatus"))->text().toUtf8().constData());
   std::printf("peak memory: %.1f MB after opening, %.1f MB after sending\n", openedKiB / 1024.0,
               PeakKiB() / 1024.0);
   std::printf("resident: %.1f MB before the send, at most %.1f MB during it\n", residentBefore,

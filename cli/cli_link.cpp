@@ -1,10 +1,14 @@
 #include "cli/cli_link.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <charconv>
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -13,6 +17,7 @@
 #include "cli/command_line.h"
 #include "core/link/restart_block.h"
 #include "core/link/serial_shaping.h"
+#include "core/moves/program_statistics.h"
 #include "core/text/code_page.h"
 #include "files/program_file.h"
 #include "link/machine_port.h"
@@ -76,7 +81,10 @@ const LinkOption kLinkOptions[] = {
      kSend},
     {{"--force", "", "передать, даже если проверка нашла непередаваемые символы или ненулевые суммы"}, kSend},
     {{"--output", "ВЫХОД", "записать принятое в файл ВЫХОД (через временный файл)", false, "-o"}, kReceive},
-    {{"--timeout", "СЕКУНДЫ", "сколько секунд тишины ждать станка"}, kSend | kReceive},
+    {{"--timeout", "СЕКУНДЫ",
+      "сколько секунд ждать станка, что держит линию (send) или молчит с начала или после начала программы "
+      "(receive)"},
+     kSend | kReceive},
 };
 
 unsigned CommandBit(std::string_view command) {
@@ -195,6 +203,68 @@ class ProgressLine {
   bool dirty_ = false;
 };
 
+volatile std::sig_atomic_t caughtSignal = 0;
+
+extern "C" void CatchEndingSignal(int signal) { caughtSignal = signal; }
+
+// SIGINT, SIGTERM and SIGHUP while a transfer runs end it as a stop would:
+// the port is let go (Qt's lock file in /run/lock with it) and what came is
+// written; then the process ends by the signal, as its caller expects. A
+// signal ignored (SIGHUP under nohup) stays ignored.
+class EndingSignals {
+ public:
+  explicit EndingSignals(std::function<void()> stop) : stop_(std::move(stop)) {
+    caughtSignal = 0;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      ::sigaction(kSignals[i], nullptr, &previous_[i]);
+      if ((previous_[i].sa_flags & SA_SIGINFO) == 0 && previous_[i].sa_handler == SIG_IGN) continue;
+      struct sigaction catching {};
+      catching.sa_handler = CatchEndingSignal;
+      ::sigemptyset(&catching.sa_mask);
+      catching.sa_flags = SA_RESTART;
+      ::sigaction(kSignals[i], &catching, nullptr);
+    }
+    // The handler only notes the signal; the loop looks for it.
+    watch_.setInterval(50);
+    QObject::connect(&watch_, &QTimer::timeout, [this] {
+      if (caughtSignal == 0 || stopped_) return;
+      stopped_ = true;
+      stop_();
+    });
+    watch_.start();
+  }
+  EndingSignals(const EndingSignals&) = delete;
+  EndingSignals& operator=(const EndingSignals&) = delete;
+  ~EndingSignals() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+
+  // Ends the process by the signal caught, if one was.
+  void EndByTheSignal() const {
+    const int signal = caughtSignal;
+    if (signal == 0) return;
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+  }
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  std::function<void()> stop_;
+  struct sigaction previous_[std::size(kSignals)]{};
+  QTimer watch_;
+  bool stopped_ = false;
+};
+
+// Said once when a hold begins: a send must not wait in silence, whoever reads stderr.
+std::string HeldNotice(int limitSeconds) {
+  return "станок держит линию (XOFF или не принимает данные): ждём не дольше " +
+         std::to_string(limitSeconds) + " с";
+}
+
 int Send(const LinkOptions& options, core::MachineProfile profile) {
   const files::ReadResult read = files::ReadProgramFile(options.file);
   if (read.failure) {
@@ -223,33 +293,64 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
     }
   }
   link::SerialSender sender;
+  sender.SetMachiningTimes(
+      core::ReadTimeByLine(text, profile.dialect, core::RatesOf(core::Bounded(profile))));
   ProgressLine progress;
   QEventLoop loop;
   link::SendOutcome outcome = link::SendOutcome::Failed;
+  int heldMinutes = 0;
   QObject::connect(&sender, &link::SerialSender::progressed, [&] {
     progress.Show(sender.IsHeld()            ? link::kHeldText
                   : sender.IsWaitingForDc1() ? link::kWaitingDc1Text
                                              : link::SendProgressText(sender.Progress()));
   });
   QObject::connect(&sender, &link::SerialSender::heldChanged, [&](bool held) {
+    if (held) {
+      progress.End();
+      Complain({}, HeldNotice(profile.receiveSilenceSeconds));
+      heldMinutes = 0;
+    }
     progress.Show(held ? link::kHeldText : link::SendProgressText(sender.Progress()));
+  });
+  QObject::connect(&sender, &link::SerialSender::heldLong, [&] {
+    progress.End();
+    Complain({}, "станок держит линию уже " + std::to_string(++heldMinutes) + " мин");
   });
   QObject::connect(&sender, &link::SerialSender::finished, [&](link::SendOutcome o) {
     outcome = o;
     loop.quit();
   });
-  if (!sender.Start(QString::fromStdString(options.port), profile, text, firstLine, restart)) {
-    Complain({}, sender.FailureText().toStdString());
+  const EndingSignals endingSignals([&] { sender.Cancel(); });
+  if (!sender.Start(QString::fromStdString(options.port), profile, text, firstLine, restart,
+                    core::Bounded(profile).receiveSilenceSeconds)) {
+    Complain({}, sender.EndText().toStdString());
     return 1;
   }
   if (sender.IsRunning()) loop.exec();
   progress.End();
-  if (outcome != link::SendOutcome::Sent) {
-    Complain({}, sender.FailureText().toStdString());
+  Complain({}, sender.EndText().toStdString());
+  endingSignals.EndByTheSignal();
+  return outcome == link::SendOutcome::Sent ? 0 : 1;
+}
+
+// What came is kept even when the receive was cut short.
+int WriteReceived(const LinkOptions& options, const link::SerialReceiver& receiver,
+                  link::ReceiveOutcome outcome) {
+  if (options.output.empty()) {
+    if (const int error = WriteAll(STDOUT_FILENO, receiver.Program())) {
+      Complain({}, StandardOutputError(error));
+      return 1;
+    }
+  } else if (const auto failure =
+                 files::WriteFileBytes(options.output, receiver.Program(), files::SpecialTarget::WriteInto)) {
+    Complain({}, options.output + ": " + failure.description);
     return 1;
   }
-  Complain({}, link::SentText(sender.Progress().linesTotal).toStdString());
-  return 0;
+  if (outcome == link::ReceiveOutcome::Complete) return 0;
+  std::string message = link::kIncompleteMark.toStdString();
+  if (!receiver.FailureText().isEmpty()) message = receiver.FailureText().toStdString() + " " + message;
+  Complain({}, message);
+  return 1;
 }
 
 int Receive(const LinkOptions& options, const core::MachineProfile& profile) {
@@ -270,6 +371,7 @@ int Receive(const LinkOptions& options, const core::MachineProfile& profile) {
     outcome = o;
     loop.quit();
   });
+  const EndingSignals endingSignals([&] { receiver.Stop(); });
   if (!receiver.Start(QString::fromStdString(options.port), profile)) {
     Complain({}, receiver.FailureText().toStdString());
     return 1;
@@ -277,22 +379,17 @@ int Receive(const LinkOptions& options, const core::MachineProfile& profile) {
   progress.Show(QStringLiteral("Ждём программу от станка…"));
   loop.exec();
   progress.End();
-  // What came is kept even when the receive was cut short.
-  if (options.output.empty()) {
-    if (const int error = WriteAll(STDOUT_FILENO, receiver.Program())) {
-      Complain({}, StandardOutputError(error));
-      return 1;
-    }
-  } else if (const auto failure =
-                 files::WriteFileBytes(options.output, receiver.Program(), files::SpecialTarget::WriteInto)) {
-    Complain({}, options.output + ": " + failure.description);
+  if (receiver.Program().empty()) {
+    // Nothing of a program came: an -o file stays as it was.
+    Complain({}, receiver.FailureText().isEmpty()
+                     ? std::string("программа не принята: станок ничего не передал")
+                     : receiver.FailureText().toStdString());
+    endingSignals.EndByTheSignal();
     return 1;
   }
-  if (outcome == link::ReceiveOutcome::Complete) return 0;
-  std::string message = link::kIncompleteMark.toStdString();
-  if (!receiver.FailureText().isEmpty()) message = receiver.FailureText().toStdString() + " " + message;
-  Complain({}, message);
-  return 1;
+  const int status = WriteReceived(options, receiver, outcome);
+  endingSignals.EndByTheSignal();
+  return status;
 }
 
 int ListPorts() {

@@ -4,28 +4,31 @@
 
 namespace stankopis::link {
 
-SerialReceiver::SerialReceiver(QObject* parent) : QObject(parent), port_(new QSerialPort(this)) {
+SerialReceiver::SerialReceiver(QObject* parent)
+    : QObject(parent), port_(new QSerialPort(this)), loss_(new PortLossWatch(*port_)) {
   connect(port_, &QSerialPort::readyRead, this, &SerialReceiver::Read);
-  connect(port_, &QSerialPort::errorOccurred, this, &SerialReceiver::PortFailed);
-  // A hang-up is not always reported while nothing is read: look for it.
-  watch_.setInterval(200);
-  connect(&watch_, &QTimer::timeout, this, [this] { PortFailed(QSerialPort::ResourceError); });
+  connect(loss_, &PortLossWatch::lost, this, [this] {
+    if (!running_) return;
+    failure_ = QStringLiteral("Связь со станком прервана: принято байт %1").arg(received_);
+    Finish(ReceiveOutcome::Incomplete);
+  });
   silence_.setSingleShot(true);
-  // After the silence a program that opened with "%" and never closed is cut short.
-  connect(&silence_, &QTimer::timeout, this,
-          [this] { Finish(filter_.Open() ? ReceiveOutcome::Incomplete : ReceiveOutcome::Complete); });
+  connect(&silence_, &QTimer::timeout, this, &SerialReceiver::SilenceEnded);
 }
 
-bool SerialReceiver::Start(const QString& path, const core::MachineProfile& given) {
+bool SerialReceiver::Start(const QString& path, const core::MachineProfile& given, FirstByteWait firstByte) {
   const core::MachineProfile profile = core::Bounded(given);
   failure_.clear();
   if (OpenMachinePort(*port_, path, profile, false, failure_) != OpenFailure::None) return false;
   filter_ = core::ReceiveFilter(profile.dataBits == 7);
   program_.clear();
   received_ = 0;
-  silence_.setInterval(profile.receiveSilenceSeconds * 1000);
+  silenceSeconds_ = profile.receiveSilenceSeconds;
+  silence_.setInterval(silenceSeconds_ * 1000);
   running_ = true;
-  watch_.start();
+  loss_->Start();
+  // A line that stays silent from the start is no machine sending.
+  if (firstByte == FirstByteWait::WithinTimeOut) silence_.start();
   return true;
 }
 
@@ -38,18 +41,23 @@ void SerialReceiver::Read() {
     Finish(ReceiveOutcome::Complete);
     return;
   }
-  if (filter_.Started()) silence_.start();
+  if (filter_.Started()) {
+    silence_.start();
+  } else if (received_ > 0) {
+    silence_.stop();
+  }
   emit progressed();
 }
 
-void SerialReceiver::PortFailed(QSerialPort::SerialPortError error) {
-  if (!running_ || error != QSerialPort::ResourceError || !IsPortGone(*port_)) return;
-  failure_ = QStringLiteral("Связь со станком прервана: принято байт %1").arg(received_);
-  running_ = false;
-  finishing_ = true;
-  port_->close();
-  QMetaObject::invokeMethod(
-      this, [this] { Finish(ReceiveOutcome::Incomplete); }, Qt::QueuedConnection);
+void SerialReceiver::SilenceEnded() {
+  if (!running_) return;
+  if (received_ == 0) {
+    failure_ = QStringLiteral("Станок ничего не передал за %1 с").arg(silenceSeconds_);
+    Finish(ReceiveOutcome::Incomplete);
+    return;
+  }
+  // A program that opened with "%" and never closed is cut short.
+  Finish(filter_.Open() ? ReceiveOutcome::Incomplete : ReceiveOutcome::Complete);
 }
 
 void SerialReceiver::Stop() {
@@ -58,9 +66,8 @@ void SerialReceiver::Stop() {
 
 void SerialReceiver::Finish(ReceiveOutcome outcome) {
   running_ = false;
-  finishing_ = false;
   silence_.stop();
-  watch_.stop();
+  loss_->Stop();
   port_->close();
   emit progressed();
   emit finished(outcome);

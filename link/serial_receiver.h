@@ -1,7 +1,9 @@
 #pragma once
-// Receiving a program from a machine: waits for its first byte, then takes
-// bytes until the program's end mark, the profile's silence time-out, a stop
-// or a port failure, keeping whatever came.
+// Receiving a program from a machine: waits for the first byte (for the
+// profile's time-out, or until stopped), then takes bytes until the program's end mark, the time-out's
+// silence after the program began, a stop or a port failure, keeping
+// whatever came. A leader (NULs, line ends) before the program only says
+// the machine is there: the silence counts from the program's first character.
 
 #include <QObject>
 #include <QSerialPort>
@@ -14,7 +16,14 @@
 
 namespace stankopis::link {
 
+class PortLossWatch;
+
 enum class ReceiveOutcome { Complete, Incomplete };
+
+// Whether the time-out bounds the wait for the machine's first byte too: a
+// batch run must end by itself; a user at the window has "Стоп" and may
+// still have to walk to the machine.
+enum class FirstByteWait { WithinTimeOut, UntilStopped };
 
 inline const QString kIncompleteMark = QStringLiteral("(принято не полностью)");
 
@@ -25,18 +34,18 @@ class SerialReceiver : public QObject {
   explicit SerialReceiver(QObject* parent = nullptr);
 
   // False with FailureText() when the port would not open.
-  bool Start(const QString& path, const core::MachineProfile& profile);
+  bool Start(const QString& path, const core::MachineProfile& profile,
+             FirstByteWait firstByte = FirstByteWait::WithinTimeOut);
   // Ends the receive and keeps what came, as incomplete.
   void Stop();
 
   // Until finished is emitted, a failed receive included.
-  bool IsRunning() const { return running_ || finishing_; }
+  bool IsRunning() const { return running_; }
   // Windows-1251 bytes as the machine sent them, filtered.
   const std::string& Program() const { return program_; }
   std::int64_t BytesReceived() const { return received_; }
   // Why a receive ended incomplete; empty after a stop.
   QString FailureText() const { return failure_; }
-  const QSerialPort& Port() const { return *port_; }
 
  signals:
   void progressed();
@@ -44,17 +53,17 @@ class SerialReceiver : public QObject {
 
  private:
   void Read();
-  void PortFailed(QSerialPort::SerialPortError error);
+  void SilenceEnded();
   void Finish(ReceiveOutcome outcome);
 
   QSerialPort* port_;
+  PortLossWatch* loss_;
   QTimer silence_;
-  QTimer watch_;
   core::ReceiveFilter filter_{true};
   std::string program_;
   std::int64_t received_ = 0;
+  int silenceSeconds_ = 0;
   bool running_ = false;
-  bool finishing_ = false;  // failed, its finished still to come
   QString failure_;
 };
 

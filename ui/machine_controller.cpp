@@ -12,6 +12,7 @@
 
 #include "core/link/restart_block.h"
 #include "core/link/serial_shaping.h"
+#include "core/moves/program_statistics.h"
 #include "link/profile_store.h"
 #include "link/serial_receiver.h"
 #include "link/serial_sender.h"
@@ -30,8 +31,8 @@ QString FromUtf8(std::string_view text) {
 }  // namespace
 
 MachineController::MachineController(OperationHost& host, MachineHost& machineHost, QMenuBar& menuBar,
-                                     QStatusBar& statusBar)
-    : QObject(&host.HostWindow()), host_(host), machineHost_(machineHost) {
+                                     QStatusBar& statusBar, const link::LineWatch& lineWatch)
+    : QObject(&host.HostWindow()), host_(host), machineHost_(machineHost), lineWatch_(lineWatch) {
   QMenu* menu = menuBar.addMenu(kTitle);
   menu->setObjectName(QStringLiteral("machineMenu"));
   const auto add = [&](const char* name, const QString& caption, void (MachineController::*slot)()) {
@@ -57,10 +58,15 @@ MachineController::MachineController(OperationHost& host, MachineHost& machineHo
   stopButton_->setObjectName(QStringLiteral("machineStopButton"));
   stopButton_->hide();
   connect(stopButton_, &QPushButton::clicked, this, &MachineController::Stop);
+  sendOnButton_ = new QPushButton(&statusBar);
+  sendOnButton_->setObjectName(QStringLiteral("machineSendOnButton"));
+  sendOnButton_->hide();
+  connect(sendOnButton_, &QPushButton::clicked, this, &MachineController::SendOnFromWhereItEnded);
   assumedMode_ = new QLabel(&statusBar);
   assumedMode_->setObjectName(QStringLiteral("assumedModeLabel"));
   statusBar.addWidget(status_, 1);
   statusBar.addWidget(assumedMode_);
+  statusBar.addPermanentWidget(sendOnButton_);
   statusBar.addPermanentWidget(stopButton_);
   LoadCurrentProfile();
 }
@@ -102,16 +108,19 @@ bool MachineController::IsBusy() const {
   return (sender_ && sender_->IsRunning()) || (receiver_ && receiver_->IsRunning());
 }
 
-MachineProfilesDialog* MachineController::ProfilesDialog() const { return dialog_; }
-
-QString MachineController::StatusText() const { return status_->text(); }
-
 QString MachineController::PortPath() const { return QString::fromStdString(profile_.port); }
 
 void MachineController::ShowStatus(const QString& text, bool stoppable, const QString& stopCaption) {
   status_->setText(text);
   if (!stopCaption.isEmpty()) stopButton_->setText(stopCaption);
   stopButton_->setVisible(stoppable);
+  sendOnButton_->hide();
+}
+
+void MachineController::OfferToSendOn(std::int64_t fromLine) {
+  sendOnFrom_ = fromLine;
+  sendOnButton_->setText(QStringLiteral("Передать с кадра %1").arg(fromLine));
+  sendOnButton_->show();
 }
 
 bool MachineController::RefusedNow() {
@@ -152,23 +161,37 @@ void MachineController::SendFromLine() {
   if (RefusedNow() || !TakeProgram()) return;
   // Whichever way this ends short of a running send.
   const auto release = qScopeGuard([this] { ReleaseUnlessSending(); });
-  const std::string_view program = *program_;
   Services& services = host_.HostServices();
   const std::optional<QString> entry = services.Input(
       QStringLiteral("С какого кадра передать? Номер строки или N-номер (например 120 или N120):"),
       QStringLiteral("Передать с кадра"), {}, QPoint(2000, 2000));
   if (!entry) return;
-  const core::RestartLine found = core::FindRestartLine(program, entry->toStdString());
+  const core::RestartLine found = core::FindRestartLine(*program_, entry->toStdString());
   if (found.line < 0) {
     services.Message(FromUtf8(found.problem), kTitle, MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
-  const std::int64_t line = found.line;
-  const core::RestartPoint point = core::BuildRestart(program, line, profile_.dialect);
+  SendFrom(found.line);
+}
+
+void MachineController::SendOnFromWhereItEnded() {
+  if (RefusedNow() || !TakeProgram()) return;
+  const auto release = qScopeGuard([this] { ReleaseUnlessSending(); });
+  // The program may have been edited since: the line is looked up as typed.
+  const core::RestartLine found = core::FindRestartLine(*program_, std::to_string(sendOnFrom_));
+  if (found.line < 0) {
+    host_.HostServices().Message(FromUtf8(found.problem), kTitle, MessageIcon::Warning, MessageButtons::Ok);
+    return;
+  }
+  SendFrom(found.line);
+}
+
+void MachineController::SendFrom(std::int64_t line) {
+  const core::RestartPoint point = core::BuildRestart(*program_, line, profile_.dialect);
   const QString question =
       FromUtf8(core::RestartMessage(point)).replace(QStringLiteral("\r\n"), QStringLiteral("\r")) +
       QStringLiteral("\r\rПередать?");
-  if (services.Message(question, kTitle, MessageIcon::Question, MessageButtons::YesNo, 1) !=
+  if (host_.HostServices().Message(question, kTitle, MessageIcon::Question, MessageButtons::YesNo, 1) !=
       MessageAnswer::Yes)
     return;
   StartSend(line, point.block);
@@ -183,15 +206,15 @@ void MachineController::StartSend(std::int64_t firstLine, std::string restart) {
                          MessageIcon::Warning, MessageButtons::YesNo, 2) != MessageAnswer::Yes)
       return;
   }
-  sender_ = std::make_unique<link::SerialSender>();
-  sender_->SetHoldTimes(heldAfterMs_, heldLongMs_);
+  sender_ = std::make_unique<link::SerialSender>(lineWatch_);
+  sender_->SetMachiningTimes(
+      core::ReadTimeByLine(*program_, profile_.dialect, core::RatesOf(core::Bounded(profile_))));
   connect(sender_.get(), &link::SerialSender::progressed, this, &MachineController::ShowSendProgress);
   connect(sender_.get(), &link::SerialSender::heldChanged, this, &MachineController::ShowSendProgress);
   connect(sender_.get(), &link::SerialSender::heldLong, this, &MachineController::AskOnLongHold);
-  connect(sender_.get(), &link::SerialSender::finished, this,
-          [this](link::SendOutcome outcome) { SendFinished(static_cast<int>(outcome)); });
+  connect(sender_.get(), &link::SerialSender::finished, this, &MachineController::SendFinished);
   if (!sender_->Start(PortPath(), profile_, *program_, firstLine, std::move(restart))) {
-    const QString failure = sender_->FailureText();
+    const QString failure = sender_->EndText();
     ShowStatus(failure, false);
     services.Message(failure, kTitle, MessageIcon::Warning, MessageButtons::Ok);
     return;
@@ -223,28 +246,17 @@ void MachineController::AskOnLongHold() {
   if (answer == MessageAnswer::No && sender_ && sender_->IsRunning()) sender_->Cancel();
 }
 
-void MachineController::SendFinished(int outcome) {
+void MachineController::SendFinished(link::SendOutcome outcome) {
   ReleaseUnlessSending();
   host_.Strip().Finish(true);
   host_.ShowStrip();
   const link::SendProgress progress = sender_->Progress();
-  switch (static_cast<link::SendOutcome>(outcome)) {
-    case link::SendOutcome::Sent:
-      ShowStatus(link::SentText(progress.linesTotal), false);
-      break;
-    case link::SendOutcome::Cancelled:
-      ShowStatus(QStringLiteral("Передача прервана после кадра %1 из %2")
-                     .arg(progress.linesPassed)
-                     .arg(progress.linesTotal),
-                 false);
-      break;
-    case link::SendOutcome::Failed: {
-      const QString failure = sender_->FailureText();
-      ShowStatus(failure, false);
-      host_.HostServices().Message(failure, kTitle, MessageIcon::Warning, MessageButtons::Ok);
-      break;
-    }
-  }
+  ShowStatus(sender_->EndText(), false);
+  if (outcome == link::SendOutcome::Sent) return;
+  const std::int64_t last = link::LastLineReceived(progress);
+  if (last > 0 && last < progress.firstLine + progress.linesTotal) OfferToSendOn(last + 1);
+  if (outcome != link::SendOutcome::Cancelled)
+    host_.HostServices().Message(sender_->EndText(), kTitle, MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void MachineController::Receive() { StartReceive(ReceiveUse::Open); }
@@ -264,9 +276,8 @@ void MachineController::StartReceive(ReceiveUse use) {
     if (receiver_->IsRunning())
       ShowStatus(QStringLiteral("Приём со станка · принято байт: %1").arg(receiver_->BytesReceived()), true);
   });
-  connect(receiver_.get(), &link::SerialReceiver::finished, this,
-          [this](link::ReceiveOutcome outcome) { ReceiveFinished(static_cast<int>(outcome)); });
-  if (!receiver_->Start(PortPath(), profile_)) {
+  connect(receiver_.get(), &link::SerialReceiver::finished, this, &MachineController::ReceiveFinished);
+  if (!receiver_->Start(PortPath(), profile_, link::FirstByteWait::UntilStopped)) {
     const QString failure = receiver_->FailureText();
     ShowStatus(failure, false);
     host_.HostServices().Message(failure, kTitle, MessageIcon::Warning, MessageButtons::Ok);
@@ -275,8 +286,8 @@ void MachineController::StartReceive(ReceiveUse use) {
   ShowStatus(QStringLiteral("Ждём программу от станка…"), true, QStringLiteral("Стоп"));
 }
 
-void MachineController::ReceiveFinished(int outcome) {
-  const bool complete = static_cast<link::ReceiveOutcome>(outcome) == link::ReceiveOutcome::Complete;
+void MachineController::ReceiveFinished(link::ReceiveOutcome outcome) {
+  const bool complete = outcome == link::ReceiveOutcome::Complete;
   const std::string& program = receiver_->Program();
   QString status = QStringLiteral("Принято байт: %1").arg(receiver_->BytesReceived());
   if (!complete) status += QLatin1Char(' ') + link::kIncompleteMark;

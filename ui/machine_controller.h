@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/link/machine_profile.h"
+#include "link/line_watch.h"
 #include "ui/operation_host.h"
 
 class QLabel;
@@ -25,6 +26,8 @@ class QStatusBar;
 namespace stankopis::link {
 class SerialReceiver;
 class SerialSender;
+enum class ReceiveOutcome;
+enum class SendOutcome;
 }  // namespace stankopis::link
 
 namespace stankopis::ui {
@@ -62,7 +65,9 @@ class MachineController : public QObject {
   Q_OBJECT
 
  public:
-  MachineController(OperationHost& host, MachineHost& machineHost, QMenuBar& menuBar, QStatusBar& statusBar);
+  // The line watch is how sends watch for a held line.
+  MachineController(OperationHost& host, MachineHost& machineHost, QMenuBar& menuBar, QStatusBar& statusBar,
+                    const link::LineWatch& lineWatch = {});
   ~MachineController() override;
 
   void Send();
@@ -86,17 +91,9 @@ class MachineController : public QObject {
   // "Нет G90/G91: читается как G91 (Станок 1)", or empty for a program that
   // sets its mode.
   QString AssumedMode(bool sawDistanceWord) const;
-  // How long the port may take nothing before a send counts as held, and
-  // held before the user is asked to wait on; tests make them short.
-  void SetHoldTimes(int heldAfterMs, int heldLongMs) {
-    heldAfterMs_ = heldAfterMs;
-    heldLongMs_ = heldLongMs;
-  }
 
   bool IsBusy() const;
   const core::MachineProfile& CurrentProfile() const { return profile_; }
-  QString StatusText() const;
-  MachineProfilesDialog* ProfilesDialog() const;
 
  signals:
   // The current profile was saved again or another was chosen: what is read
@@ -111,13 +108,20 @@ class MachineController : public QObject {
   bool TakeProgram();
   // Lets the program go and unlocks the source unless a send reads it.
   void ReleaseUnlessSending();
+  // From the line (from 0) with its restart block, after the user saw where
+  // the tool must stand.
+  void SendFrom(std::int64_t line);
+  // "Передать с кадра K+1" after a send that ended short.
+  void SendOnFromWhereItEnded();
   void StartSend(std::int64_t firstLine, std::string restart);
   void StartReceive(ReceiveUse use);
   void ShowSendProgress();
   void AskOnLongHold();
-  void SendFinished(int outcome);
-  void ReceiveFinished(int outcome);
+  void SendFinished(link::SendOutcome outcome);
+  void ReceiveFinished(link::ReceiveOutcome outcome);
+  // Hides the offer to send on unless the text is a send's end that offers it.
   void ShowStatus(const QString& text, bool stoppable, const QString& stopCaption = {});
+  void OfferToSendOn(std::int64_t fromLine);
   QString PortPath() const;
 
   OperationHost& host_;
@@ -126,12 +130,14 @@ class MachineController : public QObject {
   QLabel* assumedMode_;
   std::optional<bool> sawDistanceWord_;
   QPushButton* stopButton_;
+  QPushButton* sendOnButton_;
+  std::int64_t sendOnFrom_ = 0;  // the line (from 1) the offer sends from
   // What the send reads, from before it starts to its end; outlives the sender.
   SourceText program_;
   std::unique_ptr<link::SerialSender> sender_;
   std::unique_ptr<link::SerialReceiver> receiver_;
   ReceiveUse receiveUse_ = ReceiveUse::Open;
-  int heldAfterMs_ = 1000, heldLongMs_ = 60000;
+  link::LineWatch lineWatch_;
   bool askingOnHold_ = false;
   core::MachineProfile profile_;
   QPointer<MachineProfilesDialog> dialog_;

@@ -43,9 +43,10 @@ inline void WriteAll(const fs::path& path, std::string_view bytes) {
 // The streams go through files in a folder of their own, so a test's folder
 // holds only what the tool wrote and a full pipe cannot stall the tool.
 // whileRunning, when given, is called until the tool has ended (told
-// whether it has), and must not spin: it waits a little each time.
+// whether it has), and must not spin: it waits a little each time; child,
+// when given, is told the tool's process id first.
 inline Outcome RunCli(const std::vector<std::string>& arguments, std::string_view input = {},
-                      const std::function<void(bool exited)>& whileRunning = {}) {
+                      const std::function<void(bool exited)>& whileRunning = {}, pid_t* child = nullptr) {
   Outcome outcome;
   char pattern[] = "/tmp/stankopis-run-XXXXXX";
   if (!::mkdtemp(pattern)) return outcome;
@@ -64,6 +65,7 @@ inline Outcome RunCli(const std::vector<std::string>& arguments, std::string_vie
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawn(&pid, STANKOPIS_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+    if (child) *child = pid;
     int status = 0;
     if (!whileRunning) {
       ::waitpid(pid, &status, 0);

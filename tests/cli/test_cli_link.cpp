@@ -3,13 +3,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 
 #include "cli_test_support.h"
 
@@ -48,19 +52,48 @@ struct Machine {
 };
 
 Outcome RunWithMachine(Machine& machine, const std::vector<std::string>& arguments,
-                       const std::function<void(Machine&)>& script = {}) {
-  return RunCli(arguments, {}, [&](bool exited) {
-    if (machine.master < 0) {
-      if (!exited) ::usleep(20000);
-      return;
-    }
-    pollfd watched{machine.master, POLLIN, 0};
-    ::poll(&watched, 1, exited ? 0 : 20);
-    char buffer[65536];
-    for (ssize_t got; machine.master >= 0 && (got = ::read(machine.master, buffer, sizeof buffer)) > 0;)
-      machine.received.append(buffer, static_cast<std::size_t>(got));
-    if (script && machine.master >= 0) script(machine);
-  });
+                       const std::function<void(Machine&)>& script = {}, pid_t* child = nullptr) {
+  return RunCli(
+      arguments, {},
+      [&](bool exited) {
+        if (machine.master < 0) {
+          if (!exited) ::usleep(20000);
+          return;
+        }
+        pollfd watched{machine.master, POLLIN, 0};
+        ::poll(&watched, 1, exited ? 0 : 20);
+        char buffer[65536];
+        for (ssize_t got; machine.master >= 0 && (got = ::read(machine.master, buffer, sizeof buffer)) > 0;)
+          machine.received.append(buffer, static_cast<std::size_t>(got));
+        if (script && machine.master >= 0) script(machine);
+      },
+      child);
+}
+
+// Whole blocks the machine has, the added opening "%" aside: the last
+// program line it can go on after.
+long LastWholeLine(const std::string& received) {
+  long lines = -1;
+  for (std::size_t p = received.find("\r\n"); p != std::string::npos; p = received.find("\r\n", p + 2))
+    ++lines;
+  return lines;
+}
+
+std::string BigProgram() {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "G1 X1.5 Y2.5 Z-0.5\r\nX-1.5 Y-2.5 Z0.5\r\n";
+  return big;
+}
+
+// Qt's lock file for a port, where this system keeps them; empty when the
+// folder is not there to write.
+fs::path QtLockFile(const std::string& port) {
+  const fs::path folder = "/var/lock";
+  if (::access(folder.c_str(), W_OK) != 0) return {};
+  std::string name = port.substr(std::string_view("/dev/").size());
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return folder / ("LCK.." + name);
 }
 
 class CliLink : public CliTest {};
@@ -84,7 +117,7 @@ TEST_F(CliLink, SendsTheProgramAsTheOptionsShapeIt) {
     const Outcome outcome = RunWithMachine(machine, arguments);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(machine.received, c.sent);
-    EXPECT_EQ(outcome.err, "stankopis-cli: Программа передана: 3 кадра\n");
+    EXPECT_EQ(outcome.err, "stankopis-cli: Программа передана: 3 кадра · станок получил кадры до 3 из 3\n");
     EXPECT_EQ(outcome.out, "");
   }
 }
@@ -181,17 +214,30 @@ TEST_F(CliLink, FailuresAndUsage) {
           if (m.received.size() >= 5000) m.Close();
         });
     EXPECT_EQ(pulled.status, 1);
-    EXPECT_NE(pulled.err.find("stankopis-cli: Связь со станком прервана после кадра "), std::string::npos)
+    EXPECT_NE(pulled.err.find("stankopis-cli: Связь со станком прервана: станок "), std::string::npos)
         << pulled.err;
     EXPECT_EQ(ReadAll(program), before);
   }
-  Machine unused;
+  Machine unused, held;
+  // Another program's hold, as a serial terminal takes it.
+  const int other = ::open(held.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const std::string folder = dir_.string();
   const struct {
     std::vector<std::string> arguments;
     int status;
     std::string err;
   } cases[] = {
       {{"send", "--port", "/dev/ttyUSB97", program}, 1, "stankopis-cli: Порт /dev/ttyUSB97 не найден\n"},
+      {{"send", "--port", folder, program},
+       1,
+       "stankopis-cli: Порт " + folder + ": это папка, а не последовательный порт\n"},
+      {{"receive", "--port", "/dev/full"},
+       1,
+       "stankopis-cli: Порт /dev/full: это не последовательный порт\n"},
+      {{"receive", "--port", held.path},
+       1,
+       "stankopis-cli: Порт " + held.path + " занят другой программой\n"},
       {{"send", program}, 2, "stankopis-cli: send: нужен --port (справка: stankopis-cli --help)\n"},
       {{"send", "--port", unused.path},
        2,
@@ -219,6 +265,109 @@ TEST_F(CliLink, FailuresAndUsage) {
     const Outcome outcome = Run(c.arguments);
     EXPECT_EQ(outcome.status, c.status) << c.err;
     EXPECT_EQ(outcome.err, c.err);
+  }
+  ::close(other);
+}
+
+// A machine holding XOFF: said on stderr at once (not a terminal here), and
+// at the time-out the send ends with where the machine is.
+TEST_F(CliLink, AHeldSendIsSaidAndEndsAtTheTimeOut) {
+  const fs::path program = File("part.nc", BigProgram());
+  Machine machine;
+  bool held = false;
+  const Outcome outcome =
+      RunWithMachine(machine, {"send", "--port", machine.path, "--timeout", "1", program}, [&](Machine& m) {
+        if (held || m.received.size() < 2000) return;
+        held = true;
+        m.Send("\x13");
+      });
+  EXPECT_EQ(outcome.status, 1) << outcome.err;
+  const std::string notice =
+      "stankopis-cli: станок держит линию (XOFF или не принимает данные): ждём не дольше 1 с\n";
+  ASSERT_NE(outcome.err.find(notice), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find(notice, outcome.err.find(notice) + 1), std::string::npos) << outcome.err;
+  const long last = LastWholeLine(machine.received);
+  EXPECT_GT(last, 0);
+  EXPECT_EQ(outcome.err, notice + "stankopis-cli: Станок не принимал данные 1 с: станок получил кадры до " +
+                             std::to_string(last) + " из 40000\n");
+}
+
+// The time-out counts from the start: a line where nothing ever comes ends
+// the receive, and the options reach the port.
+TEST_F(CliLink, ASilentReceiveEndsAtTheTimeOut) {
+  const fs::path target = File("got.nc", "old");
+  for (const bool twoStopBits : {false, true}) {
+    Machine machine;
+    std::optional<bool> stopBitsSeen;
+    const Outcome outcome =
+        RunWithMachine(machine,
+                       {"receive", "--port", machine.path, "--timeout", "1", "--stop-bits",
+                        twoStopBits ? "2" : "1", "-o", target},
+                       [&](Machine& m) {
+                         termios line{};
+                         if (stopBitsSeen || !m.PortIsRaw() || ::tcgetattr(m.slave, &line) != 0) return;
+                         stopBitsSeen = (line.c_cflag & CSTOPB) != 0;
+                       });
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "stankopis-cli: Станок ничего не передал за 1 с\n");
+    EXPECT_EQ(ReadAll(target), "old");
+    ASSERT_TRUE(stopBitsSeen.has_value());
+    EXPECT_EQ(*stopBitsSeen, twoStopBits);
+  }
+}
+
+// SIGINT, SIGTERM and SIGHUP end a transfer as a stop does: a receive writes
+// what came, the port's lock file goes, and the tool ends by the signal.
+TEST_F(CliLink, SignalsEndATransferKeepingWhatCame) {
+  const fs::path program = File("part.nc", BigProgram());
+  struct sigaction hangUp {};
+  ::sigaction(SIGHUP, nullptr, &hangUp);
+  const struct {
+    const char* command;
+    int signal;
+  } cases[] = {{"receive", SIGINT}, {"receive", SIGTERM}, {"receive", SIGHUP}, {"send", SIGTERM}};
+  for (const auto& c : cases) {
+    // Under nohup the tool keeps SIGHUP ignored, as it found it.
+    if (c.signal == SIGHUP && hangUp.sa_handler == SIG_IGN) continue;
+    const bool receive = std::string_view(c.command) == "receive";
+    const fs::path target = dir_ / "got.nc";
+    Machine machine;
+    const fs::path lock = QtLockFile(machine.path);
+    bool locked = false, sent = false;
+    int quiet = 0;
+    pid_t child = -1;
+    const std::vector<std::string> arguments =
+        receive ? std::vector<std::string>{"receive", "--port", machine.path, "--timeout", "60", "-o", target}
+                : std::vector<std::string>{"send", "--port", machine.path, "--timeout", "60", program};
+    const Outcome outcome = RunWithMachine(
+        machine, arguments,
+        [&](Machine& m) {
+          if (!m.PortIsRaw()) return;
+          if (!lock.empty() && fs::exists(lock)) locked = true;
+          if (!sent && (receive || m.received.size() >= 2000)) {
+            sent = true;
+            m.Send(receive ? "%\r\nG1 X1\r\n" : "\x13");
+            return;
+          }
+          // Killed once the tool has read what was sent, or the hold has begun.
+          int unread = 0;
+          ::ioctl(m.slave, FIONREAD, &unread);
+          if (sent && unread == 0 && ++quiet == 10) ::kill(child, c.signal);
+        },
+        &child);
+    EXPECT_EQ(outcome.status, 128 + c.signal) << c.command << " " << outcome.err;
+    if (receive) {
+      EXPECT_EQ(ReadAll(target), "%\r\nG1 X1\r\n") << c.signal;
+      EXPECT_EQ(outcome.err, "stankopis-cli: (принято не полностью)\n");
+    } else {
+      EXPECT_NE(outcome.err.find("stankopis-cli: Передача прервана: станок получил кадры до " +
+                                 std::to_string(LastWholeLine(machine.received)) + " из 40000\n"),
+                std::string::npos)
+          << outcome.err;
+    }
+    if (lock.empty()) continue;
+    EXPECT_TRUE(locked) << lock;
+    EXPECT_FALSE(fs::exists(lock)) << lock;
   }
 }
 

@@ -199,6 +199,7 @@ TEST(ReceiveFilter, StripsLeaderParityAndEndsAtTheClosingMark) {
       {"ETX ends", false, "G1\r\nM30\x03X", "G1\r\nM30", true, false},
       {"EOT ends", false, "%\r\nG1\x04%", "%\r\nG1", true, false},
       {"EOT before data is leader", false, "\x04\r\nG1", "G1", false, false},
+      {"blanks before the opening percent are leader", false, " \r\n %\r\nG1", "%\r\nG1", false, true},
       {"no opening percent: one percent does not end", false, "G1\r\n%\r\nX1", "G1\r\n%\r\nX1", false, false},
   };
   for (const ReceiveCase& c : cases) {

@@ -15,9 +15,12 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "link/line_watch.h"
 
 namespace stankopis::test {
 
@@ -45,6 +48,14 @@ class SimulatedMachine {
   void Send(std::string_view bytes) {
     if (master_ >= 0) (void)!::write(master_, bytes.data(), bytes.size());
   }
+  // Stops reading once it has this many bytes, as a machine whose buffer is
+  // full; the bytes sent meanwhile wait in the line.
+  void StopReadingAt(std::size_t bytes) { readLimit_ = bytes; }
+  void ResumeReading() {
+    readLimit_ = std::string::npos;
+    if (notifier_) notifier_->setEnabled(true);
+    Read();
+  }
   // The cable pulled: the port's next write or read fails.
   void Close() {
     notifier_.reset();
@@ -60,11 +71,13 @@ class SimulatedMachine {
  private:
   void Read() {
     char buffer[65536];
-    for (;;) {
-      const ssize_t got = ::read(master_, buffer, sizeof buffer);
+    while (received_.size() < readLimit_) {
+      const ssize_t got = ::read(master_, buffer, std::min(sizeof buffer, readLimit_ - received_.size()));
       if (got <= 0) break;
       received_.append(buffer, static_cast<std::size_t>(got));
     }
+    // Not woken again for bytes it will not read.
+    if (notifier_ && received_.size() >= readLimit_) notifier_->setEnabled(false);
     if (onData) onData(*this);
   }
 
@@ -73,6 +86,21 @@ class SimulatedMachine {
   QString path_;
   std::unique_ptr<QSocketNotifier> notifier_;
   std::string received_;
+  std::size_t readLimit_ = std::string::npos;
+};
+
+// The line as a serial port's driver would count it: what the port has
+// handed over and the machine has not read is still queued. A
+// pseudo-terminal's own output queue always reads empty.
+class SimulatedLine final : public link::LineQueue {
+ public:
+  explicit SimulatedLine(const SimulatedMachine& machine) : machine_(machine) {}
+  qint64 StillQueued(const QSerialPort&, qint64 handed) const override {
+    return std::max<qint64>(0, handed - static_cast<qint64>(machine_.Received().size()));
+  }
+
+ private:
+  const SimulatedMachine& machine_;
 };
 
 // Runs the event loop until done() holds, for at most a generous time;

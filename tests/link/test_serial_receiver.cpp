@@ -48,6 +48,8 @@ TEST(SerialReceive, EndsAtTheMarkOrAfterSilence) {
        ReceiveOutcome::Complete},
       {"opened, never closed: cut short", 8, "%\r\nG1 X1\r\n", "%\r\nG1 X1\r\n", ReceiveOutcome::Incomplete},
       {"ETX ends", 8, "G1\r\n\x03", "G1\r\n", ReceiveOutcome::Complete},
+      {"blanks before the opening percent", 8, "\r\n  %\r\nG1\r\n", "%\r\nG1\r\n",
+       ReceiveOutcome::Incomplete},
   };
   for (const Case& c : cases) {
     SimulatedMachine machine;
@@ -62,17 +64,38 @@ TEST(SerialReceive, EndsAtTheMarkOrAfterSilence) {
     ASSERT_TRUE(WaitUntil([&] { return reception.outcome.has_value(); })) << c.what;
     EXPECT_EQ(reception.receiver.Program(), c.program) << c.what;
     EXPECT_EQ(*reception.outcome, c.outcome) << c.what;
-    EXPECT_FALSE(reception.receiver.Port().isOpen());
   }
 }
 
-TEST(SerialReceive, WaitsForTheMachineUntilStopped) {
+TEST(SerialReceive, ASilentLineEndsAtTheTimeOut) {
   SimulatedMachine machine;
   Reception reception;
   ASSERT_TRUE(reception.receiver.Start(machine.Path(), ReceiveProfile(8)));
-  // The silence counts only once data has come.
+  ASSERT_TRUE(WaitUntil([&] { return reception.outcome.has_value(); }, 20000));
+  EXPECT_EQ(*reception.outcome, ReceiveOutcome::Incomplete);
+  EXPECT_EQ(reception.receiver.FailureText(), QStringLiteral("Станок ничего не передал за 1 с"));
+  EXPECT_EQ(reception.receiver.Program(), "");
+}
+
+// A leader says the machine is there and its program is coming: the pause
+// after it is no silence of the program.
+TEST(SerialReceive, ALeaderThenAPauseLongerThanTheTimeOut) {
+  SimulatedMachine machine;
+  Reception reception;
+  ASSERT_TRUE(reception.receiver.Start(machine.Path(), ReceiveProfile(8)));
+  machine.Send(std::string(40, '\0') + "\r\n");
   test::RunFor(1500);
   EXPECT_FALSE(reception.outcome.has_value());
+  machine.Send("%\r\nG1 X1\r\n%");
+  ASSERT_TRUE(WaitUntil([&] { return reception.outcome.has_value(); }));
+  EXPECT_EQ(*reception.outcome, ReceiveOutcome::Complete);
+  EXPECT_EQ(reception.receiver.Program(), "%\r\nG1 X1\r\n%");
+}
+
+TEST(SerialReceive, StoppedKeepsWhatCame) {
+  SimulatedMachine machine;
+  Reception reception;
+  ASSERT_TRUE(reception.receiver.Start(machine.Path(), ReceiveProfile(8)));
   machine.Send("%\r\nG1");
   ASSERT_TRUE(WaitUntil([&] { return reception.receiver.BytesReceived() == 5; }));
   reception.receiver.Stop();

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <optional>
 
 #include "files/program_file.h"
 #include "link/machine_port.h"
+#include "link/serial_receiver.h"
 #include "simulated_machine.h"
 
 namespace stankopis::link {
@@ -41,13 +47,14 @@ struct Transfer {
   SerialSender sender;
   std::optional<SendOutcome> outcome;
   std::shared_ptr<const std::string> program;  // read by the sender in place until it finishes
-  Transfer() {
+  explicit Transfer(const LineWatch& watch = {}) : sender(watch) {
     QObject::connect(&sender, &SerialSender::finished, [this](SendOutcome o) { outcome = o; });
   }
   bool Start(const SimulatedMachine& machine, const core::MachineProfile& profile,
-             std::shared_ptr<const std::string> text, std::int64_t firstLine = 0, std::string restart = {}) {
+             std::shared_ptr<const std::string> text, std::int64_t firstLine = 0, std::string restart = {},
+             int holdLimitSeconds = 0) {
     program = std::move(text);
-    return sender.Start(machine.Path(), profile, *program, firstLine, std::move(restart));
+    return sender.Start(machine.Path(), profile, *program, firstLine, std::move(restart), holdLimitSeconds);
   }
   bool Done() const { return outcome.has_value(); }
 };
@@ -79,7 +86,7 @@ TEST(SerialSend, CorpusArrivesByteForByteForEveryEndOfBlock) {
       profile.endOfBlock = eob;
       Transfer transfer;
       ASSERT_TRUE(transfer.Start(machine, profile, Program(read.program.text)))
-          << transfer.sender.FailureText().toStdString();
+          << transfer.sender.EndText().toStdString();
       const std::string expected = Joined(read.program.text, bytes);
       ASSERT_TRUE(WaitUntil([&] { return transfer.Done() && machine.Received().size() >= expected.size(); }));
       EXPECT_EQ(*transfer.outcome, SendOutcome::Sent);
@@ -118,10 +125,28 @@ TEST(SerialSend, LeaderPercentCaseAndCommentsReachTheLine) {
     profile.dropComments = c.drop;
     Transfer transfer;
     ASSERT_TRUE(transfer.Start(machine, profile, Program(c.text), c.firstLine, c.restart))
-        << transfer.sender.FailureText().toStdString();
+        << transfer.sender.EndText().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return transfer.Done() && machine.Received().size() >= c.sent.size(); }));
     EXPECT_EQ(machine.Received(), c.sent) << c.what;
   }
+}
+
+// Whether a plain open and lock of the port, as a serial terminal makes
+// them, would find it taken.
+bool IsHeldByAnotherProgram(const QString& path) {
+  const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return true;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+// Blocks the machine has whole: a plain profile ends each with CR LF.
+std::int64_t WholeBlocks(const std::string& received) {
+  std::int64_t blocks = 0;
+  for (std::size_t p = received.find("\r\n"); p != std::string::npos; p = received.find("\r\n", p + 2))
+    ++blocks;
+  return blocks;
 }
 
 std::string LongProgram(int lines) {
@@ -143,18 +168,17 @@ TEST(SerialSend, XoffHoldsTheRestUntilXon) {
       m.Send(std::string(1, core::kDc3));
     }
   };
-  Transfer transfer;
-  transfer.sender.SetHoldTimes(300, 1500);
-  bool heldLong = false;
-  QObject::connect(&transfer.sender, &SerialSender::heldLong, [&] { heldLong = true; });
+  Transfer transfer({300, 700});
+  int heldLong = 0;
+  QObject::connect(&transfer.sender, &SerialSender::heldLong, [&] { ++heldLong; });
   ASSERT_TRUE(transfer.Start(machine, profile, Program(text)));
   // What the driver had taken before the XOFF still comes; then the sender says it is held.
   ASSERT_TRUE(WaitUntil([&] { return transfer.sender.IsHeld(); }, 20000))
       << machine.Received().size() << " of " << expected.size() << ", done " << transfer.Done() << " "
-      << transfer.sender.FailureText().toStdString() << " errors " << transfer.sender.PortErrors() << " port "
-      << transfer.sender.Port().bytesToWrite() << " open " << transfer.sender.Port().isOpen() << " driver "
-      << DriverOutputQueue(transfer.sender.Port()) << " written " << transfer.sender.Progress().bytesWritten;
-  ASSERT_TRUE(WaitUntil([&] { return heldLong; }));
+      << transfer.sender.EndText().toStdString() << " errors " << transfer.sender.PortErrors() << " left "
+      << transfer.sender.Progress().bytesWritten;
+  // Said once the hold is long, and again after each further stretch.
+  ASSERT_TRUE(WaitUntil([&] { return heldLong >= 2; }));
   const std::size_t beforeXon = machine.Received().size();
   const int errors = transfer.sender.PortErrors();
   test::RunFor(300);
@@ -229,11 +253,9 @@ TEST(SerialSend, CablePulledMidSend) {
   EXPECT_LE(transfer.sender.PortErrors(), 3);
   const SendProgress progress = transfer.sender.Progress();
   EXPECT_LT(progress.linesPassed, progress.linesTotal);
-  EXPECT_EQ(transfer.sender.FailureText(), InterruptedText(progress));
-  EXPECT_TRUE(
-      transfer.sender.FailureText().startsWith(QStringLiteral("Связь со станком прервана после кадра ")));
+  EXPECT_EQ(transfer.sender.EndText(), InterruptedText(progress));
+  EXPECT_TRUE(transfer.sender.EndText().startsWith(QStringLiteral("Связь со станком прервана: станок ")));
   EXPECT_TRUE(*program == text);
-  EXPECT_FALSE(transfer.sender.Port().isOpen());
 }
 
 TEST(SerialSend, CancelStopsAtOnce) {
@@ -248,36 +270,155 @@ TEST(SerialSend, CancelStopsAtOnce) {
   ASSERT_TRUE(transfer.Done());
   EXPECT_EQ(*transfer.outcome, SendOutcome::Cancelled);
   EXPECT_FALSE(transfer.sender.IsRunning());
-  EXPECT_FALSE(transfer.sender.Port().isOpen());
+  EXPECT_FALSE(IsHeldByAnotherProgram(machine.Path()));
 }
 
-TEST(SerialPort, MissingAndBusyPortsAreSaidInRussian) {
-  Transfer missing;
-  EXPECT_FALSE(missing.sender.Start(QStringLiteral("/dev/ttyUSB97"), PlainProfile(), "G1"));
-  EXPECT_EQ(missing.sender.FailureText(), QStringLiteral("Порт /dev/ttyUSB97 не найден"));
-  EXPECT_FALSE(missing.Done());
+// Every end says the last block the machine has whole, counted from what has
+// left the driver: bytes the port took but the line has not carried away are
+// not the machine's yet, and a send from the next block must not skip them.
+TEST(SerialSend, EndsSayTheLastBlockTheMachineHasWhole) {
+  const std::string text = LongProgram(20000);
+  const std::string sent = Joined(text, "\r\n");
+  std::size_t hundredth = 0;
+  for (int i = 0; i < 100; ++i) hundredth = sent.find("\r\n", hundredth) + 2;
+  enum class Ending { XoffThenStop, FullThenStop, CablePulled };
+  const struct {
+    const char* what;
+    Ending ending;
+    std::size_t at;  // what the machine reads before it holds, stops reading or the cable goes
+  } cases[] = {
+      {"XOFF, then Прервать", Ending::XoffThenStop, 2000},
+      {"buffer full at a block's end, then Прервать", Ending::FullThenStop, hundredth},
+      {"buffer full within a block, then Прервать", Ending::FullThenStop, hundredth + 7},
+      {"cable pulled", Ending::CablePulled, 3000},
+  };
+  for (const auto& c : cases) {
+    SimulatedMachine machine;
+    test::SimulatedLine line(machine);
+    core::MachineProfile profile = PlainProfile();
+    profile.flow = core::FlowControl::XonXoff;
+    bool reached = false;
+    if (c.ending == Ending::FullThenStop) machine.StopReadingAt(c.at);
+    machine.onData = [&](SimulatedMachine& m) {
+      if (reached || m.Received().size() < c.at) return;
+      reached = true;
+      if (c.ending == Ending::XoffThenStop) m.Send(std::string(1, core::kDc3));
+      if (c.ending == Ending::CablePulled) m.Close();
+    };
+    Transfer transfer({300, 60000, &line});
+    ASSERT_TRUE(transfer.Start(machine, profile, Program(text)));
+    if (c.ending == Ending::CablePulled) {
+      ASSERT_TRUE(WaitUntil([&] { return transfer.Done(); })) << c.what;
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return transfer.sender.IsHeld(); }, 20000)) << c.what;
+      transfer.sender.Cancel();
+    }
+    const SendProgress progress = transfer.sender.Progress();
+    const std::int64_t whole = WholeBlocks(machine.Received());
+    if (c.ending == Ending::CablePulled) {
+      EXPECT_EQ(*transfer.outcome, SendOutcome::Failed);
+      EXPECT_LE(LastLineReceived(progress), whole) << c.what;
+      EXPECT_EQ(transfer.sender.EndText(), InterruptedText(progress));
+      continue;
+    }
+    EXPECT_EQ(*transfer.outcome, SendOutcome::Cancelled);
+    EXPECT_GT(whole, 0) << c.what;
+    EXPECT_EQ(LastLineReceived(progress), whole) << c.what;
+    EXPECT_EQ(transfer.sender.EndText(),
+              QStringLiteral("Передача прервана: станок получил кадры до %1 из 20001").arg(whole))
+        << c.what;
+    if (c.ending != Ending::FullThenStop) continue;
+    // What the driver still held is dropped: a machine that reads on gets
+    // only what its own side of the line had taken in (4 KB).
+    const std::size_t before = machine.Received().size();
+    machine.ResumeReading();
+    test::RunFor(200);
+    EXPECT_LE(machine.Received().size() - before, 4096u) << c.what;
+  }
+}
 
+TEST(SerialSend, AHoldEndsAtTheTimeLimit) {
+  SimulatedMachine machine;
+  test::SimulatedLine line(machine);
+  core::MachineProfile profile = PlainProfile();
+  profile.flow = core::FlowControl::XonXoff;
+  bool stopped = false;
+  machine.onData = [&](SimulatedMachine& m) {
+    if (!stopped && m.Received().size() >= 2000) {
+      stopped = true;
+      m.Send(std::string(1, core::kDc3));
+    }
+  };
+  Transfer transfer({200, 60000, &line});
+  ASSERT_TRUE(transfer.Start(machine, profile, Program(LongProgram(20000)), 0, {}, 1));
+  ASSERT_TRUE(WaitUntil([&] { return transfer.Done(); }, 20000));
+  EXPECT_EQ(*transfer.outcome, SendOutcome::TimedOut);
+  const std::int64_t whole = WholeBlocks(machine.Received());
+  EXPECT_EQ(LastLineReceived(transfer.sender.Progress()), whole);
+  EXPECT_EQ(transfer.sender.EndText(),
+            QStringLiteral("Станок не принимал данные 1 с: станок получил кадры до %1 из 20001").arg(whole));
+  // The machine letting the line go later gets nothing more.
+  const std::size_t before = machine.Received().size();
+  machine.Send(std::string(1, core::kDc1));
+  test::RunFor(200);
+  EXPECT_EQ(machine.Received().size(), before);
+}
+
+TEST(SerialPort, OpenFailuresAreSaidInRussian) {
+  QTemporaryDir scratch;
+  const QString file = scratch.filePath(QStringLiteral("program.nc"));
+  QFile(file).open(QIODevice::WriteOnly);
+  SimulatedMachine locked;
+  // Another program's hold, as a serial terminal takes it.
+  const int other = ::open(locked.Path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const struct {
+    QString path;
+    QString text;
+  } cases[] = {
+      {QStringLiteral("/dev/ttyUSB97"), QStringLiteral("Порт /dev/ttyUSB97 не найден")},
+      {scratch.path(), QStringLiteral("Порт %1: это папка, а не последовательный порт").arg(scratch.path())},
+      {file, QStringLiteral("Порт %1: это не последовательный порт").arg(file)},
+      // Not /dev/null: Qt's lock file for it would be shared with other tests running at the same time.
+      {QStringLiteral("/dev/zero"), QStringLiteral("Порт /dev/zero: это не последовательный порт")},
+      {locked.Path(), QStringLiteral("Порт %1 занят другой программой").arg(locked.Path())},
+  };
+  for (const auto& c : cases) {
+    Transfer transfer;
+    EXPECT_FALSE(transfer.sender.Start(c.path, PlainProfile(), "G1"));
+    EXPECT_EQ(transfer.sender.EndText(), c.text);
+    EXPECT_FALSE(transfer.Done());
+    SerialReceiver receiver;
+    EXPECT_FALSE(receiver.Start(c.path, PlainProfile()));
+    EXPECT_EQ(receiver.FailureText(), c.text);
+  }
+  ::close(other);
+  EXPECT_EQ(OpenFailureText(OpenFailure::NoPermission, QStringLiteral("/dev/ttyS0")),
+            QStringLiteral("Порт /dev/ttyS0: нет доступа к порту: добавьте пользователя в группу dialout"));
+}
+
+TEST(SerialPort, HeldForThisProgramWhileOpen) {
   SimulatedMachine machine;
   core::MachineProfile profile = PlainProfile();
   profile.flow = core::FlowControl::XonXoff;
   machine.Send(std::string(1, core::kDc3));
   Transfer first, second;
   ASSERT_TRUE(first.Start(machine, profile, Program(LongProgram(5000))));
+  EXPECT_TRUE(IsHeldByAnotherProgram(machine.Path()));
   EXPECT_FALSE(second.Start(machine, profile, Program("G1")));
-  EXPECT_EQ(second.sender.FailureText(),
-            QStringLiteral("Порт %1 занят другой программой").arg(machine.Path()));
+  EXPECT_EQ(second.sender.EndText(), QStringLiteral("Порт %1 занят другой программой").arg(machine.Path()));
   first.sender.Cancel();
+  EXPECT_FALSE(IsHeldByAnotherProgram(machine.Path()));
 }
 
-TEST(SerialPort, FailureTexts) {
-  const QString path = QStringLiteral("/dev/ttyUSB0");
-  EXPECT_EQ(OpenFailureText(OpenFailure::NotFound, path), QStringLiteral("Порт /dev/ttyUSB0 не найден"));
-  EXPECT_EQ(OpenFailureText(OpenFailure::Busy, path),
-            QStringLiteral("Порт /dev/ttyUSB0 занят другой программой"));
-  EXPECT_EQ(OpenFailureText(OpenFailure::NoPermission, path),
-            QStringLiteral("Порт /dev/ttyUSB0: нет прав на порт: добавьте пользователя в группу dialout"));
+TEST(SerialPort, ProgressTexts) {
   EXPECT_EQ(SendProgressText({12, 340, 5678, 0, 125.2}),
             QStringLiteral("Передано кадров: 12 из 340 · байт: 5678 · осталось ≈ 2:06"));
+  // With the machining time reckoned: the larger, and which one it is.
+  EXPECT_EQ(SendProgressText({12, 340, 5678, 0, 125.2, 0, 600.0}),
+            QStringLiteral("Передано кадров: 12 из 340 · байт: 5678 · осталось ≈ 10:00 (обработка)"));
+  EXPECT_EQ(SendProgressText({12, 340, 5678, 0, 125.2, 0, 3.0}),
+            QStringLiteral("Передано кадров: 12 из 340 · байт: 5678 · осталось ≈ 2:06 (передача)"));
   for (const auto& [count, text] : {std::pair{340, "340 кадров"},
                                     {282, "282 кадра"},
                                     {1, "1 кадр"},
@@ -285,6 +426,26 @@ TEST(SerialPort, FailureTexts) {
                                     {11, "11 кадров"},
                                     {5, "5 кадров"}})
     EXPECT_EQ(SentText(count), QStringLiteral("Программа передана: ") + QString::fromUtf8(text));
+  // From a later line the machine holds the lines before it from an earlier send.
+  EXPECT_EQ(ReceivedUpToText({12, 340, 0, 0, 0.0, 100}),
+            QStringLiteral("станок получил кадры до 112 из 440"));
+  EXPECT_EQ(ReceivedUpToText({}), QStringLiteral("станок не получил ни одного кадра"));
+}
+
+TEST(SerialPort, MachiningTimeOfTheLinesLeft) {
+  const std::vector<double> timeByLine{0, 10, 10, 25, 40};  // lines 1, 3 and 4 take time
+  const struct {
+    std::int64_t firstLine, linesPassed;
+    double left;
+  } cases[] = {
+      {0, 0, 40}, {0, 1, 40}, {0, 2, 30}, {0, 4, 15},
+      {0, 5, 0},  {0, 9, 0},  {3, 0, 30},  // sent from line 3: line 3 on
+      {3, 1, 15},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MachiningSecondsLeft(timeByLine, c.firstLine, c.linesPassed), c.left)
+        << c.firstLine << " + " << c.linesPassed;
+  EXPECT_LT(MachiningSecondsLeft({}, 0, 0), 0.0);
 }
 
 TEST(SerialPort, ProfileSettingsReachTheLine) {

@@ -4,10 +4,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 
 #include "../link/simulated_machine.h"
 #include "link/profile_store.h"
@@ -117,6 +120,17 @@ class DialectTest : public QObject, public testing::EditorFixture {
     }
   }
 
+  // A program received from the machine is looked through like an opened one.
+  void receivedProgramIsLookedThrough() {
+    UseProfile(core::DistanceMode::Incremental);
+    Action("receiveAction")->trigger();
+    machine->Send("%\r\nN5 G1 X2\r\n%");
+    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QVERIFY(WaitUntil([&] { return !AssumedMode()->text().isEmpty(); }));
+    QCOMPARE(AssumedMode()->text(),
+             QStringLiteral("Нет G90/G91: читается как G91 (Станок 1)") + kChangedThere);
+  }
+
   void programThatSetsItsModeSaysNothing() {
     UseProfile(core::DistanceMode::Absolute);
     OpenProgramWith(kSquare);
@@ -128,6 +142,24 @@ class DialectTest : public QObject, public testing::EditorFixture {
     ShowViewer();
     QCOMPARE(form->Viewer()->windowTitle(), QStringLiteral("Проектор"));
     QCOMPARE(Extents(), QStringLiteral("X: 0 … 20\nY: 0 … 20"));
+  }
+
+  // A real program without G90/G91, drawn as its control runs it: under G91
+  // it would sprawl over X -96 … 682, Y -122 … 1644.
+  void realProgramWithoutModeUnderG90() {
+    const QString path = QStringLiteral(STANKOPIS_CORPUS_DIR "/LinuxCNC__linuxcnc/tort.ngc");
+    if (!QFile::exists(path)) QSKIP("corpus absent");
+    UseProfile(core::DistanceMode::Absolute);
+    form->OpenProgramFile(path);
+    ShowViewer();
+    QCOMPARE(form->Viewer()->windowTitle(),
+             QStringLiteral("Проектор — Нет G90/G91: читается как G90 (Станок 1)"));
+    const QStringList numbers =
+        Extents().split(QRegularExpression(QStringLiteral("[^-0-9.]+")), Qt::SkipEmptyParts);
+    QCOMPARE(numbers.size(), 4);
+    for (const QString& number : numbers) QVERIFY2(std::abs(number.toDouble()) < 60.0, qPrintable(Extents()));
+    DrawAll();
+    testing::SaveScreenshot(form->Viewer(), QStringLiteral("viewer_tort_under_G90.png"));
   }
 
   // Lines the reading cannot follow are named in the title, not guessed at.
@@ -151,7 +183,7 @@ class DialectTest : public QObject, public testing::EditorFixture {
     ShowViewer();
     QCOMPARE(Extents(), QStringLiteral("X: 0 … 20\nY: 0 … 20"));
     Action("profilesAction")->trigger();
-    MachineProfilesDialog* dialog = form->Machine().ProfilesDialog();
+    auto* dialog = form->findChild<MachineProfilesDialog*>();
     dialog->findChild<QComboBox*>(QStringLiteral("profileDefaultMode"))
         ->setCurrentText(QStringLiteral("G90 — в абсолютных"));
     dialog->findChild<QPushButton*>(QStringLiteral("saveProfilesButton"))->click();

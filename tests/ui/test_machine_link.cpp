@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include "../link/simulated_machine.h"
+#include "core/link/restart_block.h"
 #include "core/link/serial_shaping.h"
 #include "link/profile_store.h"
 #include "support/editor_fixture.h"
@@ -45,7 +46,10 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     link::SaveProfiles(services->Settings(), {profile});
     form->Machine().ReloadProfile();
   }
-  QString Status() const { return form->Machine().StatusText(); }
+  QString Status() const { return testing::FindControl<QLabel>(*form, "machineStatus")->text(); }
+  QPushButton* SendOnButton() const {
+    return testing::FindControl<QPushButton>(*form, "machineSendOnButton");
+  }
   QPushButton* StopButton() const { return testing::FindControl<QPushButton>(*form, "machineStopButton"); }
   QString LastMessage() const {
     return services->messages.empty() ? QString() : services->messages.back().text;
@@ -93,7 +97,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
 
   void profilesDialogRoundTripsThroughTheSettings() {
     Action("profilesAction")->trigger();
-    MachineProfilesDialog* dialog = form->Machine().ProfilesDialog();
+    auto* dialog = form->findChild<MachineProfilesDialog*>();
     QVERIFY(dialog && dialog->isVisible());
     QVERIFY(!dialog->isModal());
     testing::SaveScreenshot(dialog, QStringLiteral("machine_profiles.png"));
@@ -142,8 +146,13 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QCOMPARE(saved[1].dialect.arcCentres, core::ArcCentreMode::Absolute);
     QCOMPARE(saved[1].dialect.scaledLetters, std::string("XYZIJ"));
     QCOMPARE(saved[0].dialect.defaultMode, core::DistanceMode::Incremental);
-    // The profile shown when saving is the one the menu now uses.
-    QCOMPARE(form->Machine().CurrentProfile().name, std::string("Токарный"));
+    // The profile shown when saving is the one the menu now uses: its port and its end of block.
+    OpenProgramWith("N1 G90 X1");
+    Action("sendAction")->trigger();
+    const std::string sent = std::string(40, '\0') + "%\nN1 G90 X1\n%\n";
+    QVERIFY(
+        WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
+    QCOMPARE(machine->Received(), sent);
 
     // A dialog made afresh shows what was kept.
     dialog->close();
@@ -167,7 +176,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(
         WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
     QCOMPARE(machine->Received(), sent);
-    QCOMPARE(Status(), QStringLiteral("Программа передана: 3 кадра"));
+    QCOMPARE(Status(), QStringLiteral("Программа передана: 3 кадра · станок получил кадры до 3 из 3"));
     QVERIFY(!StopButton()->isVisible());
     QCOMPARE(SourceText(), before);
     QCOMPARE(Action("sendAction")->shortcut(), QKeySequence(Qt::Key_F9));
@@ -176,20 +185,52 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QCOMPARE(Status(), QString());
   }
 
-  void xoffIsShownAndStopEndsTheSend() {
+  // "Прервать" while the machine holds XOFF says the blocks it has whole,
+  // and the send goes on from the next one by the restart path.
+  void stopDuringXoffSaysWhereTheMachineIs() {
     UseMachine(core::FlowControl::XonXoff);
     std::string program;
     for (int i = 1; i <= 3000; ++i) program += "N" + std::to_string(i) + " G90 X1.5 Y2.5\r\n";
     OpenProgramWith(program);
-    machine->Send(std::string(1, core::kDc3));
+    const std::string bytes = SourceBytes();
+    bool stopped = false;
+    machine->onData = [&](SimulatedMachine& m) {
+      if (!stopped && m.Received().size() >= 2000) {
+        stopped = true;
+        m.Send(std::string(1, core::kDc3));
+      }
+    };
     Action("sendAction")->trigger();
     QVERIFY(WaitUntil([&] { return Status() == QStringLiteral("Станок просит подождать (XOFF)"); }));
     // The window stays usable meanwhile.
     QVERIFY(Action("openAction")->isEnabled());
     StopButton()->click();
     QVERIFY(!form->Machine().IsBusy());
-    QVERIFY(Status().startsWith(QStringLiteral("Передача прервана после кадра ")));
-    QVERIFY(Status().endsWith(QStringLiteral(" из 3001")));
+    // The added "%" is no line of the program.
+    const std::string received = machine->Received();
+    long whole = -1;
+    for (std::size_t p = received.find("\r\n"); p != std::string::npos; p = received.find("\r\n", p + 2))
+      ++whole;
+    QVERIFY(whole > 0);
+    QCOMPARE(Status(), QStringLiteral("Передача прервана: станок получил кадры до %1 из 3001").arg(whole));
+    QVERIFY(SendOnButton()->isVisible());
+    QCOMPARE(SendOnButton()->text(), QStringLiteral("Передать с кадра %1").arg(whole + 1));
+    testing::SaveScreenshot(form.get(), QStringLiteral("machine_send_stopped.png"));
+
+    machine->onData = {};
+    machine->Send(std::string(1, core::kDc1));
+    const std::size_t before = machine->Received().size();
+    const core::RestartPoint point = core::BuildRestart(bytes, whole);
+    services->AnswerMessage(MessageAnswer::Yes);
+    SendOnButton()->click();
+    QVERIFY(LastMessage().startsWith(QStringLiteral("Передача с кадра %1.").arg(whole + 1)));
+    std::string rest;
+    for (long i = whole + 1; i <= 3000; ++i) rest += "N" + std::to_string(i) + " G90 X1.5 Y2.5\r\n";
+    const std::string sent = "%\r\n" + point.block + "\r\n" + rest + "\r\n%\r\n";
+    QVERIFY(WaitUntil(
+        [&] { return !form->Machine().IsBusy() && machine->Received().size() >= before + sent.size(); }));
+    QVERIFY(machine->Received().substr(before) == sent);
+    QVERIFY(!SendOnButton()->isVisible());
   }
 
   // A send reads the program where the pane holds it: every way another text
@@ -254,7 +295,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(
         WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
     QVERIFY(machine->Received() == sent);
-    QCOMPARE(Status(), QStringLiteral("Программа передана: 3000 кадров"));
+    QCOMPARE(Status(),
+             QStringLiteral("Программа передана: 3000 кадров · станок получил кадры до 3000 из 3000"));
     QVERIFY(!SourcePane()->isReadOnly());
     QTest::keyClicks(SourcePane(), QStringLiteral("G4"));
     QCOMPARE(SourceText(), QStringLiteral("G4") + before);
@@ -315,7 +357,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
       QCOMPARE(QByteArray::fromStdString(machine->Received()),
                QByteArray("%\r\nN1 G90 G1 X1\r\nN2 (\xC6)\r\n%\r\n"));
     if (ending == QLatin1String("cable pulled"))
-      QVERIFY2(LastMessage().startsWith(QStringLiteral("Связь со станком прервана после кадра ")),
+      QVERIFY2(LastMessage().startsWith(QStringLiteral("Связь со станком прервана: станок ")),
                qPrintable(LastMessage() + QStringLiteral(" / ") + Status()));
     QVERIFY(!SourcePane()->isReadOnly());
     QCOMPARE(SourceText(), before);
@@ -323,8 +365,9 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
   }
 
   void heldForLongAsksToWaitOn() {
+    CloseAndCheck();
+    ShowEditor({200, 600});
     UseMachine(core::FlowControl::XonXoff);
-    form->Machine().SetHoldTimes(200, 600);
     std::string program;
     for (int i = 1; i <= 3000; ++i) program += "N" + std::to_string(i) + " G90 X1.5 Y2.5\r\n";
     OpenProgramWith(program);
@@ -340,7 +383,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(asked);
     QCOMPARE(services->messages.size(), std::size_t{2});
     QCOMPARE(LastMessage(), QStringLiteral("Станок больше минуты просит подождать (XOFF).\rЖдать дальше?"));
-    QVERIFY(Status().startsWith(QStringLiteral("Передача прервана после кадра ")));
+    QVERIFY(Status().startsWith(QStringLiteral("Передача прервана: станок ")));
   }
 
   void checkBeforeSendingListsAndCanStop() {
@@ -419,8 +462,11 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
 
   void compareMarksTheLinesThatDiffer() {
     UseMachine();
-    OpenProgramWith("%\r\nN1 X1\r\nN2 X2\r\n%");
+    OpenProgramWith("\r\nN1 X1\r\nN2 X2\r\n%");
+    // Unsaved: a comparison replaces nothing, so it asks nothing.
+    SourcePane()->insert(QStringLiteral("%"));
     Action("compareWithMachineAction")->trigger();
+    QVERIFY(services->messages.empty());
     machine->Send("%\r\nN1 X1\r\nN2 X3\r\n%");
     QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
     QCOMPARE(ResultText(), QStringLiteral("%\r\nN1 X1\r\nN2 X3\r\n%"));

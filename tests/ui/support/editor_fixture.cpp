@@ -59,8 +59,8 @@ std::vector<long> DrawnMarks(ProgramPane* pane) {
 EditorFixture::EditorFixture() = default;
 EditorFixture::~EditorFixture() = default;
 
-void EditorFixture::ShowEditor() {
-  CreateWindow();
+void EditorFixture::ShowEditor(const link::LineWatch& lineWatch) {
+  CreateWindow(lineWatch);
   form->show();
   QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }

@@ -39,10 +39,11 @@ struct WindowFixture {
   std::unique_ptr<core::BlockTable> table;
   std::unique_ptr<Window> form;
 
-  void CreateWindow() {
+  template <typename... More>
+  void CreateWindow(const More&... more) {
     services = std::make_unique<ScriptedServices>();
     table = std::make_unique<core::BlockTable>();
-    form = std::make_unique<Window>(*services, *table);
+    form = std::make_unique<Window>(*services, *table, more...);
   }
 
   // The window goes first, so calls made while it closes are counted too.
@@ -67,7 +68,7 @@ struct EditorFixture : WindowFixture<MainWindow> {
   ~EditorFixture();
 
   // Last in init(): a failed check returns early.
-  void ShowEditor();
+  void ShowEditor(const link::LineWatch& lineWatch = {});
   // In cleanup(): closes the window (answering its exit question), and
   // fails on scripted answers left over and on any modal window that
   // slipped past the services.
