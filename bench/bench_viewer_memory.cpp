@@ -1,10 +1,12 @@
 // The viewer on a program of a million blocks, opened from a file as the
-// user opens it: the time from "Визуально" until the viewer is painted, the
-// time of its draw-the-rest button, and the peak memory of the process
-// against the file's size. The peak is the process's, so the program is
-// written by a run of its own first:
+// user opens it: the time from "Визуально" until the viewer is painted
+// against a raw load of the program's text, the time of its draw-the-rest
+// button, and the peak memory of the process against the file's size. The
+// peak is the process's, so the program is written by a run of its own first:
 //   bench_viewer_memory --write FILE [blocks]   (numbered blocks, ~45 bytes a line)
 //   QT_QPA_PLATFORM=offscreen bench_viewer_memory FILE
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,7 +18,30 @@
 #include <fstream>
 
 #include "bench_support.h"
+#include "core/text/code_page.h"
+#include "files/program_file.h"
 #include "ui/viewer_window.h"
+
+namespace {
+
+// The raw load the viewer's open is held to: the program's text as bytes into
+// a bare QScintilla of the source pane's size, shown.
+double RawLoadSeconds(const QString& path, QSize size) {
+  using namespace stankopis;
+  const std::string utf8 = core::Utf8From1251(files::ReadProgramFile(path.toStdString()).program.text);
+  QsciScintilla bare;
+  bare.setUtf8(true);
+  bare.resize(size);
+  bare.show();
+  QApplication::processEvents();
+  QElapsedTimer timer;
+  timer.start();
+  bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
+  QApplication::processEvents();
+  return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace stankopis;
@@ -38,18 +63,13 @@ int main(int argc, char** argv) {
   ui::QtServices services;
   core::BlockTable table;
   ui::MainWindow form(services, table);
+  form.OpenProgramFile(path);
   form.show();
   QApplication::processEvents();
-  // The raw load the viewer's open is held to: the program read into the
-  // editor and shown.
-  QElapsedTimer timer;
-  timer.start();
-  form.OpenProgramFile(path);
-  QApplication::processEvents();
-  const double loadSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
   const long before = bench::PeakKilobytes();
 
-  timer.restart();
+  QElapsedTimer timer;
+  timer.start();
   form.findChild<QToolButton*>(ui::MainWindow::ToolButtonName(ui::Tool::Viewer))->click();
   QApplication::processEvents();
   const double openSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
@@ -59,6 +79,9 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   const double drawSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
   const double peakMegabytes = static_cast<double>(bench::PeakKilobytes()) * 1024.0 / 1e6;
+  // Last, so that its memory is not in the peak.
+  const double loadSeconds =
+      RawLoadSeconds(path, form.findChild<QWidget*>(QStringLiteral("sourcePane"))->size());
   std::printf(
       "blocks %d, file %.1f MB\nraw load %.3f s, viewer open %.3f s = %.2f x the load, draw-all %.2f s\npeak "
       "before the viewer %.0f MB "

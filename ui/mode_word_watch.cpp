@@ -21,8 +21,12 @@ class NoMoves : public core::MoveSink {
 
 }  // namespace
 
-ModeWordWatch::ModeWordWatch(std::function<std::string_view()> text, QObject* parent)
-    : QObject(parent), text_(std::move(text)), sink_(std::make_unique<NoMoves>()) {
+ModeWordWatch::ModeWordWatch(std::function<std::string_view()> text, std::function<bool()> isProgram,
+                             QObject* parent)
+    : QObject(parent),
+      text_(std::move(text)),
+      isProgram_(std::move(isProgram)),
+      sink_(std::make_unique<NoMoves>()) {
   pause_.setSingleShot(true);
   pause_.setInterval(kPauseMs);
   next_.setSingleShot(true);
@@ -33,15 +37,10 @@ ModeWordWatch::ModeWordWatch(std::function<std::string_view()> text, QObject* pa
 
 ModeWordWatch::~ModeWordWatch() = default;
 
-void ModeWordWatch::Restart(bool program) {
+void ModeWordWatch::Restart() {
   next_.stop();
   pause_.stop();
-  reader_.reset();
   at_ = 0;
-  if (!program) {
-    emit found(std::nullopt);
-    return;
-  }
   // Whatever the mode words' dialect: the reader is asked only whether it met one.
   reader_ = std::make_unique<core::MoveReader>(core::ControlDialect{}, *sink_);
   pause_.start();
@@ -50,7 +49,7 @@ void ModeWordWatch::Restart(bool program) {
 void ModeWordWatch::ReadPiece() {
   if (!reader_) return;
   const std::string_view text = text_();
-  if (text.empty()) {
+  if (text.empty() || !isProgram_()) {
     reader_.reset();
     emit found(std::nullopt);
     return;

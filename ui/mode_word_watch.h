@@ -23,13 +23,14 @@ class ModeWordWatch : public QObject {
 
  public:
   // text: the program as it stands now (mode words are ASCII, so the pane's
-  // UTF-8 reads as its code page text would), valid until it next changes.
-  ModeWordWatch(std::function<std::string_view()> text, QObject* parent);
+  // UTF-8 reads as its code page text would), valid until it next changes;
+  // isProgram: whether the pane holds a program rather than a notice.
+  ModeWordWatch(std::function<std::string_view()> text, std::function<bool()> isProgram, QObject* parent);
   ~ModeWordWatch() override;
 
   // The text changed: the look starts again from its beginning once the
-  // changes pause; for no program there is nothing to look for.
-  void Restart(bool program);
+  // changes pause.
+  void Restart();
 
  signals:
   // Nothing when there is no program (or an empty one).
@@ -39,6 +40,7 @@ class ModeWordWatch : public QObject {
   void ReadPiece();
 
   std::function<std::string_view()> text_;
+  std::function<bool()> isProgram_;
   std::unique_ptr<core::MoveSink> sink_;
   std::unique_ptr<core::MoveReader> reader_;
   std::size_t at_ = 0;

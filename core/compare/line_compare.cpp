@@ -539,15 +539,20 @@ std::string UnifiedDifferences(const LineComparison& comparison, const std::vect
     const LineDifference& head = differences[first];
     const LineDifference& tail = differences[last];
     const std::int64_t before = std::min<std::int64_t>(context, head.leftStart);
-    const std::int64_t leftFrom = head.leftStart - before, rightFrom = head.rightStart - before;
+    const std::int64_t leftFrom = head.leftStart - before;
+    const std::int64_t rightFrom = std::max<std::int64_t>(head.rightStart - before, 0);
     const std::int64_t afterLimit = comparison.leftLines - (tail.leftStart + tail.leftCount);
     const std::int64_t after = std::min<std::int64_t>(context, afterLimit);
     const std::int64_t leftTo = tail.leftStart + tail.leftCount + after;
-    const std::int64_t rightTo = tail.rightStart + tail.rightCount + after;
+    // The new side's count is that of the lines the hunk gives it: where a
+    // comment alone was passed over, the two sides' common lines are not as many.
+    std::int64_t rightCount = leftTo - leftFrom;
+    for (std::size_t k = first; k <= last; ++k)
+      rightCount += differences[k].rightCount - differences[k].leftCount;
     out += "@@ -";
     AppendRange(out, leftFrom, leftTo - leftFrom);
     out += " +";
-    AppendRange(out, rightFrom, rightTo - rightFrom);
+    AppendRange(out, rightFrom, rightCount);
     out += " @@\n";
     std::int64_t at = leftFrom;
     for (std::size_t k = first; k <= last; ++k) {

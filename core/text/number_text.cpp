@@ -56,13 +56,12 @@ std::size_t WriteShortSingle(char* to, float value, bool trimmed) {
     rounded = 1e6;
   }
   // The seven digits in the first bytes of a word, a zero digit behind them;
-  // then zeros, so that fixed-size copies may read past them.
+  // the digits behind the point are the same word shifted, zeros shifted in,
+  // so that no copy reads back bytes just stored in two halves.
   const std::uint64_t digitValues = EightDigits(static_cast<std::uint32_t>(rounded)) >> 8;
   const int count = (71 - std::countl_zero(digitValues)) / 8;  // the last non-zero digit's place, from 1
-  char digits[16];
-  const std::uint64_t ascii = digitValues + 0x3030303030303030ULL;
-  std::memcpy(digits, &ascii, 8);
-  std::memset(digits + 8, '0', 8);
+  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+  const std::uint64_t ascii = digitValues + kZeros;
   // At most sign, point, 4 zeros and 8 digits, written with copies of fixed
   // size: the caller gives room for kShortSingleRoom bytes.
   char* p = to;
@@ -70,17 +69,19 @@ std::size_t WriteShortSingle(char* to, float value, bool trimmed) {
   p += value < 0 || !trimmed;
   if (exponent < 0) {
     *p++ = '.';
-    std::memcpy(p, "0000", 4);
+    std::memcpy(p, &kZeros, 4);
     p += -exponent - 1;
-    std::memcpy(p, digits, 8);
+    std::memcpy(p, &ascii, 8);
     p += count;
   } else {
     const int wholeDigits = exponent + 1;
-    std::memcpy(p, digits, 8);
+    std::memcpy(p, &ascii, 8);
     p += wholeDigits;  // past the count they are its zeros
     if (count > wholeDigits) {
       *p++ = '.';
-      std::memcpy(p, digits + wholeDigits, 8);
+      const int shift = 8 * wholeDigits;  // from 8 to 48
+      const std::uint64_t fraction = (ascii >> shift) | (kZeros << (64 - shift));
+      std::memcpy(p, &fraction, 8);
       p += count - wholeDigits;
     }
   }

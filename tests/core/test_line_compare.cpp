@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,58 @@ TEST(LineCompare, FacingLinesFollowTheDifferences) {
   };
   for (const Case& c : passingCases)
     EXPECT_EQ(FacingLine(passing, c.line, c.fromLeft), c.facing) << "passing " << c.line << " " << c.fromLeft;
+}
+
+// Each hunk's counts against the lines it holds: old ones ' ' and '-', new
+// ones ' ' and '+'. "" when all agree, else the first hunk that does not.
+std::string HunkThatMiscounts(const std::string& unified) {
+  std::istringstream lines(unified);
+  std::string line, header;
+  std::int64_t oldLeft = 0, newLeft = 0;
+  auto countOf = [](const std::string& range) {
+    const std::size_t comma = range.find(',');
+    return comma == std::string::npos ? 1 : std::stoll(range.substr(comma + 1));
+  };
+  auto settled = [&] { return header.empty() || (oldLeft == 0 && newLeft == 0); };
+  while (std::getline(lines, line)) {
+    if (line.starts_with("@@ ")) {
+      if (!settled()) return header;
+      header = line;
+      std::istringstream words(line.substr(3));
+      std::string oldRange, newRange;
+      words >> oldRange >> newRange;
+      oldLeft = countOf(oldRange);
+      newLeft = countOf(newRange);
+    } else if (!header.empty()) {
+      if (line[0] != '+') --oldLeft;
+      if (line[0] != '-') --newLeft;
+    }
+  }
+  return settled() ? "" : header;
+}
+
+TEST(LineCompare, UnifiedHunksCountTheLinesTheyHold) {
+  std::string middle;
+  for (int i = 0; i < 10; ++i) middle += "G1 X" + std::to_string(i) + "|";
+  const struct {
+    std::string left, right;
+    const char* items;
+  } cases[] = {
+      {"A|B|C|D", "A|X|C|D|E", ""},
+      {"A|B|" + middle + "C", "A|Y|" + middle + "Z", ""},
+      // Lines of comments alone passed over inside a hunk, on either side.
+      {"A|B|C|D", "A|(x)|B|X|D", "k"},
+      {"A|(x)|(y)|B|C|D", "A|B|X|D", "k"},
+      {"(x)|A|B|" + middle + "C", "A|(y)|Y|" + middle + "(z)|Z", "k"},
+  };
+  for (const auto& c : cases) {
+    const std::string leftText = Lines(c.left), rightText = Lines(c.right);
+    const std::vector<std::string_view> left = SplitLines(leftText), right = SplitLines(rightText);
+    const LineComparison comparison = CompareLineLists(left, right, Items(c.items));
+    ASSERT_FALSE(comparison.Equal()) << c.left;
+    const std::string unified = UnifiedDifferences(comparison, left, right, "a", "b");
+    EXPECT_EQ(HunkThatMiscounts(unified), "") << unified;
+  }
 }
 
 // What the batch tool's "zeros,plus,spaces,renumber" makes of a program.

@@ -120,6 +120,17 @@ class DialectTest : public QObject, public testing::EditorFixture {
     }
   }
 
+  // A program received from the machine is looked through like an opened one.
+  void receivedProgramIsLookedThrough() {
+    UseProfile(core::DistanceMode::Incremental);
+    Action("receiveAction")->trigger();
+    machine->Send("%\r\nN5 G1 X2\r\n%");
+    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QVERIFY(WaitUntil([&] { return !AssumedMode()->text().isEmpty(); }));
+    QCOMPARE(AssumedMode()->text(),
+             QStringLiteral("Нет G90/G91: читается как G91 (Станок 1)") + kChangedThere);
+  }
+
   void programThatSetsItsModeSaysNothing() {
     UseProfile(core::DistanceMode::Absolute);
     OpenProgramWith(kSquare);

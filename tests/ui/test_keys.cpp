@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -66,6 +67,23 @@ class KeysTest : public QObject, public testing::EditorFixture {
     QVERIFY(ResultText().isEmpty());
     QVERIFY(!ApplyButton()->isEnabled());
     QVERIFY(!form->Document().IsModified());
+  }
+
+  // The find box keeps its own editing keys, not the window's.
+  void windowShortcutsWorkFromTheFindBox() {
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    SourcePane()->setFocus();
+    Action("findAction")->trigger();
+    auto* box = testing::FindControl<QLineEdit>(*SourcePane(), "findBox");
+    QTRY_VERIFY(box->hasFocus());
+    box->setText(QStringLiteral("N20"));
+    box->setCursorPosition(0);  // where a line edit's own Ctrl+D would delete
+    services->CancelDialog();
+    QTest::keyClick(box, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(services->dialogs.size(), std::size_t{1});
+    QCOMPARE(box->text(), QStringLiteral("N20"));
+    QCOMPARE(SourceText(), kProgram);
   }
 
   void keysThatRewriteLinesDoNothing_data() {
