@@ -238,6 +238,18 @@ TEST(SerialSend, DelayAfterEachBlock) {
   EXPECT_GE(times.back() - times.front(), 4 * 80 - 20);
 }
 
+TEST(SerialSend, TheMachiningTimeLeftFollowsTheLinesPassed) {
+  SimulatedMachine machine;
+  Transfer transfer;
+  transfer.sender.SetMachiningTimes({10, 20, 30});
+  // Sent from line 1 (from 0): lines 1 and 2 take 20 s between them.
+  ASSERT_TRUE(transfer.Start(machine, PlainProfile(), Program("X1\r\nX2\r\nX3"), 1));
+  EXPECT_EQ(transfer.sender.Progress().machiningSecondsLeft, 20.0);
+  ASSERT_TRUE(WaitUntil([&] { return transfer.Done(); }));
+  EXPECT_EQ(*transfer.outcome, SendOutcome::Sent);
+  EXPECT_EQ(transfer.sender.Progress().machiningSecondsLeft, 0.0);
+}
+
 TEST(SerialSend, CablePulledMidSend) {
   SimulatedMachine machine;
   core::MachineProfile profile = PlainProfile();
