@@ -104,6 +104,8 @@ commands=("dd bs=1M status=none") goals=(-)
 for operation in "${operations[@]}"; do
   commands+=("$cli --raw $operation") goals+=("$(goal "$operation")")
 done
+# The statistics read the moves as the number operations read numbers: the same bound.
+commands+=("$cli stats" "$cli stats --accel 500") goals+=(6.0 6.0)
 table "$program" "${commands[@]}"
 
 small=$dir/small.nc

@@ -17,6 +17,7 @@
 #include "cli/command_line.h"
 #include "core/link/restart_block.h"
 #include "core/link/serial_shaping.h"
+#include "core/moves/program_statistics.h"
 #include "core/text/code_page.h"
 #include "files/program_file.h"
 #include "link/machine_port.h"
@@ -292,6 +293,8 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
     }
   }
   link::SerialSender sender;
+  sender.SetMachiningTimes(
+      core::ReadTimeByLine(text, profile.dialect, core::RatesOf(core::Bounded(profile))));
   ProgressLine progress;
   QEventLoop loop;
   link::SendOutcome outcome = link::SendOutcome::Failed;

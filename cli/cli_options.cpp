@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/cli_compare.h"
+#include "cli/cli_stats.h"
 #include "core/link/machine_profile.h"
 
 namespace stankopis::cli {
@@ -145,6 +146,7 @@ std::string HelpText(std::string_view linkHelp) {
   std::string text =
       "Использование: stankopis-cli ОПЕРАЦИЯ[,ОПЕРАЦИЯ...] [ПАРАМЕТРЫ] [ФАЙЛ...]\n"
       "           или stankopis-cli compare [--ignore ПУНКТЫ] ФАЙЛ1 ФАЙЛ2\n"
+      "           или stankopis-cli stats [--json] [ПАРАМЕТРЫ] [ФАЙЛ...]\n"
       "Обрабатывает управляющие программы ЧПУ так же, как кнопки Станкописа и «<<<».\n"
       "Несколько операций через запятую выполняются по порядку.\n"
       "ФАЙЛ читается, как при открытии в редакторе; результат записывается, как при\n"
@@ -170,6 +172,7 @@ std::string HelpText(std::string_view linkHelp) {
     }
   }
   text.append(CompareHelpText());
+  text.append(StatsHelpText());
   text.append("\nПараметры:\n");
   for (const auto& option : kGlobalOptions) {
     text.append("  ");

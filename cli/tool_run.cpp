@@ -12,6 +12,7 @@
 #include "cli/cli_io.h"
 #include "cli/cli_options.h"
 #include "cli/cli_profile.h"
+#include "cli/cli_stats.h"
 #include "cli/link_program.h"
 #include "stankopis/version.h"
 
@@ -53,6 +54,11 @@ int Run(int argc, char** argv, const LinkSide& side) {
     return side.runLinkCommand ? side.runLinkCommand(argc, argv, arguments) : HandToLinkProgram(argv);
   if (!arguments.empty() && arguments.front() == kCompareCommand)
     return RunCompare({arguments.begin() + 1, arguments.end()});
+  if (!arguments.empty() && arguments.front() == kStatsCommand) {
+    const std::vector<std::string> options(arguments.begin() + 1, arguments.end());
+    if (!side.loadProfile && StatsNamesProfile(options)) return HandToLinkProgram(argv);
+    return RunStats(options, side.loadProfile);
+  }
   ParseResult parsed = ParseCommandLine(arguments);
   const bool working = parsed.error.empty() && !parsed.invocation.help && !parsed.invocation.version;
   // The editor's settings are read through Qt, which only the link program loads.

@@ -18,6 +18,12 @@ int Number(const QSettings& settings, const char* key, int fallback) {
   return ok ? value : fallback;
 }
 
+double Real(const QSettings& settings, const char* key, double fallback) {
+  bool ok = false;
+  const double value = settings.value(QLatin1String(key), fallback).toDouble(&ok);
+  return ok ? value : fallback;
+}
+
 bool Flag(const QSettings& settings, const char* key, bool fallback) {
   return settings.value(QLatin1String(key), fallback).toBool();
 }
@@ -62,6 +68,9 @@ std::vector<core::MachineProfile> LoadProfiles(QSettings& settings) {
     p.dropComments = Flag(settings, "dropComments", d.dropComments);
     p.checkBeforeSending = Flag(settings, "checkBeforeSending", d.checkBeforeSending);
     p.receiveSilenceSeconds = Number(settings, "receiveSilenceSeconds", d.receiveSilenceSeconds);
+    p.rapidMmPerMin = Real(settings, "rapidMmPerMin", d.rapidMmPerMin);
+    p.toolChangeSeconds = Real(settings, "toolChangeSeconds", d.toolChangeSeconds);
+    p.accelMmPerS2 = Real(settings, "accelMmPerS2", d.accelMmPerS2);
     ReadDialect(settings, p.dialect);
     if (!p.name.empty()) profiles.push_back(core::Bounded(p));
   }
@@ -93,6 +102,9 @@ void SaveProfiles(QSettings& settings, const std::vector<core::MachineProfile>& 
     settings.setValue(QStringLiteral("dropComments"), p.dropComments);
     settings.setValue(QStringLiteral("checkBeforeSending"), p.checkBeforeSending);
     settings.setValue(QStringLiteral("receiveSilenceSeconds"), p.receiveSilenceSeconds);
+    settings.setValue(QStringLiteral("rapidMmPerMin"), p.rapidMmPerMin);
+    settings.setValue(QStringLiteral("toolChangeSeconds"), p.toolChangeSeconds);
+    settings.setValue(QStringLiteral("accelMmPerS2"), p.accelMmPerS2);
     settings.setValue(QStringLiteral("defaultMode"), QLatin1String(NameOf(p.dialect.defaultMode)));
     settings.setValue(QStringLiteral("arcCentres"), QLatin1String(NameOf(p.dialect.arcCentres)));
     settings.setValue(QStringLiteral("scaledLetters"), QString::fromStdString(p.dialect.scaledLetters));

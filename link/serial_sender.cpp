@@ -30,13 +30,26 @@ std::int64_t LastLineReceived(const SendProgress& progress) {
 }
 
 QString SendProgressText(const SendProgress& progress) {
-  const auto seconds = static_cast<std::int64_t>(std::ceil(std::max(0.0, progress.secondsLeft)));
-  return QStringLiteral("Передано кадров: %1 из %2 · байт: %3 · осталось ≈ %4:%5")
-      .arg(progress.linesPassed)
-      .arg(progress.linesTotal)
-      .arg(progress.bytesWritten)
-      .arg(seconds / 60)
-      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  const bool machining = progress.machiningSecondsLeft > progress.secondsLeft;
+  const double left = machining ? progress.machiningSecondsLeft : progress.secondsLeft;
+  const auto seconds = static_cast<std::int64_t>(std::ceil(std::max(0.0, left)));
+  QString text = QStringLiteral("Передано кадров: %1 из %2 · байт: %3 · осталось ≈ %4:%5")
+                     .arg(progress.linesPassed)
+                     .arg(progress.linesTotal)
+                     .arg(progress.bytesWritten)
+                     .arg(seconds / 60)
+                     .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  if (progress.machiningSecondsLeft >= 0.0)
+    text += machining ? QStringLiteral(" (обработка)") : QStringLiteral(" (передача)");
+  return text;
+}
+
+double MachiningSecondsLeft(const std::vector<double>& timeByLine, std::int64_t firstLine,
+                            std::int64_t linesPassed) {
+  if (timeByLine.empty()) return -1.0;
+  const auto size = static_cast<std::int64_t>(timeByLine.size());
+  const std::int64_t done = std::clamp<std::int64_t>(firstLine + linesPassed, 0, size);
+  return timeByLine.back() - (done == 0 ? 0.0 : timeByLine[static_cast<std::size_t>(done - 1)]);
 }
 
 QString SentText(std::int64_t lines) {
@@ -254,6 +267,7 @@ SendProgress SerialSender::Progress() const {
   SendProgress progress{linesPassed_, linesTotal_, left_, bytesTotal_, 0.0, firstLine_};
   const std::int64_t left = std::max<std::int64_t>(0, bytesTotal_ - left_);
   progress.secondsLeft = static_cast<double>(left) * core::BitsPerCharacter(profile_) / profile_.baud;
+  progress.machiningSecondsLeft = MachiningSecondsLeft(timeByLine_, firstLine_, linesPassed_);
   return progress;
 }
 

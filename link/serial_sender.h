@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/link/machine_profile.h"
 #include "core/link/serial_shaping.h"
@@ -31,6 +32,8 @@ struct SendProgress {
   std::int64_t bytesTotal = 0;
   double secondsLeft = 0.0;    // at the profile's baud rate
   std::int64_t firstLine = 0;  // the line (from 0) the send began at
+  // The machining time of the lines not yet passed; negative when not reckoned.
+  double machiningSecondsLeft = -1.0;
 };
 
 enum class SendOutcome { Sent, Cancelled, Failed, TimedOut };
@@ -39,8 +42,15 @@ enum class SendOutcome { Sent, Cancelled, Failed, TimedOut };
 // from the line after it.
 std::int64_t LastLineReceived(const SendProgress& progress);
 
-// "Передано кадров: N из M · байт: B · осталось ≈ m:ss"
+// "Передано кадров: N из M · байт: B · осталось ≈ m:ss", the larger of the
+// line's time and the machining time, with "(передача)" or "(обработка)"
+// after it when the machining time is reckoned.
 QString SendProgressText(const SendProgress& progress);
+// The machining time of the lines from firstLine + linesPassed on, where
+// element k of timeByLine is the time up to the end of line k; negative
+// without a table.
+double MachiningSecondsLeft(const std::vector<double>& timeByLine, std::int64_t firstLine,
+                            std::int64_t linesPassed);
 // "Программа передана: 282 кадра", the noun agreeing with the count
 QString SentText(std::int64_t lines);
 // "станок получил кадры до K из M", said by every end of a send
@@ -76,6 +86,9 @@ class SerialSender : public QObject {
   QString EndText() const { return endText_; }
   // Errors the port has reported, taken or not.
   int PortErrors() const { return portErrors_; }
+  // The machining time up to the end of each program line, for the time
+  // left; given before Start, kept for the sends after it.
+  void SetMachiningTimes(std::vector<double> timeByLine) { timeByLine_ = std::move(timeByLine); }
 
  signals:
   void progressed();
@@ -110,6 +123,7 @@ class SerialSender : public QObject {
   std::deque<std::pair<std::int64_t, std::int64_t>> blockEnds_;
   std::int64_t queued_ = 0, handed_ = 0, left_ = 0, bytesTotal_ = 0, linesPassed_ = 0, linesTotal_ = 0;
   std::int64_t firstLine_ = 0;
+  std::vector<double> timeByLine_;
   qint64 lastStillQueued_ = 0;
   bool shaperDone_ = false;
   bool running_ = false;

@@ -12,6 +12,7 @@
 
 #include "core/link/restart_block.h"
 #include "core/link/serial_shaping.h"
+#include "core/moves/program_statistics.h"
 #include "link/profile_store.h"
 #include "link/serial_receiver.h"
 #include "link/serial_sender.h"
@@ -206,6 +207,8 @@ void MachineController::StartSend(std::int64_t firstLine, std::string restart) {
       return;
   }
   sender_ = std::make_unique<link::SerialSender>(lineWatch_);
+  sender_->SetMachiningTimes(
+      core::ReadTimeByLine(*program_, profile_.dialect, core::RatesOf(core::Bounded(profile_))));
   connect(sender_.get(), &link::SerialSender::progressed, this, &MachineController::ShowSendProgress);
   connect(sender_.get(), &link::SerialSender::heldChanged, this, &MachineController::ShowSendProgress);
   connect(sender_.get(), &link::SerialSender::heldLong, this, &MachineController::AskOnLongHold);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -22,6 +23,14 @@ QComboBox* Choice(QWidget* parent, const char* name, const std::vector<std::pair
   auto* box = new QComboBox(parent);
   box->setObjectName(QString::fromLatin1(name));
   for (const auto& [text, value] : items) box->addItem(text, value);
+  return box;
+}
+
+QDoubleSpinBox* Real(QWidget* parent, const char* name, double low, double high, int decimals) {
+  auto* box = new QDoubleSpinBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setDecimals(decimals);
+  box->setRange(low, high);
   return box;
 }
 
@@ -81,6 +90,7 @@ void MachineProfilesDialog::BuildForm() {
   auto* form = new QFormLayout;
   BuildLinkFields(*form);
   BuildDialectFields(*form);
+  BuildTimeFields(*form);
   form->addRow(BuildButtons());
   layout->addLayout(form, 1);
   connect(list_, &QListWidget::currentRowChanged, this, &MachineProfilesDialog::ShowProfile);
@@ -182,6 +192,17 @@ void MachineProfilesDialog::BuildDialectFields(QFormLayout& form) {
   form.addRow(QStringLiteral("Масштабировать адреса:"), scaledLetters_);
 }
 
+// What the machining time of "Сведения о программе" is reckoned with.
+void MachineProfilesDialog::BuildTimeFields(QFormLayout& form) {
+  rapidRate_ = Real(this, "profileRapidRate", 1.0, core::kMaxRapidMmPerMin, 0);
+  toolChange_ = Real(this, "profileToolChange", 0.0, core::kMaxToolChangeSeconds, 1);
+  accel_ = Real(this, "profileAccel", 0.0, core::kMaxAccelMmPerS2, 0);
+  accel_->setSpecialValueText(QStringLiteral("не учитывать"));
+  form.addRow(QStringLiteral("Ускоренный ход, мм/мин:"), rapidRate_);
+  form.addRow(QStringLiteral("Смена инструмента, с:"), toolChange_);
+  form.addRow(QStringLiteral("Ускорение, мм/с²:"), accel_);
+}
+
 QLayout* MachineProfilesDialog::BuildButtons() {
   auto* buttons = new QHBoxLayout;
   auto* save = new QPushButton(QStringLiteral("Сохранить"), this);
@@ -247,6 +268,9 @@ void MachineProfilesDialog::ShowProfile(int row) {
   const QString letters = QString::fromStdString(p.dialect.scaledLetters);
   if (scaledLetters_->findData(letters) < 0) AddLetters(p.dialect.scaledLetters);
   scaledLetters_->setCurrentIndex(scaledLetters_->findData(letters));
+  rapidRate_->setValue(p.rapidMmPerMin);
+  toolChange_->setValue(p.toolChangeSeconds);
+  accel_->setValue(p.accelMmPerS2);
 }
 
 void MachineProfilesDialog::KeepShown() {
@@ -275,6 +299,9 @@ void MachineProfilesDialog::KeepShown() {
   p.dialect.defaultMode = static_cast<core::DistanceMode>(defaultMode_->currentData().toInt());
   p.dialect.arcCentres = static_cast<core::ArcCentreMode>(arcCentres_->currentData().toInt());
   p.dialect.scaledLetters = scaledLetters_->currentData().toString().toStdString();
+  p.rapidMmPerMin = rapidRate_->value();
+  p.toolChangeSeconds = toolChange_->value();
+  p.accelMmPerS2 = accel_->value();
 }
 
 void MachineProfilesDialog::AddProfile() {

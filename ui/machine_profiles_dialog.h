@@ -11,6 +11,7 @@
 #include "ui/services.h"
 
 class QCheckBox;
+class QDoubleSpinBox;
 class QComboBox;
 class QFormLayout;
 class QLayout;
@@ -45,6 +46,7 @@ class MachineProfilesDialog : public QDialog {
   QLayout* BuildProfileList();
   void BuildLinkFields(QFormLayout& form);
   void BuildDialectFields(QFormLayout& form);
+  void BuildTimeFields(QFormLayout& form);
   QLayout* BuildButtons();
   void AddLetters(const std::string& letters);
   void ShowProfile(int row);
@@ -78,6 +80,9 @@ class MachineProfilesDialog : public QDialog {
   QComboBox* defaultMode_;
   QComboBox* arcCentres_;
   QComboBox* scaledLetters_;
+  QDoubleSpinBox* rapidRate_;
+  QDoubleSpinBox* toolChange_;
+  QDoubleSpinBox* accel_;
 };
 
 }  // namespace stankopis::ui

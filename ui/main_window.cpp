@@ -43,6 +43,7 @@
 #include "ui/scan_controller.h"
 #include "ui/search_replace_controller.h"
 #include "ui/shapes.h"
+#include "ui/statistics_window.h"
 #include "ui/twips.h"
 #include "ui/viewer_window.h"
 #include "ui/window_layout.h"
@@ -240,6 +241,7 @@ MainWindow::~MainWindow() {
 }
 
 ViewerWindow* MainWindow::Viewer() const { return scan_->Viewer(); }
+StatisticsWindow* MainWindow::Statistics() const { return statistics_; }
 
 void MainWindow::BuildMenu() {
   QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));
@@ -292,6 +294,12 @@ void MainWindow::BuildOperationsMenu() {
       connect(action, &QAction::triggered, this, [this, id] { RunMenuOperation(id); });
     }
   }
+  // Not a text operation: a window of its own, as the viewer is.
+  QAction* statistics = menu->addAction(QStringLiteral("Сведения о программе"));
+  statistics->setObjectName(QStringLiteral("statisticsAction"));
+  statistics->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  addAction(statistics);
+  connect(statistics, &QAction::triggered, this, &MainWindow::ShowStatistics);
   // Off by default: controls show the comments to the operator.
   menu->addSeparator();
   inCommentsAction_ = menu->addAction(QStringLiteral("Изменять и комментарии"));
@@ -334,6 +342,29 @@ void MainWindow::RunMenuOperation(core::OperationId id) {
   ToggleToolButtons();
   StartOperation(id);
   ToggleToolButtons();
+}
+
+void MainWindow::ShowStatistics() {
+  if (!document_.IsOpened()) {
+    WarnNoFile();
+    return;
+  }
+  if (!statistics_) {
+    statistics_ = new StatisticsWindow(
+        [this]() -> std::optional<QString> {
+          const SourceText text = ReadSource(QStringLiteral("Сведения о программе не собраны."));
+          if (!text) return std::nullopt;
+          return StatisticsText(*text, machine_->CurrentProfile(), SelectedLines(*sourcePane_));
+        },
+        this);
+  }
+  statistics_->Refresh();
+  statistics_->show();
+  statistics_->raise();
+}
+
+void MainWindow::RefreshShownStatistics() {
+  if (statistics_ && statistics_->isVisible()) statistics_->Refresh();
 }
 
 void MainWindow::SelectSourceLine(std::int64_t line) {
@@ -613,6 +644,7 @@ void MainWindow::ApplyResult() {
   services_.Wait(0.05);
   sourcePane_->SetBackgroundColour(kWhite);
   UpdateApplyButton();
+  RefreshShownStatistics();
 }
 
 QString MainWindow::AboutText() {
@@ -729,6 +761,7 @@ void MainWindow::PutProgram(core::ProgramText program, const QString& shownPath)
   // The lines as read, empty ones before the first block counted too.
   ShowLineCount(program.lineCount);
   pathLabel_->setText(shownPath);
+  RefreshShownStatistics();
 }
 
 void MainWindow::ShowLineCount(std::int64_t lines) {

@@ -29,6 +29,7 @@ struct BlockTable;
 namespace stankopis::ui {
 
 class ViewerWindow;
+class StatisticsWindow;
 class CompareController;
 class ModeWordWatch;
 class InsertionController;
@@ -77,6 +78,8 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   const ProgramDocument& Document() const { return document_; }
   // The viewer window once it was opened, else null.
   ViewerWindow* Viewer() const;
+  // "Сведения о программе" once it was opened, else null.
+  StatisticsWindow* Statistics() const;
   // Compares the source pane with a program given as a file's bytes in the
   // code page, as "Сравнить с файлом…" does with a file; title says in the
   // compare bar what it is.
@@ -98,6 +101,9 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // "Операции": every catalogue operation, as its button or on its own.
   void BuildOperationsMenu();
   void RunMenuOperation(core::OperationId id);
+  // "Сведения о программе": shown and refreshed.
+  void ShowStatistics();
+  void RefreshShownStatistics();
   void BuildControls();
   void BuildToolButtons(QWidget* central);
   // Every control follows the client area from its place at the first size.
@@ -190,6 +196,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   ProgramPane* resultPane_ = nullptr;
   ProgressStripWidget* progressStrip_ = nullptr;
   QPointer<SavingNotice> savingNotice_;
+  QPointer<StatisticsWindow> statistics_;
   QMenu* recentMenu_ = nullptr;
   std::unique_ptr<RecentFiles> recentFiles_;
 

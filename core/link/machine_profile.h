@@ -32,6 +32,10 @@ struct MachineProfile {
   bool dropComments = false;
   bool checkBeforeSending = true;
   int receiveSilenceSeconds = 10;
+  // What the machining time is reckoned with.
+  double rapidMmPerMin = 5000.0;
+  double toolChangeSeconds = 5.0;
+  double accelMmPerS2 = 0.0;  // 0: not reckoned
   // How this machine's control reads what a program leaves unsaid.
   ControlDialect dialect;
 
@@ -41,6 +45,9 @@ struct MachineProfile {
 inline constexpr int kMinBaud = 110;
 inline constexpr int kMaxBaud = 115200;
 inline constexpr int kMaxLeader = 500;
+inline constexpr double kMaxRapidMmPerMin = 1e6;
+inline constexpr double kMaxToolChangeSeconds = 3600.0;
+inline constexpr double kMaxAccelMmPerS2 = 1e5;
 
 // The letters scaling divides, as typed ("X Y Z I J", "xyzijkr"): upper case,
 // blanks and commas dropped; nothing when a letter is not a Latin one, is

@@ -61,6 +61,13 @@ MachineProfile Bounded(MachineProfile profile) {
   profile.trailer = std::clamp(profile.trailer, 0, kMaxLeader);
   profile.blockDelayMs = std::clamp(profile.blockDelayMs, 0, 60000);
   profile.receiveSilenceSeconds = std::clamp(profile.receiveSilenceSeconds, 1, 3600);
+  // Written so that a NaN from a hand-edited file falls to the low end.
+  const auto within = [](double value, double low, double high) {
+    return value >= low ? std::min(value, high) : low;
+  };
+  profile.rapidMmPerMin = within(profile.rapidMmPerMin, 1.0, kMaxRapidMmPerMin);
+  profile.toolChangeSeconds = within(profile.toolChangeSeconds, 0.0, kMaxToolChangeSeconds);
+  profile.accelMmPerS2 = within(profile.accelMmPerS2, 0.0, kMaxAccelMmPerS2);
   profile.dialect.scaledLetters =
       ScaledLettersFrom(profile.dialect.scaledLetters).value_or(ControlDialect{}.scaledLetters);
   return profile;

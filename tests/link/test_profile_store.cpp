@@ -48,6 +48,9 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   lathe.dropComments = true;
   lathe.checkBeforeSending = false;
   lathe.receiveSilenceSeconds = 7;
+  lathe.rapidMmPerMin = 12000.5;
+  lathe.toolChangeSeconds = 2.5;
+  lathe.accelMmPerS2 = 800;
   lathe.dialect = {core::DistanceMode::Absolute, core::ArcCentreMode::Absolute, "XYZIJ"};
   {
     QSettings settings(path, QSettings::IniFormat);
@@ -74,6 +77,10 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   EXPECT_TRUE(p.dropComments);
   EXPECT_FALSE(p.checkBeforeSending);
   EXPECT_EQ(p.receiveSilenceSeconds, 7);
+  EXPECT_EQ(p.rapidMmPerMin, 12000.5);
+  EXPECT_EQ(p.toolChangeSeconds, 2.5);
+  EXPECT_EQ(p.accelMmPerS2, 800);
+  EXPECT_EQ(loaded[0].accelMmPerS2, 0) << "no acceleration unless one is given";
   EXPECT_EQ(p.dialect.defaultMode, core::DistanceMode::Absolute);
   EXPECT_EQ(p.dialect.arcCentres, core::ArcCentreMode::Absolute);
   EXPECT_EQ(p.dialect.scaledLetters, "XYZIJ");
@@ -88,6 +95,9 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   settings.setValue(QStringLiteral("machines/2/leader"), 9999);
   settings.setValue(QStringLiteral("machines/2/parity"), QStringLiteral("mark"));
   settings.setValue(QStringLiteral("machines/2/dataBits"), QStringLiteral("x"));
+  settings.setValue(QStringLiteral("machines/2/rapidMmPerMin"), -5);
+  settings.setValue(QStringLiteral("machines/2/toolChangeSeconds"), QStringLiteral("nan"));
+  settings.setValue(QStringLiteral("machines/2/accelMmPerS2"), 1e300);
   settings.setValue(QStringLiteral("machines/2/defaultMode"), QStringLiteral("G90"));
   settings.setValue(QStringLiteral("machines/2/scaledLetters"), QStringLiteral("XYG"));
   const core::MachineProfile edited = LoadProfiles(settings)[1];
@@ -95,6 +105,9 @@ TEST(MachineProfiles, RoundTripAndOutOfRangeValues) {
   EXPECT_EQ(edited.leader, core::kMaxLeader);
   EXPECT_EQ(edited.parity, core::Parity::Even);
   EXPECT_EQ(edited.dataBits, 7);
+  EXPECT_EQ(edited.rapidMmPerMin, 1.0);
+  EXPECT_EQ(edited.toolChangeSeconds, 0.0);
+  EXPECT_EQ(edited.accelMmPerS2, core::kMaxAccelMmPerS2);
   EXPECT_EQ(edited.dialect.defaultMode, core::DistanceMode::Incremental);
   EXPECT_EQ(edited.dialect.scaledLetters, "XYZIJKR");
   // Typed in lower case with blanks, the letters are kept as scaling reads them.

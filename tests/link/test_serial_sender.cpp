@@ -414,6 +414,11 @@ TEST(SerialPort, HeldForThisProgramWhileOpen) {
 TEST(SerialPort, ProgressTexts) {
   EXPECT_EQ(SendProgressText({12, 340, 5678, 0, 125.2}),
             QStringLiteral("Передано кадров: 12 из 340 · байт: 5678 · осталось ≈ 2:06"));
+  // With the machining time reckoned: the larger, and which one it is.
+  EXPECT_EQ(SendProgressText({12, 340, 5678, 0, 125.2, 0, 600.0}),
+            QStringLiteral("Передано кадров: 12 из 340 · байт: 5678 · осталось ≈ 10:00 (обработка)"));
+  EXPECT_EQ(SendProgressText({12, 340, 5678, 0, 125.2, 0, 3.0}),
+            QStringLiteral("Передано кадров: 12 из 340 · байт: 5678 · осталось ≈ 2:06 (передача)"));
   for (const auto& [count, text] : {std::pair{340, "340 кадров"},
                                     {282, "282 кадра"},
                                     {1, "1 кадр"},
@@ -425,6 +430,22 @@ TEST(SerialPort, ProgressTexts) {
   EXPECT_EQ(ReceivedUpToText({12, 340, 0, 0, 0.0, 100}),
             QStringLiteral("станок получил кадры до 112 из 440"));
   EXPECT_EQ(ReceivedUpToText({}), QStringLiteral("станок не получил ни одного кадра"));
+}
+
+TEST(SerialPort, MachiningTimeOfTheLinesLeft) {
+  const std::vector<double> timeByLine{0, 10, 10, 25, 40};  // lines 1, 3 and 4 take time
+  const struct {
+    std::int64_t firstLine, linesPassed;
+    double left;
+  } cases[] = {
+      {0, 0, 40}, {0, 1, 40}, {0, 2, 30}, {0, 4, 15},
+      {0, 5, 0},  {0, 9, 0},  {3, 0, 30},  // sent from line 3: line 3 on
+      {3, 1, 15},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MachiningSecondsLeft(timeByLine, c.firstLine, c.linesPassed), c.left)
+        << c.firstLine << " + " << c.linesPassed;
+  EXPECT_LT(MachiningSecondsLeft({}, 0, 0), 0.0);
 }
 
 TEST(SerialPort, ProfileSettingsReachTheLine) {

@@ -58,5 +58,11 @@ stankopis-cli compare --|--ignore
 stankopis-cli compare --ignore |blanks case comments format numbers
 stankopis-cli compare --ignore format,c|format,case format,comments
 stankopis-cli compare a.nc |
+stankopis-cli st|stats
+stankopis-cli zeros,st|
+stankopis-cli stats --|--accel --default-mode --json --profile --rapid --tool-change
+stankopis-cli stats --json part.nc --t|--tool-change
+stankopis-cli stats --rapid |
+stankopis-cli stats --default-mode |absolute incremental
 CASES
 exit $status

@@ -241,7 +241,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
       if (!action->isSeparator()) captions << action->text();
     QCOMPARE(captions, (QStringList{"Убираем нули", "Нумерация", "Убираем +", "Пробелы", "Поиск и замена",
                                     "Вставка", "1/100", "Сумма", "В приращения (G91)", "В абсолютные (G90)",
-                                    "Изменять и комментарии"}));
+                                    "Сведения о программе", "Изменять и комментарии"}));
 
     // An entry of a button does what the button does.
     services->AnswerMessage(MessageAnswer::Ok);
