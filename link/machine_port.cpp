@@ -110,7 +110,7 @@ QString OtherFailureDetail(QSerialPort::SerialPortError error) {
     default:
       break;
   }
-  return QStringLiteral("ошибка системы %1").arg(static_cast<int>(error));
+  return QStringLiteral("неизвестная ошибка (код Qt %1)").arg(static_cast<int>(error));
 }
 
 // Qt's own open is exclusive only against programs that honour its lock

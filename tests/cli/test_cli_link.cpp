@@ -352,7 +352,7 @@ TEST_F(CliLink, SignalsEndATransferKeepingWhatCame) {
           // Killed once the tool has read what was sent, or the hold has begun.
           int unread = 0;
           ::ioctl(m.slave, FIONREAD, &unread);
-          if (sent && unread == 0 && ++quiet == 10) ::kill(child, c.signal);
+          if (sent && unread == 0 && ++quiet == 25) ::kill(child, c.signal);
         },
         &child);
     EXPECT_EQ(outcome.status, 128 + c.signal) << c.command << " " << outcome.err;

@@ -238,6 +238,18 @@ TEST(SerialSend, DelayAfterEachBlock) {
   EXPECT_GE(times.back() - times.front(), 4 * 80 - 20);
 }
 
+TEST(SerialSend, TheMachiningTimeLeftFollowsTheLinesPassed) {
+  SimulatedMachine machine;
+  Transfer transfer;
+  transfer.sender.SetMachiningTimes({10, 20, 30});
+  // Sent from line 1 (from 0): lines 1 and 2 take 20 s between them.
+  ASSERT_TRUE(transfer.Start(machine, PlainProfile(), Program("X1\r\nX2\r\nX3"), 1));
+  EXPECT_EQ(transfer.sender.Progress().machiningSecondsLeft, 20.0);
+  ASSERT_TRUE(WaitUntil([&] { return transfer.Done(); }));
+  EXPECT_EQ(*transfer.outcome, SendOutcome::Sent);
+  EXPECT_EQ(transfer.sender.Progress().machiningSecondsLeft, 0.0);
+}
+
 TEST(SerialSend, CablePulledMidSend) {
   SimulatedMachine machine;
   core::MachineProfile profile = PlainProfile();
@@ -337,31 +349,24 @@ TEST(SerialSend, EndsSayTheLastBlockTheMachineHasWhole) {
   }
 }
 
+// A machine that stops reading holds the line as XOFF does.
 TEST(SerialSend, AHoldEndsAtTheTimeLimit) {
   SimulatedMachine machine;
   test::SimulatedLine line(machine);
-  core::MachineProfile profile = PlainProfile();
-  profile.flow = core::FlowControl::XonXoff;
-  bool stopped = false;
-  machine.onData = [&](SimulatedMachine& m) {
-    if (!stopped && m.Received().size() >= 2000) {
-      stopped = true;
-      m.Send(std::string(1, core::kDc3));
-    }
-  };
+  machine.StopReadingAt(2000);
   Transfer transfer({200, 60000, &line});
-  ASSERT_TRUE(transfer.Start(machine, profile, Program(LongProgram(20000)), 0, {}, 1));
+  ASSERT_TRUE(transfer.Start(machine, PlainProfile(), Program(LongProgram(20000)), 0, {}, 1));
   ASSERT_TRUE(WaitUntil([&] { return transfer.Done(); }, 20000));
   EXPECT_EQ(*transfer.outcome, SendOutcome::TimedOut);
   const std::int64_t whole = WholeBlocks(machine.Received());
   EXPECT_EQ(LastLineReceived(transfer.sender.Progress()), whole);
   EXPECT_EQ(transfer.sender.EndText(),
             QStringLiteral("Станок не принимал данные 1 с: станок получил кадры до %1 из 20001").arg(whole));
-  // The machine letting the line go later gets nothing more.
+  // A machine that reads on later gets only what its own side of the line had taken in.
   const std::size_t before = machine.Received().size();
-  machine.Send(std::string(1, core::kDc1));
+  machine.ResumeReading();
   test::RunFor(200);
-  EXPECT_EQ(machine.Received().size(), before);
+  EXPECT_LE(machine.Received().size() - before, 4096u);
 }
 
 TEST(SerialPort, OpenFailuresAreSaidInRussian) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -116,6 +117,10 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
              QStringLiteral("G91 — в приращениях"));
     QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("profileScaledLetters"))->currentText(),
              QStringLiteral("X Y Z I J K R"));
+    QCOMPARE(dialog->findChild<QDoubleSpinBox*>(QStringLiteral("profileRapidRate"))->value(), 5000.0);
+    QCOMPARE(dialog->findChild<QDoubleSpinBox*>(QStringLiteral("profileToolChange"))->value(), 5.0);
+    QCOMPARE(dialog->findChild<QDoubleSpinBox*>(QStringLiteral("profileAccel"))->text(),
+             QStringLiteral("не учитывать"));
 
     dialog->findChild<QPushButton*>(QStringLiteral("addProfileButton"))->click();
     name->setText(QStringLiteral("Токарный"));
@@ -130,6 +135,9 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
         ->setCurrentText(QStringLiteral("абсолютные (G90.1)"));
     dialog->findChild<QComboBox*>(QStringLiteral("profileScaledLetters"))
         ->setCurrentText(QStringLiteral("X Y Z I J"));
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("profileRapidRate"))->setValue(12000);
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("profileToolChange"))->setValue(2.5);
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("profileAccel"))->setValue(800);
     testing::SaveScreenshot(dialog, QStringLiteral("machine_profiles_dialect.png"));
     dialog->findChild<QPushButton*>(QStringLiteral("saveProfilesButton"))->click();
 
@@ -146,6 +154,10 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QCOMPARE(saved[1].dialect.arcCentres, core::ArcCentreMode::Absolute);
     QCOMPARE(saved[1].dialect.scaledLetters, std::string("XYZIJ"));
     QCOMPARE(saved[0].dialect.defaultMode, core::DistanceMode::Incremental);
+    QCOMPARE(saved[1].rapidMmPerMin, 12000.0);
+    QCOMPARE(saved[1].toolChangeSeconds, 2.5);
+    QCOMPARE(saved[1].accelMmPerS2, 800.0);
+    QCOMPARE(saved[0].accelMmPerS2, 0.0);
     // The profile shown when saving is the one the menu now uses: its port and its end of block.
     OpenProgramWith("N1 G90 X1");
     Action("sendAction")->trigger();

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "link/profile_store.h"
 #include "support/editor_fixture.h"
 #include "support/find_control.h"
 #include "ui/program_pane.h"
@@ -101,6 +102,34 @@ class StatisticsWindowTest : public QObject, public testing::EditorFixture {
     Action("statisticsAction")->trigger();
     QVERIFY(Window()->isVisible());
     QVERIFY(Report().contains(QStringLiteral("Время резания: 0:00:01 (1.0 с)")));
+  }
+
+  void theProfilesRatesAndAccelerationAreReckonedWith() {
+    core::MachineProfile lathe;
+    lathe.name = "Токарный";
+    lathe.rapidMmPerMin = 6000;
+    lathe.toolChangeSeconds = 1.5;
+    lathe.accelMmPerS2 = 100;
+    lathe.dialect.defaultMode = core::DistanceMode::Absolute;
+    link::SaveProfiles(services->Settings(), {lathe});
+    form->Machine().ReloadProfile();
+    // Read absolute: 100 mm at rapid, reaching 100 mm/s after 50 mm and stopping in 50.
+    OpenProgramWith("G0 X100\r\nT2 M6");
+    Action("statisticsAction")->trigger();
+    QVERIFY2(Report().startsWith(QStringLiteral("Вся программа · станок: Токарный")), qPrintable(Report()));
+    QVERIFY(Report().contains(QStringLiteral("Путь на ускоренном ходу: 100.000 мм")));
+    QVERIFY(Report().contains(QStringLiteral("Ускоренные ходы (6000 мм/мин): 0:00:01 (1.0 с)")));
+    QVERIFY(Report().contains(QStringLiteral("Смены инструмента: 1 × 1.5 с = 0:00:02 (1.5 с)")));
+    QVERIFY(Report().contains(QStringLiteral("С разгоном и торможением (100 мм/с²): 0:00:04 (3.5 с)")));
+
+    // Another profile chosen: the shown window reckons at its rates at once.
+    lathe.accelMmPerS2 = 0;
+    lathe.rapidMmPerMin = 3000;
+    link::SaveProfiles(services->Settings(), {lathe});
+    form->Machine().ReloadProfile();
+    QVERIFY2(Report().contains(QStringLiteral("Ускоренные ходы (3000 мм/мин): 0:00:02 (2.0 с)")),
+             qPrintable(Report()));
+    QVERIFY(!Report().contains(QStringLiteral("С разгоном")));
   }
 };
 
