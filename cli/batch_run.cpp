@@ -29,13 +29,6 @@ namespace {
 constexpr std::string_view kStandardInput = "стандартный ввод";
 constexpr std::string_view kStandardOutput = "стандартный вывод";
 
-std::string FailureText(const files::FileFailure& failure) {
-  std::string text;
-  if (!failure.reason.empty()) text.append(failure.reason).append(" (");
-  text.append(failure.description).append(failure.reason.empty() ? " (ошибка " : ", ошибка ");
-  return text.append(std::to_string(failure.Code())).append(")");
-}
-
 std::string_view InputName(const std::string& file);
 
 // The result of one input's bytes, but for Tail; the operations' notices are

@@ -357,6 +357,8 @@ void MainWindow::ShowStatistics() {
           return StatisticsText(*text, machine_->CurrentProfile(), SelectedLines(*sourcePane_));
         },
         this);
+    // Another machine reckons at its own rates.
+    connect(machine_, &MachineController::profileChanged, statistics_, [this] { RefreshShownStatistics(); });
   }
   statistics_->Refresh();
   statistics_->show();

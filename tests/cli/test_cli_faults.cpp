@@ -284,7 +284,7 @@ TEST_F(CliFaults, MemoryRunningOutInAStreamedConversion) {
 // they stream through the stages as a file into -o does, so runs that may
 // allocate no block over 4 MiB rewrite a 12 MiB program. A pipe into a mode
 // conversion, which reads its source twice, goes through a temporary file
-// and gives what the file gives.
+// and gives what the file gives. Nor does compare hold either program.
 TEST_F(CliFaults, InPlaceAndPipesStreamWithoutHoldingTheProgram) {
   std::string program;
   for (int line = 0; program.size() < (std::size_t{12} << 20); ++line)
@@ -306,6 +306,13 @@ TEST_F(CliFaults, InPlaceAndPipesStreamWithoutHoldingTheProgram) {
     EXPECT_TRUE(ReadAll(copy) == whole.out) << "--in-place";
     EXPECT_EQ(piped("spaces,plus"), 0) << Err();
     EXPECT_TRUE(ReadAll(out) == whole.out) << "a pipe";
+  }
+  {
+    const FaultsInTool faults({{"STANKOPIS_FAULT_NEW_ABOVE", std::to_string(4 << 20)}});
+    WriteAll(copy, program + "M30\n");
+    const Outcome compared = Run({"compare", source, copy});
+    EXPECT_EQ(compared.status, 1) << compared.err;
+    EXPECT_TRUE(compared.out.ends_with("\n+M30\n")) << compared.out.substr(0, 400);
   }
   const Outcome converted = Run({"plus,incremental", source});
   ASSERT_EQ(converted.status, 0) << converted.err;
