@@ -29,29 +29,29 @@ namespace {
 constexpr std::string_view kStandardInput = "стандартный ввод";
 constexpr std::string_view kStandardOutput = "стандартный вывод";
 
-std::string FailureText(const files::FileFailure& failure) {
-  std::string text;
-  if (!failure.reason.empty()) text.append(failure.reason).append(" (");
-  text.append(failure.description).append(failure.reason.empty() ? " (ошибка " : ", ошибка ");
-  return text.append(std::to_string(failure.Code())).append(")");
-}
-
 std::string_view InputName(const std::string& file);
 
 // The result of one input's bytes, but for Tail; the operations' notices are
-// said on stderr under the input's name.
-std::string Transform(const Invocation& invocation, std::string bytes, const std::string& file) {
+// said on stderr under the input's name. Nothing when an operation refused
+// the text, which is said too.
+std::optional<std::string> Transform(const Invocation& invocation, std::string bytes,
+                                     const std::string& file) {
   std::vector<std::string> notices;
+  std::string refusal;
   std::string result;
   if (invocation.raw) {
-    result = RunOperations(invocation.chain, bytes, invocation.args, &notices);
+    result = RunOperations(invocation.chain, bytes, invocation.args, &notices, &refusal);
   } else {
     // The reader's stage gives ParseProgram's text, in one copy where lines are as the text holds them.
     const std::string text = core::RunInPieces(*core::ProgramReaderStage(), bytes, bytes.size());
     std::string().swap(bytes);
-    result = RunOperations(invocation.chain, text, invocation.args, &notices);
+    result = RunOperations(invocation.chain, text, invocation.args, &notices, &refusal);
   }
   for (const std::string& notice : notices) Complain(InputName(file), notice);
+  if (!refusal.empty()) {
+    Complain(InputName(file), refusal + "\nпрограмма не переписана (переписать всё равно: --force)");
+    return std::nullopt;
+  }
   return result;
 }
 
@@ -83,7 +83,9 @@ bool ReadAndTransform(const Invocation& invocation, const std::string& file, std
     Complain(InputName(file), FailureText(failure));
     return false;
   }
-  result = Transform(invocation, std::move(bytes), file);
+  std::optional<std::string> transformed = Transform(invocation, std::move(bytes), file);
+  if (!transformed) return false;
+  result = std::move(*transformed);
   return true;
 }
 
@@ -283,8 +285,10 @@ std::optional<int> StreamSingle(const Invocation& invocation) {
       Complain(InputName(file), FailureText(failure));
       return 1;
     }
+    std::optional<std::string> result = Transform(invocation, std::move(bytes), file);
+    if (!result) return 1;
     std::vector<std::string> results;
-    results.push_back(Transform(invocation, std::move(bytes), file));
+    results.push_back(std::move(*result));
     return Deliver(invocation, results);
   }
   Destination destination(invocation.output, files::SpecialTarget::WriteInto);

@@ -25,6 +25,13 @@ void Complain(std::string_view subject, std::string_view message) {
   WriteAll(STDERR_FILENO, line);
 }
 
+std::string FailureText(const files::FileFailure& failure) {
+  std::string text;
+  if (!failure.reason.empty()) text.append(failure.reason).append(" (");
+  text.append(failure.description).append(failure.reason.empty() ? " (ошибка " : ", ошибка ");
+  return text.append(std::to_string(failure.Code())).append(")");
+}
+
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/program_file.h"
+
 namespace stankopis::cli {
 
 // Puts /dev/null, opened the wrong way round, on each of standard input,
@@ -15,6 +17,9 @@ void GuardStandardStreams();
 // one is given; names and texts from the command line may be any bytes, and
 // are said escaped.
 void Complain(std::string_view subject, std::string_view message);
+
+// A failure of files/ as the tool says it: the reason, what it is, its number.
+std::string FailureText(const files::FileFailure& failure);
 
 // The whole of bytes to fd, across partial writes: 0, or the system error.
 int WriteAll(int fd, std::string_view bytes);

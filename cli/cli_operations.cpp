@@ -29,6 +29,10 @@ const InputOption kInputOptions[] = {
      {"--divisor", "ЧИСЛО", "делитель, как его примет поле «Делитель» (по умолчанию 100; 0 — это 100)"}},
     {core::kInComments,
      {"--in-comments", "", "изменять и текст комментариев, «(...)» и «;...» («Изменять и комментарии»)"}},
+    {core::kForce,
+     {"--force", "",
+      "переписать и программу с циклами, вызовами подпрограмм, параметрами или осями, положение которых "
+      "после G28/G30/G53 неизвестно (смысл может измениться)"}},
 };
 
 const std::vector<Operation>& Table() {
@@ -113,6 +117,7 @@ core::OperationInputs Inputs(const OperationArgs& args,
   // As the divisor box would take it; not given is 0, which divides by 100.
   inputs.divisorText = core::ReadDivisorText(args.Value("--divisor")).text;
   if (args.Has("--in-comments")) inputs.inComments = core::InComments::Change;
+  inputs.force = args.Has("--force");
   inputs.dialect = args.Dialect();
   if (const auto tickList = TickList(args.Value("--tick")))
     for (const std::size_t line : *tickList) inputs.ticked.Tick(line - 1);
@@ -165,11 +170,16 @@ std::string CheckOperationArgs(const Operation& operation, const OperationArgs& 
 }
 
 std::string RunOperations(std::span<const Operation* const> chain, std::string_view text,
-                          const OperationArgs& args, std::vector<std::string>* notices) {
+                          const OperationArgs& args, std::vector<std::string>* notices,
+                          std::string* refusal) {
   std::string resultPane;
   for (const Operation* operation : chain) {
     core::OperationResult result = core::RunOperation(operation->entry->id, text, Inputs(args, Bytes));
     if (notices != nullptr && !result.notice.empty()) notices->push_back(std::move(result.notice));
+    if (result.effect == core::OperationResult::Effect::NoResult && !result.reason.empty()) {
+      if (refusal != nullptr) *refusal = std::move(result.reason);
+      return {};
+    }
     // The old result is let go only after the operation has read it.
     if (result.effect != core::OperationResult::Effect::NoResult) {
       if (result.reportLines.empty()) {
@@ -193,6 +203,8 @@ std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operat
                                                           std::vector<std::string>* notices,
                                                           std::optional<core::LineMode> firstMode) {
   std::vector<std::unique_ptr<core::TextStage>> stages;
+  for (const Operation* operation : chain)
+    if (core::ConvertsModes(*operation->entry)) return stages;
   // The command line's check has made sure the inputs work.
   const core::OperationInputs inputs = Inputs(args, Bytes);
   for (const Operation* operation : chain) {

@@ -54,13 +54,17 @@ std::string CheckOperationArgs(const Operation& operation, const OperationArgs& 
 
 // Each operation as its button followed by "<<<": from the source pane to the
 // result pane (empty at the start) and back.
-// The operations' notices (UTF-8) are added to notices when it is given.
+// The operations' notices (UTF-8) are added to notices when it is given. An
+// operation that refuses its text ends the chain with nothing; why goes to
+// refusal.
 std::string RunOperations(std::span<const Operation* const> chain, std::string_view text,
-                          const OperationArgs& args, std::vector<std::string>* notices = nullptr);
+                          const OperationArgs& args, std::vector<std::string>* notices = nullptr,
+                          std::string* refusal = nullptr);
 
 // The chain as stages that take the source in pieces, giving what
 // RunOperations gives, notices included; empty when an operation of it needs
-// the whole text. firstMode, when known, is what the chain's first mode
+// the whole text (a mode conversion, which refuses a program by what may
+// stand at its end, before anything is written). firstMode, when known, is what the chain's first mode
 // conversion would find as FirstMode of its source.
 std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operation* const> chain,
                                                           const OperationArgs& args,

@@ -101,12 +101,14 @@ void CheckSpaceInsertion(std::string_view source, const core::OperationInputs& i
                          const std::string& result, const ProgressChecker& progress) {
   // Every byte of the source in order, and a blank in front of exactly the
   // letters that need one: not first in the text or a line, not behind a
-  // blank, not in a comment left alone.
+  // blank or a letter, not in a comment left alone.
   const std::vector<bool> untouched = Untouched(source, inputs);
   std::size_t j = 0;
   for (std::size_t i = 0; i < source.size(); ++i, ++j) {
     const bool lineStart = i == 0 || (i >= 2 && source[i - 2] == '\r' && source[i - 1] == '\n');
-    if (IsSpacedLetter(source[i]) && !lineStart && source[i - 1] != ' ' && !untouched[i]) {
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (IsSpacedLetter(source[i]) && !lineStart && source[i - 1] != ' ' && !isLetter(source[i - 1]) &&
+        !untouched[i]) {
       FUZZ_REQUIRE(j < result.size() && result[j] == ' ');
       ++j;
     }
@@ -212,6 +214,11 @@ void CheckResult(const core::OperationEntry& entry, std::string_view source,
     FUZZ_REQUIRE(result.effect == Effect::NoResult && result.reason.empty());
     return;
   }
+  if (core::ConvertsModes(entry) && result.effect == Effect::NoResult) {
+    // A conversion refuses what it cannot keep the meaning of, by line, unless forced.
+    FUZZ_REQUIRE(!inputs.force && result.reason.starts_with("Строка "));
+    return;
+  }
   FUZZ_REQUIRE(result.effect == Effect::ReplaceResult);
   switch (entry.id) {
     case OperationId::RemoveZeros:
@@ -248,8 +255,9 @@ void CheckResult(const core::OperationEntry& entry, std::string_view source,
       return CheckScaling(source, inputs, result.text);
     case OperationId::ToIncremental:
     case OperationId::ToAbsolute:
-      // Words are rewritten within their lines; no line is added or lost.
-      FUZZ_REQUIRE(std::count(result.text.begin(), result.text.end(), '\n') ==
+      // Words are rewritten within their lines; no line is lost, and only
+      // lines of a mode word alone are added.
+      FUZZ_REQUIRE(std::count(result.text.begin(), result.text.end(), '\n') >=
                    std::count(source.begin(), source.end(), '\n'));
       return;
     default:
@@ -293,6 +301,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t k = 0; k < tail(12); ++k) ticks.push_back((tail(13 + k % 8) >> (k / 8 % 8)) & 1);
   inputs.ticked = ticks;
   inputs.inComments = tail(30) % 2 == 0 ? core::InComments::Leave : core::InComments::Change;
+  inputs.force = tail(31) % 2 == 1;
+  inputs.dialect.defaultMode =
+      tail(32) % 2 == 0 ? core::DistanceMode::Incremental : core::DistanceMode::Absolute;
   if (tail(21) % 3 == 0) {
     inputs.divisorText = slice(22);
   } else if (tail(21) % 3 == 1) {

@@ -601,9 +601,26 @@ void MainWindow::RunOnSource(core::OperationId id) {
     core::OperationInputs inputs;
     inputs.inComments = inComments;
     inputs.dialect = Dialect();
-    ShowResult(core::RunOperation(id, *text, inputs, {&strip_}));
+    core::OperationResult result = core::RunOperation(id, *text, inputs, {&strip_});
+    if (IsRefusedUnlessForced(id, result)) {
+      inputs.force = true;
+      result = core::RunOperation(id, *text, inputs, {&strip_});
+    }
+    ShowResult(std::move(result));
   }
   ShowStrip();
+}
+
+bool MainWindow::IsRefusedUnlessForced(core::OperationId id, const core::OperationResult& result) {
+  if (result.effect != core::OperationResult::Effect::NoResult || result.reason.empty() ||
+      (core::Operation(id).inputs & core::kForce) == 0)
+    return false;
+  const QString question = QString::fromStdString(result.reason) +
+                           QStringLiteral(
+                               "\rПрограмма не переписана: станок выполнил бы результат иначе, "
+                               "чем исходную программу.");
+  return services_.Message(question, {}, MessageIcon::Warning, MessageButtons::RewriteAnyway, 2) ==
+         MessageAnswer::Yes;
 }
 
 void MainWindow::ToggleToolButtons() {

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 #include <cmath>
@@ -92,8 +93,13 @@ MessageAnswer QtServices::Message(const QString& text, const QString& title, Mes
     case MessageButtons::YesNoCancel:
       order = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
       break;
+    case MessageButtons::RewriteAnyway:
+      order = {QMessageBox::Yes, QMessageBox::Cancel};
+      break;
   }
   for (auto button : order) box.addButton(button);
+  if (buttons == MessageButtons::RewriteAnyway)
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Всё равно переписать"));
   const int index = std::clamp(defaultButton, 1, static_cast<int>(order.size())) - 1;
   box.setDefaultButton(order[index]);
   // A box narrower than its title cuts the title off (a short text under a
@@ -121,6 +127,7 @@ MessageAnswer QtServices::Message(const QString& text, const QString& title, Mes
     case MessageButtons::YesNo:
       return MessageAnswer::No;
     case MessageButtons::YesNoCancel:
+    case MessageButtons::RewriteAnyway:
       return MessageAnswer::Cancel;
   }
   return MessageAnswer::Ok;

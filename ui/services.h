@@ -14,7 +14,8 @@ class QSettings;
 namespace stankopis::ui {
 
 enum class MessageIcon { None, Information, Question, Warning };
-enum class MessageButtons { Ok, YesNo, YesNoCancel };
+// RewriteAnyway: Yes is "Всё равно переписать", beside Cancel.
+enum class MessageButtons { Ok, YesNo, YesNoCancel, RewriteAnyway };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 enum class FileDialogKind { Open, Save };

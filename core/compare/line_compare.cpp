@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "core/text/code_page.h"
 #include "core/text/exact_decimal.h"
@@ -154,79 +155,31 @@ using LineId = std::uint32_t;
 // What a line is to the comparison, beside its number.
 constexpr char kCommon = 0, kDifferent = 1, kLeftOut = 2;
 
-// Both sides' lines as numbers, equal lines (as reduced) under one number.
-struct NumberedLines {
-  std::vector<LineId> left, right;
-  std::size_t ids = 0;  // how many different lines
-};
+constexpr LineId kLeftOutId = ~LineId{0};
 
-NumberedLines NumberLines(const std::vector<std::string_view>& left,
-                          const std::vector<std::string_view>& right, const CompareIgnore& ignore) {
-  const bool reduces =
-      ignore.blockNumbers || ignore.numberFormat || ignore.blanks || ignore.letterCase || ignore.comments;
-  // Reduced lines are held in one text a side; views into it are taken once it stops growing.
-  std::string reducedLeft, reducedRight;
-  std::vector<std::size_t> endsLeft, endsRight;
-  auto reduce = [&](const std::vector<std::string_view>& lines, std::string& text,
-                    std::vector<std::size_t>& ends) {
-    if (!reduces) return;
-    ends.reserve(lines.size());
-    for (std::string_view line : lines) {
-      AppendReducedLine(line, ignore, text);
-      ends.push_back(text.size());
-    }
-  };
-  reduce(left, reducedLeft, endsLeft);
-  reduce(right, reducedRight, endsRight);
-  auto lineOf = [&](const std::vector<std::string_view>& lines, const std::string& text,
-                    const std::vector<std::size_t>& ends, std::size_t i) {
-    if (!reduces) return lines[i];
-    const std::size_t start = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(text).substr(start, ends[i] - start);
-  };
-
-  NumberedLines numbered;
-  // Open addressing over a power of two of slots, each 0 or a line's number + 1.
-  std::size_t slots = 16;
-  while (slots < 2 * (left.size() + right.size())) slots *= 2;
-  std::vector<LineId> table(slots, 0);
-  std::vector<std::string_view> distinct;
-  const std::hash<std::string_view> hash;
-  auto idOf = [&](std::string_view line) {
-    for (std::size_t slot = hash(line) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
-      if (table[slot] == 0) {
-        distinct.push_back(line);
-        table[slot] = static_cast<LineId>(distinct.size());
-        return table[slot] - 1;
-      }
-      if (distinct[table[slot] - 1] == line) return table[slot] - 1;
-    }
-  };
-  numbered.left.reserve(left.size());
-  for (std::size_t i = 0; i < left.size(); ++i)
-    numbered.left.push_back(idOf(lineOf(left, reducedLeft, endsLeft, i)));
-  // Where each line first stands on the left, to follow the left program
-  // while the right one goes along with it.
-  std::vector<std::uint32_t> firstOnLeft(distinct.size(), 0);
-  for (std::size_t i = left.size(); i-- > 0;) firstOnLeft[numbered.left[i]] = static_cast<std::uint32_t>(i);
-  const std::size_t leftIds = distinct.size();
-  numbered.right.reserve(right.size());
-  // A right line equal to the left line it faces takes that line's number
-  // without the table: most lines of two versions of a program do.
-  std::size_t facing = 0;
-  for (std::size_t i = 0; i < right.size(); ++i) {
-    const std::string_view line = lineOf(right, reducedRight, endsRight, i);
-    if (facing < left.size() && line == lineOf(left, reducedLeft, endsLeft, facing)) {
-      numbered.right.push_back(numbered.left[facing++]);
-      continue;
-    }
-    const LineId id = idOf(line);
-    numbered.right.push_back(id);
-    facing = id < leftIds && firstOnLeft[id] >= facing ? firstOnLeft[id] + 1 : facing + 1;
+// Values appended in blocks that never move, so that a large list grows
+// without a copy of twice its size beside it.
+template <class T>
+class BlockList {
+ public:
+  void Push(T value) {
+    if (size_ % kBlock == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlock));
+    blocks_.back()[size_ % kBlock] = value;
+    ++size_;
   }
-  numbered.ids = distinct.size();
-  return numbered;
-}
+  T operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  std::size_t Size() const { return size_; }
+  void Clear() {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 18;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::size_t size_ = 0;
+};
 
 // Myers' difference with the middle snake, divide and conquer: the two
 // diagonal arrays are all the memory beside the lines and the marks.
@@ -234,7 +187,12 @@ class Differ {
  public:
   Differ(const std::vector<LineId>& a, const std::vector<LineId>& b, std::int64_t workLimit)
       : a_(a), b_(b), removed_(a.size()), inserted_(b.size()), workLeft_(workLimit) {
-    const std::size_t room = a.size() + b.size() + 4;
+    // Step d of a search costs 2d + 2 of the work, so no search passes the
+    // square root of the limit: the diagonals need no more room than that,
+    // however long the programs.
+    while (stepCap_ * stepCap_ < std::max<std::int64_t>(workLimit, 0)) ++stepCap_;
+    const auto room = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(a.size() + b.size()) + 4, 2 * (stepCap_ + 2) + 4));
     forward_.resize(room);
     backward_.resize(room);
   }
@@ -283,7 +241,7 @@ class Differ {
   bool Split(std::int64_t aLow, std::int64_t aHigh, std::int64_t bLow, std::int64_t bHigh,
              std::int64_t& splitX, std::int64_t& splitY) {
     const std::int64_t n = aHigh - aLow, m = bHigh - bLow;
-    const std::int64_t maxD = (n + m + 1) / 2;
+    const std::int64_t maxD = std::min((n + m + 1) / 2, stepCap_ + 1);
     const std::int64_t offset = maxD + 1;
     const std::int64_t delta = n - m;
     const bool front = (delta & 1) != 0;
@@ -370,56 +328,130 @@ class Differ {
   std::vector<char> removed_, inserted_;
   std::vector<std::int64_t> forward_, backward_;
   std::int64_t workLeft_;
+  std::int64_t stepCap_ = 1;
   bool limited_ = false;
 };
 
 }  // namespace
 
-LineComparison CompareLineLists(const std::vector<std::string_view>& left,
-                                const std::vector<std::string_view>& right, const CompareIgnore& ignore,
-                                std::int64_t workLimit) {
-  LineComparison comparison;
-  comparison.leftLines = static_cast<std::int64_t>(left.size());
-  comparison.rightLines = static_cast<std::int64_t>(right.size());
-  std::vector<char> removed, inserted;
-  {
-    NumberedLines numbered = NumberLines(left, right, ignore);
-    // A line the items leave out is neither searched nor marked.
-    auto leftOut = [&](const std::vector<std::string_view>& lines, std::size_t i) {
-      return ignore.comments && IsCommentOnlyLine(lines[i]);
-    };
-    // A line with no equal on the other side is different whatever the rest:
-    // it is marked at once and only the others are searched, so programs that
-    // share few lines cost little.
-    std::vector<std::uint8_t> onSide(numbered.ids, 0);
-    for (std::size_t i = 0; i < left.size(); ++i)
-      if (!leftOut(left, i)) onSide[numbered.left[i]] |= 1;
-    for (std::size_t j = 0; j < right.size(); ++j)
-      if (!leftOut(right, j)) onSide[numbered.right[j]] |= 2;
-    auto keepShared = [&](const std::vector<std::string_view>& lines, std::vector<LineId>& ids,
-                          std::vector<char>& marks, std::vector<std::int64_t>& places) {
-      marks.assign(ids.size(), kDifferent);
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (leftOut(lines, i)) marks[i] = kLeftOut;
-        if (marks[i] == kLeftOut || onSide[ids[i]] != 3) continue;
-        places.push_back(static_cast<std::int64_t>(i));
-        ids[kept++] = ids[i];
-      }
-      ids.resize(kept);
-    };
-    std::vector<std::int64_t> leftPlaces, rightPlaces;
-    keepShared(left, numbered.left, removed, leftPlaces);
-    keepShared(right, numbered.right, inserted, rightPlaces);
-    Differ differ(numbered.left, numbered.right, workLimit);
-    differ.Run();
-    comparison.limited = differ.Limited();
-    for (std::size_t i = 0; i < leftPlaces.size(); ++i)
-      removed[static_cast<std::size_t>(leftPlaces[i])] = differ.Removed()[i];
-    for (std::size_t j = 0; j < rightPlaces.size(); ++j)
-      inserted[static_cast<std::size_t>(rightPlaces[j])] = differ.Inserted()[j];
+struct LineNumbering::State {
+  explicit State(const CompareIgnore& items)
+      : ignore(items),
+        reduces(items.blockNumbers || items.numberFormat || items.blanks || items.letterCase ||
+                items.comments) {}
+
+  std::uint64_t HashOf(std::string_view line) {
+    if (!reduces) return std::hash<std::string_view>()(line);
+    reduced.clear();
+    AppendReducedLine(line, ignore, reduced);
+    return std::hash<std::string_view>()(reduced);
   }
-  // Lines not marked on either side are the common ones, in order.
+
+  // The number of the line with that hash; a new one for a hash not seen.
+  LineId IdOf(std::uint64_t hash) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (slots[slot] == 0) {
+        const auto id = static_cast<LineId>(hashes.Size());
+        hashes.Push(hash);
+        slots[slot] = id + 1;
+        if (4 * hashes.Size() > 3 * slots.size()) Grow();
+        return id;
+      }
+      if (hashes[slots[slot] - 1] == hash) return slots[slot] - 1;
+    }
+  }
+
+  void Grow() {
+    std::vector<LineId>(2 * slots.size(), 0).swap(slots);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t id = 0; id < hashes.Size(); ++id) {
+      std::size_t slot = hashes[id] & mask;
+      while (slots[slot] != 0) slot = (slot + 1) & mask;
+      slots[slot] = static_cast<LineId>(id + 1);
+    }
+  }
+
+  // Where each line first stands on the left, to follow the left program
+  // while the right one goes along with it.
+  void EndLeft() {
+    leftIds = hashes.Size();
+    firstOnLeft.assign(leftIds, 0);
+    for (std::size_t i = left.Size(); i-- > 0;)
+      if (left[i] != kLeftOutId) firstOnLeft[left[i]] = static_cast<std::uint32_t>(i);
+    rightStarted = true;
+  }
+
+  const CompareIgnore ignore;
+  const bool reduces;
+  std::string reduced;
+  BlockList<LineId> left, right;
+  BlockList<std::uint64_t> hashes;                              // of each distinct line, by its number
+  std::vector<LineId> slots = std::vector<LineId>(1 << 12, 0);  // 0, or a line's number + 1
+  std::vector<std::uint32_t> firstOnLeft;
+  std::size_t leftIds = 0, facing = 0;
+  bool rightStarted = false;
+};
+
+LineNumbering::LineNumbering(const CompareIgnore& ignore) : state_(std::make_unique<State>(ignore)) {}
+LineNumbering::~LineNumbering() = default;
+
+void LineNumbering::AddLeft(std::string_view line) {
+  State& s = *state_;
+  s.left.Push(s.ignore.comments && IsCommentOnlyLine(line) ? kLeftOutId : s.IdOf(s.HashOf(line)));
+}
+
+void LineNumbering::AddRight(std::string_view line) {
+  State& s = *state_;
+  if (!s.rightStarted) s.EndLeft();
+  if (s.ignore.comments && IsCommentOnlyLine(line)) {
+    s.right.Push(kLeftOutId);
+    return;
+  }
+  const std::uint64_t hash = s.HashOf(line);
+  // A right line equal to the left line it faces takes that line's number
+  // without the table: most lines of two versions of a program do.
+  if (s.facing < s.left.Size() && s.left[s.facing] != kLeftOutId && s.hashes[s.left[s.facing]] == hash) {
+    s.right.Push(s.left[s.facing++]);
+    return;
+  }
+  const LineId id = s.IdOf(hash);
+  s.right.Push(id);
+  s.facing = id < s.leftIds && s.firstOnLeft[id] >= s.facing ? s.firstOnLeft[id] + 1 : s.facing + 1;
+}
+
+namespace {
+
+// The numbers of a side's lines that the other side has too, in order, each
+// line's mark made: left out, different (no equal on the other side), or
+// still to be told by the search (common).
+std::vector<LineId> SharedLines(const BlockList<LineId>& ids, const std::vector<std::uint8_t>& onSide,
+                                std::vector<char>& marks) {
+  std::size_t shared = 0;
+  marks.assign(ids.Size(), kDifferent);
+  for (std::size_t i = 0; i < ids.Size(); ++i) {
+    if (ids[i] == kLeftOutId)
+      marks[i] = kLeftOut;
+    else if (onSide[ids[i]] == 3)
+      marks[i] = kCommon, ++shared;
+  }
+  std::vector<LineId> kept;
+  kept.reserve(shared);
+  for (std::size_t i = 0; i < ids.Size(); ++i)
+    if (marks[i] == kCommon) kept.push_back(ids[i]);
+  return kept;
+}
+
+// The search's marks onto the shared lines, in order.
+void MarkShared(std::vector<char>& marks, const std::vector<char>& searched) {
+  std::size_t k = 0;
+  for (char& mark : marks)
+    if (mark == kCommon) mark = searched[k++] != 0 ? kDifferent : kCommon;
+}
+
+// Lines not marked on either side are the common ones, in order.
+void CollectDifferences(const std::vector<char>& removed, const std::vector<char>& inserted,
+                        LineComparison& comparison) {
   const std::int64_t n = comparison.leftLines, m = comparison.rightLines;
   std::int64_t i = 0, j = 0;
   while (i < n || j < m) {
@@ -442,7 +474,51 @@ LineComparison CompareLineLists(const std::vector<std::string_view>& left,
     difference.rightCount = j - difference.rightStart;
     comparison.differences.push_back(difference);
   }
+}
+
+}  // namespace
+
+LineComparison LineNumbering::Compare(std::int64_t workLimit) {
+  State& s = *state_;
+  if (!s.rightStarted) s.EndLeft();
+  LineComparison comparison;
+  comparison.leftLines = static_cast<std::int64_t>(s.left.Size());
+  comparison.rightLines = static_cast<std::int64_t>(s.right.Size());
+  // A line with no equal on the other side is different whatever the rest:
+  // it is marked at once and only the others are searched, so programs that
+  // share few lines cost little.
+  std::vector<std::uint8_t> onSide(s.hashes.Size(), 0);
+  std::vector<LineId>().swap(s.slots);
+  std::vector<std::uint32_t>().swap(s.firstOnLeft);
+  s.hashes.Clear();
+  for (std::size_t i = 0; i < s.left.Size(); ++i)
+    if (s.left[i] != kLeftOutId) onSide[s.left[i]] |= 1;
+  for (std::size_t j = 0; j < s.right.Size(); ++j)
+    if (s.right[j] != kLeftOutId) onSide[s.right[j]] |= 2;
+  std::vector<char> removed, inserted;
+  {
+    const std::vector<LineId> a = SharedLines(s.left, onSide, removed);
+    s.left.Clear();
+    const std::vector<LineId> b = SharedLines(s.right, onSide, inserted);
+    s.right.Clear();
+    std::vector<std::uint8_t>().swap(onSide);
+    Differ differ(a, b, workLimit);
+    differ.Run();
+    comparison.limited = differ.Limited();
+    MarkShared(removed, differ.Removed());
+    MarkShared(inserted, differ.Inserted());
+  }
+  CollectDifferences(removed, inserted, comparison);
   return comparison;
+}
+
+LineComparison CompareLineLists(const std::vector<std::string_view>& left,
+                                const std::vector<std::string_view>& right, const CompareIgnore& ignore,
+                                std::int64_t workLimit) {
+  LineNumbering numbering(ignore);
+  for (const std::string_view line : left) numbering.AddLeft(line);
+  for (const std::string_view line : right) numbering.AddRight(line);
+  return numbering.Compare(workLimit);
 }
 
 LineComparison CompareLines(std::string_view left, std::string_view right, const CompareIgnore& ignore,
@@ -511,23 +587,35 @@ void AppendRange(std::string& out, std::int64_t start, std::int64_t count) {
   if (count != 1) out.append(",").append(std::to_string(count));
 }
 
-void AppendLines(std::string& out, char mark, const std::vector<std::string_view>& lines, std::int64_t from,
-                 std::int64_t to) {
+// Handed on when some is made; false when writing failed.
+using Hand = std::function<bool(std::size_t atLeast)>;
+constexpr std::size_t kHandBytes = std::size_t{1} << 16;
+
+bool AppendLines(std::string& out, char mark, const LineAt& lines, std::int64_t from, std::int64_t to,
+                 const Hand& hand) {
   for (std::int64_t i = from; i < to; ++i) {
     out += mark;
-    out.append(lines[static_cast<std::size_t>(i)]);
+    out.append(lines(i));
     out += '\n';
+    if (!hand(kHandBytes)) return false;
   }
+  return true;
 }
 
 }  // namespace
 
-std::string UnifiedDifferences(const LineComparison& comparison, const std::vector<std::string_view>& left,
-                               const std::vector<std::string_view>& right, std::string_view leftName,
-                               std::string_view rightName, int context) {
+bool WriteUnifiedDifferences(const LineComparison& comparison, const LineAt& left, const LineAt& right,
+                             std::string_view leftName, std::string_view rightName,
+                             const std::function<bool(std::string_view)>& write, int context) {
+  if (comparison.Equal()) return true;
   std::string out;
-  if (comparison.Equal()) return out;
   out.append("--- ").append(leftName).append("\n+++ ").append(rightName).append("\n");
+  const Hand hand = [&](std::size_t atLeast) {
+    if (out.size() < atLeast) return true;
+    const bool written = write(out);
+    out.clear();
+    return written;
+  };
   const auto& differences = comparison.differences;
   for (std::size_t first = 0; first < differences.size();) {
     // Differences whose contexts meet or overlap go into one hunk.
@@ -557,14 +645,32 @@ std::string UnifiedDifferences(const LineComparison& comparison, const std::vect
     std::int64_t at = leftFrom;
     for (std::size_t k = first; k <= last; ++k) {
       const LineDifference& d = differences[k];
-      AppendLines(out, ' ', left, at, d.leftStart);
-      AppendLines(out, '-', left, d.leftStart, d.leftStart + d.leftCount);
-      AppendLines(out, '+', right, d.rightStart, d.rightStart + d.rightCount);
+      if (!AppendLines(out, ' ', left, at, d.leftStart, hand) ||
+          !AppendLines(out, '-', left, d.leftStart, d.leftStart + d.leftCount, hand) ||
+          !AppendLines(out, '+', right, d.rightStart, d.rightStart + d.rightCount, hand))
+        return false;
       at = d.leftStart + d.leftCount;
     }
-    AppendLines(out, ' ', left, at, leftTo);
+    if (!AppendLines(out, ' ', left, at, leftTo, hand)) return false;
     first = last + 1;
   }
+  return hand(1);
+}
+
+std::string UnifiedDifferences(const LineComparison& comparison, const std::vector<std::string_view>& left,
+                               const std::vector<std::string_view>& right, std::string_view leftName,
+                               std::string_view rightName, int context) {
+  std::string out;
+  const auto lineOf = [](const std::vector<std::string_view>& lines) {
+    return [&lines](std::int64_t i) { return lines[static_cast<std::size_t>(i)]; };
+  };
+  WriteUnifiedDifferences(
+      comparison, lineOf(left), lineOf(right), leftName, rightName,
+      [&out](std::string_view part) {
+        out.append(part);
+        return true;
+      },
+      context);
   return out;
 }
 

@@ -5,6 +5,8 @@
 // memory). The work is capped, so two unrelated programs end in bounded time.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +88,28 @@ inline constexpr std::int64_t kCompareWorkLimit = 200'000'000;
 // "Программы почти не имеют общего…": for a comparison that was limited.
 extern const char* const kCompareLimitMessage;
 
+// The lines of two programs numbered as they are read, the left one first:
+// lines equal as the items reduce them share a number, found by a 64-bit
+// hash of the reduced line. Only a number a line and the hash of each
+// distinct line are kept, never the texts, so programs too large to hold
+// twice still compare.
+class LineNumbering {
+ public:
+  explicit LineNumbering(const CompareIgnore& ignore);
+  LineNumbering(const LineNumbering&) = delete;
+  LineNumbering& operator=(const LineNumbering&) = delete;
+  ~LineNumbering();
+  // Each line without its line end; all the left ones before any right one.
+  void AddLeft(std::string_view line);
+  void AddRight(std::string_view line);
+  // The comparison of the lines added; once, after which nothing is held.
+  LineComparison Compare(std::int64_t workLimit = kCompareWorkLimit);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 LineComparison CompareLines(std::string_view left, std::string_view right, const CompareIgnore& ignore,
                             std::int64_t workLimit = kCompareWorkLimit);
 // The same over lines already split.
@@ -98,6 +122,17 @@ LineComparison CompareLineLists(const std::vector<std::string_view>& left,
 // (or the last of them, or where the difference stands when the other side
 // has none there).
 std::int64_t FacingLine(const LineComparison& comparison, std::int64_t line, bool fromLeft);
+
+// Line i of one side; asked for lines in ascending order only, and the
+// text need last only until the next call.
+using LineAt = std::function<std::string_view(std::int64_t line)>;
+
+// UnifiedDifferences handed to write in parts as they are made, reading the
+// lines in order, so that neither program nor the listing is held whole;
+// false when write was.
+bool WriteUnifiedDifferences(const LineComparison& comparison, const LineAt& left, const LineAt& right,
+                             std::string_view leftName, std::string_view rightName,
+                             const std::function<bool(std::string_view)>& write, int context = 3);
 
 // The differences in unified form: "--- leftName", "+++ rightName", hunks
 // "@@ -l,n +l,n @@" with context lines around, each line ended by LF.

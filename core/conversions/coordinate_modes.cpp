@@ -147,17 +147,12 @@ LineMode FirstMode(std::string_view text) {
   return LineMode::None;
 }
 
-ModeConverter::ModeConverter(LineMode target, LineMode firstMode)
-    : target_(target),
-      // Until the first mode word the program is taken to be in the other
-      // mode, unless that word is of the target's: then those lines stand in it.
-      mode_(firstMode == target
-                ? target
-                : (target == LineMode::Absolute ? LineMode::Incremental : LineMode::Absolute)) {}
+ModeConverter::ModeConverter(LineMode target, LineMode startMode)
+    : target_(target), mode_(startMode == LineMode::None ? LineMode::Incremental : startMode) {}
 
 void ModeConverter::Convert(std::string_view lines, bool last, std::string& out) {
   Read(lines, last, read_);
-  Settle(read_);
+  Settle(lines, read_);
   Write(lines, read_, out);
 }
 
@@ -173,9 +168,10 @@ void ModeConverter::Read(std::string_view text, bool last, ReadLines& read) {
   std::vector<LineEvent>& events = read.events;
   LineCodes codes;
   std::size_t firstEvent = 0;
+  std::size_t lineStart = 0;
   const auto endLine = [&] {
-    if (codes.mode != LineMode::None || codes.setsPositions)
-      read.coded.push_back({read.lines, firstEvent, events.size(), codes});
+    if (codes.mode != LineMode::None || codes.setsPositions || codes.cycle >= 0)
+      read.coded.push_back({read.lines, firstEvent, events.size(), codes, lineStart});
     ++read.lines;
     codes = {};
     firstEvent = events.size();
@@ -185,7 +181,7 @@ void ModeConverter::Read(std::string_view text, bool last, ReadLines& read) {
     if (kind == kReturn) {
       if (p + 1 < n && data[p + 1] == '\n') {
         endLine();
-        read.size = p + 2;
+        read.size = lineStart = p + 2;
       }
       p += 1 + (p + 1 < n && data[p + 1] == '\n');
     } else if (kind == kComment) {
@@ -230,6 +226,40 @@ void Follow(std::array<Decimal, 3>& positions, const LineEvent* first, const Lin
     else
       SetSum(position, position, event->value);
   }
+}
+
+// An absolute word tells where its axis stands again.
+void Learn(std::array<bool, 3>& unknown, const LineEvent* first, const LineEvent* end, LineMode mode) {
+  if (mode != LineMode::Absolute) return;
+  for (const LineEvent* event = first; event != end; ++event)
+    if (event->axis >= 0) unknown[static_cast<std::size_t>(event->axis)] = false;
+}
+
+// After a G28, G30 or G53 the axes it names (all of them when it names
+// none) stand where the text does not say; a G92 says where they stand.
+void LearnFromPositionLine(std::array<bool, 3>& unknown, const LineEvent* first, const LineEvent* end,
+                           const LineCodes& codes) {
+  if (codes.setsOrigin) {
+    Learn(unknown, first, end, LineMode::Absolute);
+    return;
+  }
+  bool named = false;
+  for (const LineEvent* event = first; event != end; ++event) {
+    if (event->axis < 0) continue;
+    unknown[static_cast<std::size_t>(event->axis)] = true;
+    named = true;
+  }
+  if (!named) unknown.fill(true);
+}
+
+bool AnyUnknown(const std::array<bool, 3>& unknown) { return unknown[0] || unknown[1] || unknown[2]; }
+
+// The lines (from 0) that end before p.
+std::int64_t LinesBefore(std::string_view text, std::size_t p) {
+  std::int64_t lines = 0;
+  for (std::size_t q = 0; q + 1 < p; ++q)
+    if (text[q] == '\r' && text[q + 1] == '\n') ++lines;
+  return lines;
 }
 
 // Appends to a string through a pointer, with room made ahead: a rewritten
@@ -293,28 +323,74 @@ class PieceAppender {
 
 }  // namespace
 
-void ModeConverter::Settle(ReadLines& read) {
+void ModeConverter::SettleEvent(std::string_view text, const LineEvent& event, LineMode mode,
+                                bool setsPositions) {
+  if (event.axis < 0) return;
+  const auto a = static_cast<std::size_t>(event.axis);
+  if (mode != target_ && !setsPositions) {
+    modeWritten_ = true;  // the target's word goes in front of it
+    // A cycle's R and Z are read from other levels in either mode, which a
+    // word by word rewrite does not follow.
+    if (inCycle_) Lose(text, event, "цикл сверления (G73, G81–G89): его R и Z не переписать по словам");
+  }
+  Decimal& position = positions_[a];
+  if (mode == LineMode::Absolute || setsPositions) {
+    position = event.value;
+    unknown_[a] = false;
+    return;
+  }
+  if (unknown_[a] && target_ == LineMode::Absolute)
+    Lose(text, event,
+         std::string("после G28, G30 или G53 положение оси ") + "XYZ"[a] +
+             " неизвестно: приращение не переписать в абсолютную координату");
+  SetSum(position, position, event.value);
+}
+
+void ModeConverter::Lose(std::string_view text, const LineEvent& event, std::string reason) {
+  if (lostLine_ != 0) return;
+  lostLine_ = line_ + LinesBefore(text, event.replaced);
+  lostReason_ = std::move(reason);
+}
+
+void ModeConverter::Settle(std::string_view text, ReadLines& read) {
   read.mode = mode_;
   read.positions = positions_;
+  read.unknown = unknown_;
+  read.needsModeWord = !modeWritten_ && mode_ != target_;
   const LineEvent* const events = read.events.data();
   const std::size_t count = read.events.size();
-  if (read.plain && mode_ == LineMode::Absolute) {
-    for (std::size_t a = 0; a < 3; ++a)
-      if (read.lastNumber[a] != ReadLines::kNone) positions_[a] = events[read.lastNumber[a]].value;
-  } else if (read.plain) {
-    Follow(positions_, events, events + count, mode_);
+  if (read.plain && !AnyUnknown(unknown_) && !read.needsModeWord && !inCycle_) {
+    if (mode_ == LineMode::Absolute) {
+      for (std::size_t a = 0; a < 3; ++a)
+        if (read.lastNumber[a] != ReadLines::kNone) positions_[a] = events[read.lastNumber[a]].value;
+    } else {
+      Follow(positions_, events, events + count, mode_);
+    }
   } else {
+    const auto settle = [&](std::size_t from, std::size_t to, bool setsPositions) {
+      for (std::size_t k = from; k < to; ++k) SettleEvent(text, events[k], mode_, setsPositions);
+    };
     std::size_t done = 0;
     for (const CodedLine& line : read.coded) {
-      Follow(positions_, events + done, events + line.firstEvent, mode_);
-      if (line.codes.mode != LineMode::None) mode_ = line.codes.mode;
+      settle(done, line.firstEvent, false);
+      if (line.codes.mode != LineMode::None) {
+        mode_ = line.codes.mode;
+        modeWritten_ = true;
+      }
+      // A motion word on an uncoded line ends a cycle too; it is taken to
+      // go on, which refuses more, never less.
+      if (line.codes.cycle >= 0 || line.codes.motion >= 0) inCycle_ = line.codes.cycle == 1;
       if (line.codes.setsPositions && firstPositionLine_ == 0)
         firstPositionLine_ = line_ + static_cast<std::int64_t>(line.line);
-      Follow(positions_, events + line.firstEvent, events + line.endEvent,
-             line.codes.setsPositions ? LineMode::Absolute : mode_);
+      settle(line.firstEvent, line.endEvent, line.codes.setsPositions);
+      if (line.codes.setsPositions) {
+        // Copied between its mode's word and the target's when they differ.
+        if (!line.codes.setsOrigin && mode_ != target_) modeWritten_ = true;
+        LearnFromPositionLine(unknown_, events + line.firstEvent, events + line.endEvent, line.codes);
+      }
       done = line.endEvent;
     }
-    Follow(positions_, events + done, events + count, mode_);
+    settle(done, count, false);
   }
   line_ += static_cast<std::int64_t>(read.lines);
 }
@@ -326,12 +402,63 @@ void ModeConverter::Write(std::string_view text, const ReadLines& read, std::str
   }
   // The part followed again from where Settle found the program before it.
   std::array<Decimal, 3> positions = read.positions;
+  std::array<bool, 3> unknown = read.unknown;
   LineMode mode = read.mode;
+  bool needsWord = read.needsModeWord;
   std::size_t copied = 0;
+  std::size_t decided = 0;  // the end of the last line looked at for unknown axes
   Decimal difference;
   PieceAppender appender(out, text, read.size + read.size / 2 + 64);
+  const auto putWord = [&](LineMode word) {
+    appender.Put('G');
+    appender.Put('9');
+    appender.Put(word == LineMode::Absolute ? '0' : '1');
+    appender.Put('\r');
+    appender.Put('\n');
+  };
+  // The line from start copied between a line with wordBefore and one with
+  // the target's word; false where the line is the text's last.
+  const auto putBetweenWords = [&](std::size_t start, LineMode wordBefore) {
+    const std::size_t end = LineEnd(text, start);
+    appender.Copy(copied, start);
+    putWord(wordBefore);
+    needsWord = false;
+    if (end >= read.size) {
+      appender.Copy(start, read.size);
+      copied = read.size;
+      return;
+    }
+    appender.Copy(start, end + 2);
+    putWord(target_);
+    copied = end + 2;
+  };
+  // An absolute line that moves an axis whose position is not known is
+  // written absolute: its increment is not known either.
+  const auto putIfUnknown = [&](const LineEvent*& event, const LineEvent* end) {
+    if (target_ != LineMode::Incremental || !AnyUnknown(unknown) || event->replaced < decided) return false;
+    const std::size_t start = LineStartBefore(text, copied, event->replaced);
+    decided = LineEnd(text, start);
+    const LineEvent* last = event;
+    bool moves = false;
+    for (; last != end && last->replaced < decided; ++last)
+      moves = moves || (last->axis >= 0 && unknown[static_cast<std::size_t>(last->axis)]);
+    if (!moves) return false;
+    putBetweenWords(start, LineMode::Absolute);
+    Follow(positions, event, last, LineMode::Absolute);
+    Learn(unknown, event, last, LineMode::Absolute);
+    event = last - 1;
+    return true;
+  };
   const auto rewrite = [&](const LineEvent* first, const LineEvent* end) {
     for (const LineEvent* event = first; event != end; ++event) {
+      if (putIfUnknown(event, end)) continue;
+      if (needsWord && event->axis >= 0) {
+        const std::size_t start = LineStartBefore(text, copied, event->replaced);
+        appender.Copy(copied, start);
+        copied = start;
+        putWord(target_);
+        needsWord = false;
+      }
       appender.Copy(copied, event->replaced);
       copied = event->kept;
       if (event->axis < 0) {
@@ -343,6 +470,7 @@ void ModeConverter::Write(std::string_view text, const ReadLines& read, std::str
       if (mode == LineMode::Absolute) {
         SetDifference(difference, event->value, position);
         position = event->value;
+        unknown[static_cast<std::size_t>(event->axis)] = false;
         appender.Put(difference, event->keepPoint);
       } else {
         SetSum(position, position, event->value);
@@ -352,20 +480,30 @@ void ModeConverter::Write(std::string_view text, const ReadLines& read, std::str
   };
   // Lines in the target's mode stand as they are; only a later rewritten line needs their positions.
   const auto work = [&](const LineEvent* first, const LineEvent* end, bool later) {
-    if (mode != target_)
+    if (mode != target_) {
       rewrite(first, end);
-    else if (later)
+    } else if (later) {
       Follow(positions, first, end, mode);
+      Learn(unknown, first, end, mode);
+    }
   };
   const LineEvent* const events = read.events.data();
   std::size_t done = 0;
   for (const CodedLine& line : read.coded) {
     work(events + done, events + line.firstEvent, true);
-    if (line.codes.mode != LineMode::None) mode = line.codes.mode;
-    if (line.codes.setsPositions)
-      Follow(positions, events + line.firstEvent, events + line.endEvent, LineMode::Absolute);
-    else
-      work(events + line.firstEvent, events + line.endEvent, true);
+    if (line.codes.mode != LineMode::None) {
+      mode = line.codes.mode;
+      needsWord = false;
+    }
+    const LineEvent* const first = events + line.firstEvent;
+    const LineEvent* const end = events + line.endEvent;
+    if (line.codes.setsPositions) {
+      if (!line.codes.setsOrigin && mode != target_) putBetweenWords(line.start, mode);
+      Follow(positions, first, end, LineMode::Absolute);
+      LearnFromPositionLine(unknown, first, end, line.codes);
+    } else {
+      work(first, end, true);
+    }
     done = line.endEvent;
   }
   work(events + done, events + read.events.size(), false);
@@ -434,13 +572,14 @@ std::size_t ModeConverter::ReadAxisNumber(const char* data, std::size_t p, std::
 
 namespace {
 
-ModeConversion Converted(std::string_view text, LineMode target, ProgressObserver* progress) {
+ModeConversion Converted(std::string_view text, LineMode target, ProgressObserver* progress,
+                         LineMode startMode) {
   if (progress) progress->Begin(static_cast<std::int64_t>(text.size()));
   ModeConversion result;
   // Positions are often longer than the increments they replace; growing
   // the result on the way would copy it.
   result.text.reserve(text.size() + text.size() / 2);
-  ModeConverter converter(target, FirstMode(text));
+  ModeConverter converter(target, startMode);
   // A megabyte of lines at a time: what the converter keeps of a line's
   // words takes many times the line, too much for a whole program at once.
   constexpr std::size_t kBatch = std::size_t{1} << 20;
@@ -453,6 +592,8 @@ ModeConversion Converted(std::string_view text, LineMode target, ProgressObserve
   }
   converter.Convert(text.substr(start), /*last=*/true, result.text);
   result.firstPositionLine = converter.FirstPositionLine();
+  result.lostLine = converter.LostLine();
+  result.lostReason = converter.LostReason();
   if (progress && !text.empty()) progress->At(static_cast<std::int64_t>(text.size()));
   if (progress) progress->Finish(false);
   return result;
@@ -460,12 +601,16 @@ ModeConversion Converted(std::string_view text, LineMode target, ProgressObserve
 
 }  // namespace
 
-ModeConversion ConvertToIncremental(std::string_view text, ProgressObserver* progress) {
-  return Converted(text, LineMode::Incremental, progress);
+ModeConversion ConvertToIncremental(std::string_view text, ProgressObserver* progress, LineMode startMode) {
+  return Converted(text, LineMode::Incremental, progress, startMode);
 }
 
-ModeConversion ConvertToAbsolute(std::string_view text, ProgressObserver* progress) {
-  return Converted(text, LineMode::Absolute, progress);
+ModeConversion ConvertToAbsolute(std::string_view text, ProgressObserver* progress, LineMode startMode) {
+  return Converted(text, LineMode::Absolute, progress, startMode);
+}
+
+std::string LostLineMessage(std::int64_t line, std::string_view reason) {
+  return "Строка " + PlainDecimal(line) + ": " + std::string(reason);
 }
 
 std::string PositionLinesNotice(std::int64_t firstPositionLine) {

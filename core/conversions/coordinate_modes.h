@@ -20,18 +20,34 @@ struct ModeConversion {
   // The first line (from 1) with G28, G30, G53 or G92, copied as it stands,
   // whose words set the positions after it; 0 when there is none.
   std::int64_t firstPositionLine = 0;
+  // The first line (from 1) whose meaning the rewrite could not keep, and
+  // why: an incremental move of an axis whose position G28, G30 or G53 left
+  // unknown. 0 when there is none.
+  std::int64_t lostLine = 0;
+  std::string lostReason;
 };
 
 // Lines already in the target mode are copied byte for byte; in the others a
 // G90 or G91 word gets the target's last digit and each X, Y, Z number is
 // rewritten (a "+" and trailing fraction zeros dropped, a point kept where
-// the word had one). The program starts in its first mode word's mode, or in
-// the mode other than the target when it has none.
-ModeConversion ConvertToIncremental(std::string_view text, ProgressObserver* progress = nullptr);
-ModeConversion ConvertToAbsolute(std::string_view text, ProgressObserver* progress = nullptr);
+// the word had one). The lines before the first mode word are in startMode,
+// the mode the control starts in. So that the control reads the result in
+// the target's mode, a line with the target's word alone goes in front of
+// the first rewritten move that no mode word stands before. A G28, G30 or
+// G53 line of the other mode is copied between a line with its mode's word
+// and one with the target's; after it, the next absolute word of each axis it
+// moved stands on a line copied the same way (the increment from the
+// reference point is not known), and an incremental one cannot be rewritten
+// (lostLine); nor can a drilling cycle's line in the other mode.
+ModeConversion ConvertToIncremental(std::string_view text, ProgressObserver* progress = nullptr,
+                                    LineMode startMode = LineMode::Incremental);
+ModeConversion ConvertToAbsolute(std::string_view text, ProgressObserver* progress = nullptr,
+                                 LineMode startMode = LineMode::Incremental);
 
 // What the batch tool and the window say of a conversion whose firstPositionLine is not 0.
 std::string PositionLinesNotice(std::int64_t firstPositionLine);
+// The refusal of a conversion that lost the meaning of line (from 1): "Строка N: …".
+std::string LostLineMessage(std::int64_t line, std::string_view reason);
 
 // The mode of the text's first line with a G90 or G91 outside comments (its
 // last such word), which decides how the lines before it are read; None
@@ -40,12 +56,15 @@ LineMode FirstMode(std::string_view text);
 
 // The conversions over a text given line by line, for a text read in pieces:
 // each Convert gets whole CR LF-ended lines but the last, which takes the
-// rest. firstMode is FirstMode of the whole text.
+// rest. startMode is the mode of the lines before the first mode word.
 class ModeConverter {
  public:
-  ModeConverter(LineMode target, LineMode firstMode);
+  ModeConverter(LineMode target, LineMode startMode);
   void Convert(std::string_view lines, bool last, std::string& out);
   std::int64_t FirstPositionLine() const { return firstPositionLine_; }
+  // The first line (from 1) whose meaning was lost, or 0; and why (UTF-8).
+  std::int64_t LostLine() const { return lostLine_; }
+  const std::string& LostReason() const { return lostReason_; }
 
   // An X, Y or Z word with a digit, or the last digit of a G90 or G91, in
   // order on its line.
@@ -62,6 +81,7 @@ class ModeConverter {
     std::size_t line;  // from 0 in its part
     std::size_t firstEvent, endEvent;
     LineCodes codes;
+    std::size_t start;  // where the line starts in its part
   };
   // What Convert does in three steps, of which only Settle follows the
   // program from line to line: Read and Write may run on other threads, on
@@ -79,9 +99,15 @@ class ModeConverter {
     static constexpr std::size_t kNone = ~std::size_t{0};
     LineMode mode = LineMode::None;  // before the part, as Settle found it
     std::array<Decimal, 3> positions{};
+    // The axes whose positions a G28, G30 or G53 left unknown before the part.
+    std::array<bool, 3> unknown{};
+    // No mode word stands before the part, whose lines are not in the target's
+    // mode: the first rewritten move gets the target's word in front.
+    bool needsModeWord = false;
   };
   static void Read(std::string_view text, bool last, ReadLines& read);
-  void Settle(ReadLines& read);
+  // text is the part read.
+  void Settle(std::string_view text, ReadLines& read);
   void Write(std::string_view text, const ReadLines& read, std::string& out) const;
 
  private:
@@ -93,11 +119,22 @@ class ModeConverter {
   static std::size_t ReadAxisNumber(const char* data, std::size_t p, std::size_t n, int axis,
                                     std::vector<LineEvent>& events);
 
+  // Settle's follow of one event: its position, and what it tells of the
+  // axis being known; a lost meaning is noted at the event's line.
+  void SettleEvent(std::string_view text, const LineEvent& event, LineMode mode, bool setsPositions);
+  // The meaning lost at the event's line, unless lost before.
+  void Lose(std::string_view text, const LineEvent& event, std::string reason);
+
   LineMode target_;
   LineMode mode_;
   std::int64_t line_ = 1;
   std::int64_t firstPositionLine_ = 0;
+  std::int64_t lostLine_ = 0;
+  std::string lostReason_;
+  bool modeWritten_ = false;  // the result has stated its mode
+  bool inCycle_ = false;      // a drilling cycle may go on
   std::array<Decimal, 3> positions_{};
+  std::array<bool, 3> unknown_{};
   ReadLines read_;  // reused by Convert
 };
 

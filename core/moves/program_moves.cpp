@@ -745,7 +745,8 @@ void MoveReader::Impl::Motion(LineWords& w) {
     // it is X (or U) in seconds, and then that X moves nothing.
     const char letter = w.Has('P') ? 'P' : w.Has('X') ? 'X' : w.Has('U') ? 'U' : '\0';
     const double seconds = letter != '\0' ? w.Value(letter) : 0.0;
-    w.seen &= ~(Bit('X') | Bit('U'));
+    // Beside P and a motion word of its own line, X moves ("G04 P.001 G0 X1").
+    if (letter != 'P' || w.motion < 0) w.seen &= ~(Bit('X') | Bit('U'));
     Prepare(MoveKind::Dwell).seconds = seconds;
     sink.OnMove(move);
   }

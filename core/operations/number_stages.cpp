@@ -405,43 +405,51 @@ class SumCheck final : public TextStage {
   std::vector<std::string> listing_;  // the listing so far, in parts
 };
 
+LineMode ModeOf(DistanceMode mode) {
+  return mode == DistanceMode::Absolute ? LineMode::Absolute : LineMode::Incremental;
+}
+
+// The first line the reading of moves cannot follow (what the program
+// computes or repeats when it runs, a code it does not know): a rewrite of
+// the lines after it cannot be shown to mean what they meant.
+class FirstUnreadLine final : public MoveSink {
+ public:
+  void OnMove(const Move&) override {}
+  void OnUnread(const UnreadLine& line) override {
+    if (found_.line < 0) found_ = line;
+  }
+  // line is -1 when there is none.
+  const UnreadLine& Found() const { return found_; }
+
+ private:
+  UnreadLine found_{-1, {}};
+};
+
 // A conversion reads a batch's lines, settles them in order, and writes
-// them; in each round one job settles the batch read in the round before,
-// while the others write the one settled before that and read a new one.
+// them; in each round one job settles the batch read in the round before
+// (and reads its moves), while the others write the one settled before that
+// and read a new one.
 class ModeConversionStageImpl final : public TextStage {
  public:
-  ModeConversionStageImpl(LineMode target, std::optional<LineMode> firstMode,
-                          std::vector<std::string>* notices, StageSharing sharing)
-      : target_(target), notices_(notices), batches_(Shared(sharing)) {
-    if (firstMode) converter_.emplace(target, *firstMode);
-  }
+  ModeConversionStageImpl(LineMode target, const ConversionSetup& setup, StageSharing sharing)
+      : setup_(setup),
+        converter_(target, ModeOf(setup.dialect.defaultMode)),
+        moves_(setup.dialect, unread_),
+        batches_(Shared(sharing)) {}
   void Feed(std::string_view piece, std::string& out) override {
     lines_.Feed(piece, [&](std::string_view lines) {
-      if (!converter_) {
-        // The lines before the first mode word wait for it.
-        const LineMode mode = FirstMode(lines);
-        if (mode == LineMode::None) {
-          waiting_.append(lines);
-          return;
-        }
-        converter_.emplace(target_, mode);
-        converter_->Convert(waiting_, /*last=*/false, out);
-        std::string().swap(waiting_);
-      }
       batches_.Take(lines, [&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
     });
   }
   void Finish(std::string& out) override {
-    if (!converter_) {
-      // The first mode word may yet stand on the line behind the last CR LF.
-      converter_.emplace(target_, FirstMode(lines_.Held()));
-      converter_->Convert(waiting_, /*last=*/false, out);
-    }
     batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
     while (pending_) Work(nullptr, nullptr, out);
-    converter_->Convert(lines_.Held(), /*last=*/true, out);
-    if (notices_ != nullptr && converter_->FirstPositionLine() > 0)
-      notices_->push_back(PositionLinesNotice(converter_->FirstPositionLine()));
+    moves_.Feed(lines_.Held());
+    moves_.Finish();
+    converter_.Convert(lines_.Held(), /*last=*/true, out);
+    if (setup_.notices != nullptr && converter_.FirstPositionLine() > 0)
+      setup_.notices->push_back(PositionLinesNotice(converter_.FirstPositionLine()));
+    Report();
   }
 
  private:
@@ -452,6 +460,29 @@ class ModeConversionStageImpl final : public TextStage {
   static StageSharing Shared(StageSharing sharing) {
     sharing.partsPerThread = 3;
     return sharing;
+  }
+
+  // The first line that keeps the rewrite from meaning what the source meant.
+  void Report() {
+    std::int64_t line = converter_.LostLine();
+    std::string reason = converter_.LostReason();
+    if (const UnreadLine& found = unread_.Found(); found.line >= 0 && (line == 0 || found.line + 1 < line)) {
+      line = found.line + 1;
+      reason = found.reason;
+    }
+    if (line == 0) return;
+    if (setup_.force) {
+      if (setup_.notices != nullptr)
+        setup_.notices->push_back("Строка " + std::to_string(line) + ": " + reason +
+                                  ". Программа переписана построчно, как велено: станок может "
+                                  "выполнить её иначе, чем исходную.");
+      return;
+    }
+    std::string message = LostLineMessage(line, reason);
+    if (setup_.refusal != nullptr)
+      *setup_.refusal = std::move(message);
+    else if (setup_.notices != nullptr)
+      setup_.notices->push_back(std::move(message));
   }
 
   void Work(std::string* text, const std::vector<std::size_t>* ends, std::string& out) {
@@ -484,12 +515,14 @@ class ModeConversionStageImpl final : public TextStage {
              std::size_t writes, std::size_t reads) {
     jobs_.Start(settle + writes + reads, [=, this](std::size_t k) {
       if (k < settle) {
-        for (std::size_t part = 0; part < read->parts.size(); ++part) converter_->Settle(read->reads[part]);
+        for (std::size_t part = 0; part < read->parts.size(); ++part)
+          converter_.Settle(read->parts[part], read->reads[part]);
+        moves_.Feed(read->text);
       } else if (k < settle + writes) {
         k -= settle;
         FillInPlace(settled->results[k], [&](std::string& result) {
           result.clear();
-          converter_->Write(settled->parts[k], settled->reads[k], result);
+          converter_.Write(settled->parts[k], settled->reads[k], result);
         });
       } else {
         k -= settle + writes;
@@ -500,10 +533,10 @@ class ModeConversionStageImpl final : public TextStage {
     pending_ = true;
   }
 
-  LineMode target_;
-  std::vector<std::string>* notices_;
-  std::optional<ModeConverter> converter_;
-  std::string waiting_;
+  ConversionSetup setup_;
+  ModeConverter converter_;
+  FirstUnreadLine unread_;
+  MoveReader moves_;
   WholeLines<LineBreak::CrLf> lines_;
   Batches<LineBreak::CrLf> batches_;
   std::array<ConversionBatch, 3> batchRoom_;
@@ -543,9 +576,9 @@ std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments, S
 
 std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing) { return std::make_unique<SumCheck>(sharing); }
 
-std::unique_ptr<TextStage> ModeConversionStage(LineMode target, std::optional<LineMode> firstMode,
-                                               std::vector<std::string>* notices, StageSharing sharing) {
-  return std::make_unique<ModeConversionStageImpl>(target, firstMode, notices, sharing);
+std::unique_ptr<TextStage> ModeConversionStage(LineMode target, const ConversionSetup& setup,
+                                               StageSharing sharing) {
+  return std::make_unique<ModeConversionStageImpl>(target, setup, sharing);
 }
 
 std::unique_ptr<FirstModeFinder> FirstModeFinderStage() { return std::make_unique<ModeFinding>(); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/moves/program_moves.h"
 #include "core/operations/text_stages.h"
 #include "core/text/program_comments.h"
 #include "core/text/program_words.h"
@@ -35,10 +36,26 @@ std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments = 
 // The sum check's report lines each ended by CR LF, then its listing.
 std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing = {});
 
-// ConvertToAbsolute or ConvertToIncremental; its notice, if any, is added to
-// notices at the end. firstMode, when known, is FirstMode of the whole source.
-std::unique_ptr<TextStage> ModeConversionStage(LineMode target, std::optional<LineMode> firstMode,
-                                               std::vector<std::string>* notices, StageSharing sharing = {});
+// What a mode conversion is told and where it says what it found.
+struct ConversionSetup {
+  // How the control reads the program: its mode before any G90/G91.
+  ControlDialect dialect;
+  // Rewrite even where the meaning cannot be kept, with a warning.
+  bool force = false;
+  // Where its notices go at the end, if anywhere.
+  std::vector<std::string>* notices = nullptr;
+  // Where it says why it refuses the source ("Строка N: …", UTF-8); its
+  // result is then not to be used. Without it the refusal is a notice.
+  std::string* refusal = nullptr;
+};
+
+// ConvertToAbsolute or ConvertToIncremental from the dialect's mode, the
+// source read alongside as the control reads it (ReadMoves): a line whose
+// moves the reading cannot follow (parameters, expressions, loops,
+// subprogram calls, codes it does not know) or whose meaning the rewrite
+// loses makes it refuse the source, by the first such line, unless forced.
+std::unique_ptr<TextStage> ModeConversionStage(LineMode target, const ConversionSetup& setup,
+                                               StageSharing sharing = {});
 
 // Reads the source only to learn its FirstMode; gives nothing.
 class FirstModeFinder : public TextStage {

@@ -55,22 +55,39 @@ OperationResult RunSumCheck(std::string_view source, const OperationInputs&,
 
 namespace {
 
-OperationResult Converted(ModeConversion conversion) {
-  OperationResult result = Replacing(std::move(conversion.text));
-  if (conversion.firstPositionLine > 0) result.notice = PositionLinesNotice(conversion.firstPositionLine);
+// The conversion's stage over the whole source, or its refusal; the strip
+// walks the source once.
+OperationResult Converted(OperationId id, std::string_view source, const OperationInputs& inputs,
+                          const OperationContext& context) {
+  ProgressObserver* const progress = context.progress;
+  if (progress) progress->Begin(static_cast<std::int64_t>(source.size()));
+  std::vector<std::string> notices;
+  std::string refusal;
+  const std::unique_ptr<TextStage> stage = Operation(id).stage({inputs, std::nullopt, &notices, &refusal});
+  std::string text;
+  // Positions are often longer than the increments they replace.
+  text.reserve(source.size() + source.size() / 2);
+  stage->Feed(source, text);
+  stage->Finish(text);
+  if (progress && !source.empty()) progress->At(static_cast<std::int64_t>(source.size()));
+  if (progress) progress->Finish(false);
+  if (!refusal.empty()) return Nothing(std::move(refusal));
+  OperationResult result = Replacing(std::move(text));
+  for (const std::string& notice : notices)
+    result.notice.append(result.notice.empty() ? "" : "\n").append(notice);
   return result;
 }
 
 }  // namespace
 
-OperationResult RunToIncremental(std::string_view source, const OperationInputs&,
+OperationResult RunToIncremental(std::string_view source, const OperationInputs& inputs,
                                  const OperationContext& context) {
-  return Converted(ConvertToIncremental(source, context.progress));
+  return Converted(OperationId::ToIncremental, source, inputs, context);
 }
 
-OperationResult RunToAbsolute(std::string_view source, const OperationInputs&,
+OperationResult RunToAbsolute(std::string_view source, const OperationInputs& inputs,
                               const OperationContext& context) {
-  return Converted(ConvertToAbsolute(source, context.progress));
+  return Converted(OperationId::ToAbsolute, source, inputs, context);
 }
 
 const OperationEntry& Operation(OperationId id) {

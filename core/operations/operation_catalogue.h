@@ -11,8 +11,8 @@
 //   InsertLines    "Вставка"        insert      ticked lines, before text, after text
 //   Scale          "1/100"          scale       divisor text, in comments too
 //   SumCheck       "Сумма"          sum         - (fills a block table and sums)
-//   ToIncremental  "В приращения (G91)"  incremental  -
-//   ToAbsolute     "В абсолютные (G90)"  absolute     -
+//   ToIncremental  "В приращения (G91)"  incremental  rewrite what cannot be kept
+//   ToAbsolute     "В абсолютные (G90)"  absolute     rewrite what cannot be kept
 //
 // The viewer ("Визуально") draws the block table the sum check fills; it is a
 // window of its own, not a text operation, and is not listed here.
@@ -91,6 +91,7 @@ enum InputKind : InputSet {
   kTickedLines = 1u << 4,      // --tick
   kDivisorText = 1u << 5,      // --divisor, the "Делитель" box
   kInComments = 1u << 6,       // --in-comments, the menu's "Изменять и комментарии"
+  kForce = 1u << 7,            // --force, the answer "Всё равно переписать" to a refusal
 };
 
 // The lines ticked for insertion, as 0-based numbers of the lines of the
@@ -171,8 +172,15 @@ struct StageSetup {
   std::optional<LineMode> firstMode;
   // Where a conversion's notice goes at the end; may be null.
   std::vector<std::string>* notices = nullptr;
+  // Where a conversion says why it refuses its source; may be null, when
+  // the refusal is a notice.
+  std::string* refusal = nullptr;
 };
 using StageFactory = std::unique_ptr<TextStage> (*)(const StageSetup& setup);
+
+inline ConversionSetup ConversionOf(const StageSetup& setup) {
+  return {setup.inputs.dialect, setup.inputs.force, setup.notices, setup.refusal};
+}
 
 // How the progress strip moves over a run of the whole text. Walks process no
 // window events, so only where a walk leaves the strip is ever seen.
@@ -285,16 +293,12 @@ inline constexpr OperationEntry kOperations[] = {
      kNoInputs, [](const StageSetup&) { return SumCheckStage(); }, StripMove::OwnWalk, ButtonPicture::Sigma,
      RunSumCheck, nullptr},
     {OperationId::ToIncremental, "В приращения (G91)", "incremental",
-     "переписать абсолютные координаты X, Y, Z (G90) в приращения (G91)", kNoInputs,
-     [](const StageSetup& setup) {
-       return ModeConversionStage(LineMode::Incremental, setup.firstMode, setup.notices);
-     },
+     "переписать абсолютные координаты X, Y, Z (G90) в приращения (G91)", kForce,
+     [](const StageSetup& setup) { return ModeConversionStage(LineMode::Incremental, ConversionOf(setup)); },
      StripMove::OwnWalk, ButtonPicture::None, RunToIncremental, nullptr},
     {OperationId::ToAbsolute, "В абсолютные (G90)", "absolute",
-     "переписать приращения X, Y, Z (G91) в абсолютные координаты (G90)", kNoInputs,
-     [](const StageSetup& setup) {
-       return ModeConversionStage(LineMode::Absolute, setup.firstMode, setup.notices);
-     },
+     "переписать приращения X, Y, Z (G91) в абсолютные координаты (G90)", kForce,
+     [](const StageSetup& setup) { return ModeConversionStage(LineMode::Absolute, ConversionOf(setup)); },
      StripMove::OwnWalk, ButtonPicture::None, RunToAbsolute, nullptr},
 };
 

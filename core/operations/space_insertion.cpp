@@ -1,5 +1,7 @@
 // "Пробелы": a blank put in front of every Latin letter but N/n that does not
-// stand first in the text or in a line (behind a CR LF) or behind a blank.
+// stand first in the text or in a line (behind a CR LF), behind a blank, or
+// behind another letter: a word of letters ("repeat" of an o-word, "SIN" of
+// an expression) is one word to the control.
 
 #include <array>
 
@@ -24,6 +26,15 @@ constexpr std::array<unsigned char, 256> MakeSpacedLetters() {
 
 constexpr std::array<unsigned char, 256> kSpacedLetter = MakeSpacedLetters();
 
+constexpr std::array<unsigned char, 256> MakeLetters() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = 1;
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = 1;
+  return table;
+}
+
+constexpr std::array<unsigned char, 256> kLetter = MakeLetters();
+
 class SpaceInsertion final : public TextStage {
  public:
   void Feed(std::string_view piece, std::string& out) override {
@@ -35,14 +46,15 @@ class SpaceInsertion final : public TextStage {
     // before2 is the byte in front of before: a line's first byte stands behind a CR LF.
     auto one = [&](unsigned char c, unsigned char before, unsigned char before2) {
       to[j] = ' ';
-      j += static_cast<std::size_t>(kSpacedLetter[c] & (before != ' ') & (before != '\n' || before2 != '\r'));
+      j += static_cast<std::size_t>(kSpacedLetter[c] & (kLetter[before] ^ 1) & (before != ' ') &
+                                    (before != '\n' || before2 != '\r'));
       to[j++] = static_cast<char>(c);
     };
     one(in[0], previous_, previous2_);
     if (n > 1) one(in[1], in[0], previous_);
     std::size_t i = 2;
 #if defined(__SSE2__)
-    // A block where no letter follows a non-blank is stored whole; real
+    // A block where no letter follows a byte other than a blank or a letter is stored whole; real
     // programs mostly have their blanks already.
     const __m128i a = _mm_set1_epi8('a'), bias = _mm_set1_epi8(static_cast<char>(0x80));
     // Unsigned "below 26" through a signed compare, both sides shifted by 128.
@@ -55,7 +67,10 @@ class SpaceInsertion final : public TextStage {
       const __m128i lower = _mm_or_si128(block, caseBit);
       const __m128i letter = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(lower, a), bias), limit);
       const __m128i spaced = _mm_andnot_si128(_mm_cmpeq_epi8(lower, n_), letter);
-      const __m128i wanted = _mm_andnot_si128(_mm_cmpeq_epi8(before, blank), spaced);
+      const __m128i beforeLetter =
+          _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(_mm_or_si128(before, caseBit), a), bias), limit);
+      const __m128i wanted =
+          _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(before, blank), beforeLetter), spaced);
       if (_mm_movemask_epi8(wanted) == 0) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j), block);
         j += 16;

@@ -43,11 +43,28 @@ void ApplyGCode(int code, LineCodes& codes) {
       break;
     case 28:
     case 30:
-    case 53:
       codes.setsPositions = true;
+      break;
+    case 53:
+      codes.setsPositions = codes.machine = true;
       break;
     case 92:
       codes.setsPositions = codes.setsOrigin = true;
+      break;
+    case 73:
+    case 81:
+    case 82:
+    case 83:
+    case 84:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 89:
+      codes.cycle = 1;
+      break;
+    case 80:
+      codes.cycle = 0;
       break;
     case 90:
       codes.mode = LineMode::Absolute;

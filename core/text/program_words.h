@@ -20,6 +20,8 @@ struct LineCodes {
   LineMode mode = LineMode::None;  // the line's last G90 or G91
   bool setsPositions = false;      // G28, G30, G53 or G92: its words are positions
   bool setsOrigin = false;         // G92: its words name the positions without a move
+  bool machine = false;            // G53: its words are machine coordinates, absolute only
+  int cycle = -1;                  // 1: a drilling cycle (G73, G81 to G89) starts; 0: G80 ends it
   int motion = -1;                 // the last of G00 to G03, or -1
   int plane = -1;                  // the last of G17 to G19, or -1
 };

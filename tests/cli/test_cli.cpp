@@ -58,7 +58,7 @@ TEST_F(Cli, ChainAppliesOperationsInOrderAsTheEditorReadsAndSaves) {
   EXPECT_EQ(outcome.out, "%\r\nN1 G01 X10.5 Y-0.5\r\n\r\nN2 M03 (NAME)\r\nN3 G00 Z5\r\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(Run({"zeros,plus,spaces,renumber", "--in-comments", file}).out,
-            "%\r\nN1 G01 X10.5 Y-0.5\r\n\r\nN2 M03 (N A M E)\r\nN3 G00 Z5\r\n");
+            "%\r\nN1 G01 X10.5 Y-0.5\r\n\r\nN2 M03 (NAME)\r\nN3 G00 Z5\r\n");
 
   // Order matters: once the plus is gone, the zeros stand behind the code letter.
   EXPECT_EQ(Run({"zeros,plus", "--raw", "-"}, "G+007").out, "G7");

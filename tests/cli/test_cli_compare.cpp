@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "cli_test_support.h"
+#include "core/compare/line_compare.h"
+#include "core/text/program_reader.h"
 
 namespace {
 
@@ -119,6 +121,38 @@ TEST_F(CliCompare, ReachingTheWorkLimitIsSaid) {
             "stankopis-cli: Программы почти не имеют общего: сравнение остановлено на пределе, дальше строки "
             "показаны как различные.\n");
   EXPECT_GE(ChangedLines(outcome.out).first, 19999);
+}
+
+// The tool reads both programs a piece at a time and keeps no text: what it
+// lists is what the comparison of the whole texts lists, with lines longer
+// than a piece, line ends of every kind and a CR LF cut by a piece's end,
+// from a file and from standard input.
+TEST_F(CliCompare, ReadInPiecesListsWhatTheWholeTextsList) {
+  std::mt19937 random(27);
+  const char* const ends[] = {"\n", "\r\n", "\r", "\r\r\n"};
+  std::string left, right;
+  for (int line = 0; left.size() < (std::size_t{5} << 20); ++line) {
+    std::string text = "N" + std::to_string(line) + " X" + std::to_string(random() % 50);
+    if (line == 20000) text.append(std::size_t{3} << 20, 'Y');
+    if (line % 1000 == 999)
+      text.append(1048576 - left.size() % 1048576 - 1, 'Z');  // a CR LF across a piece end
+    const std::string end = ends[random() % std::size(ends)];
+    left += text + end;
+    if (random() % 50 != 0) right += (random() % 40 == 0 ? text + " M1" : text) + end;
+  }
+  const fs::path a = File("a.nc", left), b = File("b.nc", right);
+  const std::string leftText = stankopis::core::ParseProgram(left).text;
+  const std::string rightText = stankopis::core::ParseProgram(right).text;
+  const auto leftLines = stankopis::core::SplitLines(leftText),
+             rightLines = stankopis::core::SplitLines(rightText);
+  const auto comparison = stankopis::core::CompareLineLists(leftLines, rightLines, {});
+  ASSERT_FALSE(comparison.Equal());
+  EXPECT_TRUE(Run({"compare", a, b}).out ==
+              stankopis::core::UnifiedDifferences(comparison, leftLines, rightLines, a.string(), b.string()));
+  const Outcome piped = Run({"compare", "-", b}, left);
+  EXPECT_EQ(piped.status, 1) << piped.err;
+  EXPECT_TRUE(piped.out ==
+              stankopis::core::UnifiedDifferences(comparison, leftLines, rightLines, "-", b.string()));
 }
 
 }  // namespace

@@ -133,13 +133,13 @@ TEST_F(CliEditOps, CommentsLeftAloneUnlessInComments) {
       {{"spaces"},
        "G90G0X1(MSG,Load tool #1)\r\nG1X2",
        "G90 G0 X1(MSG,Load tool #1)\r\nG1 X2",
-       "G90 G0 X1( M S G, L o a d t o o l #1)\r\nG1 X2"},
+       "G90 G0 X1( MSG, Load tool #1)\r\nG1 X2"},
       // A letter right behind ")" gets its blank; ";" runs to the line's end,
       // an unclosed "(" too, and a lone CR or LF does not end it.
       {{"spaces"},
        "(T1)G1;tool x\r\n(open x\rz\nq\r\nX1",
        "(T1) G1;tool x\r\n(open x\rz\nq\r\nX1",
-       "( T1) G1; t o o l x\r\n( o p en x\r z\n q\r\nX1"},
+       "( T1) G1; tool x\r\n( open x\r z\n q\r\nX1"},
       // No blank at a line's start: a spaced program stays as it is.
       {{"spaces"},
        "G90 G0 X1\r\nG1 X2 Y3\r\nM30\r\n",
@@ -161,7 +161,7 @@ TEST_F(CliEditOps, CommentsLeftAloneUnlessInComments) {
       {{"zeros,plus,spaces"},
        "N010G01X+01.50(A+B 0.50)\r\nY+02.0",
        "N10 G01 X1.5(A+B 0.50)\r\nY2.0",
-       "N10 G01 X1.5( A B 0.5)\r\nY2.0"},
+       "N10 G01 X1.5( AB 0.5)\r\nY2.0"},
   };
   for (const auto& c : cases) {
     for (const bool changing : {false, true}) {

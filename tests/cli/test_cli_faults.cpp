@@ -243,12 +243,12 @@ TEST_F(CliFaults, SighupUnderNohupIsStillIgnored) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"out.nc", "p.nc"}));
 }
 
-// Memory running out on any thread of a streamed mode conversion (the
-// reading, the writing and the look-ahead threads all allocate) ends the run
-// with the named message and the target as it was, never in an abort. Every
-// allocation of 64 KiB and more fails from the n-th on; which thread meets
-// the first failure is left to the scheduler, so each limit runs twice.
-TEST_F(CliFaults, MemoryRunningOutInAStreamedConversion) {
+// Memory running out on any thread of a mode conversion (read whole, then
+// its batches converted on the workers) ends the run with a named message
+// and the target as it was, never in an abort. Every allocation of 64 KiB
+// and more fails from the n-th on; which thread meets the first failure is
+// left to the scheduler, so each limit runs twice.
+TEST_F(CliFaults, MemoryRunningOutInAConversion) {
   std::string program;
   // Over 16 pieces of 64 KiB, so that the first mode is learned beside the stream.
   for (int line = 0; program.size() < (std::size_t{3} << 19); ++line)
@@ -271,7 +271,11 @@ TEST_F(CliFaults, MemoryRunningOutInAStreamedConversion) {
           WriteAll(target, "old");
         } else {
           ASSERT_EQ(outcome.status, 1) << outcome.err;
-          EXPECT_EQ(outcome.err, "stankopis-cli: недостаточно памяти\n");
+          const std::string readingWhole = "stankopis-cli: " + source.string() +
+                                           ": не хватило памяти, чтобы прочитать вход целиком "
+                                           "(Недостаточно памяти, ошибка 7)\n";
+          EXPECT_TRUE(outcome.err == "stankopis-cli: недостаточно памяти\n" || outcome.err == readingWhole)
+              << outcome.err;
           EXPECT_EQ(ReadAll(target), "old");
         }
         EXPECT_EQ(Listing(), (std::vector<std::string>{"big.nc", "out.nc"}));
@@ -284,7 +288,7 @@ TEST_F(CliFaults, MemoryRunningOutInAStreamedConversion) {
 // they stream through the stages as a file into -o does, so runs that may
 // allocate no block over 4 MiB rewrite a 12 MiB program. A pipe into a mode
 // conversion, which reads its source twice, goes through a temporary file
-// and gives what the file gives.
+// and gives what the file gives. Nor does compare hold either program.
 TEST_F(CliFaults, InPlaceAndPipesStreamWithoutHoldingTheProgram) {
   std::string program;
   for (int line = 0; program.size() < (std::size_t{12} << 20); ++line)
@@ -306,6 +310,13 @@ TEST_F(CliFaults, InPlaceAndPipesStreamWithoutHoldingTheProgram) {
     EXPECT_TRUE(ReadAll(copy) == whole.out) << "--in-place";
     EXPECT_EQ(piped("spaces,plus"), 0) << Err();
     EXPECT_TRUE(ReadAll(out) == whole.out) << "a pipe";
+  }
+  {
+    const FaultsInTool faults({{"STANKOPIS_FAULT_NEW_ABOVE", std::to_string(4 << 20)}});
+    WriteAll(copy, program + "M30\n");
+    const Outcome compared = Run({"compare", source, copy});
+    EXPECT_EQ(compared.status, 1) << compared.err;
+    EXPECT_TRUE(compared.out.ends_with("\n+M30\n")) << compared.out.substr(0, 400);
   }
   const Outcome converted = Run({"plus,incremental", source});
   ASSERT_EQ(converted.status, 0) << converted.err;

@@ -53,14 +53,23 @@ class CliStreaming : public CliTest, public ::testing::WithParamInterface<std::v
         copies.push_back(File("whole" + std::to_string(k), inputs[k].second).string());
       std::vector<std::string> inPlace = With(command, raw, {"--in-place"});
       inPlace.insert(inPlace.end(), copies.begin(), copies.end());
-      const Outcome whole = Run(inPlace);
-      ASSERT_EQ(whole.status, 0) << whole.err;
+      // A conversion refuses some programs, which leaves every file of the
+      // run as it was: then each goes on its own.
+      std::vector<int> statuses(inputs.size(), Run(inPlace).status);
+      if (statuses.front() != 0)
+        for (std::size_t k = 0; k < inputs.size(); ++k)
+          statuses[k] = Run(With(command, raw, {"--in-place", copies[k]})).status;
       for (std::size_t k = 0; k < inputs.size(); ++k) {
         SCOPED_TRACE(command.front() + (raw ? " --raw" : "") + " on " + inputs[k].first);
         const std::string expected = ReadAll(copies[k]);
         const fs::path input = File("input", inputs[k].second), output = dir_ / "output";
         const Outcome streamed = Run(With(command, raw, {input.string()}));
-        EXPECT_EQ(streamed.status, 0) << streamed.err;
+        EXPECT_EQ(streamed.status, statuses[k]) << streamed.err;
+        if (statuses[k] != 0) {
+          EXPECT_EQ(expected, inputs[k].second);
+          EXPECT_EQ(streamed.out, "");
+          continue;
+        }
         EXPECT_TRUE(streamed.out == expected);
         if (k > 0) continue;
         EXPECT_EQ(Run(With(command, raw, {"-o", output.string(), input.string()})).status, 0);

@@ -77,7 +77,7 @@ TEST(CliModes, IncrementalAndAbsolute) {
   } cases[] = {
       {"incremental", "G90 X10. Y+5.500\nX12.25 Y5.5 (X0)\n", "G91 X10.0 Y5.5\r\nX2.25 Y0.0 (X0)\r\n", ""},
       {"absolute", "G91 X10\nX-2.5\n", "G90 X10\r\nX7.5\r\n", ""},
-      {"incremental", "G90 X10\nG28 X0\nX5\n", "G91 X10\r\nG28 X0\r\nX5\r\n", "G28"},
+      {"incremental", "G90 X10\nG28 Y0\nX5\n", "G91 X10\r\nG90\r\nG28 Y0\r\nG91\r\nX-5\r\n", "G28"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);

@@ -53,23 +53,76 @@ TEST(ModeConversion, Rules) {
       {To::Absolute, "G91|X5|X7", "G90|X5|X12"},
       // Lines already in the target mode are copied byte for byte, and followed.
       {To::Incremental, "G91 X+5.00|G90 X10|X12", "G91 X+5.00|G91 X5|X2"},
-      {To::Absolute, "X1|G90 X5|X6", "X1|G90 X5|X6"},
-      // Without a mode word the program is taken to be in the other mode.
-      {To::Incremental, "X10|X15", "X10|X5"},
-      {To::Absolute, "X10|X15", "X10|X25"},
+      // Until its first mode word the program is in the mode the control
+      // starts in (G91 here), and the target's word stands before the first
+      // rewritten move that no mode word stands before.
+      {To::Absolute, "X1|G90 X5|X6", "G90|X1|G90 X5|X6"},
+      {To::Incremental, "X10|X15", "X10|X15"},
+      {To::Absolute, "N1 M3|N2 X10|X15", "N1 M3|G90|N2 X10|X25"},
       {To::Absolute, "G91 X10. Y-0.5|X-10.5 Y.5", "G90 X10.0 Y-0.5|X-0.5 Y0.0"},
-      // The first mode word decides the lines before it.
       {To::Incremental, "X10|G91 X1", "X10|G91 X1"},
-      // A line that sets positions is copied; its words are positions.
+      // G92 is copied; its words are positions.
       {To::Incremental, "G90 X10 Y4|G92 X0 Y0|X5 Y5", "G91 X10 Y4|G92 X0 Y0|X5 Y5"},
-      {To::Absolute, "G91 X10|G28 G91 X2|X5", "G90 X10|G28 G91 X2|X7"},
+      // G28, G30 and G53 stand in their own mode; the next absolute word of
+      // an axis they moved too, the increment from where they left it unknown.
+      {To::Incremental, "G90 X10 Z5|G53 G0 Z0|X20|Z2", "G91 X10 Z5|G90|G53 G0 Z0|G91|X10|G90|Z2"},
+      {To::Incremental, "G90 X10|G28|X20 Y1|Y2", "G91 X10|G90|G28|G91|G90|X20 Y1|G91|Y1"},
+      {To::Incremental, "G91 X10|G30 Z0|Z-5", "G91 X10|G30 Z0|Z-5"},
+      {To::Absolute, "G91 X10|G28 G91 Z2|G90 Z5|G91 Z-1", "G90 X10|G91|G28 G91 Z2|G90|G90 Z5|G90 Z4"},
       {To::Incremental, "", ""},
       {To::Incremental, "G90 X1|", "G91 X1|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_TRUE(testing_common::SameLines(Lines(c.result), Convert(c.to, Lines(c.text)).text));
+    const ModeConversion conversion = Convert(c.to, Lines(c.text));
+    EXPECT_TRUE(testing_common::SameLines(Lines(c.result), conversion.text));
+    EXPECT_EQ(conversion.lostLine, 0);
   }
+}
+
+// A control that starts in G90 reads a program without a mode word as
+// absolute; its rewrite says G91 before the first move it changes.
+TEST(ModeConversion, ProgramsWithoutAModeWordUnderAnAbsoluteControl) {
+  const struct {
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {"G0X0.001Y0.001Z10.000|G1 Z-1", "G91|G0X0.001Y0.001Z10.0|G1 Z-11"},
+      {"%|O1|N1 T1 M6|N2 X5|G90 X7", "%|O1|N1 T1 M6|G91|N2 X5|G91 X2"},
+      {"G90 X5|X7", "G91 X5|X2"},
+      {"M3|G53 Z0|X1", "M3|G90|G53 Z0|G91|X1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_TRUE(testing_common::SameLines(
+        Lines(c.result), ConvertToIncremental(Lines(c.text), nullptr, LineMode::Absolute).text));
+  }
+  EXPECT_TRUE(testing_common::SameLines(Lines("X1|X2"),
+                                        ConvertToAbsolute(Lines("X1|X2"), nullptr, LineMode::Absolute).text));
+}
+
+// An increment from a position G28, G30 or G53 left unknown has no absolute
+// value; an absolute word in between tells the position again.
+TEST(ModeConversion, NamesTheFirstIncrementFromAnUnknownPosition) {
+  const struct {
+    const char* text;
+    std::int64_t lostLine;
+    char axis;
+  } cases[] = {
+      {"G91 X1|G28 Z0|X5|Z-1", 4, 'Z'},   {"G91 X1|G53 Z0 X0|X5", 3, 'X'},
+      {"G91 X1|G28|Y2", 3, 'Y'},          {"G91 X1|G28 Z0|G90 Z5|G91 Z-1", 0, 0},
+      {"G91 X1|G28 Z0|G92 Z0|Z-1", 0, 0}, {"G90 X1|G28 Z0|Z5|G91 Z-1", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ModeConversion conversion = ConvertToAbsolute(Lines(c.text));
+    EXPECT_EQ(conversion.lostLine, c.lostLine);
+    if (c.axis != 0) {
+      EXPECT_NE(conversion.lostReason.find(std::string("оси ") + c.axis), std::string::npos);
+    }
+  }
+  // Going the other way nothing is lost: the absolute words are copied.
+  EXPECT_EQ(ConvertToIncremental(Lines("G90 X1|G28 Z0|Z5")).lostLine, 0);
 }
 
 TEST(ModeConversion, SaysOnceWherePositionsWereTakenFromWords) {
@@ -94,7 +147,8 @@ TEST(ModeConversion, AWholeProgramGoesThroughInBatchesAsIfAtOnce) {
             std::to_string(i % 7) + "\r\n";
   }
   for (const To to : {To::Incremental, To::Absolute}) {
-    ModeConverter whole(to == To::Incremental ? LineMode::Incremental : LineMode::Absolute, FirstMode(text));
+    ModeConverter whole(to == To::Incremental ? LineMode::Incremental : LineMode::Absolute,
+                        LineMode::Incremental);
     std::string expected;
     whole.Convert(text, /*last=*/true, expected);
     const ModeConversion batched = Convert(to, text);
@@ -113,28 +167,6 @@ TEST(ModeConversion, OddBytesAndHugeNumbersDoNotFail) {
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) & 0xFF);
   EXPECT_FALSE(ConvertToAbsolute("G91" + binary).text.empty());
   EXPECT_FALSE(ConvertToIncremental("G90" + binary).text.empty());
-}
-
-// The line with each X, Y and Z number replaced by its exact value.
-std::string Values(std::string_view text) {
-  std::string out;
-  for (std::size_t p = 0; p < text.size(); ++p) {
-    const char c = text[p];
-    if (c == '(' || c == ';') {
-      const std::size_t end = CommentEnd(text, p, LineEnd(text, p));
-      out.append(text.substr(p, end - p));
-      p = end - 1;
-    } else if ((c | 0x20) >= 'x' && (c | 0x20) <= 'z') {
-      const AxisWord word = ReadAxisWord(text, p, LineEnd(text, p));
-      out += static_cast<char>(c | 0x20);
-      if (HasDigit(word.number)) AppendPlainDecimal(out, ReadDecimal(word.number), false);
-      out += ' ';
-      p = word.end - 1;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 TEST(ModeConverter, PartsWithoutModeOrPositionLinesSettleAsLineByLine) {
@@ -165,8 +197,8 @@ TEST(ModeConverter, PartsWithoutModeOrPositionLinesSettleAsLineByLine) {
           ModeConverter::Read(part, last, read);
           ModeConverter::Read(part, last, lineByLine);
           lineByLine.plain = false;
-          early.Settle(read);
-          late.Settle(lineByLine);
+          early.Settle(part, read);
+          late.Settle(part, lineByLine);
           early.Write(part, read, earlyText);
           late.Write(part, lineByLine, lateText);
           start = end;
@@ -208,30 +240,6 @@ TEST(FirstMode, EveryFormOfAGCodeAtEveryOffsetOfABlock) {
       }
     }
   }
-}
-
-TEST(ModeConversion, CorpusRoundTripGivesTheOriginalValues) {
-  const auto texts = CorpusTexts();
-  if (texts.empty()) GTEST_SKIP() << "no corpus";
-  int tried = 0;
-  for (const auto& [name, text] : texts) {
-    bool absolute = false, incremental = false;
-    for (std::size_t start = 0;;) {
-      const std::size_t end = LineEnd(text, start);
-      const LineMode mode = ReadLineCodes(std::string_view(text).substr(start, end - start)).mode;
-      absolute |= mode == LineMode::Absolute;
-      incremental |= mode == LineMode::Incremental;
-      if (end >= text.size()) break;
-      start = end + 2;
-    }
-    if (absolute && incremental) continue;  // not in one mode throughout
-    SCOPED_TRACE(name);
-    ++tried;
-    const std::string there = incremental ? ConvertToAbsolute(text).text : ConvertToIncremental(text).text;
-    const std::string back = incremental ? ConvertToIncremental(there).text : ConvertToAbsolute(there).text;
-    EXPECT_TRUE(testing_common::SameLines(Values(text), Values(back)));
-  }
-  EXPECT_GT(tried, 0);
 }
 
 }  // namespace

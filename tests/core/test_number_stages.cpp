@@ -43,10 +43,23 @@ std::string SumOutput(std::string_view text) {
   return out + scan.listing;
 }
 
-std::string Converted(std::string_view text, LineMode target, std::vector<std::string>* notices) {
-  const ModeConversion conversion =
-      target == LineMode::Absolute ? ConvertToAbsolute(text) : ConvertToIncremental(text);
+// The whole-text conversion, and what the stage says of it: where positions
+// were taken from words, then the first line it cannot keep the meaning of,
+// its own or one the reading of moves cannot follow.
+std::string Converted(std::string_view text, LineMode target, LineMode start,
+                      std::vector<std::string>* notices) {
+  const ModeConversion conversion = target == LineMode::Absolute ? ConvertToAbsolute(text, nullptr, start)
+                                                                 : ConvertToIncremental(text, nullptr, start);
   if (conversion.firstPositionLine > 0) notices->push_back(PositionLinesNotice(conversion.firstPositionLine));
+  std::int64_t line = conversion.lostLine;
+  std::string reason = conversion.lostReason;
+  ControlDialect dialect;
+  dialect.defaultMode = start == LineMode::Absolute ? DistanceMode::Absolute : DistanceMode::Incremental;
+  for (const UnreadLine& unread : ReadMoves(text, dialect).unread) {
+    if (line == 0 || unread.line + 1 < line) line = unread.line + 1, reason = unread.reason;
+    break;
+  }
+  if (line > 0) notices->push_back(LostLineMessage(line, reason));
   return conversion.text;
 }
 
@@ -72,20 +85,21 @@ std::vector<NumberOperation> Operations() {
                         [](std::string_view t, std::vector<std::string>*) { return SumOutput(t); }});
   for (const LineMode target : {LineMode::Absolute, LineMode::Incremental}) {
     const std::string name = target == LineMode::Absolute ? "absolute" : "incremental";
-    const auto whole = [target](std::string_view t, std::vector<std::string>* n) {
-      return Converted(t, target, n);
-    };
-    // Told the first mode, as a regular input is, and left to find it.
-    operations.push_back({name + " told",
-                          [target](StageSharing s, std::vector<std::string>* notices, LineMode firstMode) {
-                            return ModeConversionStage(target, firstMode, notices, s);
-                          },
-                          whole});
-    operations.push_back({name + " finding",
-                          [target](StageSharing s, std::vector<std::string>* notices, LineMode) {
-                            return ModeConversionStage(target, std::nullopt, notices, s);
-                          },
-                          whole});
+    // A control that starts in either mode.
+    for (const LineMode start : {LineMode::Incremental, LineMode::Absolute}) {
+      operations.push_back({name + (start == LineMode::Absolute ? " from G90" : " from G91"),
+                            [target, start](StageSharing s, std::vector<std::string>* notices, LineMode) {
+                              ConversionSetup setup;
+                              setup.dialect.defaultMode = start == LineMode::Absolute
+                                                              ? DistanceMode::Absolute
+                                                              : DistanceMode::Incremental;
+                              setup.notices = notices;
+                              return ModeConversionStage(target, setup, s);
+                            },
+                            [target, start](std::string_view t, std::vector<std::string>* n) {
+                              return Converted(t, target, start, n);
+                            }});
+    }
   }
   return operations;
 }

@@ -29,8 +29,8 @@ TEST(OperationCatalogue, EveryEntryWithItsCaptionNameAndInputs) {
       {OperationId::InsertLines, "Вставка", "insert", kTickedLines | kBeforeText | kAfterText, true},
       {OperationId::Scale, "1/100", "scale", kDivisorText | kInComments, false},
       {OperationId::SumCheck, "Сумма", "sum", kNoInputs, false},
-      {OperationId::ToIncremental, "В приращения (G91)", "incremental", kNoInputs, false},
-      {OperationId::ToAbsolute, "В абсолютные (G90)", "absolute", kNoInputs, false},
+      {OperationId::ToIncremental, "В приращения (G91)", "incremental", kForce, false},
+      {OperationId::ToAbsolute, "В абсолютные (G90)", "absolute", kForce, false},
   };
   ASSERT_EQ(std::size(kOperations), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {

@@ -59,9 +59,11 @@ std::string GrowingTextWalk(std::string t, ProgressObserver& progress,
       if (comment == 0 && (c == '(' || c == ';')) comment = static_cast<char>(c);
       if (comment != 0) continue;
     }
-    const bool spaced = ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'N' && c != 'n';
+    const auto isLetter = [](unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); };
+    const bool spaced = isLetter(c) && c != 'N' && c != 'n';
     const bool lineStart = at >= 2 && t[at - 2] == '\r' && t[at - 1] == '\n';
-    if (spaced && i > 1 && !lineStart && t[static_cast<std::size_t>(i - 2)] != ' ') {
+    const auto before = static_cast<unsigned char>(i > 1 ? t[static_cast<std::size_t>(i - 2)] : ' ');
+    if (spaced && i > 1 && !lineStart && before != ' ' && !isLetter(before)) {
       t.insert(static_cast<std::size_t>(i - 1), 1, ' ');
       ++n;
       progress.Regrown(n);
@@ -140,12 +142,16 @@ TEST(InsertSpaces, ResultsForSourceTexts) {
       {"\tX", "\t X"},
       {"1@1[1`1{", "1@1[1`1{"},
       {"1A1Z1a1z", "1 A1 Z1 a1 z"},
+      // A word of letters stays one: o-words, functions, keywords.
+      {"o100 repeat [800]", "o100 repeat [800]"},
+      {"X[SIN[#1]]Y2 IF[#1GT2]GOTO5", "X[ SIN[#1]] Y2 IF[#1 GT2] GOTO5"},
+      {"XY1", "XY1"},
       {std::string("\0G", 2), std::string("\0 G", 3)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Spaces(c.source), c.result) << "source: " << c.source;
   }
-  EXPECT_EQ(Spaces("(TOOL)G1;x", nullptr, InComments::Change), "( T O O L) G1; x");
+  EXPECT_EQ(Spaces("(TOOL)G1;x", nullptr, InComments::Change), "( TOOL) G1; x");
   EXPECT_EQ(Spaces(Lines("N1X5|G01"), nullptr, InComments::Change), "N1 X5\r\nG01");
 }
 
@@ -182,8 +188,8 @@ TEST(InsertSpaces, RegrownToTheGrownLength) {
 TEST(InsertSpaces, LongTextsCarryTheCharacterBeforeAcrossPieces) {
   std::string source, expected;
   for (int i = 0; i < 50'000; ++i) {
-    source += (i % 3 == 0) ? "1X" : (i % 3 == 1 ? " Y" : "NG");
-    expected += (i % 3 == 0) ? "1 X" : (i % 3 == 1 ? " Y" : "N G");
+    source += (i % 3 == 0) ? "1X" : (i % 3 == 1 ? " Y" : "N1G");
+    expected += (i % 3 == 0) ? "1 X" : (i % 3 == 1 ? " Y" : "N1 G");
   }
   EXPECT_EQ(Spaces(source), expected);
 }

@@ -187,6 +187,7 @@ TEST(ProgramMoves, DwellsToolsAndModes) {
       {"P in seconds, with or without a point", "G4 P1.5|G4 P2", "0:G4 1.5; 1:G4 2"},
       {"X or U is the dwell when there is no P, and moves nothing", "G4 X3|G4 U0.5|G4 P1 X7",
        "0:G4 3; 1:G4 0.5; 2:G4 1"},
+      {"beside P and a motion word X moves", "G04 P.001 G0 X1 Y1", "0:G4 0.001; 0:G0 1 1 0"},
       {"a dwell keeps the motion mode", "G1 X1|G4 P1|X2", "0:G1 1 0 0; 1:G4 1; 2:G1 2 0 0"},
       {"T selects, M6 changes", "T3|G0 X1|M6|T4 M6", "1:G0 1 0 0; 2:M6 T3; 3:M6 T4"},
   });

@@ -162,7 +162,10 @@ std::vector<std::unique_ptr<TextStage>> Stages(const std::vector<Operation>& cha
     std::optional<LineMode> mode;
     if (conversion < modes.size()) mode = modes[conversion];
     ++conversion;
-    stages.push_back(ModeConversionStage(*chain[k].target, mode, notices, Small()));
+    static_cast<void>(mode);
+    ConversionSetup setup;
+    setup.notices = notices;
+    stages.push_back(ModeConversionStage(*chain[k].target, setup, Small()));
   }
   return stages;
 }

@@ -266,7 +266,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
         {Tool::RemovePlus, "G1X01.50 (MSG,Load+tool 0020)\r\nX100;X+100",
          "G1X01.50 (MSG,Loadtool 0020)\r\nX100;X100"},
         {Tool::InsertSpaces, "G1 X+01.50 (MSG,Load+tool 0020)\r\nX100;X+100",
-         "G1 X+01.50 ( M S G, L o a d+ t o o l 0020)\r\nX100; X+100"},
+         "G1 X+01.50 ( MSG, Load+ tool 0020)\r\nX100; X+100"},
         {Tool::Scaling, "G1X+0.015 (MSG,Load+tool 0020)\r\nX1;X+100",
          "G1X+0.015 (MSG,Load+tool 0020)\r\nX1;X+1"},
     };
@@ -297,7 +297,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     services->AnswerMessage(MessageAnswer::Ok);
     form->findChild<QAction*>(QStringLiteral("operation_incremental"))->trigger();
     QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())),
-             QByteArray("G91 X10.5\r\nX1.5\r\nG92 X0\r\nX5\r\nG28 X1"));
+             QByteArray("G91 X10.5\r\nX1.5\r\nG92 X0\r\nX5\r\nG90\r\nG28 X1"));
     QCOMPARE(services->messages.size(), std::size_t{1});
     QVERIFY(services->messages.front().text.contains(QStringLiteral("G92")));
 
@@ -305,6 +305,27 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     form->findChild<QAction*>(QStringLiteral("operation_absolute"))->trigger();
     QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), QByteArray("G90 X1\r\nX3"));
     QCOMPARE(services->messages.size(), std::size_t{1});  // nothing to say
+  }
+
+  // A program whose meaning a conversion cannot keep is rewritten only when
+  // the user answers "Всё равно переписать", and then with a warning.
+  void conversionAsksBeforeRewritingWhatItCannotKeep() {
+    OpenProgramWith("G91 X1\r\no100 repeat [3]\r\nX1\r\no100 endrepeat");
+    services->AnswerMessage(MessageAnswer::Cancel);
+    form->findChild<QAction*>(QStringLiteral("operation_absolute"))->trigger();
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    const auto asked = services->messages.front();
+    QCOMPARE(asked.buttons, MessageButtons::RewriteAnyway);
+    QVERIFY(asked.text.startsWith(QStringLiteral("Строка 2: ")));
+    QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), QByteArray());
+
+    services->AnswerMessage(MessageAnswer::Yes);
+    services->AnswerMessage(MessageAnswer::Ok);
+    form->findChild<QAction*>(QStringLiteral("operation_absolute"))->trigger();
+    QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())),
+             QByteArray("G90 X1\r\no100 repeat [3]\r\nX2\r\no100 endrepeat"));
+    QCOMPARE(services->messages.size(), std::size_t{3});
+    QVERIFY(services->messages.back().text.contains(QStringLiteral("переписана построчно")));
   }
 };
 

@@ -70,9 +70,11 @@ std::string InsertSpaces(std::string_view text, InComments inComments) {
   std::string result;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const auto isLetter = [](char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); };
     const bool first = i == 0 || (i >= 2 && text[i - 2] == '\r' && text[i - 1] == '\n');
-    if (letter && c != 'N' && c != 'n' && !untouched[i] && !first && text[i - 1] != ' ') result += ' ';
+    if (isLetter(c) && c != 'N' && c != 'n' && !untouched[i] && !first && text[i - 1] != ' ' &&
+        !isLetter(text[i - 1]))
+      result += ' ';
     result += c;
   }
   return result;

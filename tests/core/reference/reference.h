@@ -26,7 +26,7 @@ std::string RemoveZeros(std::string_view text, InComments inComments = InComment
 std::string RenumberBlocks(std::string_view text);
 // Plus signs in expressions stay, but for those of a comment in one with Change.
 std::string RemovePlusSigns(std::string_view text, InComments inComments = InComments::Leave);
-// No blank at the start of the text or of a line (behind a CR LF).
+// No blank at the start of the text or of a line (behind a CR LF), nor behind a letter.
 std::string InsertSpaces(std::string_view text, InComments inComments = InComments::Leave);
 // The replacement is put as given; an empty search text returns the text.
 std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement);
