@@ -229,7 +229,12 @@ struct OperationEntry {
 };
 
 // The stages of the operations, each in its own file (zero_removal.cpp, ...).
-std::unique_ptr<TextStage> ZeroRemovalStage(InComments inComments = InComments::Leave);
+// The kernel zero removal keeps its bytes with: the fastest the processor
+// has (SSSE3 shuffles where it has them), or the SSE2 stores every x86-64
+// processor runs, for a test to reach them on any processor.
+enum class ZeroKernel { Fastest, Sse2 };
+std::unique_ptr<TextStage> ZeroRemovalStage(InComments inComments = InComments::Leave,
+                                            ZeroKernel kernel = ZeroKernel::Fastest);
 std::unique_ptr<TextStage> RenumberingStage();
 std::unique_ptr<TextStage> PlusRemovalStage(InComments inComments = InComments::Leave);
 std::unique_ptr<TextStage> SpaceInsertionStage(InComments inComments = InComments::Leave);
