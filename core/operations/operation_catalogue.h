@@ -229,7 +229,12 @@ struct OperationEntry {
 };
 
 // The stages of the operations, each in its own file (zero_removal.cpp, ...).
-std::unique_ptr<TextStage> ZeroRemovalStage(InComments inComments = InComments::Leave);
+// The kernel zero removal keeps its bytes with: the fastest the processor
+// has (SSSE3 shuffles where it has them), or the SSE2 stores every x86-64
+// processor runs, for a test to reach them on any processor.
+enum class ZeroKernel { Fastest, Sse2 };
+std::unique_ptr<TextStage> ZeroRemovalStage(InComments inComments = InComments::Leave,
+                                            ZeroKernel kernel = ZeroKernel::Fastest);
 std::unique_ptr<TextStage> RenumberingStage();
 std::unique_ptr<TextStage> PlusRemovalStage(InComments inComments = InComments::Leave);
 std::unique_ptr<TextStage> SpaceInsertionStage(InComments inComments = InComments::Leave);
@@ -282,11 +287,13 @@ inline constexpr OperationEntry kOperations[] = {
      },
      StripMove::BytesThenLines, ButtonPicture::LinesInserted, RunStage<OperationId::InsertLines>,
      CheckLineInsertion},
-    {OperationId::Scale, "1/100", "scale", "разделить значения X, Y, Z, I и J на делитель («1/100»)",
+    {OperationId::Scale, "1/100", "scale",
+     "разделить значения X, Y, Z, I, J, K и R (или адресов профиля) на делитель («1/100»)",
      kDivisorText | kInComments,
      // DivisorValue reads an empty text as 0, which the division takes as 100.
      [](const StageSetup& setup) {
-       return ScalingStage(DivisorValue(setup.inputs.divisorText), setup.inputs.inComments);
+       return ScalingStage(DivisorValue(setup.inputs.divisorText), setup.inputs.inComments, {},
+                           setup.inputs.dialect.scaledLetters, setup.notices);
      },
      StripMove::OwnWalk, ButtonPicture::Fraction, RunScaling, nullptr},
     {OperationId::SumCheck, "Сумма", "sum", "суммы и количество X, Y, Z и приращения каждого кадра («Сумма»)",

@@ -184,6 +184,9 @@ struct InsideCopied {
 template <class Kernel, class Inside = InsideCopied>
 class CommentsLeft final : public TextStage {
  public:
+  // The kernel made of what it is handed.
+  template <class... Made>
+  explicit CommentsLeft(Made&&... made) : kernel_(std::forward<Made>(made)...) {}
   void Feed(std::string_view piece, std::string& out) override {
     const char* const data = piece.data();
     const std::size_t n = piece.size();
