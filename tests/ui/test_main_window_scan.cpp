@@ -244,7 +244,8 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     for (const core::OperationEntry& entry : core::kOperations)
       listed << QString::fromUtf8(entry.caption.data(), static_cast<qsizetype>(entry.caption.size()));
     // Beside the catalogue: the statistics' window and the switch for comments.
-    listed << "Сведения о программе" << "Изменять и комментарии";
+    listed << "Сведения о программе"
+           << "Изменять и комментарии";
     QCOMPARE(captions, listed);
 
     // An entry of a button does what the button does.
