@@ -287,11 +287,13 @@ inline constexpr OperationEntry kOperations[] = {
      },
      StripMove::BytesThenLines, ButtonPicture::LinesInserted, RunStage<OperationId::InsertLines>,
      CheckLineInsertion},
-    {OperationId::Scale, "1/100", "scale", "разделить значения X, Y, Z, I и J на делитель («1/100»)",
+    {OperationId::Scale, "1/100", "scale",
+     "разделить значения X, Y, Z, I, J, K и R (или адресов профиля) на делитель («1/100»)",
      kDivisorText | kInComments,
      // DivisorValue reads an empty text as 0, which the division takes as 100.
      [](const StageSetup& setup) {
-       return ScalingStage(DivisorValue(setup.inputs.divisorText), setup.inputs.inComments);
+       return ScalingStage(DivisorValue(setup.inputs.divisorText), setup.inputs.inComments, {},
+                           setup.inputs.dialect.scaledLetters, setup.notices);
      },
      StripMove::OwnWalk, ButtonPicture::Fraction, RunScaling, nullptr},
     {OperationId::SumCheck, "Сумма", "sum", "суммы и количество X, Y, Z и приращения каждого кадра («Сумма»)",
