@@ -29,6 +29,7 @@
 #include "core/text/counted_nouns.h"
 #include "core/text/number_text.h"
 #include "core/text/program_reader.h"
+#include "core/text/program_words.h"
 #include "stankopis/version.h"
 #include "ui/compare_controller.h"
 #include "ui/entry_text.h"
@@ -317,7 +318,7 @@ void MainWindow::SelectSourceLine(std::int64_t line) {
     if (end == std::string_view::npos) return;
     start = end + 2;
   }
-  const std::size_t end = std::min(text.find("\r\n", start), text.size());
+  const std::size_t end = core::LineEnd(text, start);
   sourcePane_->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(start),
                              static_cast<long>(end));
   sourcePane_->SendScintilla(QsciScintilla::SCI_SCROLLCARET);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/text/characters.h"
 #include "core/text/code_page.h"
 #include "core/text/exact_decimal.h"
 #include "core/text/program_words.h"
@@ -17,7 +18,6 @@ const char* const kCompareLimitMessage =
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Where a number that starts at p ends (minus, digits, one point and digits,

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text/characters.h"
 #include "core/text/number_text.h"
 
 #if defined(__SSE2__)
@@ -18,8 +19,6 @@
 namespace stankopis::core {
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 inline bool IsNumberCharacter(unsigned char c) {
   return static_cast<unsigned char>(c - '0') < 10 || c == '.' || c == '-' || c == '+';

@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "core/operations/text_stages.h"
+#include "core/text/characters.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace stankopis::core::stage_kernels {
-
-inline bool IsDigit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Room for n more bytes at the end of out; the caller writes them and then
 // cuts out back to what it wrote.
