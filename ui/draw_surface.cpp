@@ -85,13 +85,23 @@ void DrawSurface::Line(double x1, double y1, double x2, double y2, const QColor&
   x2 = std::floor(x2 * scale);
   y2 = std::floor(y2 * scale);
   const double width = image_.width(), height = image_.height();
-  // Most segments of a path lie on the picture: only the others are cut.
+  // Most segments of a path lie on the picture: only the others are cut,
+  // and the whole pixels of those on it need no rounding.
   const auto inside = [&](double x, double y) { return x >= 0.0 && y >= 0.0 && x < width && y < height; };
-  if (!(inside(x1, y1) && inside(x2, y2)) && !ClipSegment(x1, y1, x2, y2, -1.0, -1.0, width, height)) return;
+  if (inside(x1, y1) && inside(x2, y2)) {
+    Segment(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2),
+            colour.rgb());
+  } else if (ClipSegment(x1, y1, x2, y2, -1.0, -1.0, width, height)) {
+    Segment(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
+            static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2)), colour.rgb());
+  } else {
+    return;
+  }
+  Touched();
+}
+
+void DrawSurface::Segment(int ax, int ay, int bx, int by, QRgb rgb) {
   Prepare();
-  const QRgb rgb = colour.rgb();
-  int ax = static_cast<int>(std::lround(x1)), ay = static_cast<int>(std::lround(y1));
-  const int bx = static_cast<int>(std::lround(x2)), by = static_cast<int>(std::lround(y2));
   const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
   const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
   int error = dx + dy;
@@ -108,7 +118,6 @@ void DrawSurface::Line(double x1, double y1, double x2, double y2, const QColor&
       ay += sy;
     }
   }
-  Touched();
 }
 
 void DrawSurface::Point(double x, double y, const QColor& colour) {

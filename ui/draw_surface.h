@@ -52,6 +52,8 @@ class DrawSurface : public QWidget {
   void Touched();
   void Prepare();
   double Scale() const;
+  // Bresenham's line between two pixels.
+  void Segment(int ax, int ay, int bx, int by, QRgb rgb);
   void Plot(int x, int y, QRgb colour);
 
   QImage image_;

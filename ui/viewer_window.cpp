@@ -546,11 +546,13 @@ void ViewerWindow::SetReadingNotice(const QString& notice) {
 }
 
 void ViewerWindow::TableChanged() {
+  // A viewer not loaded measures the table when it is loaded.
+  if (!loaded_) return;
   MeasureExtents();
   ShowExtents();
   // The ground under the replay shows the new path (Redraw draws it first);
   // what was replayed stays.
-  if (loaded_ && !running_) Redraw();
+  if (!running_) Redraw();
 }
 
 void ViewerWindow::StartRun() {

@@ -317,13 +317,6 @@ float RoundDecimals(float value, int decimals) {
   return ToSingle(RoundDecimals(static_cast<double>(value), decimals));
 }
 
-float ToSingle(double value) {
-  if (std::isnan(value)) return 0.0f;
-  if (value > FLT_MAX) return FLT_MAX;
-  if (value < -FLT_MAX) return -FLT_MAX;
-  return static_cast<float>(value);
-}
-
 std::string_view Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
