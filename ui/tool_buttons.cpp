@@ -13,8 +13,9 @@ namespace {
 
 using core::OperationId;
 
-// A catalogue operation's button shows the entry's picture.
-constexpr core::ButtonPicture kFromEntry = core::ButtonPicture::None;
+// A catalogue operation's button has no picture of its own: it shows the
+// entry's.
+constexpr core::ButtonPicture kNoOwnPicture = core::ButtonPicture::None;
 
 // The window's tool buttons, in the order of Tool. A button of a catalogue
 // operation takes its caption and picture from the entry; the viewer's is the
@@ -32,25 +33,25 @@ struct ToolButtonLayout {
 };
 
 const ToolButtonLayout kToolButtons[] = {
-    {Tool::RemoveZeros, "removeZerosButton", OperationId::RemoveZeros, nullptr, kFromEntry, true,
+    {Tool::RemoveZeros, "removeZerosButton", OperationId::RemoveZeros, nullptr, kNoOwnPicture, true,
      "Убрать лишние/незначащие нули", true, 75, 465, 1305, 525},
-    {Tool::Renumber, "renumberButton", OperationId::Renumber, nullptr, kFromEntry, true,
+    {Tool::Renumber, "renumberButton", OperationId::Renumber, nullptr, kNoOwnPicture, true,
      "Формирует новую нумерацию", true, 1455, 465, 1305, 525},
-    {Tool::RemovePlus, "removePlusButton", OperationId::RemovePlus, nullptr, kFromEntry, true,
+    {Tool::RemovePlus, "removePlusButton", OperationId::RemovePlus, nullptr, kNoOwnPicture, true,
      "Очистка от плюсов", true, 2820, 465, 1305, 525},
-    {Tool::InsertSpaces, "insertSpacesButton", OperationId::InsertSpaces, nullptr, kFromEntry, true,
+    {Tool::InsertSpaces, "insertSpacesButton", OperationId::InsertSpaces, nullptr, kNoOwnPicture, true,
      "Вставка пробелов", true, 4200, 465, 1305, 525},
-    {Tool::Insertion, "insertionButton", OperationId::InsertLines, nullptr, kFromEntry, true,
+    {Tool::Insertion, "insertionButton", OperationId::InsertLines, nullptr, kNoOwnPicture, true,
      "Вставка строк для выбранных", true, 5580, 465, 1305, 525},
-    {Tool::SumCheck, "sumCheckButton", OperationId::SumCheck, nullptr, kFromEntry, true,
+    {Tool::SumCheck, "sumCheckButton", OperationId::SumCheck, nullptr, kNoOwnPicture, true,
      "Подсчет суммы для выявления отклонений", true, 6945, 465, 1305, 525},
     {Tool::Viewer, "viewerButton", std::nullopt, "Визуально", core::ButtonPicture::ToolPath, true,
      "Визуальная прорисовка программы", true, 8325, 465, 1305, 525},
     // Search and scaling stay usable while an operation runs.
-    {Tool::SearchReplace, "searchReplaceButton", OperationId::SearchReplace, nullptr, kFromEntry, false,
+    {Tool::SearchReplace, "searchReplaceButton", OperationId::SearchReplace, nullptr, kNoOwnPicture, false,
      "Поиск и замена значения", false, 4905, 1905, 585, 525},
-    {Tool::Scaling, "scalingButton", OperationId::Scale, nullptr, kFromEntry, true, "Деление на коэффициент",
-     false, 4905, 2505, 585, 525},
+    {Tool::Scaling, "scalingButton", OperationId::Scale, nullptr, kNoOwnPicture, true,
+     "Деление на коэффициент", false, 4905, 2505, 585, 525},
 };
 
 const ToolButtonLayout& LayoutOf(Tool tool) {

@@ -197,7 +197,7 @@ class Differ {
     backward_.resize(room);
   }
 
-  void Run() { Compare(0, static_cast<std::int64_t>(a_.size()), 0, static_cast<std::int64_t>(b_.size())); }
+  void Search() { Compare(0, static_cast<std::int64_t>(a_.size()), 0, static_cast<std::int64_t>(b_.size())); }
 
   bool Limited() const { return limited_; }
   const std::vector<char>& Removed() const { return removed_; }
@@ -503,7 +503,7 @@ LineComparison LineNumbering::Compare(std::int64_t workLimit) {
     s.right.Clear();
     std::vector<std::uint8_t>().swap(onSide);
     Differ differ(a, b, workLimit);
-    differ.Run();
+    differ.Search();
     comparison.limited = differ.Limited();
     MarkShared(removed, differ.Removed());
     MarkShared(inserted, differ.Inserted());

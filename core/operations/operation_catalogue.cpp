@@ -110,13 +110,6 @@ const OperationEntry& Operation(OperationId id) {
   __builtin_unreachable();
 }
 
-const OperationEntry* FindOperationByToolName(std::string_view toolName) {
-  for (const OperationEntry& entry : kOperations) {
-    if (entry.toolName == toolName) return &entry;
-  }
-  return nullptr;
-}
-
 OperationResult RunOperation(OperationId id, std::string_view source, const OperationInputs& inputs,
                              const OperationContext& context) {
   const OperationEntry& entry = Operation(id);

@@ -310,8 +310,6 @@ inline constexpr OperationEntry kOperations[] = {
 };
 
 const OperationEntry& Operation(OperationId id);
-// Null when no operation has that batch-tool name.
-const OperationEntry* FindOperationByToolName(std::string_view toolName);
 // Whether the operation's stage reads the lines as it goes and needs the
 // first mode of its source (the mode conversions).
 bool ConvertsModes(const OperationEntry& entry);

@@ -278,14 +278,6 @@ void AppendNumberText(std::string& out, float value, bool trimmed) {
   }
 }
 
-void AppendPlainNumberText(std::string& out, float value) {
-  if (value == 0.0f) {
-    out += '0';
-  } else if (!AppendShortSingle(out, value, /*trimmed=*/true)) {
-    AppendPlainDouble(out, static_cast<double>(value), 7);
-  }
-}
-
 std::string NumberText(double value) { return FractionalText(value, 15); }
 std::string NumberText(float value) { return FractionalText(value, 7); }
 

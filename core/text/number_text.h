@@ -48,10 +48,6 @@ std::size_t WriteShortSingle(char* to, float value, bool trimmed);
 // the common range 1e-5 <= |value| < 1e7.
 void AppendNumberText(std::string& out, float value, bool trimmed = false);
 
-// The trimmed NumberText of a single value, but never in the exponent form:
-// 1E-07 is ".0000001", 1.5E+20 is "150000000000000000000".
-void AppendPlainNumberText(std::string& out, float value);
-
 // NumberText without its leading blank.
 std::string TrimmedNumberText(double value);
 std::string TrimmedNumberText(float value);
