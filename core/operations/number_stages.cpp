@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/conversions/coordinate_modes.h"
 #include "core/operations/coordinate_scan.h"
 #include "core/operations/scaling.h"
@@ -92,6 +96,16 @@ class Batches {
   // for a string of its own to keep it.
   template <class Work>
   void Take(std::string_view lines, Work&& work) {
+    // A whole text given at once goes a batch at a time too: one batch of
+    // it all would be read into words all at once, many times its size.
+    while (batch_.size() + lines.size() > 2 * batchBytes_) {
+      const std::size_t end =
+          BreakAfter(lines, batchBytes_ > batch_.size() ? batchBytes_ - batch_.size() : 1);
+      if (end >= lines.size()) break;
+      batch_.append(lines.substr(0, end));
+      lines.remove_prefix(end);
+      Flush(work);
+    }
     batch_.append(lines);
     if (batch_.size() >= batchBytes_) Flush(work);
   }
@@ -240,16 +254,23 @@ class Scaling final : public TextStage {
       });
     });
   }
-  // The CR LFs of whole lines.
+  // The CR LFs of whole lines, 16 bytes at a time.
   static std::int64_t CountLines(std::string_view text) {
+    const char* const data = text.data();
+    const std::size_t n = text.size();
     std::int64_t lines = 0;
-    for (std::size_t p = 0;;) {
-      const void* found = std::memchr(text.data() + p, '\n', text.size() - p);
-      if (found == nullptr) return lines;
-      const std::size_t lf = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-      if (lf > 0 && text[lf - 1] == '\r') ++lines;
-      p = lf + 1;
+    std::size_t p = 1;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; p + 16 <= n; p += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p - 1));
+      const int ends = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr)));
+      lines += __builtin_popcount(static_cast<unsigned>(ends));
     }
+#endif
+    for (; p < n; ++p) lines += (data[p] == '\n') & (data[p - 1] == '\r');
+    return lines;
   }
 
   using ScaledBatch = Batch<ScaledPart>;

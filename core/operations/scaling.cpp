@@ -375,22 +375,36 @@ ScaledLetters::ScaledLetters(std::string_view letters) {
     table_[lower] = table_[lower & ~0x20u] = true;
     lowers_[count_++] = static_cast<char>(lower);
   }
+  for (int l = 0; l < kLanes; ++l)
+    lanes_[static_cast<std::size_t>(l)].fill(
+        count_ > 0 ? lowers_[static_cast<std::size_t>(l < count_ ? l : 0)] : 0);
 }
 
 std::size_t ScaledLetters::NextStop(const char* data, std::size_t k, std::size_t n) const {
 #if defined(__SSE2__)
-  const __m128i caseBit = _mm_set1_epi8(0x20);
-  const __m128i open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';'), bracket = _mm_set1_epi8('[');
-  __m128i wanted[26];
-  for (int l = 0; l < count_; ++l) wanted[l] = _mm_set1_epi8(lowers_[static_cast<std::size_t>(l)]);
-  for (; k + 16 <= n; k += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
-    const __m128i lower = _mm_or_si128(bytes, caseBit);
-    __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, semicolon)),
-                                 _mm_cmpeq_epi8(bytes, bracket));
-    for (int l = 0; l < count_; ++l) found = _mm_or_si128(found, _mm_cmpeq_epi8(lower, wanted[l]));
-    const int mask = _mm_movemask_epi8(found);
-    if (mask != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  // Eight letters compared at once, the unused slots repeating the first; a
+  // set of more letters is searched through the table below.
+  if (count_ > 0 && count_ <= kLanes) {
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';'), bracket = _mm_set1_epi8('[');
+    const auto lane = [this](int l) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes_[l].data()));
+    };
+    const __m128i l0 = lane(0), l1 = lane(1), l2 = lane(2), l3 = lane(3);
+    const __m128i l4 = lane(4), l5 = lane(5), l6 = lane(6), l7 = lane(7);
+    for (; k + 16 <= n; k += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
+      const __m128i lower = _mm_or_si128(bytes, caseBit);
+      const __m128i marks =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, semicolon)),
+                       _mm_cmpeq_epi8(bytes, bracket));
+      const __m128i first = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, l0), _mm_cmpeq_epi8(lower, l1)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(lower, l2), _mm_cmpeq_epi8(lower, l3)));
+      const __m128i second = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, l4), _mm_cmpeq_epi8(lower, l5)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(lower, l6), _mm_cmpeq_epi8(lower, l7)));
+      const int mask = _mm_movemask_epi8(_mm_or_si128(marks, _mm_or_si128(first, second)));
+      if (mask != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
   }
 #endif
   for (; k < n; ++k) {

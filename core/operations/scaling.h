@@ -56,9 +56,12 @@ class ScaledLetters {
   std::size_t NextStop(const char* data, std::size_t k, std::size_t n) const;
 
  private:
+  static constexpr int kLanes = 8;
   std::array<bool, 256> table_{};
   std::array<char, 26> lowers_{};
   int count_ = 0;
+  // The first eight letters, each repeated over a block of 16 bytes.
+  alignas(16) std::array<std::array<char, 16>, kLanes> lanes_{};
 };
 
 // Each scaled letter followed, behind any blanks (which stay), by its run of
