@@ -1,6 +1,5 @@
 #include "core/stream/side_thread.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,16 +8,10 @@
 
 namespace stankopis::core {
 
-namespace {
-
-std::atomic<std::chrono::milliseconds::rep> waitBound{30'000};
-
-}  // namespace
-
 SideThread::~SideThread() {
   std::unique_lock lock(mutex_);
   WaitUntil(
-      changed_, lock, [this] { return tasks_.empty(); }, name_);
+      changed_, lock, [this] { return tasks_.empty(); }, name_, waitBound_);
   stopping_ = true;
   lock.unlock();
   changed_.notify_all();
@@ -75,7 +68,7 @@ bool SideThread::Start() {
 void SideThread::WaitFor(std::size_t number) {
   std::unique_lock lock(mutex_);
   WaitUntil(
-      changed_, lock, [&] { return ended_ >= number; }, name_);
+      changed_, lock, [&] { return ended_ >= number; }, name_, waitBound_);
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
@@ -102,12 +95,12 @@ void SideThread::Run() {
 }
 
 void WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
-               const std::function<bool()>& done, std::string_view what) {
+               const std::function<bool()>& done, std::string_view what, std::chrono::milliseconds bound) {
 #ifdef NDEBUG
   (void)what;
+  (void)bound;
   changed.wait(lock, done);
 #else
-  const auto bound = std::chrono::milliseconds(waitBound.load());
   if (!changed.wait_for(lock, bound, done)) {
     const std::string message = "stankopis: waited over " + std::to_string(bound.count()) + " ms for " +
                                 std::string(what) + ": a wake-up was lost\n";
@@ -116,11 +109,5 @@ void WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& l
   }
 #endif
 }
-
-namespace testing {
-
-void SetWaitBound(std::chrono::milliseconds bound) { waitBound.store(bound.count()); }
-
-}  // namespace testing
 
 }  // namespace stankopis::core

@@ -17,10 +17,15 @@
 
 namespace stankopis::core {
 
+// How long a wait lasts in a build with assertions before it fails by name.
+constexpr std::chrono::milliseconds kWaitBound{30'000};
+
 class SideThread {
  public:
-  // name says in a failed wait's message which thread it waited for.
-  explicit SideThread(std::string_view name) : name_(name) {}
+  // name says in a failed wait's message which thread it waited for; a wait
+  // for it fails past waitBound in a build with assertions.
+  explicit SideThread(std::string_view name, std::chrono::milliseconds waitBound = kWaitBound)
+      : name_(name), waitBound_(waitBound) {}
   SideThread(const SideThread&) = delete;
   SideThread& operator=(const SideThread&) = delete;
   // Waits for the tasks handed, then lets the thread end.
@@ -42,6 +47,7 @@ class SideThread {
   void Run();
 
   std::string_view name_;
+  std::chrono::milliseconds waitBound_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> tasks_;
@@ -52,14 +58,10 @@ class SideThread {
 };
 
 // Waits on changed until done() holds. In a build with assertions a wait is
-// bounded: past the bound it aborts with a message naming what, so that a lost
+// bounded: past bound it aborts with a message naming what, so that a lost
 // wake-up fails a test by name rather than hanging it.
 void WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
-               const std::function<bool()>& done, std::string_view what);
-
-namespace testing {
-// The bound of WaitUntil in a build with assertions (30 s unless set).
-void SetWaitBound(std::chrono::milliseconds bound);
-}  // namespace testing
+               const std::function<bool()>& done, std::string_view what,
+               std::chrono::milliseconds bound = kWaitBound);
 
 }  // namespace stankopis::core

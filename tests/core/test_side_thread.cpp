@@ -64,9 +64,8 @@ TEST(SideThreadDeathTest, ALostWakeUpFailsByName) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        testing::SetWaitBound(std::chrono::milliseconds(100));
         std::promise<void> never;
-        SideThread side("the test's thread");
+        SideThread side("the test's thread", std::chrono::milliseconds(100));
         side.Hand([&never] { never.get_future().wait(); });
         side.WaitForAll();
       },
