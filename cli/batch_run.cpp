@@ -372,7 +372,7 @@ void TellDroppedDivisorSign(const Invocation& invocation) {
   }
 }
 
-int Run(const Invocation& invocation) {
+int TransformAll(const Invocation& invocation) {
   TellDroppedDivisorSign(invocation);
   // Checked before reading: reading a FIFO that is then refused could wait forever.
   if (invocation.inPlace) {
@@ -417,6 +417,6 @@ int Deliver(const Invocation& invocation, const std::vector<std::string>& result
 
 }  // namespace
 
-int RunBatch(const Invocation& invocation) { return Run(invocation); }
+int RunBatch(const Invocation& invocation) { return TransformAll(invocation); }
 
 }  // namespace stankopis::cli

@@ -326,6 +326,9 @@ int Send(const LinkOptions& options, core::MachineProfile profile) {
     Complain({}, sender.EndText().toStdString());
     return 1;
   }
+  if (sender.IsWaitingForDc1())
+    Complain({}, "ждём от станка сигнала DC1 (XON) не дольше " +
+                     std::to_string(core::Bounded(profile).receiveSilenceSeconds) + " с");
   if (sender.IsRunning()) loop.exec();
   progress.End();
   Complain({}, sender.EndText().toStdString());

@@ -28,30 +28,30 @@ namespace stankopis::files {
 
 namespace {
 
-int OpenFile(const char* path, int flags) {
+int OpenFile(SystemCalls& calls, const char* path, int flags) {
   int fd;
-  do fd = Calls().Open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
+  do fd = calls.Open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
+ssize_t ReadSome(SystemCalls& calls, int fd, char* buffer, std::size_t size) {
   ssize_t got;
-  do got = Calls().Read(fd, buffer, size);
+  do got = calls.Read(fd, buffer, size);
   while (got < 0 && errno == EINTR);
   return got;
 }
 
-ssize_t WriteSome(int fd, const char* bytes, std::size_t size) {
+ssize_t WriteSome(SystemCalls& calls, int fd, const char* bytes, std::size_t size) {
   ssize_t wrote;
-  do wrote = Calls().Write(fd, bytes, size);
+  do wrote = calls.Write(fd, bytes, size);
   while (wrote < 0 && errno == EINTR);
   return wrote;
 }
 
-int Sync(int fd) { return Calls().Sync(fd); }
+int Sync(SystemCalls& calls, int fd) { return calls.Sync(fd); }
 // close reports what a network file system could not write back.
-int Close(int fd) { return Calls().Close(fd); }
+int Close(SystemCalls& calls, int fd) { return calls.Close(fd); }
 
 FileFailure Failure(FailureNumber number, std::string reason = {}) {
   FileFailure failure = MakeFailure(number);
@@ -105,7 +105,7 @@ FileFailure FolderFailure() { return Failure(FailureNumber::PathFileAccess, "э�
 
 // Reads into bytes as sized, then into blocks of its own joined at the end:
 // no block is ever copied twice, and past the limit nothing more is kept.
-FileFailure ReadOpen(int fd, bool regular, std::uint64_t limit, std::string& bytes) {
+FileFailure ReadOpen(SystemCalls& calls, int fd, bool regular, std::uint64_t limit, std::string& bytes) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<std::unique_ptr<char[]>> blocks;
   std::size_t used = 0, lastBlockUsed = kBlock;
@@ -124,7 +124,7 @@ FileFailure ReadOpen(int fd, bool regular, std::uint64_t limit, std::string& byt
       into = blocks.back().get() + lastBlockUsed;
       room = kBlock - lastBlockUsed;
     }
-    const ssize_t got = ReadSome(fd, into, room);
+    const ssize_t got = ReadSome(calls, fd, into, room);
     if (got < 0) {
       bytes.clear();
       return ReadFailure(errno);
@@ -147,7 +147,7 @@ FileFailure ReadOpen(int fd, bool regular, std::uint64_t limit, std::string& byt
   return {};
 }
 
-FileFailure ReadAll(int fd, std::uint64_t limit, std::string& bytes) {
+FileFailure ReadAll(SystemCalls& calls, int fd, std::uint64_t limit, std::string& bytes) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return SystemFailure(errno);
   if (S_ISDIR(info.st_mode)) return FolderFailure();
@@ -158,22 +158,22 @@ FileFailure ReadAll(int fd, std::uint64_t limit, std::string& bytes) {
     bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
     limit += static_cast<std::uint64_t>(info.st_size);
   }
-  return ReadOpen(fd, regular, limit, bytes);
+  return ReadOpen(calls, fd, regular, limit, bytes);
 }
 
 // Gives the replacement the old file's owner, group and mode. Ownership that
 // cannot be kept (not root, another user's file) is not a failure: the file
 // becomes the writer's, as with sed -i, but loses set-user/group-ID bits as
 // with cp -p.
-FileFailure CopyOwnership(int fd, const struct stat& old) {
+FileFailure CopyOwnership(SystemCalls& calls, int fd, const struct stat& old) {
   mode_t mode = old.st_mode & 07777;
-  if (Calls().Chown(fd, old.st_uid, old.st_gid) != 0) {
+  if (calls.Chown(fd, old.st_uid, old.st_gid) != 0) {
     const int error = errno;
     if (error != EPERM && error != EINVAL && error != ENOTSUP) return SystemFailure(error);
     if (old.st_uid != ::geteuid()) mode &= ~static_cast<mode_t>(S_ISUID);
-    if (Calls().Chown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISGID);
+    if (calls.Chown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISGID);
   }
-  if (Calls().Chmod(fd, mode) != 0) return SystemFailure(errno);
+  if (calls.Chmod(fd, mode) != 0) return SystemFailure(errno);
   return {};
 }
 
@@ -185,8 +185,10 @@ class TemporaryFile {
  public:
   // A name of its own, not the target's with a suffix: that could pass the
   // longest name a folder allows.
-  explicit TemporaryFile(const std::string& target)
-      : folder_(FolderOf(target)), prefix_(target.substr(0, target.rfind('/') + 1) + ".stankopis-") {}
+  TemporaryFile(const std::string& target, SystemCalls& calls)
+      : calls_(calls),
+        folder_(FolderOf(target)),
+        prefix_(target.substr(0, target.rfind('/') + 1) + ".stankopis-") {}
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
@@ -195,15 +197,15 @@ class TemporaryFile {
   }
 
   int Create() {
-    fd_ = OpenFile(folder_.c_str(), O_WRONLY | O_TMPFILE);
+    fd_ = OpenFile(calls_, folder_.c_str(), O_WRONLY | O_TMPFILE);
     if (fd_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd_;
-    fd_ = NextName([this] { return OpenFile(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL); });
+    fd_ = NextName([this] { return OpenFile(calls_, path_.c_str(), O_WRONLY | O_CREAT | O_EXCL); });
     return fd_;
   }
   // Gives the file its name if it has none yet, then closes it.
   int NameAndClose() {
-    if (!named_ && NextName([this] { return Calls().Link(fd_, path_.c_str()); }) < 0) return -1;
-    const int result = Close(fd_);
+    if (!named_ && NextName([this] { return calls_.Link(fd_, path_.c_str()); }) < 0) return -1;
+    const int result = Close(calls_, fd_);
     fd_ = -1;
     return result;
   }
@@ -235,6 +237,7 @@ class TemporaryFile {
     return -1;
   }
 
+  SystemCalls& calls_;
   std::string folder_, prefix_, path_;
   int fd_ = -1;
   bool named_ = false;
@@ -332,18 +335,18 @@ FailureNumber FailureNumberOf(int systemError) {
   }
 }
 
-FileFailure ReadDescriptor(int fd, std::string& bytes, std::uint64_t limit) {
+FileFailure ReadDescriptor(int fd, std::string& bytes, std::uint64_t limit, SystemCalls& calls) {
   bytes.clear();
   try {
-    return ReadAll(fd, limit, bytes);
+    return ReadAll(calls, fd, limit, bytes);
   } catch (const std::bad_alloc&) {
     std::string().swap(bytes);
     return Failure(FailureNumber::OutOfMemory, "не хватило памяти, чтобы прочитать вход целиком");
   }
 }
 
-FileFailure SpillToTemporary(int fd, int& copy, std::uint64_t limit) {
-  copy = OpenFile(P_tmpdir, O_RDWR | O_TMPFILE);
+FileFailure SpillToTemporary(int fd, int& copy, std::uint64_t limit, SystemCalls& calls) {
+  copy = OpenFile(calls, P_tmpdir, O_RDWR | O_TMPFILE);
   if (copy < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without unnamed files: a named one, unnamed at once.
     std::string pattern = std::string(P_tmpdir) + "/.stankopis-XXXXXX";
@@ -351,39 +354,40 @@ FileFailure SpillToTemporary(int fd, int& copy, std::uint64_t limit) {
     if (copy >= 0) ::unlink(pattern.c_str());
   }
   if (copy < 0) return SystemFailure(errno);
-  PieceReader reader(fd, limit);
+  PieceReader reader(fd, limit, calls);
   FileFailure failure = reader.Start();
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   const auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
   for (std::size_t got = 1; !failure && got > 0;) {
     failure = reader.Read(piece.get(), kPiece, got);
     for (std::size_t done = 0; !failure && done < got;) {
-      const ssize_t wrote = WriteSome(copy, piece.get() + done, got - done);
+      const ssize_t wrote = WriteSome(calls, copy, piece.get() + done, got - done);
       if (wrote <= 0) failure = SystemFailure(wrote < 0 ? errno : ENOSPC);
       done += wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
     }
   }
   if (!failure && ::lseek(copy, 0, SEEK_SET) != 0) failure = SystemFailure(errno);
   if (failure) {
-    Close(copy);
+    Close(calls, copy);
     copy = -1;
   }
   return failure;
 }
 
-FileFailure OpenForReading(const std::string& path, int& fd) {
-  fd = OpenFile(path.c_str(), O_RDONLY);
+FileFailure OpenForReading(const std::string& path, int& fd, SystemCalls& calls) {
+  fd = OpenFile(calls, path.c_str(), O_RDONLY);
   if (fd >= 0) return {};
   const int error = errno;
   if (error == ENOENT || error == ENOTDIR) return MissingFailure(path);
   return SystemFailure(error);
 }
 
-FileFailure ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t limit) {
+FileFailure ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t limit,
+                          SystemCalls& calls) {
   bytes.clear();
   int fd = -1;
-  if (FileFailure failure = OpenForReading(path, fd)) return failure;
-  FileFailure failure = ReadDescriptor(fd, bytes, limit);
+  if (FileFailure failure = OpenForReading(path, fd, calls)) return failure;
+  FileFailure failure = ReadDescriptor(fd, bytes, limit, calls);
   ::close(fd);
   return failure;
 }
@@ -407,7 +411,7 @@ bool PieceReader::IsSameFile(int otherFd) const {
 
 FileFailure PieceReader::Read(char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
-  const ssize_t read = ReadSome(fd_, buffer, size);
+  const ssize_t read = ReadSome(*calls_, fd_, buffer, size);
   if (read < 0) return ReadFailure(errno);
   got = static_cast<std::size_t>(read);
   total_ += got;
@@ -415,10 +419,10 @@ FileFailure PieceReader::Read(char* buffer, std::size_t size, std::size_t& got) 
   return {};
 }
 
-ReadResult ReadProgramFile(const std::string& path) {
+ReadResult ReadProgramFile(const std::string& path, SystemCalls& calls) {
   ReadResult result;
   std::string bytes;
-  result.failure = ReadFileBytes(path, bytes);
+  result.failure = ReadFileBytes(path, bytes, kStreamLimit, calls);
   if (!result.failure) result.program = core::ParseProgram(bytes);
   return result;
 }
@@ -479,7 +483,7 @@ struct FileWriter::State {
   int fd = -1;
 };
 
-FileWriter::FileWriter() : state_(std::make_unique<State>()) {}
+FileWriter::FileWriter(SystemCalls& calls) : calls_(calls), state_(std::make_unique<State>()) {}
 
 FileWriter::~FileWriter() {
   if (state_->intoFd >= 0) ::close(state_->intoFd);
@@ -501,13 +505,13 @@ FileFailure FileWriter::Open(const std::string& path, SpecialTarget special) {
       !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
     // As cp and tee do: the device or FIFO is opened as it is named and the
     // bytes go to it; /dev/stdout into a pipe names a link no path can follow.
-    state.intoFd = state.fd = OpenFile(path.c_str(), O_WRONLY);
+    state.intoFd = state.fd = OpenFile(calls_, path.c_str(), O_WRONLY);
     return state.fd < 0 ? SystemFailure(errno) : FileFailure{};
   }
   if (FileFailure failure = ReplaceFailure(path)) return failure;
   state.target = FollowLinks(path);
   state.exists = ::stat(state.target.c_str(), &state.old) == 0;
-  state.temporary = std::make_unique<TemporaryFile>(state.target);
+  state.temporary = std::make_unique<TemporaryFile>(state.target, calls_);
   state.fd = state.temporary->Create();
   if (state.fd < 0) return SystemFailure(errno == ENOENT ? ENOTDIR : errno);
   return {};
@@ -515,7 +519,7 @@ FileFailure FileWriter::Open(const std::string& path, SpecialTarget special) {
 
 FileFailure FileWriter::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t wrote = WriteSome(state_->fd, bytes.data(), bytes.size());
+    const ssize_t wrote = WriteSome(calls_, state_->fd, bytes.data(), bytes.size());
     if (wrote <= 0) {
       const bool into = state_->intoFd >= 0;
       return SystemFailure(wrote < 0 ? errno : into ? EIO : ENOSPC);
@@ -530,12 +534,13 @@ FileFailure FileWriter::Commit() {
   if (state.own) return {};
   if (state.intoFd >= 0) {
     state.intoFd = -1;
-    return Close(state.fd) != 0 ? SystemFailure(errno) : FileFailure{};
+    return Close(calls_, state.fd) != 0 ? SystemFailure(errno) : FileFailure{};
   }
-  if (FileFailure failure = state.exists ? CopyOwnership(state.fd, state.old) : FileFailure{}) return failure;
-  if (Sync(state.fd) != 0) return SystemFailure(errno);
+  if (FileFailure failure = state.exists ? CopyOwnership(calls_, state.fd, state.old) : FileFailure{})
+    return failure;
+  if (Sync(calls_, state.fd) != 0) return SystemFailure(errno);
   if (state.temporary->NameAndClose() != 0) return SystemFailure(errno);
-  if (Calls().Rename(state.temporary->Path().c_str(), state.target.c_str()) != 0) return SystemFailure(errno);
+  if (calls_.Rename(state.temporary->Path().c_str(), state.target.c_str()) != 0) return SystemFailure(errno);
   state.temporary->Kept();
   // The new name on disk too; a failure here cannot lose either file.
   if (const int folder = ::open(FolderOf(state.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -546,15 +551,16 @@ FileFailure FileWriter::Commit() {
   return {};
 }
 
-FileFailure WriteFileBytes(const std::string& path, std::string_view bytes, SpecialTarget special) {
-  FileWriter writer;
+FileFailure WriteFileBytes(const std::string& path, std::string_view bytes, SpecialTarget special,
+                           SystemCalls& calls) {
+  FileWriter writer(calls);
   if (FileFailure failure = writer.Open(path, special)) return failure;
   if (FileFailure failure = writer.Write(bytes)) return failure;
   return writer.Commit();
 }
 
-FileFailure WriteProgramFile(const std::string& path, std::string_view text) {
-  return WriteFileBytes(path, core::ProgramFileBytes(text));
+FileFailure WriteProgramFile(const std::string& path, std::string_view text, SystemCalls& calls) {
+  return WriteFileBytes(path, core::ProgramFileBytes(text), SpecialTarget::Refuse, calls);
 }
 
 bool IsFileFound(const std::string& path) {

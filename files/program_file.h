@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/text/program_reader.h"
+#include "files/system_calls.h"
 
 namespace stankopis::files {
 
@@ -55,26 +56,30 @@ struct ReadResult {
 // cannot eat all memory.
 inline constexpr std::uint64_t kStreamLimit = std::uint64_t{2} << 30;
 
-ReadResult ReadProgramFile(const std::string& path);
+ReadResult ReadProgramFile(const std::string& path, SystemCalls& calls = RealSystemCalls());
 // Reads a file's raw bytes to its end, whatever size it reports.
-FileFailure ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t limit = kStreamLimit);
+FileFailure ReadFileBytes(const std::string& path, std::string& bytes, std::uint64_t limit = kStreamLimit,
+                          SystemCalls& calls = RealSystemCalls());
 // Reads an open descriptor (standard input) to its end, from where it stands.
-FileFailure ReadDescriptor(int fd, std::string& bytes, std::uint64_t limit = kStreamLimit);
+FileFailure ReadDescriptor(int fd, std::string& bytes, std::uint64_t limit = kStreamLimit,
+                           SystemCalls& calls = RealSystemCalls());
 
 // What is left of fd (a pipe, say), with ReadDescriptor's checks and limit,
 // copied into an unnamed temporary file in the system's folder for them,
 // which copy is given open for reading from its start; so that a stream can
 // read it again, and beside itself.
-FileFailure SpillToTemporary(int fd, int& copy, std::uint64_t limit = kStreamLimit);
+FileFailure SpillToTemporary(int fd, int& copy, std::uint64_t limit = kStreamLimit,
+                             SystemCalls& calls = RealSystemCalls());
 
 // Opens a file for reading, with ReadFileBytes' failures for a missing one.
-FileFailure OpenForReading(const std::string& path, int& fd);
+FileFailure OpenForReading(const std::string& path, int& fd, SystemCalls& calls = RealSystemCalls());
 
 // An open descriptor read piece by piece with ReadDescriptor's checks and
 // limits: a folder is refused, and past the limit reading fails.
 class PieceReader {
  public:
-  explicit PieceReader(int fd, std::uint64_t limit = kStreamLimit) : fd_(fd), streamLimit_(limit) {}
+  explicit PieceReader(int fd, std::uint64_t limit = kStreamLimit, SystemCalls& calls = RealSystemCalls())
+      : fd_(fd), streamLimit_(limit), calls_(&calls) {}
   // Looks at what the descriptor is; call once before reading.
   FileFailure Start();
   bool IsRegular() const { return regular_; }
@@ -86,6 +91,7 @@ class PieceReader {
  private:
   int fd_;
   std::uint64_t streamLimit_;
+  SystemCalls* calls_;
   bool regular_ = false;
   std::uint64_t limit_ = 0, total_ = 0;
   std::uint64_t device_ = 0, inode_ = 0;
@@ -109,13 +115,14 @@ enum class SpecialTarget {
 // system allows (O_TMPFILE), so even a killed process leaves none; a named
 // one is removed if SIGINT, SIGTERM or SIGHUP ends the process.
 FileFailure WriteFileBytes(const std::string& path, std::string_view bytes,
-                           SpecialTarget special = SpecialTarget::Refuse);
+                           SpecialTarget special = SpecialTarget::Refuse,
+                           SystemCalls& calls = RealSystemCalls());
 // WriteFileBytes in pieces: Open, any number of Write, then Commit. Until the
 // commit the old file stays as it was; a writer let go without a commit, or
 // after any failure, leaves it so and removes its temporary file.
 class FileWriter {
  public:
-  FileWriter();
+  explicit FileWriter(SystemCalls& calls = RealSystemCalls());
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
   ~FileWriter();
@@ -124,6 +131,7 @@ class FileWriter {
   FileFailure Commit();
 
  private:
+  SystemCalls& calls_;
   struct State;
   std::unique_ptr<State> state_;
 };
@@ -131,7 +139,8 @@ class FileWriter {
 // what path names (a folder, a special file, a missing folder), or none.
 FileFailure ReplaceFailure(const std::string& path);
 // The text followed by CR LF.
-FileFailure WriteProgramFile(const std::string& path, std::string_view text);
+FileFailure WriteProgramFile(const std::string& path, std::string_view text,
+                             SystemCalls& calls = RealSystemCalls());
 
 // True when the trimmed path names an existing file whose length is not zero.
 bool IsFileFound(const std::string& path);

@@ -4,18 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <string>
 
 namespace stankopis::files {
-
-namespace {
-
-SystemCalls systemCalls;
-std::atomic<SystemCalls*> supplied{nullptr};
-
-}  // namespace
 
 int SystemCalls::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 ssize_t SystemCalls::Read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
@@ -40,11 +32,9 @@ int SystemCalls::Link(int fd, const char* path) {
 
 int SystemCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
 
-void UseSystemCalls(SystemCalls* calls) { supplied.store(calls, std::memory_order_release); }
-
-SystemCalls& Calls() {
-  SystemCalls* calls = supplied.load(std::memory_order_acquire);
-  return calls != nullptr ? *calls : systemCalls;
+SystemCalls& RealSystemCalls() {
+  static SystemCalls calls;
+  return calls;
 }
 
 }  // namespace stankopis::files

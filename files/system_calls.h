@@ -1,7 +1,7 @@
 #pragma once
 // The system calls by which files/ reads and writes, behind an interface so
-// that a test can supply calls that fail or stop; the programs use the
-// system's own and never change them.
+// that a test can hand in calls that fail or stop; the programs use the
+// system's own.
 
 #include <sys/types.h>
 
@@ -25,9 +25,7 @@ class SystemCalls {
   virtual int Rename(const char* from, const char* to);
 };
 
-// The calls files/ makes from now on; nullptr gives back the system's.
-void UseSystemCalls(SystemCalls* calls);
-// The calls in use: the system's unless a test supplied its own.
-SystemCalls& Calls();
+// The system's own calls, which files/ makes unless it is handed others.
+SystemCalls& RealSystemCalls();
 
 }  // namespace stankopis::files

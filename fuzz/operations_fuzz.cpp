@@ -146,32 +146,40 @@ void CheckLineInsertion(std::string_view source, const core::OperationInputs& in
   FUZZ_REQUIRE(again.text == result && progress.Done());
 }
 
-bool IsScaledLetter(char c) { return std::string_view("xyzijXYZIJ").find(c) != std::string_view::npos; }
+bool IsScaledLetter(char c) { return std::string_view("xyzijkrXYZIJKR").find(c) != std::string_view::npos; }
 
 bool IsNumberCharacter(char c) { return IsDigit(c) || c == '.' || c == '-' || c == '+'; }
 
 // One search per letter after another, as the operation is defined: each
-// takes the run behind its letter and resumes one past the character that
-// ended it. Letters inside comments ("(" to ")" or CR LF, ";" to CR LF) stay
-// unless they are to be rewritten too.
+// takes the run behind its letter (and its blanks) and resumes one past the
+// character that ended it. Letters inside comments ("(" to ")" or CR LF, ";"
+// to CR LF) stay unless they are to be rewritten too; those of an
+// expression ("[" outside comments to its matching "]" or CR LF) always.
 std::string ScaledLetterByLetter(std::string_view source, double divisor, core::InComments inComments) {
   const bool leaveComments = inComments == core::InComments::Leave;
   std::string text(source);
-  for (const char letter : {'x', 'y', 'z', 'i', 'j'}) {
+  for (const char letter : {'x', 'y', 'z', 'i', 'j', 'k', 'r'}) {
     std::string out;
     std::size_t resume = 0;
-    char comment = 0;  // the character that opened the comment we are in
+    char comment = 0;       // the character that opened the comment we are in
+    std::size_t depth = 0;  // of the expression we are in
     for (std::size_t k = 0; k < text.size(); ++k) {
       out.push_back(text[k]);
-      if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') comment = 0;
+      if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') comment = 0, depth = 0;
       if (comment == '(' && text[k] == ')')
         comment = 0;
       else if (comment == 0 && (text[k] == '(' || text[k] == ';'))
         comment = text[k];
-      if ((leaveComments && comment != 0) || k < resume || (text[k] | 0x20) != letter) continue;
-      std::size_t end = k + 1;
+      else if (comment == 0 && text[k] == '[')
+        ++depth;
+      else if (comment == 0 && text[k] == ']' && depth > 0)
+        --depth;
+      if ((leaveComments && comment != 0) || depth > 0 || k < resume || (text[k] | 0x20) != letter) continue;
+      std::size_t start = k + 1;
+      while (start < text.size() && text[start] == ' ') out.push_back(text[start++]);
+      std::size_t end = start;
       while (end < text.size() && IsNumberCharacter(text[end])) ++end;
-      out += core::DivideNumberText(std::string_view(text).substr(k + 1, end - k - 1), divisor);
+      out += core::DivideNumberText(std::string_view(text).substr(start, end - start), divisor);
       resume = end + 1;
       k = end - 1;
     }

@@ -204,7 +204,16 @@ void SerialSender::FinishWhenDrained() {
 }
 
 void SerialSender::WatchHold() {
-  if (!running_ || waitingForDc1_ || !port_->isOpen()) return;
+  if (!running_ || !port_->isOpen()) return;
+  if (waitingForDc1_) {
+    // The start signal is bounded as a hold is.
+    if (holdLimitSeconds_ > 0 && sinceProgress_.elapsed() >= static_cast<qint64>(holdLimitSeconds_) * 1000) {
+      endText_ = QStringLiteral("Станок не дал сигнала DC1 (XON) за %1 с: ").arg(holdLimitSeconds_) +
+                 ReceivedUpToText(Progress());
+      Finish(SendOutcome::TimedOut);
+    }
+    return;
+  }
   CountWhatLeft();
   // Qt says bytesWritten only at a writable turn: a line held right after
   // the driver took the port's whole buffer would leave nothing to send.

@@ -71,7 +71,8 @@ class SerialSender : public QObject {
   // The text (Windows-1251, lines joined by CR LF) is read where the caller
   // holds it, never copied: it must stay valid and unchanged until finished.
   // With holdLimitSeconds the send ends as TimedOut once nothing has left
-  // the driver for that long; without, it waits as long as it is let.
+  // the driver for that long, or no DC1 came that long when the profile
+  // waits for one; without, it waits as long as it is let.
   bool Start(const QString& path, const core::MachineProfile& profile, std::string_view text,
              std::int64_t firstLine = 0, std::string restartBlock = {}, int holdLimitSeconds = 0);
   // Stops at once: what the port and its driver still hold is dropped.

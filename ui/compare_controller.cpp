@@ -73,7 +73,8 @@ void CompareController::CompareWithFile() {
     return;
   }
   dialogFolder_ = dialog.fileName.left(dialog.fileName.size() - dialog.fileTitle.size());
-  files::ReadResult read = files::ReadProgramFile(QFile::encodeName(dialog.fileName).toStdString());
+  files::ReadResult read = files::ReadProgramFile(QFile::encodeName(dialog.fileName).toStdString(),
+                                                  host_.HostServices().FileCalls());
   if (read.failure) {
     document_.ShowFailure(read.failure, MessageIcon::Information);
     return;

@@ -79,16 +79,29 @@ void DrawSurface::Plot(int x, int y, QRgb colour) {
 }
 
 void DrawSurface::Line(double x1, double y1, double x2, double y2, const QColor& colour) {
-  const double scale = PixelsPerTwip();
+  const double scale = Scale();
   x1 = std::floor(x1 * scale);
   y1 = std::floor(y1 * scale);
   x2 = std::floor(x2 * scale);
   y2 = std::floor(y2 * scale);
-  if (!ClipSegment(x1, y1, x2, y2, -1.0, -1.0, image_.width(), image_.height())) return;
+  const double width = image_.width(), height = image_.height();
+  // Most segments of a path lie on the picture: only the others are cut,
+  // and the whole pixels of those on it need no rounding.
+  const auto inside = [&](double x, double y) { return x >= 0.0 && y >= 0.0 && x < width && y < height; };
+  if (inside(x1, y1) && inside(x2, y2)) {
+    Segment(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2),
+            colour.rgb());
+  } else if (ClipSegment(x1, y1, x2, y2, -1.0, -1.0, width, height)) {
+    Segment(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
+            static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2)), colour.rgb());
+  } else {
+    return;
+  }
+  Touched();
+}
+
+void DrawSurface::Segment(int ax, int ay, int bx, int by, QRgb rgb) {
   Prepare();
-  const QRgb rgb = colour.rgb();
-  int ax = static_cast<int>(std::lround(x1)), ay = static_cast<int>(std::lround(y1));
-  const int bx = static_cast<int>(std::lround(x2)), by = static_cast<int>(std::lround(y2));
   const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
   const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
   int error = dx + dy;
@@ -105,18 +118,17 @@ void DrawSurface::Line(double x1, double y1, double x2, double y2, const QColor&
       ay += sy;
     }
   }
-  Touched();
 }
 
 void DrawSurface::Point(double x, double y, const QColor& colour) {
-  const double scale = PixelsPerTwip();
+  const double scale = Scale();
   Prepare();
   Plot(static_cast<int>(std::floor(x * scale)), static_cast<int>(std::floor(y * scale)), colour.rgb());
   Touched();
 }
 
 void DrawSurface::Circle(double x, double y, double radiusTwips, const QColor& colour) {
-  const double scale = PixelsPerTwip();
+  const double scale = Scale();
   // Ten twips are less than a pixel on a screen; a mark must stay visible.
   const double r = std::max(radiusTwips * scale, 3.0);
   const double cxf = std::floor(x * scale), cyf = std::floor(y * scale);
@@ -147,7 +159,12 @@ void DrawSurface::Prepare() {
   stride_ = image_.bytesPerLine();
 }
 
-void DrawSurface::BeginBatch() { batch_ = true; }
+void DrawSurface::BeginBatch() {
+  batch_ = true;
+  batchScale_ = PixelsPerTwip();
+}
+
+double DrawSurface::Scale() const { return batch_ ? batchScale_ : PixelsPerTwip(); }
 
 void DrawSurface::EndBatch() {
   batch_ = false;

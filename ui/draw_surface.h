@@ -51,12 +51,16 @@ class DrawSurface : public QWidget {
  private:
   void Touched();
   void Prepare();
+  double Scale() const;
+  // Bresenham's line between two pixels.
+  void Segment(int ax, int ay, int bx, int by, QRgb rgb);
   void Plot(int x, int y, QRgb colour);
 
   QImage image_;
   QImage guide_;
   QColor background_;
   bool batch_ = false;
+  double batchScale_ = 1.0;  // pixels a twip, asked of the screen once a batch
   uchar* bits_ = nullptr;
   qsizetype stride_ = 0;
   QPoint dragFrom_;

@@ -62,6 +62,11 @@ MachineProfilesDialog::MachineProfilesDialog(Services& services, QWidget* parent
 void MachineProfilesDialog::ShowSaved() {
   profiles_ = link::LoadProfiles(settings_);
   FillList();
+  // Each profile as the form holds it, so that a value the form rounds
+  // (a hand-edited settings file) is no edit of the user's.
+  for (int row = 0; row < static_cast<int>(profiles_.size()); ++row) ShowProfile(row);
+  KeepShown();
+  saved_ = profiles_;
   const QString current = settings_.value(QStringLiteral("machines/current")).toString();
   int row = 0;
   for (std::size_t i = 0; i < profiles_.size(); ++i)
@@ -71,7 +76,7 @@ void MachineProfilesDialog::ShowSaved() {
 
 void MachineProfilesDialog::reject() {
   KeepShown();
-  if (profiles_ != link::LoadProfiles(settings_)) {
+  if (profiles_ != saved_) {
     const MessageAnswer answer = services_.Message(
         QStringLiteral("Сохранить изменения в настройках станков?"), QStringLiteral("Настройки станков"),
         MessageIcon::Question, MessageButtons::YesNoCancel, 1);
@@ -328,6 +333,7 @@ void MachineProfilesDialog::Save() {
     settings_.setValue(QStringLiteral("machines/current"),
                        QString::fromStdString(profiles_[static_cast<std::size_t>(shown_)].name));
   settings_.sync();
+  saved_ = profiles_;
   emit saved();
 }
 

@@ -58,6 +58,7 @@ class MachineProfilesDialog : public QDialog {
   Services& services_;
   QSettings& settings_;
   std::vector<core::MachineProfile> profiles_;
+  std::vector<core::MachineProfile> saved_;  // as last read or saved, as the form holds them
   int shown_ = -1;
   QListWidget* list_;
   QLineEdit* name_;

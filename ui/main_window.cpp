@@ -29,6 +29,7 @@
 #include "core/text/counted_nouns.h"
 #include "core/text/number_text.h"
 #include "core/text/program_reader.h"
+#include "core/text/program_words.h"
 #include "stankopis/version.h"
 #include "ui/compare_controller.h"
 #include "ui/entry_text.h"
@@ -44,6 +45,7 @@
 #include "ui/search_replace_controller.h"
 #include "ui/shapes.h"
 #include "ui/statistics_window.h"
+#include "ui/tool_buttons.h"
 #include "ui/twips.h"
 #include "ui/viewer_window.h"
 #include "ui/window_layout.h"
@@ -53,64 +55,6 @@ namespace stankopis::ui {
 namespace {
 
 using core::OperationId;
-
-// A catalogue operation's button shows the entry's picture.
-constexpr core::ButtonPicture kFromEntry = core::ButtonPicture::None;
-
-// The window's tool buttons, in the order of Tool. A button of a catalogue
-// operation takes its caption and picture from the entry; the viewer's is the
-// one button that is no operation.
-struct ToolButtonLayout {
-  Tool tool;
-  const char* name;
-  std::optional<OperationId> operation;
-  const char* caption;          // for the button that is no operation
-  core::ButtonPicture picture;  // the same
-  bool showsCaption;
-  const char* toolTip;
-  bool toggled;  // disabled while an operation runs
-  int left, top, width, height;
-};
-
-const ToolButtonLayout kToolButtons[] = {
-    {Tool::RemoveZeros, "removeZerosButton", OperationId::RemoveZeros, nullptr, kFromEntry, true,
-     "Убрать лишние/незначащие нули", true, 75, 465, 1305, 525},
-    {Tool::Renumber, "renumberButton", OperationId::Renumber, nullptr, kFromEntry, true,
-     "Формирует новую нумерацию", true, 1455, 465, 1305, 525},
-    {Tool::RemovePlus, "removePlusButton", OperationId::RemovePlus, nullptr, kFromEntry, true,
-     "Очистка от плюсов", true, 2820, 465, 1305, 525},
-    {Tool::InsertSpaces, "insertSpacesButton", OperationId::InsertSpaces, nullptr, kFromEntry, true,
-     "Вставка пробелов", true, 4200, 465, 1305, 525},
-    {Tool::Insertion, "insertionButton", OperationId::InsertLines, nullptr, kFromEntry, true,
-     "Вставка строк для выбранных", true, 5580, 465, 1305, 525},
-    {Tool::SumCheck, "sumCheckButton", OperationId::SumCheck, nullptr, kFromEntry, true,
-     "Подсчет суммы для выявления отклонений", true, 6945, 465, 1305, 525},
-    {Tool::Viewer, "viewerButton", std::nullopt, "Визуально", core::ButtonPicture::ToolPath, true,
-     "Визуальная прорисовка программы", true, 8325, 465, 1305, 525},
-    // Search and scaling stay usable while an operation runs.
-    {Tool::SearchReplace, "searchReplaceButton", OperationId::SearchReplace, nullptr, kFromEntry, false,
-     "Поиск и замена значения", false, 4905, 1905, 585, 525},
-    {Tool::Scaling, "scalingButton", OperationId::Scale, nullptr, kFromEntry, true, "Деление на коэффициент",
-     false, 4905, 2505, 585, 525},
-};
-
-const ToolButtonLayout& LayoutOf(Tool tool) {
-  for (const ToolButtonLayout& layout : kToolButtons)
-    if (layout.tool == tool) return layout;
-  // Every tool has a button; the window tests press them all.
-  __builtin_unreachable();
-}
-
-QString CaptionOf(const ToolButtonLayout& layout) {
-  if (!layout.showsCaption) return {};
-  if (!layout.operation) return QString::fromUtf8(layout.caption);
-  const std::string_view caption = core::Operation(*layout.operation).caption;
-  return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
-}
-
-core::ButtonPicture PictureOf(const ToolButtonLayout& layout) {
-  return layout.operation ? core::Operation(*layout.operation).picture : layout.picture;
-}
 
 std::size_t Index(Tool tool) { return static_cast<std::size_t>(tool); }
 
@@ -129,11 +73,7 @@ const QString& ExitQuestion() {
 
 }  // namespace
 
-QString MainWindow::ToolButtonName(Tool tool) {
-  for (const ToolButtonLayout& layout : kToolButtons)
-    if (layout.tool == tool) return QString::fromLatin1(layout.name);
-  return {};
-}
+QString MainWindow::ToolButtonName(Tool tool) { return ui::ToolButtonName(tool); }
 
 MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, const link::LineWatch& lineWatch,
                        QWidget* parent)
@@ -283,11 +223,8 @@ void MainWindow::BuildOperationsMenu() {
     action->setObjectName(
         QStringLiteral("operation_") +
         QString::fromLatin1(entry.toolName.data(), static_cast<qsizetype>(entry.toolName.size())));
-    const auto button =
-        std::find_if(std::begin(kToolButtons), std::end(kToolButtons),
-                     [&](const ToolButtonLayout& layout) { return layout.operation == entry.id; });
-    if (button != std::end(kToolButtons)) {
-      const Tool tool = button->tool;
+    if (const std::optional<Tool> button = ToolOfOperation(entry.id)) {
+      const Tool tool = *button;
       connect(action, &QAction::triggered, this, [this, tool] { RunTool(tool); });
     } else {
       const OperationId id = entry.id;
@@ -381,7 +318,7 @@ void MainWindow::SelectSourceLine(std::int64_t line) {
     if (end == std::string_view::npos) return;
     start = end + 2;
   }
-  const std::size_t end = std::min(text.find("\r\n", start), text.size());
+  const std::size_t end = core::LineEnd(text, start);
   sourcePane_->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(start),
                              static_cast<long>(end));
   sourcePane_->SendScintilla(QsciScintilla::SCI_SCROLLCARET);
@@ -402,7 +339,7 @@ void MainWindow::BuildControls() {
   pathLabel_->setFrameShape(QFrame::Box);
   pathLabel_->setGeometry(TwipsRect(615, 150, 9705, 255));
 
-  BuildToolButtons(central);
+  toolButtons_ = MakeToolButtons(workArea_, central, [this](Tool tool) { RunTool(tool); });
 
   logo_ = new QLabel(workArea_);
   logo_->setObjectName(QStringLiteral("logo"));
@@ -435,27 +372,6 @@ void MainWindow::BuildControls() {
   changedLinesLabel_->setObjectName(QStringLiteral("changedLinesLabel"));
   statusBar()->addWidget(changedLinesLabel_);
   statusBar()->setSizeGripEnabled(true);
-}
-
-void MainWindow::BuildToolButtons(QWidget* central) {
-  for (const ToolButtonLayout& layout : kToolButtons) {
-    // The scaling button closes its own panel, so it stays out of the work area.
-    QWidget* owner = layout.tool == Tool::Scaling ? central : workArea_;
-    auto* button = new QToolButton(owner);
-    button->setObjectName(QString::fromLatin1(layout.name));
-    button->setText(CaptionOf(layout));
-    button->setToolTip(QString::fromUtf8(layout.toolTip));
-    button->setIcon(QIcon(ToolPicture(PictureOf(layout))));
-    button->setIconSize(QSize(16, 16));
-    QFont font = button->font();
-    font.setPixelSize(11);
-    button->setFont(font);
-    button->setToolButtonStyle(layout.showsCaption ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-    button->setGeometry(TwipsRect(layout.left, layout.top, layout.width, layout.height));
-    const Tool tool = layout.tool;
-    connect(button, &QToolButton::clicked, this, [this, tool] { RunTool(tool); });
-    toolButtons_[Index(tool)] = button;
-  }
 }
 
 void MainWindow::ShowStrip() {
@@ -566,9 +482,8 @@ void MainWindow::RunTool(Tool tool) {
 }
 
 void MainWindow::RunToolOperation(Tool tool) {
-  const ToolButtonLayout& layout = LayoutOf(tool);
-  if (layout.operation) {
-    StartOperation(*layout.operation);
+  if (const std::optional<OperationId> operation = OperationOfTool(tool)) {
+    StartOperation(*operation);
   } else {
     scan_->ShowViewer();
     if (ViewerWindow* viewer = Viewer()) viewer->SetProgramPath(document_.OpenedFile());
@@ -623,12 +538,7 @@ bool MainWindow::IsRefusedUnlessForced(core::OperationId id, const core::Operati
          MessageAnswer::Yes;
 }
 
-void MainWindow::ToggleToolButtons() {
-  for (const ToolButtonLayout& layout : kToolButtons) {
-    QToolButton* button = toolButtons_[Index(layout.tool)];
-    if (layout.toggled) button->setEnabled(!button->isEnabled());
-  }
-}
+void MainWindow::ToggleToolButtons() { ui::ToggleToolButtons(toolButtons_); }
 
 void MainWindow::WarnNoFile() {
   static const QString notice = QStringLiteral("Необходимо открыть файл");

@@ -14,6 +14,7 @@
 #include "ui/operation_host.h"
 #include "ui/program_document.h"
 #include "ui/services.h"
+#include "ui/tool_buttons.h"
 
 class QAction;
 class QLabel;
@@ -42,20 +43,6 @@ class SavingNotice;
 class ScalingController;
 class ScanController;
 class SearchReplaceController;
-
-// The tool buttons in the order of their numbers.
-enum class Tool {
-  RemoveZeros,
-  Renumber,
-  RemovePlus,
-  InsertSpaces,
-  SumCheck,
-  Viewer,
-  Insertion,
-  SearchReplace,
-  Scaling,
-};
-inline constexpr std::size_t kToolCount = 9;
 
 class MainWindow : public QMainWindow, private OperationHost, private MachineHost {
   Q_OBJECT
@@ -105,7 +92,6 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void ShowStatistics();
   void RefreshShownStatistics();
   void BuildControls();
-  void BuildToolButtons(QWidget* central);
   // Every control follows the client area from its place at the first size.
   void BuildResizeRule(QSize first);
   void FillMostOfTheScreen();

@@ -4,12 +4,15 @@
 #include <array>
 #include <vector>
 
+#include "core/text/characters.h"
+
 namespace stankopis::ui {
 
 namespace {
 
+using core::IsDigit;
+
 bool IsLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t'; }
 
 NcStyle StyleOfLetter(unsigned char letter) {

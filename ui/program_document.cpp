@@ -71,7 +71,7 @@ ProgramDocument::OpenResult ProgramDocument::ReadOpened() {
   saveTarget_.clear();
   // Read or not, the text the pane held goes.
   modified_ = false;
-  files::ReadResult read = files::ReadProgramFile(openedBytes_);
+  files::ReadResult read = files::ReadProgramFile(openedBytes_, services_.FileCalls());
   if (read.failure) {
     // A file that vanished since the dialog is passed over in silence.
     if (read.failure.number != files::FailureNumber::FileNotFound)
@@ -175,7 +175,7 @@ bool ProgramDocument::ShowSaveAsDialog() {
 }
 
 files::FileFailure ProgramDocument::Write(std::string_view text) {
-  files::FileFailure failure = files::WriteProgramFile(saveTargetBytes_, text);
+  files::FileFailure failure = files::WriteProgramFile(saveTargetBytes_, text, services_.FileCalls());
   if (!failure) modified_ = false;
   return failure;
 }

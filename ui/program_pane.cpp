@@ -391,6 +391,11 @@ void ProgramPane::Put1251(std::string_view bytes) {
   const auto end = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
   const std::size_t length = core::Utf8LengthOf1251(bytes);
   MakeRoom(end + length + 4096, /*exactly=*/end == 0);
+  // ASCII bytes are UTF-8 as they stand: a listing goes in without a copy.
+  if (length == bytes.size()) {
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+    return;
+  }
   // One buffer of a slice serves them all (a code-page byte takes at most 3
   // in UTF-8), rather than a second copy of the whole text.
   constexpr std::size_t kSlice = 1 << 20;

@@ -20,6 +20,7 @@ class QtServices : public Services {
   files::FailureNumber ShowFileDialog(FileDialogState& state, FileDialogKind kind) override;
   QSettings& Settings() override;
   double Clock() override;
+  files::SystemCalls& FileCalls() override { return files::RealSystemCalls(); }
   void ProcessEventsFor(double seconds) override;
 
  private:

@@ -52,6 +52,9 @@ class Services {
   // Seconds on a monotonic clock.
   virtual double Clock() = 0;
 
+  // The system calls by which programs are read and saved.
+  virtual files::SystemCalls& FileCalls() = 0;
+
   // Handles pending window events for at most the given time, in a nested
   // event loop that sleeps rather than spins.
   virtual void ProcessEventsFor(double seconds) = 0;

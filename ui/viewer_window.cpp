@@ -149,6 +149,8 @@ void ViewerWindow::BuildControls() {
   exitButton_ =
       NamedButton(this, "exitButton", QStringLiteral("Выход"), {}, TwipsRect(1740, 14055, 1380, 375));
   drawSurface_ = new DrawSurface(kSurfaceWidth, kSurfaceHeight, this);
+  guideRed_ = GuideColour(kRed, drawSurface_->Background());
+  guideYellow_ = GuideColour(kYellow, drawSurface_->Background());
   drawSurface_->setObjectName(QStringLiteral("drawSurface"));
   drawSurface_->move(TwipsToPixels(3480), TwipsToPixels(90));
   BuildViewButtons();
@@ -544,11 +546,13 @@ void ViewerWindow::SetReadingNotice(const QString& notice) {
 }
 
 void ViewerWindow::TableChanged() {
+  // A viewer not loaded measures the table when it is loaded.
+  if (!loaded_) return;
   MeasureExtents();
   ShowExtents();
   // The ground under the replay shows the new path (Redraw draws it first);
   // what was replayed stays.
-  if (loaded_ && !running_) Redraw();
+  if (!running_) Redraw();
 }
 
 void ViewerWindow::StartRun() {
@@ -583,9 +587,8 @@ void ViewerWindow::DrawBlock(std::size_t row, bool guide) {
   const float x = table_.blockX[row], y = table_.blockY[row], z = table_.blockZ[row];
   // blockY holds the Y increment times -1.
   const double endX = penX_ + static_cast<double>(x), endY = penY_ - static_cast<double>(y);
-  const QColor background = drawSurface_->Background();
-  const QColor red = guide ? GuideColour(kRed, background) : kRed;
-  const QColor colour = z != 0.0f ? red : guide ? GuideColour(kYellow, background) : kYellow;
+  const QColor& red = guide ? guideRed_ : kRed;
+  const QColor& colour = z != 0.0f ? red : guide ? guideYellow_ : kYellow;
   const QPointF from = SurfacePoint(penX_, penY_);
   const QPointF to = SurfacePoint(endX, endY);
   const core::BlockArc* arc = DrawsArcs() ? ArcOfRow(row) : nullptr;

@@ -157,6 +157,8 @@ class ViewerWindow : public QWidget {
 
   Services& services_;
   core::BlockTable& table_;
+  // The dimmed colours of the guide, mixed once: the ground does not change.
+  QColor guideRed_, guideYellow_;
   BlockListModel* model_ = nullptr;
 
   QToolButton* resetButton_ = nullptr;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/text/characters.h"
 #include "core/text/code_page.h"
 #include "core/text/exact_decimal.h"
 #include "core/text/program_words.h"
@@ -17,7 +18,6 @@ const char* const kCompareLimitMessage =
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Where a number that starts at p ends (minus, digits, one point and digits,
@@ -197,7 +197,7 @@ class Differ {
     backward_.resize(room);
   }
 
-  void Run() { Compare(0, static_cast<std::int64_t>(a_.size()), 0, static_cast<std::int64_t>(b_.size())); }
+  void Search() { Compare(0, static_cast<std::int64_t>(a_.size()), 0, static_cast<std::int64_t>(b_.size())); }
 
   bool Limited() const { return limited_; }
   const std::vector<char>& Removed() const { return removed_; }
@@ -503,7 +503,7 @@ LineComparison LineNumbering::Compare(std::int64_t workLimit) {
     s.right.Clear();
     std::vector<std::uint8_t>().swap(onSide);
     Differ differ(a, b, workLimit);
-    differ.Run();
+    differ.Search();
     comparison.limited = differ.Limited();
     MarkShared(removed, differ.Removed());
     MarkShared(inserted, differ.Inserted());

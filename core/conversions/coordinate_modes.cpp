@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/text/characters.h"
 #include "core/text/exact_decimal.h"
 #include "core/text/program_words.h"
 
@@ -17,7 +18,6 @@ namespace stankopis::core {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNumberCharacter(char c) { return IsDigit(c) || c == '-' || c == '.'; }
 
 // The numbers ReadDecimal reads without a division: up to 18 digits.

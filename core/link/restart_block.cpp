@@ -11,8 +11,6 @@ namespace stankopis::core {
 
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
-
 char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The block that puts the control in the modes the lines before left:
@@ -53,11 +51,6 @@ std::string PositionText(const ModalState& state, int axis) {
   return state.known[axis] ? TrimmedNumberText(RoundDecimals(state.position[axis], 6)) : "?";
 }
 
-std::size_t LineEndOf(std::string_view text, std::size_t start) {
-  const std::size_t end = text.find("\r\n", start);
-  return end == kNone ? text.size() : end;
-}
-
 // The number after an optional N, as a number box reads it; nothing when it
 // is not a whole number of at least the lowest a line or block can have.
 std::optional<double> EntryNumber(std::string_view number, bool byBlock) {
@@ -90,7 +83,7 @@ RestartLine FindRestartLine(std::string_view text, std::string_view entry) {
   // Counted in a double: a number past every line is only not found.
   double lineNumber = 1;
   for (std::size_t start = 0;; ++lineNumber) {
-    const std::size_t end = LineEndOf(text, start);
+    const std::size_t end = LineEnd(text, start);
     if (byBlock ? IsBlockNumbered(text, start, end, *wanted) : lineNumber == *wanted) {
       found.line = static_cast<std::int64_t>(lineNumber) - 1;
       return found;
@@ -106,7 +99,7 @@ RestartPoint BuildRestart(std::string_view text, std::int64_t line, const Contro
   RestartPoint point;
   point.line = line;
   std::size_t start = 0;
-  for (std::int64_t at = 0; at < line && start < text.size(); ++at) start = LineEndOf(text, start) + 2;
+  for (std::int64_t at = 0; at < line && start < text.size(); ++at) start = LineEnd(text, start) + 2;
   NoMoves ignored;
   MoveReader reader(dialect, ignored);
   // The lines before end with their CR LF: the reader has read them all.

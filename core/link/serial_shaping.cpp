@@ -100,7 +100,7 @@ SendShaper::SendShaper(std::string_view text, const ShapeOptions& options, std::
                        std::string restartBlock)
     : text_(text), options_(options), restart_(std::move(restartBlock)), firstLine_(firstLine) {
   for (std::int64_t line = 0; line < firstLine && position_ != kNone; ++line) {
-    const std::size_t end = LineEndAt(position_);
+    const std::size_t end = LineEnd(text_, position_);
     position_ = end < text_.size() ? end + 2 : kNone;
   }
   start_ = position_;
@@ -125,13 +125,8 @@ std::int64_t SendShaper::KeptLineBytes() const {
   return bytes;
 }
 
-std::size_t SendShaper::LineEndAt(std::size_t start) const {
-  const std::size_t end = text_.find("\r\n", start);
-  return end == kNone ? text_.size() : end;
-}
-
 bool SendShaper::ShapeLine(std::size_t start, std::string& block) const {
-  const std::size_t end = LineEndAt(start);
+  const std::size_t end = LineEnd(text_, start);
   block.clear();
   if (!options_.dropComments) {
     block.assign(text_.substr(start, end - start));
@@ -158,7 +153,7 @@ bool SendShaper::FirstSentStartsWithPercent() const {
   std::string block;
   for (std::size_t start = position_; start != kNone;) {
     if (ShapeLine(start, block)) return StartsWithPercent(block);
-    const std::size_t end = LineEndAt(start);
+    const std::size_t end = LineEnd(text_, start);
     start = end < text_.size() ? end + 2 : kNone;
   }
   return false;
@@ -209,7 +204,7 @@ bool SendShaper::NextBlock(std::string& block, std::int64_t& line) {
       }
       while (position_ != kNone) {
         const std::size_t start = position_;
-        const std::size_t end = LineEndAt(start);
+        const std::size_t end = LineEnd(text_, start);
         position_ = end < text_.size() ? end + 2 : kNone;
         const std::int64_t index = firstLine_ + linesPassed_++;
         if (ShapeLine(start, block)) {

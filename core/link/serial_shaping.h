@@ -59,7 +59,6 @@ class SendShaper {
   enum class Step { Opening, Restart, Lines, Closing, Done };
   // The shaped text of the line at start; false when it is left out.
   bool ShapeLine(std::size_t start, std::string& block) const;
-  std::size_t LineEndAt(std::size_t start) const;
   bool FirstSentStartsWithPercent() const;
   bool LastSentStartsWithPercent() const;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/text/characters.h"
 #include "core/text/number_text.h"
 #include "core/text/program_comments.h"
 #include "core/text/program_words.h"
@@ -53,7 +54,6 @@ constexpr std::uint32_t Bit(char letter) { return 1u << (letter - 'A'); }
 constexpr std::uint32_t kAxisBits = Bit('X') | Bit('Y') | Bit('Z');
 constexpr std::uint32_t kUvwBits = Bit('U') | Bit('V') | Bit('W');
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char Upper(char c) { return static_cast<char>(c & ~0x20); }
 

@@ -320,40 +320,45 @@ struct StatisticsSink::Impl {
     const MovePath path = move.kind == MoveKind::Arc ? ArcPath(start, move, directions)
                                                      : StraightPath(start, move.end, directions);
     // A number beyond any machine's travel (or a digit run no double holds).
-    if (!std::isfinite(path.length) || !std::isfinite(move.feed)) {
-      NoteUnread(move.line, "координата или подача вне диапазона: ход не измерен");
+    if (!std::isfinite(path.length)) {
+      NoteUnread(move.line, "координата вне диапазона: ход не измерен");
       StopMachine();
       return;
     }
     TakeBounds(start, move, path, factor);
+    if (move.kind == MoveKind::Feed || move.kind == MoveKind::Arc)
+      Cut(move, path, factor);
+    else
+      Rapid(move, path, factor);
+  }
+
+  void Rapid(const Move& move, const MovePath& path, double factor) {
     const double lengthMm = ToMm(path.length, move.units);
-    if (move.kind != MoveKind::Feed && move.kind != MoveKind::Arc) {
-      rapidLength.Add(path.length * factor);
-      const double rapidRate = rates.rapidMmPerMin;
-      AddTime(rapid, move, lengthMm / rapidRate * 60.0);
-      if (accel) accel->Add(lengthMm, rapidRate / 60.0, path.startDirection, path.endDirection, 0.0);
-      return;
-    }
+    rapidLength.Add(path.length * factor);
+    AddTime(rapid, move, lengthMm / rates.rapidMmPerMin * 60.0);
+    if (accel) accel->Add(lengthMm, rates.rapidMmPerMin / 60.0, path.startDirection, path.endDirection, 0.0);
+  }
+
+  void Cut(const Move& move, const MovePath& path, double factor) {
     feedLength.Add(path.length * factor);
     Tool(move.tool, move.line).feedLength.Add(path.length * factor);
     result.feed.Take(move.feedMode == FeedMode::InverseTime ? move.feed : move.feed * factor);
     if (move.spindle > 0.0) result.spindle.Take(move.spindle);
     const double seconds = FeedSeconds(move, path.length);
-    if (!std::isfinite(seconds)) {
-      NoteUnread(move.line, "подача вне диапазона: время хода неизвестно");
-      StopMachine();
-      return;
-    }
-    if (seconds < 0.0) {
-      NoteUnread(move.line, "подача не задана: время хода неизвестно");
+    if (!std::isfinite(seconds) || !std::isfinite(move.feed) || seconds < 0.0) {
+      NoteUnread(move.line, seconds < 0.0 ? "подача не задана: время хода неизвестно"
+                                          : "подача вне диапазона: время хода неизвестно");
       StopMachine();
       return;
     }
     AddTime(cutting, move, seconds);
-    if (accel && seconds > 0.0 && !(lengthMm > 0.0)) accel->AddStanding(seconds);
-    if (accel && seconds > 0.0)
+    if (!accel || !(seconds > 0.0)) return;
+    const double lengthMm = ToMm(path.length, move.units);
+    if (lengthMm > 0.0)
       accel->Add(lengthMm, lengthMm / seconds, path.startDirection, path.endDirection,
                  ToMm(path.radius, move.units));
+    else
+      accel->AddStanding(seconds);
   }
 
   // An axis unknown before and after the move stays where it was.

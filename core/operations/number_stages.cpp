@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/conversions/coordinate_modes.h"
 #include "core/operations/coordinate_scan.h"
 #include "core/operations/scaling.h"
@@ -92,6 +96,16 @@ class Batches {
   // for a string of its own to keep it.
   template <class Work>
   void Take(std::string_view lines, Work&& work) {
+    // A whole text given at once goes a batch at a time too: one batch of
+    // it all would be read into words all at once, many times its size.
+    while (batch_.size() + lines.size() > 2 * batchBytes_) {
+      const std::size_t end =
+          BreakAfter(lines, batchBytes_ > batch_.size() ? batchBytes_ - batch_.size() : 1);
+      if (end >= lines.size()) break;
+      batch_.append(lines.substr(0, end));
+      lines.remove_prefix(end);
+      Flush(work);
+    }
     batch_.append(lines);
     if (batch_.size() >= batchBytes_) Flush(work);
   }
@@ -182,9 +196,14 @@ void AppendAll(const std::vector<std::string>& results, std::size_t count, std::
 // the end.
 class Scaling final : public TextStage {
  public:
-  Scaling(double divisor, InComments inComments, StageSharing sharing)
+  Scaling(double divisor, InComments inComments, StageSharing sharing, std::string_view letters,
+          std::vector<std::string>* notices)
       // A zero divisor is taken as 100 by the first run it divides.
-      : divisor_(divisor == 0.0 ? 100.0 : divisor), inComments_(inComments), batches_(sharing) {}
+      : divisor_(divisor == 0.0 ? 100.0 : divisor),
+        inComments_(inComments),
+        letters_(letters),
+        notices_(notices),
+        batches_(sharing) {}
   void Feed(std::string_view piece, std::string& out) override {
     lines_.Feed(piece, [&](std::string_view lines) {
       batches_.Take(lines, [&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
@@ -193,37 +212,80 @@ class Scaling final : public TextStage {
   void Finish(std::string& out) override {
     batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
     Work(nullptr, nullptr, out);
-    AppendScaledCoordinates(lines_.Held(), divisor_, out, inComments_);
+    ScaledPart last;
+    AppendScaledCoordinates(lines_.Held(), divisor_, out, inComments_, letters_, &last.unscaled);
+    Take(last);
+    if (notices_ != nullptr && !unscaled_.empty()) notices_->push_back(UnscaledLinesNotice(unscaled_));
   }
 
  private:
+  // What a part's job found besides its result: the lines it could not
+  // scale (from 0 in the part) and how many lines it has.
+  struct ScaledPart {
+    std::vector<std::int64_t> unscaled;
+    std::int64_t lines = 0;
+  };
+
+  // A part's lines, in order, counted into the program's.
+  void Take(const ScaledPart& part) {
+    for (const std::int64_t line : part.unscaled) unscaled_.push_back(linesBefore_ + line);
+    linesBefore_ += part.lines;
+  }
   void Work(std::string* text, const std::vector<std::size_t>* ends, std::string& out) {
     if (scaling_->full) {
       jobs_.Wait();
       AppendAll(scaling_->results, scaling_->parts.size(), out);
+      for (std::size_t k = 0; k < scaling_->parts.size(); ++k) Take(scaling_->reads[k]);
       scaling_->full = false;
     }
     if (text == nullptr) return;
     std::swap(scaling_, next_);
-    Batch<char>* const batch = scaling_;
+    ScaledBatch* const batch = scaling_;
     batch->Take(*text, *ends);
     jobs_.Start(batch->parts.size(), [this, batch](std::size_t k) {
-      FillInPlace(batch->results[k], [&](std::string& result) {
-        double divisor = divisor_;
-        result.clear();
-        AppendScaledCoordinates(batch->parts[k], divisor, result, inComments_);
+      FillInPlace(batch->reads[k], [&](ScaledPart& part) {
+        FillInPlace(batch->results[k], [&](std::string& result) {
+          double divisor = divisor_;
+          result.clear();
+          part.unscaled.clear();
+          AppendScaledCoordinates(batch->parts[k], divisor, result, inComments_, letters_, &part.unscaled);
+        });
+        part.lines = CountLines(batch->parts[k]);
       });
     });
   }
+  // The CR LFs of whole lines, 16 bytes at a time.
+  static std::int64_t CountLines(std::string_view text) {
+    const char* const data = text.data();
+    const std::size_t n = text.size();
+    std::int64_t lines = 0;
+    std::size_t p = 1;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; p + 16 <= n; p += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p - 1));
+      const int ends = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr)));
+      lines += __builtin_popcount(static_cast<unsigned>(ends));
+    }
+#endif
+    for (; p < n; ++p) lines += (data[p] == '\n') & (data[p - 1] == '\r');
+    return lines;
+  }
 
+  using ScaledBatch = Batch<ScaledPart>;
   double divisor_;
   InComments inComments_;
+  ScaledLetters letters_;
+  std::vector<std::string>* notices_;
+  std::vector<std::int64_t> unscaled_;
+  std::int64_t linesBefore_ = 0;
   // A comment runs to its line's CR LF, so the text is cut only there.
   WholeLines<LineBreak::CrLf> lines_;
   Batches<LineBreak::CrLf> batches_;
-  std::array<Batch<char>, 2> batchRoom_;
-  Batch<char>* scaling_ = &batchRoom_[0];
-  Batch<char>* next_ = &batchRoom_[1];
+  std::array<ScaledBatch, 2> batchRoom_;
+  ScaledBatch* scaling_ = &batchRoom_[0];
+  ScaledBatch* next_ = &batchRoom_[1];
   BackgroundJobs jobs_;
 };
 
@@ -570,8 +632,9 @@ class ModeFinding final : public FirstModeFinder {
 
 }  // namespace
 
-std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments, StageSharing sharing) {
-  return std::make_unique<Scaling>(divisor, inComments, sharing);
+std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments, StageSharing sharing,
+                                        std::string_view letters, std::vector<std::string>* notices) {
+  return std::make_unique<Scaling>(divisor, inComments, sharing, letters, notices);
 }
 
 std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing) { return std::make_unique<SumCheck>(sharing); }

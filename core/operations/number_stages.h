@@ -29,9 +29,11 @@ struct StageSharing {
   std::size_t partsPerThread = 1;
 };
 
-// ScaleCoordinates by the divisor DivisorValue gives.
+// ScaleCoordinates by the divisor DivisorValue gives, of the letters given;
+// the lines it could not scale are named in a notice at the end.
 std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments = InComments::Leave,
-                                        StageSharing sharing = {});
+                                        StageSharing sharing = {}, std::string_view letters = "XYZIJKR",
+                                        std::vector<std::string>* notices = nullptr);
 
 // The sum check's report lines each ended by CR LF, then its listing.
 std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing = {});

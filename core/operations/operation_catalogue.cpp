@@ -37,9 +37,21 @@ InputProblem CheckLineInsertion(const OperationInputs& inputs) {
 
 OperationResult RunScaling(std::string_view source, const OperationInputs& inputs,
                            const OperationContext& context) {
-  // DivisorValue reads an empty text as 0, which the division takes as 100.
-  return Replacing(
-      ScaleCoordinates(source, DivisorValue(inputs.divisorText), context.progress, inputs.inComments));
+  ProgressObserver* const progress = context.progress;
+  if (progress) progress->Begin(static_cast<std::int64_t>(source.size()));
+  std::vector<std::string> notices;
+  const std::unique_ptr<TextStage> stage =
+      Operation(OperationId::Scale).stage({inputs, std::nullopt, &notices});
+  std::string text;
+  text.reserve(source.size() + source.size() / 8 + 16);
+  stage->Feed(source, text);
+  stage->Finish(text);
+  // The walk's searches end by finding nothing, which sets the bar to 0.
+  if (progress) progress->At(0);
+  if (progress) progress->Finish(true);
+  OperationResult result = Replacing(std::move(text));
+  if (!notices.empty()) result.notice = notices.front();
+  return result;
 }
 
 OperationResult RunSumCheck(std::string_view source, const OperationInputs&,
@@ -96,13 +108,6 @@ const OperationEntry& Operation(OperationId id) {
   }
   // Every id has an entry; the catalogue test walks them all.
   __builtin_unreachable();
-}
-
-const OperationEntry* FindOperationByToolName(std::string_view toolName) {
-  for (const OperationEntry& entry : kOperations) {
-    if (entry.toolName == toolName) return &entry;
-  }
-  return nullptr;
 }
 
 OperationResult RunOperation(OperationId id, std::string_view source, const OperationInputs& inputs,

@@ -22,19 +22,19 @@
 // buttons, the batch tool's operations, options and --help, the fuzz target,
 // and the batch tool's streamed runs (each entry's stage).
 //
-// Adding an operation touches four files at most:
-//   1. core/operations/<operation>.cpp: its stage (text_stages.h), fed the source in
-//      pieces of any size, and the factory that makes it;
+// Adding an operation touches five files, seven with inputs (tests ask for
+// the row of 4 and the paragraph of 5):
+//   1. core/operations/<operation>.cpp: its stage (text_stages.h), fed the
+//      source in pieces of any size, and the factory that makes it;
 //   2. this header: its id, its factory's declaration and its entry (the
 //      stage factory, how the strip moves, its picture, RunStage<id> as run);
 //   3. tests/core/test_<operation>.cpp: its cases, whole and in pieces;
-//   4. if it has inputs, a panel in ui/ that asks for them and calls
-//      RunOperation.
-// Beside them, a line or a row in each of these, which a test asks for: the
-// entry's row in the table of tests/core/test_operation_catalogue.cpp; its
-// paragraph in the hand-written man page (packaging/man/stankopis-cli.1),
-// which the packaging test holds to --help; with a panel, the line of
-// MainWindow's constructor that puts it in operationAreas_.
+//   4. tests/core/test_operation_catalogue.cpp: the entry's row in its table;
+//   5. packaging/man/stankopis-cli.1: its paragraph under ОПЕРАЦИИ, which the
+//      packaging test asks of every command --help lists;
+//   6-7. with inputs, a panel in ui/ that asks for them and calls
+//      RunOperation, and the line of MainWindow's constructor that puts it
+//      in operationAreas_.
 // The operation then has its entry in the "Операции" menu; a button of its
 // own is a row of the window's button table, and an input of a kind no
 // operation has had yet a bit of InputKind here and an option in
@@ -229,7 +229,12 @@ struct OperationEntry {
 };
 
 // The stages of the operations, each in its own file (zero_removal.cpp, ...).
-std::unique_ptr<TextStage> ZeroRemovalStage(InComments inComments = InComments::Leave);
+// The kernel zero removal keeps its bytes with: the fastest the processor
+// has (SSSE3 shuffles where it has them), or the SSE2 stores every x86-64
+// processor runs, for a test to reach them on any processor.
+enum class ZeroKernel { Fastest, Sse2 };
+std::unique_ptr<TextStage> ZeroRemovalStage(InComments inComments = InComments::Leave,
+                                            ZeroKernel kernel = ZeroKernel::Fastest);
 std::unique_ptr<TextStage> RenumberingStage();
 std::unique_ptr<TextStage> PlusRemovalStage(InComments inComments = InComments::Leave);
 std::unique_ptr<TextStage> SpaceInsertionStage(InComments inComments = InComments::Leave);
@@ -282,11 +287,13 @@ inline constexpr OperationEntry kOperations[] = {
      },
      StripMove::BytesThenLines, ButtonPicture::LinesInserted, RunStage<OperationId::InsertLines>,
      CheckLineInsertion},
-    {OperationId::Scale, "1/100", "scale", "разделить значения X, Y, Z, I и J на делитель («1/100»)",
+    {OperationId::Scale, "1/100", "scale",
+     "разделить значения X, Y, Z, I, J, K и R (или адресов профиля) на делитель («1/100»)",
      kDivisorText | kInComments,
      // DivisorValue reads an empty text as 0, which the division takes as 100.
      [](const StageSetup& setup) {
-       return ScalingStage(DivisorValue(setup.inputs.divisorText), setup.inputs.inComments);
+       return ScalingStage(DivisorValue(setup.inputs.divisorText), setup.inputs.inComments, {},
+                           setup.inputs.dialect.scaledLetters, setup.notices);
      },
      StripMove::OwnWalk, ButtonPicture::Fraction, RunScaling, nullptr},
     {OperationId::SumCheck, "Сумма", "sum", "суммы и количество X, Y, Z и приращения каждого кадра («Сумма»)",
@@ -303,8 +310,6 @@ inline constexpr OperationEntry kOperations[] = {
 };
 
 const OperationEntry& Operation(OperationId id);
-// Null when no operation has that batch-tool name.
-const OperationEntry* FindOperationByToolName(std::string_view toolName);
 // Whether the operation's stage reads the lines as it goes and needs the
 // first mode of its source (the mode conversions).
 bool ConvertsModes(const OperationEntry& entry);

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "core/text/characters.h"
 #include "core/text/number_text.h"
 
 #if defined(__SSE2__)
@@ -18,28 +20,8 @@ namespace stankopis::core {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 inline bool IsNumberCharacter(unsigned char c) {
   return static_cast<unsigned char>(c - '0') < 10 || c == '.' || c == '-' || c == '+';
-}
-
-// Index of a scaled letter in xyzij, or -1.
-inline int ScaledLetter(unsigned char c) {
-  switch (c | 0x20) {
-    case 'x':
-      return 0;
-    case 'y':
-      return 1;
-    case 'z':
-      return 2;
-    case 'i':
-      return 3;
-    case 'j':
-      return 4;
-    default:
-      return -1;
-  }
 }
 
 // The divisor as a decimal, mantissa x 10^exponent: the shortest decimal
@@ -345,74 +327,162 @@ void AppendDivided(std::string_view numberText, const ExactDivisor& divisor, std
     DivideLong(number, divisor, significant, negative, out);
 }
 
-// The next byte at or after k that may be a scaled letter or, when comments
-// are left, open a comment; or n.
-template <bool kComments>
-std::size_t NextStop(const char* data, std::size_t k, std::size_t n) {
-#if defined(__SSE2__)
-  const __m128i caseBit = _mm_set1_epi8(0x20);
-  const __m128i x = _mm_set1_epi8('x'), y = _mm_set1_epi8('y'), z = _mm_set1_epi8('z');
-  const __m128i i = _mm_set1_epi8('i'), j = _mm_set1_epi8('j');
-  const __m128i open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';');
-  for (; k + 16 <= n; k += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
-    const __m128i lower = _mm_or_si128(bytes, caseBit);
-    __m128i found =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, x), _mm_cmpeq_epi8(lower, y)),
-                     _mm_or_si128(_mm_cmpeq_epi8(lower, z),
-                                  _mm_or_si128(_mm_cmpeq_epi8(lower, i), _mm_cmpeq_epi8(lower, j))));
-    if constexpr (kComments)
-      found =
-          _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, semicolon)));
-    const int mask = _mm_movemask_epi8(found);
-    if (mask != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+// One past the expression that opens with the "[" at p: its matching "]",
+// or the CR of the CR LF that ends its line, or n. A comment inside it is a
+// comment, whose brackets count for nothing.
+std::size_t ExpressionEnd(std::string_view text, std::size_t p) {
+  const char* const data = text.data();
+  const std::size_t n = text.size();
+  std::size_t depth = 0;
+  for (std::size_t q = p; q < n; ++q) {
+    const char c = data[q];
+    if (c == '[') {
+      ++depth;
+    } else if (c == ']') {
+      if (--depth == 0) return q + 1;
+    } else if (OpensComment(c)) {
+      q = CommentEnd(text, q) - 1;
+    } else if (c == '\r' && q + 1 < n && data[q + 1] == '\n') {
+      return q;
+    }
   }
-#endif
-  for (; k < n; ++k)
-    if (ScaledLetter(static_cast<unsigned char>(data[k])) >= 0 || (kComments && OpensComment(data[k])))
-      return k;
   return n;
 }
 
-template <bool kLeaveComments>
-void AppendScaled(std::string_view text, double& divisor, std::string& out) {
+// The CR LFs of a text counted as a walk goes forward.
+class LineCounter {
+ public:
+  explicit LineCounter(std::string_view text) : text_(text) {}
+  // The line (from 0) that p stands on; p never goes back.
+  std::int64_t LineOf(std::size_t p) {
+    for (; at_ < p; ++at_)
+      if (text_[at_] == '\n' && at_ > 0 && text_[at_ - 1] == '\r') ++line_;
+    return line_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::int64_t line_ = 0;
+};
+
+}  // namespace
+
+ScaledLetters::ScaledLetters(std::string_view letters) {
+  for (const char letter : letters) {
+    const auto lower = static_cast<unsigned char>(letter | 0x20);
+    if (lower < 'a' || lower > 'z' || table_[lower]) continue;
+    table_[lower] = table_[lower & ~0x20u] = true;
+    lowers_[count_++] = static_cast<char>(lower);
+  }
+  for (int l = 0; l < kLanes; ++l)
+    lanes_[static_cast<std::size_t>(l)].fill(
+        count_ > 0 ? lowers_[static_cast<std::size_t>(l < count_ ? l : 0)] : 0);
+}
+
+std::size_t ScaledLetters::NextStop(const char* data, std::size_t k, std::size_t n) const {
+#if defined(__SSE2__)
+  // Eight letters compared at once, the unused slots repeating the first; a
+  // set of more letters is searched through the table below.
+  if (count_ > 0 && count_ <= kLanes) {
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';'), bracket = _mm_set1_epi8('[');
+    const auto lane = [this](int l) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes_[l].data()));
+    };
+    const __m128i l0 = lane(0), l1 = lane(1), l2 = lane(2), l3 = lane(3);
+    const __m128i l4 = lane(4), l5 = lane(5), l6 = lane(6), l7 = lane(7);
+    for (; k + 16 <= n; k += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
+      const __m128i lower = _mm_or_si128(bytes, caseBit);
+      const __m128i marks =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, semicolon)),
+                       _mm_cmpeq_epi8(bytes, bracket));
+      const __m128i first = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, l0), _mm_cmpeq_epi8(lower, l1)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(lower, l2), _mm_cmpeq_epi8(lower, l3)));
+      const __m128i second = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, l4), _mm_cmpeq_epi8(lower, l5)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(lower, l6), _mm_cmpeq_epi8(lower, l7)));
+      const int mask = _mm_movemask_epi8(_mm_or_si128(marks, _mm_or_si128(first, second)));
+      if (mask != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  for (; k < n; ++k) {
+    const auto c = static_cast<unsigned char>(data[k]);
+    if (table_[c] || OpensComment(static_cast<char>(c)) || c == '[') return k;
+  }
+  return n;
+}
+
+void AppendScaledCoordinates(std::string_view text, double& divisor, std::string& out, InComments inComments,
+                             const ScaledLetters& letters, std::vector<std::int64_t>* unscaledLines) {
   const std::size_t n = text.size();
-  // The five searches of the letters never see each other's rewrites (a
+  // The searches of the letters never see each other's rewrites (a
   // rewritten run holds no scaled letter and keeps the character that ended
-  // it), so one walk can follow all five: nextStart is where the search for
+  // it), so one walk can follow them all: nextStart is where the search for
   // each letter would resume, in positions of the source text.
-  std::array<std::size_t, 5> nextStart{};
+  std::array<std::size_t, 26> nextStart{};
   const char* const data = text.data();
   out.reserve(out.size() + n + n / 8 + 16);
   ExactDivisor exact;
   bool divisorMade = false;
   std::size_t copied = 0;
-  for (std::size_t k = NextStop<kLeaveComments>(data, 0, n); k < n;
-       k = NextStop<kLeaveComments>(data, k + 1, n)) {
-    if (kLeaveComments && OpensComment(data[k])) {
-      k = CommentEnd(text, k) - 1;
+  std::size_t commentEnd = 0;  // of the comment being scaled too
+  LineCounter lines(text);
+  for (std::size_t k = letters.NextStop(data, 0, n); k < n; k = letters.NextStop(data, k + 1, n)) {
+    const char c = data[k];
+    const bool inComment = k < commentEnd;
+    if (OpensComment(c)) {
+      if (inComment) continue;
+      commentEnd = CommentEnd(text, k);
+      if (inComments == InComments::Leave) k = commentEnd - 1;
       continue;
     }
-    const int letter = ScaledLetter(static_cast<unsigned char>(data[k]));
-    if (k < nextStart[letter]) continue;
-    std::size_t e = k + 1;
+    if (c == '[') {
+      // No letter of an expression stands for a word.
+      if (!inComment) k = ExpressionEnd(text, k) - 1;
+      continue;
+    }
+    std::size_t& resume = nextStart[static_cast<std::size_t>((c | 0x20) - 'a')];
+    if (k < resume) continue;
+    // Blanks may stand between the letter and its number, and stay.
+    std::size_t s = k + 1;
+    while (s < n && data[s] == ' ') ++s;
+    std::size_t e = s;
     while (e < n && IsNumberCharacter(static_cast<unsigned char>(data[e]))) ++e;
-    nextStart[letter] = e + 1;
-    if (e == k + 1) continue;  // an empty run changes nothing
+    resume = e + 1;
+    if (e == s) {
+      // A parameter or an expression: its value is known only when the program runs.
+      if (unscaledLines != nullptr && !inComment && s < n && (data[s] == '#' || data[s] == '[')) {
+        const std::int64_t line = lines.LineOf(k);
+        if (unscaledLines->empty() || unscaledLines->back() != line) unscaledLines->push_back(line);
+      }
+      continue;
+    }
     if (!divisorMade) {
       if (divisor == 0.0) divisor = 100.0;
       exact = MakeExactDivisor(divisor);
       divisorMade = true;
     }
-    out.append(data + copied, k + 1 - copied);
-    AppendDivided(text.substr(k + 1, e - k - 1), exact, out);
+    out.append(data + copied, s - copied);
+    AppendDivided(text.substr(s, e - s), exact, out);
     copied = e;
     k = e - 1;  // the character that ended the run may be another letter
   }
   out.append(data + copied, n - copied);
 }
 
-}  // namespace
+std::string UnscaledLinesNotice(const std::vector<std::int64_t>& lines) {
+  if (lines.empty()) return {};
+  constexpr std::size_t kNamed = 10;
+  std::string named;
+  for (std::size_t k = 0; k < lines.size() && k < kNamed; ++k)
+    named.append(k > 0 ? ", " : "").append(std::to_string(lines[k] + 1));
+  if (lines.size() > kNamed) named.append(" и ещё ").append(std::to_string(lines.size() - kNamed));
+  return (lines.size() == 1 ? "В строке " : "В строках ") + named +
+         " слова осей с параметром или выражением (Z#1, X[…]) не масштабированы: их значение известно "
+         "только при работе программы.";
+}
 
 DivisorReading ReadDivisorText(std::string_view text) {
   DivisorReading reading{ReadTypedNumber(text)};
@@ -440,20 +510,12 @@ std::string DivideNumberText(std::string_view numberText, double& divisor) {
   return out;
 }
 
-void AppendScaledCoordinates(std::string_view text, double& divisor, std::string& out,
-                             InComments inComments) {
-  if (inComments == InComments::Leave)
-    AppendScaled<true>(text, divisor, out);
-  else
-    AppendScaled<false>(text, divisor, out);
-}
-
 std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObserver* progress,
-                             InComments inComments) {
+                             InComments inComments, std::string_view letters) {
   const std::size_t n = text.size();
   if (progress) progress->Begin(static_cast<std::int64_t>(n));
   std::string out;
-  AppendScaledCoordinates(text, divisor, out, inComments);
+  AppendScaledCoordinates(text, divisor, out, inComments, ScaledLetters(letters));
   // Every search ends by finding nothing, which sets the bar to 0.
   if (progress) progress->At(0);
   if (progress) progress->Finish(true);

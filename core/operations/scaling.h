@@ -1,8 +1,12 @@
 #pragma once
-// "1/100": every X, Y, Z, I and J value of a program divided by one divisor.
+// "1/100": every X, Y, Z, I, J, K and R value of a program (or the letters a
+// machine profile names) divided by one divisor.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/operations/progress_observer.h"
 #include "core/text/number_text.h"
@@ -42,18 +46,46 @@ double DivisorValue(std::string_view divisorText);
 // ties to even.
 std::string DivideNumberText(std::string_view numberText, double& divisor);
 
-// The scaled letters xyzij in either case, each followed by its run of
-// "+-0123456789."; the search for a letter resumes one past the character that
-// ended its last run, so "XX5" and the second X of "X5X7" are left alone.
-// Comments (see program_comments.h) are copied as they stand unless
-// inComments is Change. One walk over the text; its end is at position 0
-// (every search ends by finding nothing), finished with a redraw.
-std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObserver* progress = nullptr,
-                             InComments inComments = InComments::Leave);
+// The address letters scaling divides, in either case: Latin letters, each
+// once (others are passed over), as a machine profile names them.
+class ScaledLetters {
+ public:
+  explicit ScaledLetters(std::string_view letters = "XYZIJKR");
+  // The next byte at or after k that is one of the letters or may open a
+  // comment or an expression; or n.
+  std::size_t NextStop(const char* data, std::size_t k, std::size_t n) const;
 
-// The same appended to out. No run or comment reaches past a CR LF, so a text
-// cut after its CR LFs gives, part by part, the whole text's result.
+ private:
+  static constexpr int kLanes = 8;
+  std::array<bool, 256> table_{};
+  std::array<char, 26> lowers_{};
+  int count_ = 0;
+  // The first eight letters, each repeated over a block of 16 bytes.
+  alignas(16) std::array<std::array<char, 16>, kLanes> lanes_{};
+};
+
+// Each scaled letter followed, behind any blanks (which stay), by its run of
+// "+-0123456789."; the search for a letter resumes one past the character
+// that ended its last run, so "XX5" and the second X of "X5X7" are left
+// alone. No letter of an expression (from a "[" outside comments to its
+// matching "]", or its line's end) is a word. Comments (see
+// program_comments.h) are copied as they stand unless inComments is Change.
+// A scaled letter followed by "#" or "[" (a parameter, an expression) is not
+// scaled; its line (from 0) goes to unscaledLines, once. The result is
+// appended to out. No run, comment or expression reaches past a CR LF, so a
+// text cut after its CR LFs gives, part by part, the whole text's result.
 void AppendScaledCoordinates(std::string_view text, double& divisor, std::string& out,
-                             InComments inComments = InComments::Leave);
+                             InComments inComments = InComments::Leave,
+                             const ScaledLetters& letters = ScaledLetters(),
+                             std::vector<std::int64_t>* unscaledLines = nullptr);
+
+// The same over a whole text, in one walk; its end is at position 0 (every
+// search ends by finding nothing), finished with a redraw.
+std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObserver* progress = nullptr,
+                             InComments inComments = InComments::Leave, std::string_view letters = "XYZIJKR");
+
+// What the window and the batch tool say of the lines (from 0) whose axis
+// words could not be scaled; empty when there are none. UTF-8.
+std::string UnscaledLinesNotice(const std::vector<std::int64_t>& lines);
 
 }  // namespace stankopis::core

@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "core/operations/text_stages.h"
+#include "core/text/characters.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace stankopis::core::stage_kernels {
-
-inline bool IsDigit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // Room for n more bytes at the end of out; the caller writes them and then
 // cuts out back to what it wrote.
@@ -184,6 +183,9 @@ struct InsideCopied {
 template <class Kernel, class Inside = InsideCopied>
 class CommentsLeft final : public TextStage {
  public:
+  // The kernel made of what it is handed.
+  template <class... Made>
+  explicit CommentsLeft(Made&&... made) : kernel_(std::forward<Made>(made)...) {}
   void Feed(std::string_view piece, std::string& out) override {
     const char* const data = piece.data();
     const std::size_t n = piece.size();

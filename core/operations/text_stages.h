@@ -50,10 +50,4 @@ class StageChain final : public TextStage {
 // The source fed in pieces of pieceSize bytes (at least 1) and finished.
 std::string RunInPieces(TextStage& stage, std::string_view source, std::size_t pieceSize);
 
-namespace testing {
-// Whether zero removal uses SSSE3 where the processor has it, as they do unless told
-// otherwise: off, tests reach the SSE2 code every x86-64 processor runs.
-void UseSsse3(bool use);
-}  // namespace testing
-
 }  // namespace stankopis::core

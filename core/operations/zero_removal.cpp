@@ -68,8 +68,6 @@ bool HasSsse3() {
   return __builtin_cpu_supports("ssse3") != 0;
 }
 
-bool useSsse3 = HasSsse3();
-
 // PutKept with a shuffle per 8 bytes instead of stores per kept stretch: to
 // is written up to 8 bytes past the kept ones.
 __attribute__((target("ssse3"))) char* PutKeptShuffled(char* to, const unsigned char* from,
@@ -84,11 +82,12 @@ __attribute__((target("ssse3"))) char* PutKeptShuffled(char* to, const unsigned 
   return to;
 }
 
-inline char* PutKeptFastest(char* to, const unsigned char* from, std::uint64_t dropped) {
-  return useSsse3 ? PutKeptShuffled(to, from, dropped) : PutKept(to, from, dropped);
+inline char* PutKeptFastest(char* to, const unsigned char* from, std::uint64_t dropped, bool shuffle) {
+  return shuffle ? PutKeptShuffled(to, from, dropped) : PutKept(to, from, dropped);
 }
 #else
-inline char* PutKeptFastest(char* to, const unsigned char* from, std::uint64_t dropped) {
+bool HasSsse3() { return false; }
+inline char* PutKeptFastest(char* to, const unsigned char* from, std::uint64_t dropped, bool) {
   return PutKept(to, from, dropped);
 }
 #endif
@@ -121,7 +120,7 @@ inline std::uint64_t AddCarrying(std::uint64_t a, std::uint64_t b, std::uint64_t
 // Zero removal over the 64 bytes at p, all at once on bit masks: before is
 // the byte in front of them; p may be read 96 bytes on. A carry from a run's
 // first bit runs through the bits of the run.
-void ZerosInBlock(const unsigned char* p, unsigned char before, ZeroCarry& carry, char*& out) {
+void ZerosInBlock(const unsigned char* p, unsigned char before, ZeroCarry& carry, char*& out, bool shuffle) {
   const ZeroMasks block = ZeroMasksOf(p);
   const std::uint64_t digits = block.digits, zeros = block.zeros;
   const std::uint64_t afterPoint = (block.points << 1) | std::uint64_t{before == '.'};
@@ -151,7 +150,7 @@ void ZerosInBlock(const unsigned char* p, unsigned char before, ZeroCarry& carry
   carry.held = fractionDropped >> 63 == 0 ? 0
                : ~fractionDropped == 0    ? 64
                                           : static_cast<std::size_t>(__builtin_clzll(~fractionDropped));
-  out = PutKeptFastest(out, p, (leading & nextDigits) | fractionDropped);
+  out = PutKeptFastest(out, p, (leading & nextDigits) | fractionDropped, shuffle);
 }
 #endif
 
@@ -175,6 +174,7 @@ struct ZeroWalk {
   std::size_t heldZeros;
   bool sawZero;
   unsigned char previous;  // the byte before the piece
+  bool shuffle;            // the blocks keep their bytes by SSSE3 shuffles
 
   unsigned char Before() const { return p > begin ? p[-1] : previous; }
 
@@ -223,7 +223,7 @@ struct ZeroWalk {
     if (end - p < kBlockReach) return false;
     ZeroCarry carry;
     do {
-      ZerosInBlock(p, Before(), carry, out);
+      ZerosInBlock(p, Before(), carry, out, shuffle);
       p += 64;
     } while (end - p >= kBlockReach);
     if (!IsDigit(p[-1]) || !IsDigit(*p)) return false;
@@ -271,6 +271,7 @@ struct ZeroWalk {
 
 class ZeroRemoval final : public TextStage {
  public:
+  explicit ZeroRemoval(ZeroKernel kernel) : shuffle_(kernel == ZeroKernel::Fastest && HasSsse3()) {}
   void Feed(std::string_view piece, std::string& text) override {
     if (piece.empty()) return;
     const auto* const begin = reinterpret_cast<const unsigned char*>(piece.data());
@@ -289,7 +290,7 @@ class ZeroRemoval final : public TextStage {
       heldZeros = 0;
     }
     char* out = Grow(text, static_cast<std::size_t>(end - p) + 1 + kBlockRoom);
-    ZeroWalk walk{begin, end, p, out, run_, heldZeros, sawZero_, previous_};
+    ZeroWalk walk{begin, end, p, out, run_, heldZeros, sawZero_, previous_, shuffle_};
     walk.Walk();
     run_ = walk.run;
     heldZeros_ = walk.run == Run::Fraction ? walk.heldZeros : 0;
@@ -309,23 +310,14 @@ class ZeroRemoval final : public TextStage {
   unsigned char previous_ = 0;  // the byte before the piece; none at the start
   std::size_t heldZeros_ = 0;   // fraction zeros not yet known to be followed by a digit
   bool sawZero_ = false;        // a leading run has had a zero
+  const bool shuffle_;
 };
 
 }  // namespace
 
-namespace testing {
-void UseSsse3(bool use) {
-#if defined(__SSE2__) && defined(__x86_64__)
-  useSsse3 = use && HasSsse3();
-#else
-  static_cast<void>(use);
-#endif
-}
-}  // namespace testing
-
-std::unique_ptr<TextStage> ZeroRemovalStage(InComments inComments) {
-  if (inComments == InComments::Change) return std::make_unique<ZeroRemoval>();
-  return std::make_unique<CommentsLeft<ZeroRemoval>>();
+std::unique_ptr<TextStage> ZeroRemovalStage(InComments inComments, ZeroKernel kernel) {
+  if (inComments == InComments::Change) return std::make_unique<ZeroRemoval>(kernel);
+  return std::make_unique<CommentsLeft<ZeroRemoval>>(kernel);
 }
 
 }  // namespace stankopis::core

@@ -1,5 +1,6 @@
 #include "core/stream/side_thread.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -17,13 +17,13 @@
 
 namespace stankopis::core {
 
-// How long a wait lasts in a build with assertions before it fails by name.
-constexpr std::chrono::milliseconds kWaitBound{30'000};
+// How long a build with assertions waits for a thread before it aborts.
+inline constexpr std::chrono::milliseconds kWaitBound{30'000};
 
 class SideThread {
  public:
-  // name says in a failed wait's message which thread it waited for; a wait
-  // for it fails past waitBound in a build with assertions.
+  // name says in a failed wait's message which thread it waited for; a
+  // build with assertions gives up a wait for it after waitBound.
   explicit SideThread(std::string_view name, std::chrono::milliseconds waitBound = kWaitBound)
       : name_(name), waitBound_(waitBound) {}
   SideThread(const SideThread&) = delete;
@@ -58,7 +58,7 @@ class SideThread {
 };
 
 // Waits on changed until done() holds. In a build with assertions a wait is
-// bounded: past bound it aborts with a message naming what, so that a lost
+// bounded: past the bound it aborts with a message naming what, so that a lost
 // wake-up fails a test by name rather than hanging it.
 void WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
                const std::function<bool()>& done, std::string_view what,

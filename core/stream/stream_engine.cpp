@@ -222,91 +222,135 @@ enum class Pass {
 enum class Release { Go, NotYet, Failed, StartAgain };
 
 // One pass of the input through the stages.
-Pass StreamOnce(StreamInput& input, std::vector<std::unique_ptr<TextStage>> stages, StreamOutput& output,
-                const StreamSettings& settings, ModeLookAhead* guess) {
-  StageChain chain(std::move(stages));
-  const std::size_t pieceSize = std::max<std::size_t>(settings.pieceBytes, 1);
+class StreamPass {
+ public:
+  StreamPass(StreamInput& input, std::vector<std::unique_ptr<TextStage>> stages, StreamOutput& output,
+             const StreamSettings& settings, ModeLookAhead* guess)
+      : input_(input),
+        output_(output),
+        settings_(settings),
+        guess_(guess),
+        chain_(std::move(stages)),
+        pieceSize_(std::max<std::size_t>(settings.pieceBytes, 1)),
+        handBytes_(kThreadPieces * pieceSize_),
+        block_(std::min(kWriteBytes, pieceSize_)),
+        buffer_(std::make_unique_for_overwrite<char[]>(pieceSize_ + kPageBytes)),
+        writes_(output),
+        ahead_(input, pieceSize_) {
+    // Space for what most pieces give after what is kept, made before a piece
+    // is placed.
+    out_.reserve(handBytes_ + 2 * pieceSize_ + kPageBytes);
+  }
+
+  Pass Stream() {
+    for (;;) {
+      std::string_view piece;
+      if (!NextPiece(piece)) {
+        writes_.Wait();
+        return Pass::Failed;
+      }
+      if (piece.empty()) return Finish();
+      if (++pieces_ >= kThreadPieces) AskAhead();
+      // A wrong guess is given up as soon as it is known.
+      if (const Release go = Released(/*wait=*/false); go == Release::Failed || go == Release::StartAgain)
+        return Stopped(go);
+      const std::size_t before = out_.size();
+      chain_.Feed(piece, out_);
+      lastGrowth_ = out_.size() - before;
+      if (out_.size() < handBytes_) continue;
+      if (const std::optional<Pass> ended = KeepBackOrHand()) return *ended;
+    }
+  }
+
+ private:
+  // The first pieces on the calling thread, the rest from the read-ahead;
+  // false when reading failed.
+  bool NextPiece(std::string_view& piece) {
+    if (pieces_ >= kThreadPieces) return ahead_.Take(piece);
+    char* const place = PieceStart(buffer_.get(), Address(out_.data()) + out_.size());
+    std::size_t got = 0;
+    const bool read = input_.Read(place, pieceSize_, got);
+    piece = std::string_view(place, got);
+    return read;
+  }
+
+  // Past the first pieces the next ones are read while this one is worked.
+  // Each result is foreseen to begin where this one's grew as the last did,
+  // which lines of one kind do within some bytes.
+  void AskAhead() {
+    const char* const handedTo = guess_ != nullptr ? out_.data() : writes_.Next();
+    for (asked_ = std::max(asked_, pieces_); asked_ < pieces_ + ReadAhead::kDepth; ++asked_) {
+      const std::size_t foreseen = out_.size() + (asked_ + 1 - pieces_) * lastGrowth_;
+      ahead_.Ask(foreseen >= handBytes_ ? Address(handedTo) + foreseen % block_
+                                        : Address(out_.data()) + foreseen);
+    }
+  }
+
+  // What the results kept back may do, the look-ahead asked (and waited for
+  // when wait says).
+  Release Released(bool wait) {
+    if (guess_ == nullptr) return Release::Go;
+    if (!wait && !guess_->Answered()) return Release::NotYet;
+    if (!guess_->Wait()) return Release::Failed;
+    if (!guess_->AsGuessed()) return Release::StartAgain;
+    guess_ = nullptr;
+    return keptBack_.empty() || writes_.HandAll(keptBack_) ? Release::Go : Release::Failed;
+  }
+
+  static Pass Stopped(Release release) {
+    return release == Release::StartAgain ? Pass::StartAgain : Pass::Failed;
+  }
+
+  // At the end of the input: the results kept back go out first, once the
+  // look-ahead says they may; the sum check settles its whole result at the
+  // end, in parts written as they stand.
+  Pass Finish() {
+    if (!writes_.Wait()) return Pass::Failed;
+    if (const Release go = Released(/*wait=*/true); go != Release::Go) return Stopped(go);
+    if (!writes_.Wait()) return Pass::Failed;
+    return chain_.FinishGiving(out_, [this](std::string_view part) { return output_.Write(part); })
+               ? Pass::Written
+               : Pass::Failed;
+  }
+
+  // Whole blocks of out kept back as the writing thread would take them, or
+  // handed to it; rather than keep more than the cap, the stream waits for
+  // the answer. The pass's end when that ends it.
+  std::optional<Pass> KeepBackOrHand() {
+    const std::size_t whole = out_.size() - out_.size() % block_;
+    if (guess_ != nullptr && keptBack_.size() + whole > settings_.keptBackCap) {
+      if (const Release go = Released(/*wait=*/true); go != Release::Go) return Stopped(go);
+    }
+    if (guess_ != nullptr) {
+      keptBack_.append(out_, 0, whole);
+      out_.erase(0, whole);
+    } else if (!writes_.Hand(out_, block_)) {
+      return Pass::Failed;
+    }
+    return std::nullopt;
+  }
+
+  StreamInput& input_;
+  StreamOutput& output_;
+  const StreamSettings& settings_;
+  ModeLookAhead* guess_;  // null once answered, or when there is none
+  StageChain chain_;
+  const std::size_t pieceSize_;
   // Results are handed to the writing thread some pieces' worth at a time,
   // in whole blocks of a pipe's usual size: a write a little over it would
   // wait for the reader halfway and leave the pipe a page short for the next.
-  const std::size_t handBytes = kThreadPieces * pieceSize, block = std::min(kWriteBytes, pieceSize);
-  // Space for what most pieces give after what is kept, made before a piece
-  // is placed.
-  std::string out;
-  out.reserve(handBytes + 2 * pieceSize + kPageBytes);
-  const auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize + kPageBytes);
-  BackgroundWrites writes(output);
-  // The results kept back until the look-ahead answers.
-  std::string keptBack;
-  const auto released = [&](bool wait) {
-    if (guess == nullptr) return Release::Go;
-    if (!wait && !guess->Answered()) return Release::NotYet;
-    if (!guess->Wait()) return Release::Failed;
-    if (!guess->AsGuessed()) return Release::StartAgain;
-    guess = nullptr;
-    return keptBack.empty() || writes.HandAll(keptBack) ? Release::Go : Release::Failed;
-  };
-  const auto stopped = [](Release release) {
-    return release == Release::StartAgain ? Pass::StartAgain : Pass::Failed;
-  };
-  ReadAhead ahead(input, pieceSize);
-  std::size_t pieces = 0, asked = 0, lastGrowth = 0;
-  for (;;) {
-    std::string_view piece;
-    bool read = false;
-    if (pieces < kThreadPieces) {
-      char* const place = PieceStart(buffer.get(), Address(out.data()) + out.size());
-      std::size_t got = 0;
-      read = input.Read(place, pieceSize, got);
-      piece = std::string_view(place, got);
-    } else {
-      read = ahead.Take(piece);
-    }
-    if (!read) {
-      writes.Wait();
-      return Pass::Failed;
-    }
-    if (piece.empty()) {
-      if (!writes.Wait()) return Pass::Failed;
-      // The results kept back go out first, once the look-ahead says they may.
-      if (const Release go = released(/*wait=*/true); go != Release::Go) return stopped(go);
-      if (!writes.Wait()) return Pass::Failed;
-      // The sum check settles its whole result at the end, in parts written as they stand.
-      return chain.FinishGiving(out, [&](std::string_view part) { return output.Write(part); })
-                 ? Pass::Written
-                 : Pass::Failed;
-    }
-    // Past the first pieces the next ones are read while this one is
-    // worked. Each result is foreseen to begin where this one's grew as the
-    // last did, which lines of one kind do within some bytes.
-    if (++pieces >= kThreadPieces) {
-      const char* const handedTo = guess != nullptr ? out.data() : writes.Next();
-      for (asked = std::max(asked, pieces); asked < pieces + ReadAhead::kDepth; ++asked) {
-        const std::size_t foreseen = out.size() + (asked + 1 - pieces) * lastGrowth;
-        ahead.Ask(foreseen >= handBytes ? Address(handedTo) + foreseen % block
-                                        : Address(out.data()) + foreseen);
-      }
-    }
-    // A wrong guess is given up as soon as it is known.
-    if (const Release go = released(/*wait=*/false); go == Release::Failed || go == Release::StartAgain)
-      return stopped(go);
-    const std::size_t before = out.size();
-    chain.Feed(piece, out);
-    lastGrowth = out.size() - before;
-    if (out.size() < handBytes) continue;
-    // Kept back as the writing thread would take it, whole blocks out of out;
-    // rather than keep more than the cap, the stream waits for the answer.
-    const std::size_t whole = out.size() - out.size() % block;
-    if (guess != nullptr && keptBack.size() + whole > settings.keptBackCap) {
-      if (const Release go = released(/*wait=*/true); go != Release::Go) return stopped(go);
-    }
-    if (guess != nullptr) {
-      keptBack.append(out, 0, whole);
-      out.erase(0, whole);
-    } else if (!writes.Hand(out, block)) {
-      return Pass::Failed;
-    }
-  }
+  const std::size_t handBytes_, block_;
+  std::string out_;
+  const std::unique_ptr<char[]> buffer_;
+  BackgroundWrites writes_;
+  std::string keptBack_;  // the results kept back until the look-ahead answers
+  ReadAhead ahead_;       // last of those with a thread, so it ends first
+  std::size_t pieces_ = 0, asked_ = 0, lastGrowth_ = 0;
+};
+
+Pass StreamOnce(StreamInput& input, std::vector<std::unique_ptr<TextStage>> stages, StreamOutput& output,
+                const StreamSettings& settings, ModeLookAhead* guess) {
+  return StreamPass(input, std::move(stages), output, settings, guess).Stream();
 }
 
 }  // namespace

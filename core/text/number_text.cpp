@@ -1,5 +1,6 @@
 #include "core/text/number_text.h"
 
+#include "core/text/characters.h"
 #include "core/text/exact_decimal.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 namespace stankopis::core {
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -279,14 +278,6 @@ void AppendNumberText(std::string& out, float value, bool trimmed) {
   }
 }
 
-void AppendPlainNumberText(std::string& out, float value) {
-  if (value == 0.0f) {
-    out += '0';
-  } else if (!AppendShortSingle(out, value, /*trimmed=*/true)) {
-    AppendPlainDouble(out, static_cast<double>(value), 7);
-  }
-}
-
 std::string NumberText(double value) { return FractionalText(value, 15); }
 std::string NumberText(float value) { return FractionalText(value, 7); }
 
@@ -324,13 +315,6 @@ double RoundDecimals(double value, int decimals) {
 
 float RoundDecimals(float value, int decimals) {
   return ToSingle(RoundDecimals(static_cast<double>(value), decimals));
-}
-
-float ToSingle(double value) {
-  if (std::isnan(value)) return 0.0f;
-  if (value > FLT_MAX) return FLT_MAX;
-  if (value < -FLT_MAX) return -FLT_MAX;
-  return static_cast<float>(value);
 }
 
 std::string_view Trimmed(std::string_view text) {

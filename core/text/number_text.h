@@ -2,6 +2,7 @@
 // Reading numbers out of program text and writing them back, the same way
 // for every operation and independent of the C locale: the point is ".".
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,10 +48,6 @@ std::size_t WriteShortSingle(char* to, float value, bool trimmed);
 // the common range 1e-5 <= |value| < 1e7.
 void AppendNumberText(std::string& out, float value, bool trimmed = false);
 
-// The trimmed NumberText of a single value, but never in the exponent form:
-// 1E-07 is ".0000001", 1.5E+20 is "150000000000000000000".
-void AppendPlainNumberText(std::string& out, float value);
-
 // NumberText without its leading blank.
 std::string TrimmedNumberText(double value);
 std::string TrimmedNumberText(float value);
@@ -64,8 +61,13 @@ double RoundDecimals(double value, int decimals);
 float RoundDecimals(float value, int decimals);
 
 // Conversion to single precision that never leaves the finite range:
-// beyond +-FLT_MAX it clamps, NaN gives 0.
-float ToSingle(double value);
+// beyond +-FLT_MAX it clamps, NaN gives 0. Inline: every number read takes it.
+inline float ToSingle(double value) {
+  if (value != value) return 0.0f;
+  if (value > FLT_MAX) return FLT_MAX;
+  if (value < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(value);
+}
 
 // Blanks (code 32 only) removed at both ends.
 std::string_view Trimmed(std::string_view text);

@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/text/characters.h"
+
 namespace stankopis::core {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNumberCharacter(char c) { return IsDigit(c) || c == '-' || c == '.'; }
 
 }  // namespace

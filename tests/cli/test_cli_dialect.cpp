@@ -63,5 +63,35 @@ TEST_F(CliDialect, EveryOperationTakesAProfileAndItsOverrides) {
   }
 }
 
+// A program without G90/G91 is converted from the mode its control reads it
+// in: the profile's, or --default-mode's over it.
+TEST_F(CliDialect, ConversionReadsAProgramWithoutModeInTheChosenMode) {
+  EditorProfiles("1\\name=Фреза\n1\\defaultMode=absolute\n2\\name=Токарный\nsize=2\n");
+  const fs::path square = File("square.nc", "G1 X10 Y0\r\nX10 Y10\r\nX0 Y10\r\n");
+  const std::string asAbsolute = "G91\r\nG1 X10 Y0\r\nX0 Y10\r\nX-10 Y0\r\n";
+  // Already incremental: nothing to rewrite.
+  const std::string asIncremental = "G1 X10 Y0\r\nX10 Y10\r\nX0 Y10\r\n";
+  const struct {
+    std::vector<std::string> options;
+    std::string out;
+  } cases[] = {
+      {{"--profile", "Фреза"}, asAbsolute},
+      {{"--profile", "Токарный"}, asIncremental},
+      {{"--default-mode", "absolute"}, asAbsolute},
+      {{"--profile", "Фреза", "--default-mode", "incremental"}, asIncremental},
+      {{"--profile", "Токарный", "--default-mode=absolute"}, asAbsolute},
+      {{}, asIncremental},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"incremental"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(square);
+    const Outcome outcome = Run(arguments);
+    const std::string shown = c.options.empty() ? "(none)" : c.options.back();
+    EXPECT_EQ(outcome.status, 0) << shown << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, c.out) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace stankopis::cli_testing

@@ -157,7 +157,7 @@ TEST_F(CliEditOps, CommentsLeftAloneUnlessInComments) {
       {{"scale", "--divisor", "10"},
        "(X 20 Y30 Z5.5) X20 ;X20\r\nY30",
        "(X 20 Y30 Z5.5) X2 ;X20\r\nY3",
-       "(X 20 Y3 Z0.55) X2 ;X2\r\nY3"},
+       "(X 2 Y3 Z0.55) X2 ;X2\r\nY3"},
       {{"zeros,plus,spaces"},
        "N010G01X+01.50(A+B 0.50)\r\nY+02.0",
        "N10 G01 X1.5(A+B 0.50)\r\nY2.0",

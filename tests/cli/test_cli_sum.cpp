@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "cli_test_support.h"
 
 namespace {
@@ -15,7 +17,9 @@ namespace fs = std::filesystem;
 using stankopis::cli_testing::RunCli;
 
 fs::path Program(const std::string& name, const std::string& bytes) {
-  const fs::path path = fs::temp_directory_path() / name;
+  // ctest runs each case as a process of its own, side by side: the process
+  // id keeps two cases from writing the same file.
+  const fs::path path = fs::temp_directory_path() / (std::to_string(::getpid()) + "-" + name);
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }

@@ -81,12 +81,12 @@ class FaultyCalls final : public SystemCalls {
 
 FaultyCalls& Faults() {
   static FaultyCalls faults;
-  static const bool installed = (UseSystemCalls(&faults), true);
-  (void)installed;
   return faults;
 }
 
 }  // namespace
+
+SystemCalls& Faulty() { return Faults(); }
 
 void FailNext(Step step, int systemError) {
   Faults().pendingErrors[static_cast<std::size_t>(step)] = systemError;

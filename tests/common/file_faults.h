@@ -1,10 +1,16 @@
 #pragma once
-// System calls for files/ that a test makes fail, fall short or stop, put in
-// place of the system's at the first use of any of these.
+// System calls for files/ that a test makes fail, fall short or stop: the
+// test hands Faulty() to what it drives in place of the system's calls, which
+// they make as they are until told otherwise below.
 
 #include <cstddef>
 
+#include "files/system_calls.h"
+
 namespace stankopis::files::testing {
+
+// The calls the faults below are made in.
+SystemCalls& Faulty();
 
 enum class Step { Open, Read, Write, Sync, Close, Chown, Chmod, Link, Rename };
 

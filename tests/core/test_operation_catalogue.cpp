@@ -46,10 +46,7 @@ TEST(OperationCatalogue, EveryEntryWithItsCaptionNameAndInputs) {
     EXPECT_FALSE(entry.help.empty());
     EXPECT_EQ(entry.help.find('\n'), std::string_view::npos);
     EXPECT_EQ(&Operation(e.id), &entry);
-    EXPECT_EQ(FindOperationByToolName(e.toolName), &entry);
   }
-  EXPECT_EQ(FindOperationByToolName("view"), nullptr);
-  EXPECT_EQ(FindOperationByToolName(""), nullptr);
 }
 
 TEST(OperationCatalogue, EmptySourceGivesWhatTheWindowShows) {

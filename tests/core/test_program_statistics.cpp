@@ -432,7 +432,8 @@ TEST(ProgramStatisticsOfText, RewritesKeepTheFiguresOfEveryCorpusProgram) {
       dialect.defaultMode = mode;
       const ProgramStatistics before = ReadStatistics(text, dialect, rates);
       for (const OperationId id :
-           {OperationId::RemoveZeros, OperationId::RemovePlus, OperationId::Renumber}) {
+           {OperationId::RemoveZeros, OperationId::RemovePlus, OperationId::InsertSpaces,
+            OperationId::Renumber, OperationId::ToIncremental, OperationId::ToAbsolute}) {
         SCOPED_TRACE(name + " " + std::string(Operation(id).toolName) +
                      (mode == DistanceMode::Absolute ? " G90" : " G91"));
         OperationInputs inputs;

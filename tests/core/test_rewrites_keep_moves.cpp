@@ -34,8 +34,9 @@ struct Rewrite {
 };
 
 const Rewrite kRewrites[] = {
-    {OperationId::RemoveZeros, {}}, {OperationId::RemovePlus, {}}, {OperationId::InsertSpaces, {}},
-    {OperationId::Renumber, {}},    {OperationId::ToAbsolute, {}}, {OperationId::ToIncremental, {}},
+    {OperationId::RemoveZeros, {}},   {OperationId::RemovePlus, {}}, {OperationId::InsertSpaces, {}},
+    {OperationId::Renumber, {}},      {OperationId::ToAbsolute, {}}, {OperationId::ToIncremental, {}},
+    {OperationId::Scale, "10", 10.0},
 };
 
 bool Near(double a, double b, double scaled) {

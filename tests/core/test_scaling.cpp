@@ -1,5 +1,8 @@
 #include "core/operations/scaling.h"
 
+#include "core/operations/number_stages.h"
+#include "core/operations/operation_catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -132,26 +135,54 @@ bool InComment(std::string_view t, std::size_t p) {
   return inside;
 }
 
-// The five passes as written for the window: each occurrence rebuilds the
-// text, positions are 1-based, the divisor is read from its text before
-// each run; an occurrence inside a comment is passed over unless comments
-// are changed too.
-std::string FivePasses(std::string t, std::string_view divisorText,
-                       InComments inComments = InComments::Leave) {
+// Whether position p of t is inside an expression: from a "[" outside
+// comments to its matching "]", or to the end of its line.
+bool InExpression(std::string_view t, std::size_t p) {
+  std::size_t lineStart = 0;
+  if (p >= 2)
+    if (const std::size_t found = t.rfind("\r\n", p - 2); found != std::string_view::npos)
+      lineStart = found + 2;
+  bool inside = false, toLineEnd = false;
+  std::size_t depth = 0;
+  for (std::size_t k = lineStart; k < p; ++k) {
+    if (toLineEnd) continue;
+    if (inside) {
+      inside = t[k] != ')';
+    } else if (t[k] == ';') {
+      toLineEnd = inside = true;
+    } else if (t[k] == '(') {
+      inside = true;
+    } else if (t[k] == '[') {
+      ++depth;
+    } else if (t[k] == ']' && depth > 0) {
+      --depth;
+    }
+  }
+  return depth > 0;
+}
+
+// One pass a letter as written for the window: each occurrence rebuilds the
+// text, the divisor is read from its text before each run; an occurrence
+// inside a comment is passed over unless comments are changed too, and one
+// inside an expression always. Blanks may stand before the number.
+std::string FivePasses(std::string t, std::string_view divisorText, InComments inComments = InComments::Leave,
+                       std::string_view letters = "xyzijkr") {
   auto isNumberCharacter = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'; };
-  for (const char letter : std::string_view("xyzij")) {
-    std::size_t s = 1;
-    for (;;) {
-      std::size_t p = 0;
-      for (std::size_t k = s; k <= t.size() && p == 0; ++k)
-        if ((t[k - 1] | 0x20) == letter && (inComments == InComments::Change || !InComment(t, k - 1))) p = k;
-      if (p == 0) break;
-      std::size_t e = p + 1;
-      while (e <= t.size() && isNumberCharacter(t[e - 1])) ++e;
+  for (const char letter : letters) {
+    for (std::size_t s = 0;;) {
+      std::size_t k = s;
+      while (k < t.size() && ((t[k] | 0x20) != letter ||
+                              (inComments == InComments::Leave && InComment(t, k)) || InExpression(t, k)))
+        ++k;
+      if (k >= t.size()) break;
+      std::size_t q = k + 1;
+      while (q < t.size() && t[q] == ' ') ++q;
+      std::size_t e = q;
+      while (e < t.size() && isNumberCharacter(t[e])) ++e;
       double d = DivisorValue(divisorText);
-      const std::string r = ReferenceDivide(t.substr(p, e - 1 - p), d);
-      t = t.substr(0, p) + r + t.substr(e - 1);
-      s = p + r.size() + 2;
+      const std::string r = ReferenceDivide(t.substr(q, e - q), d);
+      t = t.substr(0, q) + r + t.substr(e);
+      s = q + r.size() + 1;
     }
   }
   return t;
@@ -174,7 +205,14 @@ TEST(ScaleCoordinates, Table) {
       {"x10", "100", "x0.1"},
       {"X0 Y-0", "100", "X00 Y-00"},
       {"X100", "100", "X1"},
-      {"G02 X10 Y10 I5 J5 R5 F100", "10", "G02 X1 Y1 I0.5 J0.5 R5 F100"},
+      {"G02 X10 Y10 I5 J5 R5 F100", "10", "G02 X1 Y1 I0.5 J0.5 R0.5 F100"},
+      {"G18 G03 X10 Z-5 I5 K-2.5", "10", "G18 G03 X1 Z-0.5 I0.5 K-0.25"},
+      // A number behind blanks, the blanks kept.
+      {"Y -0.25 X  +5", "10", "Y -0.025 X  +0.5"},
+      {"X (5)", "10", "X (5)"},
+      // Nothing of an expression is a word; a parameter is no number.
+      {"X[#1+10] Y10 Z#2 I[2*[J5]]", "10", "X[#1+10] Y1 Z#2 I[2*[J5]]"},
+      {Lines("X[1+(a]Y5)Y5] Y5|X[1 Y5|Y5"), "10", Lines("X[1+(a]Y5)Y5] Y0.5|X[1 Y5|Y0.5")},
       {"(Z10)", "10", "(Z10)"},
       {"X1-2", "100", "X0.01"},
       {Lines("X100|X100|X100"), "100", Lines("X1|X1|X1")},
@@ -442,7 +480,7 @@ TEST(ScaleCoordinates, LeavesCommentsAsTheyStand) {
 
 TEST(ScaleCoordinates, MatchesFivePassesOnRandomTexts) {
   std::mt19937 random(36);
-  const std::string alphabet = "xXyYzZiIjJ0123456789.-+ \r\nGE();";
+  const std::string alphabet = "xXyYzZiIjJkRr0123456789.-+  \r\nGE();[]#";
   const char* const divisors[] = {"100", ".001", "0", "3", ".7", "1E-40", "1E+30", "2.5"};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
@@ -454,6 +492,32 @@ TEST(ScaleCoordinates, MatchesFivePassesOnRandomTexts) {
               FivePasses(text, divisor, inComments))
         << text << " / " << divisor;
   }
+}
+
+// The profile chooses the letters: the old X, Y, Z, I and J leave K and R.
+TEST(ScaleCoordinates, TheLettersOfTheProfile) {
+  EXPECT_EQ(ScaleCoordinates("X10 I10 K10 R10 A10", 10.0, nullptr, InComments::Leave, "XYZIJ"),
+            "X1 I1 K10 R10 A10");
+  EXPECT_EQ(ScaleCoordinates("X10 I10 K10 R10 A10", 10.0, nullptr, InComments::Leave, "AXX"),
+            "X1 I10 K10 R10 A1");
+  EXPECT_EQ(FivePasses("X10 I10 K10 R10 A10", "10", InComments::Leave, "xyzij"), "X1 I1 K10 R10 A10");
+}
+
+// The lines whose axis words stand for values known only when the program
+// runs are named, once each, whole or in pieces.
+TEST(ScaleCoordinates, NamesTheLinesItCouldNotScale) {
+  const std::string text =
+      Lines("X10|Z#1 X#2|(X#3) X[#2+1]|Y 5|Y [1]|") + std::string(200000, 'G') + "\r\nZ#1";
+  OperationInputs inputs;
+  inputs.divisorText = "10";
+  const OperationResult result = RunOperation(OperationId::Scale, text, inputs);
+  EXPECT_EQ(result.notice, UnscaledLinesNotice({1, 2, 4, 6}));
+  EXPECT_NE(result.notice.find("В строках 2, 3, 5, 7 "), std::string::npos) << result.notice;
+  std::vector<std::string> notices;
+  const auto stage = ScalingStage(10.0, InComments::Leave, {1, 3}, "XYZIJKR", &notices);
+  EXPECT_EQ(RunInPieces(*stage, text, 7), result.text);
+  EXPECT_EQ(notices, std::vector<std::string>{result.notice});
+  EXPECT_EQ(RunOperation(OperationId::Scale, "X10", inputs).notice, "");
 }
 
 TEST(ScaleCoordinates, MatchesFivePassesOnCorpus) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@ struct InputSeams {
   std::optional<std::size_t> besideFailsAt;  // the same, for the reader beside
   bool beside = true;                        // whether a second reader can be had
   bool besideWaitsForMainEnd = false;        // the slow reader: see SlowStart
+  bool outOfMemory = false;                  // a failing read throws std::bad_alloc
 };
 
 class MemoryInput final : public StreamInput {
@@ -49,7 +51,10 @@ class MemoryInput final : public StreamInput {
     got = std::min(size, text_.size() - at_);
     if (seams_.mostPerRead > 0) got = std::min(got, seams_.mostPerRead);
     const std::optional<std::size_t> failAt = isBeside_ ? seams_.besideFailsAt : seams_.failAt;
-    if (failAt && at_ + got >= *failAt && got > 0) return false;
+    if (failAt && at_ + got >= *failAt && got > 0) {
+      if (seams_.outOfMemory) throw std::bad_alloc();
+      return false;
+    }
     std::copy_n(text_.data() + at_, got, buffer);
     at_ += got;
     if (!isBeside_) {
@@ -359,6 +364,19 @@ TEST(StreamEngine, FailedReadsAndWritesEndTheStream) {
     const StreamRun run = Stream(c.names, text, Pieces(1024), c.seams, c.writeFailsAt);
     EXPECT_EQ(run.end, StreamEnd::Failed);
   }
+}
+
+// Memory running out both beside the stream (learning a conversion's first
+// mode) and in it comes out of the stream once, for the caller to say,
+// rather than a second time out of the look-ahead's clean-up, which would
+// end the process.
+TEST(StreamEngine, MemoryRunningOutBesideAndInTheStreamIsThrownOnce) {
+  const std::string text = GrowingLines(3'000);
+  InputSeams both;
+  both.failAt = text.size() - 10;
+  both.besideFailsAt = 1;
+  both.outOfMemory = true;
+  EXPECT_THROW(Stream("incremental", text, Pieces(1024), both), std::bad_alloc);
 }
 
 }  // namespace

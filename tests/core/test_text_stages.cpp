@@ -34,7 +34,7 @@ std::string Inserted(std::string_view text, const std::vector<std::size_t>& tick
   return reference::InsertLines(reference::SplitLines(text), ticked, before, after);
 }
 
-std::vector<StagedOperation> Operations() {
+std::vector<StagedOperation> Operations(ZeroKernel zeroKernel = ZeroKernel::Fastest) {
   std::vector<StagedOperation> operations = {
       {"renumber", RenumberingStage, [](std::string_view t) { return reference::RenumberBlocks(t); }},
       {"reader", ProgramReaderStage, [](std::string_view t) { return reference::ParseProgram(t).text; }},
@@ -46,7 +46,7 @@ std::vector<StagedOperation> Operations() {
                           [in](std::string_view t) { return reference::RemovePlusSigns(t, in); }});
     operations.push_back({"spaces" + how, [in] { return SpaceInsertionStage(in); },
                           [in](std::string_view t) { return reference::InsertSpaces(t, in); }});
-    operations.push_back({"zeros" + how, [in] { return ZeroRemovalStage(in); },
+    operations.push_back({"zeros" + how, [in, zeroKernel] { return ZeroRemovalStage(in, zeroKernel); },
                           [in](std::string_view t) { return reference::RemoveZeros(t, in); }});
   }
   // Case pairs of the code page ("ж" and "Ж"), self-overlapping texts, line ends.
@@ -94,8 +94,9 @@ std::vector<StagedOperation> Operations() {
 
 // Only the operations whose name begins with only, when it is given.
 void ExpectSameInPieces(const std::string& label, std::string_view source,
-                        std::initializer_list<std::size_t> pieceSizes, std::string_view only = {}) {
-  for (const StagedOperation& operation : Operations()) {
+                        std::initializer_list<std::size_t> pieceSizes, std::string_view only = {},
+                        ZeroKernel zeroKernel = ZeroKernel::Fastest) {
+  for (const StagedOperation& operation : Operations(zeroKernel)) {
     if (!operation.name.starts_with(only)) continue;
     const std::string expected = operation.whole(source);
     for (const std::size_t size : pieceSizes) {
@@ -151,8 +152,7 @@ TEST(TextStages, RandomBytesOfTheTroublesomeKinds) {
 // it, and without.
 class ZeroBlocks : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { testing::UseSsse3(GetParam()); }
-  void TearDown() override { testing::UseSsse3(true); }
+  static ZeroKernel Kernel() { return GetParam() ? ZeroKernel::Fastest : ZeroKernel::Sse2; }
 };
 
 INSTANTIATE_TEST_SUITE_P(TextStages, ZeroBlocks, ::testing::Values(true, false),
@@ -164,7 +164,7 @@ TEST_P(ZeroBlocks, RandomBytesOfTheTroublesomeKinds) {
   for (int round = 0; round < 20; ++round) {
     std::string text(3000, ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
-    ExpectSameInPieces("round " + std::to_string(round), text, {96, 300, 1u << 20}, "zeros");
+    ExpectSameInPieces("round " + std::to_string(round), text, {96, 300, 1u << 20}, "zeros", Kernel());
   }
 }
 
@@ -193,7 +193,7 @@ TEST_P(ZeroBlocks, RunsFromEveryOffsetOfABlock) {
       std::string text;
       for (int k = 0; k < 70; ++k)
         text.append(std::string(1 + k % 5, k % 2 == 0 ? ' ' : '\xff')).append(front + run);
-      ExpectSameInPieces(EscapedUtf8(front + run), text, {96, 97, 161, 1000, 1u << 20}, "zeros");
+      ExpectSameInPieces(EscapedUtf8(front + run), text, {96, 97, 161, 1000, 1u << 20}, "zeros", Kernel());
     }
   }
 }

@@ -66,9 +66,9 @@ const std::string kOld = "%\r\nN1 G01 X10,R2. (\xcf\xd0\xce\xc1\xc0)\r\n";
 TEST_F(ProgramFileTest, WritesTextAndCrLfAndReadsItBack) {
   const std::string path = Path("prog.nc");
   const std::string text = "%\r\nN1 G01 X10,R2. (\xcf\xd0\xce\xc1\xc0)\r\n\r\nN2 M30";
-  ASSERT_FALSE(files::WriteProgramFile(path, text));
+  ASSERT_FALSE(files::WriteProgramFile(path, text, files::testing::Faulty()));
   EXPECT_EQ(Slurp(path), text + "\r\n");
-  const files::ReadResult read = files::ReadProgramFile(path);
+  const files::ReadResult read = files::ReadProgramFile(path, files::testing::Faulty());
   ASSERT_FALSE(read.failure);
   EXPECT_EQ(read.program.text, text);
   EXPECT_EQ(read.program.lineCount, 4);
@@ -188,7 +188,8 @@ TEST_F(ProgramFileTest, EveryFailedStepKeepsTheOldFile) {
       files::testing::ClearFaults();
       if (named) files::testing::RefuseUnnamedFiles();
       files::testing::FailNext(c.step, c.error);
-      const files::FileFailure failure = files::WriteProgramFile(path, std::string(100000, 'N'));
+      const files::FileFailure failure =
+          files::WriteProgramFile(path, std::string(100000, 'N'), files::testing::Faulty());
       EXPECT_EQ(failure.number, c.number);
       EXPECT_EQ(failure.description, files::MakeFailure(c.number).description);
       EXPECT_EQ(Slurp(path), kOld);
@@ -202,13 +203,13 @@ TEST_F(ProgramFileTest, ShortWritesAndUnkeptOwnershipStillSave) {
   Put(path, kOld);
   const std::string bytes(70000, 'X');
   files::testing::ShortenNextWrite(3);
-  ASSERT_FALSE(files::WriteFileBytes(path, bytes));
+  ASSERT_FALSE(files::WriteFileBytes(path, bytes, files::SpecialTarget::Refuse, files::testing::Faulty()));
   EXPECT_EQ(Slurp(path), bytes);
   EXPECT_GE(files::testing::CallsOf(Step::Write), 2);
 
   // A user who may not give the file back to its owner still saves it.
   files::testing::FailNext(Step::Chown, EPERM);
-  ASSERT_FALSE(files::WriteFileBytes(path, "NEW"));
+  ASSERT_FALSE(files::WriteFileBytes(path, "NEW", files::SpecialTarget::Refuse, files::testing::Faulty()));
   EXPECT_EQ(Slurp(path), "NEW");
   EXPECT_EQ(Listing(), std::vector<std::string>{"short.nc"});
 }
@@ -232,7 +233,7 @@ void ProgramFileTest::KeepsOwnerGroupAndMode() {
   if (root) {
     ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
   }
-  ASSERT_FALSE(files::WriteFileBytes(path, "NEW"));
+  ASSERT_FALSE(files::WriteFileBytes(path, "NEW", files::SpecialTarget::Refuse, files::testing::Faulty()));
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0444u);
@@ -244,7 +245,8 @@ void ProgramFileTest::KeepsOwnerGroupAndMode() {
 
   // A new file gets the mode any new file gets.
   const mode_t mask = ::umask(022);
-  ASSERT_FALSE(files::WriteFileBytes(Path("new.nc"), "X"));
+  ASSERT_FALSE(
+      files::WriteFileBytes(Path("new.nc"), "X", files::SpecialTarget::Refuse, files::testing::Faulty()));
   ::umask(mask);
   ASSERT_EQ(::stat(Path("new.nc").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
@@ -265,28 +267,32 @@ TEST_F(ProgramFileTest, ReadAndWriteFailuresHaveNumbers) {
       {Path("folder/"), FailureNumber::PathFileAccess, FailureNumber::PathFileAccess},
       {"", FailureNumber::FileNotFound, FailureNumber::BadFileName},
   };
-  EXPECT_EQ(files::ReadProgramFile(Path("dangling-file")).failure.number, FailureNumber::FileNotFound);
+  EXPECT_EQ(files::ReadProgramFile(Path("dangling-file"), files::testing::Faulty()).failure.number,
+            FailureNumber::FileNotFound);
   for (const auto& c : cases) {
-    EXPECT_EQ(files::ReadProgramFile(c.path).failure.number, c.read) << c.path;
-    EXPECT_EQ(files::WriteProgramFile(c.path, "X").number, c.write) << c.path;
+    EXPECT_EQ(files::ReadProgramFile(c.path, files::testing::Faulty()).failure.number, c.read) << c.path;
+    EXPECT_EQ(files::WriteProgramFile(c.path, "X", files::testing::Faulty()).number, c.write) << c.path;
   }
-  EXPECT_EQ(files::ReadProgramFile(Path("folder")).failure.reason, "это папка, а не файл");
+  EXPECT_EQ(files::ReadProgramFile(Path("folder"), files::testing::Faulty()).failure.reason,
+            "это папка, а не файл");
 
   // Writing through a link writes the file it names and keeps the link.
-  ASSERT_FALSE(files::WriteProgramFile(Path("dangling-file"), "Y"));
+  ASSERT_FALSE(files::WriteProgramFile(Path("dangling-file"), "Y", files::testing::Faulty()));
   EXPECT_TRUE(fs::is_symlink(Path("dangling-file")));
   EXPECT_EQ(Slurp(Path("missing.nc")), "Y\r\n");
 
   files::testing::FailNext(Step::Read, EIO);
-  EXPECT_EQ(files::ReadProgramFile(Path("missing.nc")).failure.number, FailureNumber::DeviceIo);
+  EXPECT_EQ(files::ReadProgramFile(Path("missing.nc"), files::testing::Faulty()).failure.number,
+            FailureNumber::DeviceIo);
   files::testing::FailNext(Step::Open, EACCES);
-  EXPECT_EQ(files::ReadProgramFile(Path("missing.nc")).failure.number, FailureNumber::PermissionDenied);
+  EXPECT_EQ(files::ReadProgramFile(Path("missing.nc"), files::testing::Faulty()).failure.number,
+            FailureNumber::PermissionDenied);
 }
 
 TEST_F(ProgramFileTest, SpecialFilesAreRefusedOrWrittenInto) {
   const std::string fifo = Path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const files::FileFailure refused = files::WriteProgramFile(fifo, "X");
+  const files::FileFailure refused = files::WriteProgramFile(fifo, "X", files::testing::Faulty());
   EXPECT_EQ(refused.number, FailureNumber::PathFileAccess);
   EXPECT_NE(refused.reason.find("не обычный файл"), std::string::npos);
   struct stat info {};
@@ -294,7 +300,8 @@ TEST_F(ProgramFileTest, SpecialFilesAreRefusedOrWrittenInto) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_EQ(Listing(), std::vector<std::string>{"fifo"});
 
-  EXPECT_FALSE(files::WriteFileBytes("/dev/null", "X", files::SpecialTarget::WriteInto));
+  EXPECT_FALSE(
+      files::WriteFileBytes("/dev/null", "X", files::SpecialTarget::WriteInto, files::testing::Faulty()));
   ASSERT_EQ(::stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
 
@@ -304,11 +311,16 @@ TEST_F(ProgramFileTest, SpecialFilesAreRefusedOrWrittenInto) {
   ASSERT_EQ(::pipe(ends), 0);
   const std::string number = std::to_string(ends[1]);
   for (const std::string& name : {"/proc/self/fd/" + number, "/dev/fd/" + number}) {
-    EXPECT_FALSE(files::WriteFileBytes(name, "N1\n", files::SpecialTarget::WriteInto)) << name;
+    EXPECT_FALSE(
+        files::WriteFileBytes(name, "N1\n", files::SpecialTarget::WriteInto, files::testing::Faulty()))
+        << name;
     char got[8] = {};
     EXPECT_EQ(::read(ends[0], got, sizeof got), 3) << name;
     EXPECT_STREQ(got, "N1\n");
-    EXPECT_NE(files::WriteFileBytes(name, "X").reason.find("не обычный файл"), std::string::npos) << name;
+    EXPECT_NE(files::WriteFileBytes(name, "X", files::SpecialTarget::Refuse, files::testing::Faulty())
+                  .reason.find("не обычный файл"),
+              std::string::npos)
+        << name;
   }
   ::close(ends[0]);
   ::close(ends[1]);
@@ -342,9 +354,10 @@ TEST_F(ProgramFileTest, SaveEndedBySignalLeavesNothing) {
       ::close(ready[0]);
       files::testing::ClearFaults();
       if (c.named) files::testing::RefuseUnnamedFiles();
-      for (int save = 0; save < c.earlierSaves; ++save) files::WriteProgramFile(earlier, "N1");
+      for (int save = 0; save < c.earlierSaves; ++save)
+        files::WriteProgramFile(earlier, "N1", files::testing::Faulty());
       files::testing::StopAtNextWrite(ready[1]);
-      files::WriteProgramFile(path, std::string(100000, 'N'));
+      files::WriteProgramFile(path, std::string(100000, 'N'), files::testing::Faulty());
       ::_exit(99);
     }
     ::close(ready[1]);
@@ -367,14 +380,15 @@ TEST_F(ProgramFileTest, SaveEndedBySignalLeavesNothing) {
 TEST_F(ProgramFileTest, ReadsToTheEndWhateverTheSizeSays) {
   // /proc files report a size of 0.
   std::string bytes;
-  ASSERT_FALSE(files::ReadFileBytes("/proc/self/status", bytes));
+  ASSERT_FALSE(
+      files::ReadFileBytes("/proc/self/status", bytes, files::kStreamLimit, files::testing::Faulty()));
   EXPECT_NE(bytes.find("Name:"), std::string::npos);
 
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   ASSERT_EQ(::write(ends[1], "X+1\n", 4), 4);
   ::close(ends[1]);
-  ASSERT_FALSE(files::ReadDescriptor(ends[0], bytes));
+  ASSERT_FALSE(files::ReadDescriptor(ends[0], bytes, files::kStreamLimit, files::testing::Faulty()));
   ::close(ends[0]);
   EXPECT_EQ(bytes, "X+1\n");
 
@@ -383,17 +397,18 @@ TEST_F(ProgramFileTest, ReadsToTheEndWhateverTheSizeSays) {
   for (int i = 0; large.size() < 3'000'000; ++i) large += "N" + std::to_string(i) + "\n";
   Put(Path("large.nc"), large);
   const int fd = ::open(Path("large.nc").c_str(), O_RDONLY);
-  ASSERT_FALSE(files::ReadDescriptor(fd, bytes));
+  ASSERT_FALSE(files::ReadDescriptor(fd, bytes, files::kStreamLimit, files::testing::Faulty()));
   EXPECT_EQ(bytes, large);
   ::lseek(fd, 5, SEEK_SET);
-  ASSERT_FALSE(files::ReadDescriptor(fd, bytes));
+  ASSERT_FALSE(files::ReadDescriptor(fd, bytes, files::kStreamLimit, files::testing::Faulty()));
   EXPECT_EQ(bytes, large.substr(5));
   ::close(fd);
 }
 
 TEST_F(ProgramFileTest, EndlessInputIsRefusedPastTheLimit) {
   std::string bytes;
-  const files::FileFailure failure = files::ReadFileBytes("/dev/zero", bytes, 3 << 20);
+  const files::FileFailure failure =
+      files::ReadFileBytes("/dev/zero", bytes, 3 << 20, files::testing::Faulty());
   EXPECT_EQ(failure.number, FailureNumber::Overflow);
   EXPECT_EQ(failure.reason, "вход не обычный файл и длиннее 2 ГиБ");
   EXPECT_TRUE(bytes.empty());
@@ -402,10 +417,10 @@ TEST_F(ProgramFileTest, EndlessInputIsRefusedPastTheLimit) {
 
 TEST_F(ProgramFileTest, NamesAreTheFileSystemsBytes) {
   const std::string name = "\xe4\xe5\xf2\xe0\xeb\xfc.nc";  // "деталь.nc" in Windows-1251
-  ASSERT_FALSE(files::WriteProgramFile(Path(name), "N1"));
+  ASSERT_FALSE(files::WriteProgramFile(Path(name), "N1", files::testing::Faulty()));
   EXPECT_EQ(Listing(), std::vector<std::string>{name});
   EXPECT_TRUE(files::IsFileFound(Path(name)));
-  EXPECT_EQ(files::ReadProgramFile(Path(name)).program.text, "N1");
+  EXPECT_EQ(files::ReadProgramFile(Path(name), files::testing::Faulty()).program.text, "N1");
 }
 
 TEST_F(ProgramFileTest, IsFileFound) {
@@ -440,7 +455,8 @@ std::string SaveOnAFullDisk(const std::string& mountPoint) {
     return std::string("skip: mount tmpfs: ") + std::strerror(errno);
   const std::string program = mountPoint + "/p.nc", filler = mountPoint + "/filler";
   const std::string old = "N1 X+1\r\n";
-  if (files::WriteFileBytes(program, old)) return "could not write the program";
+  if (files::WriteFileBytes(program, old, files::SpecialTarget::Refuse, files::testing::Faulty()))
+    return "could not write the program";
   const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
   const std::string block(4096, 'F');
   while (::write(fd, block.data(), block.size()) > 0) {
@@ -448,7 +464,8 @@ std::string SaveOnAFullDisk(const std::string& mountPoint) {
   while (::write(fd, block.data(), 1) > 0) {
   }
   ::close(fd);
-  const files::FileFailure failure = files::WriteFileBytes(program, std::string(200000, 'N'));
+  const files::FileFailure failure = files::WriteFileBytes(
+      program, std::string(200000, 'N'), files::SpecialTarget::Refuse, files::testing::Faulty());
   if (failure.number != FailureNumber::DiskFull) return "failure " + std::to_string(failure.Code());
   if (Slurp(program) != old) return "the old program was changed";
   int entries = 0;
@@ -505,10 +522,10 @@ TEST(CorpusFiles, OpenAndSaveKeepEveryLine) {
   int count = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
     if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-    const files::ReadResult read = files::ReadProgramFile(entry.path().string());
+    const files::ReadResult read = files::ReadProgramFile(entry.path().string(), files::testing::Faulty());
     ASSERT_FALSE(read.failure) << entry.path();
-    ASSERT_FALSE(files::WriteProgramFile(saved, read.program.text));
-    const files::ReadResult again = files::ReadProgramFile(saved);
+    ASSERT_FALSE(files::WriteProgramFile(saved, read.program.text, files::testing::Faulty()));
+    const files::ReadResult again = files::ReadProgramFile(saved, files::testing::Faulty());
     EXPECT_EQ(again.program.text, read.program.text) << entry.path();
     ++count;
   }

@@ -215,6 +215,19 @@ TEST(SerialSend, WaitsForDc1BeforeTheFirstByte) {
   EXPECT_EQ(*transfer.outcome, SendOutcome::Sent);
 }
 
+TEST(SerialSend, NoDc1WithinTheTimeLimitEndsTheSend) {
+  SimulatedMachine machine;
+  core::MachineProfile profile = PlainProfile();
+  profile.waitForDc1 = true;
+  Transfer transfer;
+  ASSERT_TRUE(transfer.Start(machine, profile, Program("G1\r\nM30"), 0, {}, 1));
+  ASSERT_TRUE(WaitUntil([&] { return transfer.Done(); }, 20000));
+  EXPECT_EQ(*transfer.outcome, SendOutcome::TimedOut);
+  EXPECT_EQ(transfer.sender.EndText(),
+            QStringLiteral("Станок не дал сигнала DC1 (XON) за 1 с: станок не получил ни одного кадра"));
+  EXPECT_TRUE(machine.Received().empty());
+}
+
 TEST(SerialSend, DelayAfterEachBlock) {
   SimulatedMachine machine;
   core::MachineProfile profile = PlainProfile();

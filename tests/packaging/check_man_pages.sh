@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The man pages render without warnings, and the batch tool's page names
-# every operation and option that its --help lists.
+# every operation and option that its --help lists, each command in a
+# paragraph of its own.
 #   check_man_pages.sh MAN_FOLDER BATCH_TOOL
 set -uo pipefail
 folder=${1:?man folder} tool=${2:?batch tool}
@@ -22,6 +23,22 @@ for name in "${names[@]}"; do
   # An entry of its own: a .B/.BI/.BR line beginning with the name.
   if ! grep -qE "^\.B[IR]? (.* )?$(sed 's/[\\.]/\\&/g' <<<"$roff")( |$)" "$page"; then
     echo "FAIL: $page has no entry for $name" >&2
+    status=1
+  fi
+done
+
+# Each command (an operation, compare, stats, a link command: the unindented
+# names of the help's two-blank lines) has a paragraph of its own: a .TP
+# entry headed by its name outside any indented block, so that a word
+# documented as something else (compare's item "comments") does not count.
+mapfile -t commands < <("$tool" --help | sed -n 's/^  \([a-z][a-z_]*\) — .*/\1/p')
+mapfile -t headed < <(awk '
+  /^\.RS/ { depth++ } /^\.RE/ { depth-- }
+  previous == ".TP" && depth == 0 && /^\.B [a-z]/ { print $2 }
+  { previous = $0 }' "$page")
+for command in "${commands[@]}"; do
+  if ! printf '%s\n' "${headed[@]}" | grep -qxF "$command"; then
+    echo "FAIL: $page has no paragraph of its own for $command" >&2
     status=1
   fi
 done

@@ -58,6 +58,12 @@ class MachineProfilesTest : public QObject, public testing::EditorFixture {
   void cleanup() { CloseAndCheck(); }
 
   void closingWithoutEditsAsksNothing() {
+    // Two profiles, one with values the form rounds, as a hand-edited file may hold.
+    core::MachineProfile rounded;
+    rounded.name = "Токарный";
+    rounded.rapidMmPerMin = 5000.4;
+    rounded.toolChangeSeconds = 2.25;
+    link::SaveProfiles(services->Settings(), {core::MachineProfile{}, rounded});
     MachineProfilesDialog* dialog = ShowDialog();
     QVERIFY(dialog);
     for (const CloseBy by : {CloseBy::Button, CloseBy::Escape, CloseBy::WindowClose}) {

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "core/operations/coordinate_scan.h"
+#include "core/operations/operation_catalogue.h"
 #include "support/editor_fixture.h"
 #include "support/find_control.h"
 #include "ui/divisor_panel.h"
@@ -239,9 +240,13 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QStringList captions;
     for (QAction* action : menu->actions())
       if (!action->isSeparator()) captions << action->text();
-    QCOMPARE(captions, (QStringList{"Убираем нули", "Нумерация", "Убираем +", "Пробелы", "Поиск и замена",
-                                    "Вставка", "1/100", "Сумма", "В приращения (G91)", "В абсолютные (G90)",
-                                    "Сведения о программе", "Изменять и комментарии"}));
+    QStringList listed;
+    for (const core::OperationEntry& entry : core::kOperations)
+      listed << QString::fromUtf8(entry.caption.data(), static_cast<qsizetype>(entry.caption.size()));
+    // Beside the catalogue: the statistics' window and the switch for comments.
+    listed << "Сведения о программе"
+           << "Изменять и комментарии";
+    QCOMPARE(captions, listed);
 
     // An entry of a button does what the button does.
     services->AnswerMessage(MessageAnswer::Ok);

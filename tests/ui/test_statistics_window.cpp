@@ -121,6 +121,7 @@ class StatisticsWindowTest : public QObject, public testing::EditorFixture {
     QVERIFY(Report().contains(QStringLiteral("Ускоренные ходы (6000 мм/мин): 0:00:01 (1.0 с)")));
     QVERIFY(Report().contains(QStringLiteral("Смены инструмента: 1 × 1.5 с = 0:00:02 (1.5 с)")));
     QVERIFY(Report().contains(QStringLiteral("С разгоном и торможением (100 мм/с²): 0:00:04 (3.5 с)")));
+    testing::SaveScreenshot(Window(), QStringLiteral("statistics_window_acceleration.png"));
 
     // Another profile chosen: the shown window reckons at its rates at once.
     lathe.accelMmPerS2 = 0;

@@ -789,6 +789,40 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     // Then in the folder last chosen.
     QCOMPARE(services->dialogs.back().state.fileName, folder.filePath(QStringLiteral("bracket.png")));
   }
+
+  void surfaceLinesAreCutAtThePictureEdge() {
+    // Pixel coordinates, a segment's ends in the middle of their pixels.
+    struct Case {
+      const char* name;
+      int x1, y1, x2, y2;
+      int painted;  // pixels set on a picture of 100 x 100
+    };
+    const Case cases[] = {
+        {"inside", 10, 10, 20, 10, 11},
+        {"along the last column", 99, 0, 99, 99, 100},
+        {"out through the right edge", 90, 50, 150, 50, 10},
+        {"in through the left edge", -30, 20, 5, 20, 6},
+        {"out through a corner", 95, 95, 120, 120, 5},
+        {"wholly off the picture", -30, -30, -5, -5, 0},
+        {"across it, both ends off", -10, 30, 130, 30, 100},
+    };
+    const double twipsPerPixel = 1.0 / PixelsPerTwip();
+    const auto twips = [&](int pixel) { return (pixel + 0.5) * twipsPerPixel; };
+    const int side = static_cast<int>(std::lround(100 * twipsPerPixel));
+    for (const Case& c : cases) {
+      DrawSurface surface(side, side);
+      QCOMPARE(surface.Image().size(), QSize(100, 100));
+      const QImage blank = surface.Image();
+      surface.Line(twips(c.x1), twips(c.y1), twips(c.x2), twips(c.y2), kYellow);
+      int painted = 0;
+      for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) painted += surface.Image().pixel(x, y) != blank.pixel(x, y);
+      QVERIFY2(painted == c.painted, c.name);
+      // A segment that leaves through the right edge does not come back on the next row.
+      if (c.x2 >= 100 && c.y1 == c.y2)
+        QVERIFY2(surface.Image().pixel(0, c.y1 + 1) == blank.pixel(0, 0), c.name);
+    }
+  }
 };
 
 // A screen as large as the one the viewer is maximised on in use, so that

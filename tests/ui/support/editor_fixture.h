@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_faults.h"
 #include "core/operations/coordinate_scan.h"
 #include "support/find_control.h"
 #include "support/scripted_services.h"
@@ -42,6 +43,8 @@ struct WindowFixture {
   template <typename... More>
   void CreateWindow(const More&... more) {
     services = std::make_unique<ScriptedServices>();
+    // Reading and saving fail where a test says (files::testing).
+    services->fileCalls = &files::testing::Faulty();
     table = std::make_unique<core::BlockTable>();
     form = std::make_unique<Window>(*services, *table, more...);
   }

@@ -63,6 +63,10 @@ class ScriptedServices : public Services {
   // these services, so a test can show what a second run remembers.
   QSettings& Settings() override { return settings_; }
   double Clock() override { return now; }
+  // The calls programs are read and saved by: the system's unless a test
+  // hands in its own.
+  files::SystemCalls* fileCalls = &files::RealSystemCalls();
+  files::SystemCalls& FileCalls() override { return *fileCalls; }
   // Moves the scripted clock on by the time asked (at most maxSlice) and
   // handles pending events.
   void ProcessEventsFor(double seconds) override;
