@@ -247,9 +247,8 @@ bool StreamInto(const Invocation& invocation, FileInput& input, const std::strin
 }
 
 // The result of a single input, streamed unless it is also standard output
-// or a device named as a file; a standard input that a mode conversion would
-// have to read twice is first copied to a temporary file. Nothing when an operation needs the whole text and
-// the caller is to read it.
+// or a device named as a file. Nothing when an operation needs the whole
+// text (a mode conversion among them) and the caller is to read it.
 std::optional<int> StreamSingle(const Invocation& invocation) {
   if (!Streams(invocation)) return std::nullopt;
   const std::string& file = invocation.files.front();
@@ -262,15 +261,6 @@ std::optional<int> StreamSingle(const Invocation& invocation) {
   }
   auto input = std::make_unique<FileInput>(fd, ::lseek(fd, 0, SEEK_CUR), file, /*owned=*/fd != STDIN_FILENO);
   files::FileFailure failure = input->Start();
-  if (!failure && file == "-" && !input->Reader().IsRegular() &&
-      !ConversionPlaces(invocation.chain).empty()) {
-    int copy = -1;
-    failure = files::SpillToTemporary(fd, copy);
-    if (!failure) {
-      input = std::make_unique<FileInput>(copy, 0, file, /*owned=*/true);
-      failure = input->Start();
-    }
-  }
   if (failure) {
     Complain(InputName(file), FailureText(failure));
     return 1;

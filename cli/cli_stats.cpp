@@ -9,6 +9,7 @@
 
 #include "cli/cli_io.h"
 #include "cli/cli_profile.h"
+#include "cli/command_line.h"
 #include "core/moves/program_statistics.h"
 #include "core/moves/statistics_report.h"
 #include "core/operations/text_stages.h"
@@ -58,36 +59,28 @@ std::string TakeOption(std::string_view option, std::string_view value, StatsReq
     return ReadRate(option, value, 0.0, core::kMaxToolChangeSeconds, request.toolChange);
   } else if (option == "--accel") {
     return ReadRate(option, value, 0.0, core::kMaxAccelMmPerS2, request.accel);
-  } else {
-    return "неизвестный параметр «" + std::string(option) + "» команды stats";
   }
   return {};
 }
 
+constexpr OptionSyntax kStatsOptions[] = {
+    {"--json", "", ""},        {"--profile", "ИМЯ", ""},   {"--default-mode", "РЕЖИМ", ""},
+    {"--rapid", "ММ/МИН", ""}, {"--tool-change", "С", ""}, {"--accel", "ММ/С²", ""},
+};
+
 std::string ParseStats(const std::vector<std::string>& arguments, StatsRequest& request) {
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
-      request.files.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--json") {
+  std::vector<const OptionSyntax*> known;
+  for (const OptionSyntax& option : kStatsOptions) known.push_back(&option);
+  const CommandLine line = ReadCommandLine(arguments, known, "stats");
+  if (!line.error.empty()) return line.error;
+  for (const GivenOption& given : line.options) {
+    if (given.option->name == "--json") {
       request.json = true;
-    } else if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-      const std::string_view whole(argument);
-      if (std::string error = TakeOption(whole.substr(0, equals), whole.substr(equals + 1), request);
-          !error.empty())
-        return error;
-    } else {
-      if (i + 1 == arguments.size()) {
-        if (std::string error = TakeOption(argument, {}, request); error.starts_with("неизвестный"))
-          return error;
-        return "параметру " + argument + " нужно значение";
-      }
-      if (std::string error = TakeOption(argument, arguments[++i], request); !error.empty()) return error;
+    } else if (std::string error = TakeOption(given.option->name, given.value, request); !error.empty()) {
+      return error;
     }
   }
+  request.files = line.words;
   if (request.files.empty()) request.files.push_back("-");
   return {};
 }
@@ -111,11 +104,7 @@ bool ChooseProfile(const StatsRequest& request, ProfileLoader loadProfile, core:
 }
 
 void ComplainOfFile(const std::string& file, const files::FileFailure& failure) {
-  std::string message;
-  if (!failure.reason.empty()) message.append(failure.reason).append(" (");
-  message.append(failure.description).append(failure.reason.empty() ? " (ошибка " : ", ошибка ");
-  Complain(file == "-" ? "стандартный ввод" : std::string_view(file),
-           message.append(std::to_string(failure.Code())).append(")"));
+  Complain(file == "-" ? "стандартный ввод" : std::string_view(file), FailureText(failure));
 }
 
 // The program read as the editor opens it, a piece at a time, so that a large

@@ -283,6 +283,9 @@ TEST_F(Cli, EveryCommandSaysALineFaultAlike) {
       {{"receive", "--port", "p", "--from-line", "N5"},
        "параметр --from-line не относится к команде receive"},
       {{"send", "--port", "p", "-o", "x", a}, "параметр -o не относится к команде send"},
+      {{"stats", "--json=1", a}, "параметр --json не принимает значения"},
+      {{"stats", "--rapid", "100", "--rapid=200", a}, "параметр --rapid указан дважды"},
+      {{"stats", "--nope", a}, "неизвестный параметр «--nope» команды stats"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Run(c.arguments);

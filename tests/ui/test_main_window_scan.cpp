@@ -312,6 +312,17 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QCOMPARE(services->messages.size(), std::size_t{1});  // nothing to say
   }
 
+  // Scaling says which lines hold axis words it could not scale.
+  void scalingNamesTheLinesItCouldNotScale() {
+    OpenProgramWith("X100 K50 R20\r\nZ#1 Y [1]");
+    services->AnswerMessage(MessageAnswer::Ok);
+    ToolButton(Tool::Scaling)->click();
+    testing::FindControl<QPushButton>(*Divisor(), "okButton")->click();
+    QCOMPARE(ResultText(), QStringLiteral("X1 K0.5 R0.2\r\nZ#1 Y [1]"));
+    QCOMPARE(services->messages.size(), std::size_t{1});
+    QVERIFY(services->messages.front().text.startsWith(QStringLiteral("В строке 2 ")));
+  }
+
   // A program whose meaning a conversion cannot keep is rewritten only when
   // the user answers "Всё равно переписать", and then with a warning.
   void conversionAsksBeforeRewritingWhatItCannotKeep() {
