@@ -88,6 +88,7 @@ TEST(RemovePlusSigns, ResultsForSourceTexts) {
       // An expression adds with its "+": it stands from "[" to the matching "]".
       {"X[#1+#6] Y+2", "X[#1+#6] Y2"},
       {"X[[#1+1]*[2+#2]]+1", "X[[#1+1]*[2+#2]]1"},
+      {"X[[#1]+1]+2", "X[[#1]+1]2"},
       {"X[#1+1]]+1", "X[#1+1]]1"},
       // A "[" nothing closes ends with its line; a "[" in a comment opens nothing.
       {Lines("X[#1+1|Y+2"), Lines("X[#1+1|Y2")},

@@ -141,6 +141,7 @@ TEST(ProgramMoves, ArcsInEveryPlane) {
       {"R of exactly half the chord", "G2 X10 R5", "0:G2 10 0 0 C5 0 0"},
       {"full circle by I/J", "G0 X5|G2 X5 I-5", "0:G0 5 0 0; 1:G2 5 0 0 C0 0 0"},
       {"full circle with no end words", "G0 X5|G2 I-5", "0:G0 5 0 0; 1:G2 5 0 0 C0 0 0"},
+      {"full circle by J alone", "G0 Y5|G3 J-5", "0:G0 0 5 0; 1:G3 0 5 0 C0 0 0"},
       {"helix: the plane's normal moves", "G0 X5|G3 X5 Z-3 I-5 P3", "0:G0 5 0 0; 1:G3 5 0 -3 C0 0 0 +2"},
       {"incremental end, relative centre", "G91 G0 X5 Y5|G2 X5 Y-5 J-5", "0:G0 5 5 0; 1:G2 10 0 0 C5 0 0"},
       {"G90.1 makes centres absolute, G91.1 back", "G90.1 G0 X10|G3 X0 Y10 I0 J0|G91.1 G2 X10 Y0 J-10",
@@ -243,6 +244,8 @@ TEST(ProgramMoves, LinesItCannotFollowAreNamed) {
        "0:? код G71 не читается; 1:? код G76 не читается; 2:? код G92.3 не читается"},
       {"codes that leave program coordinates alone", "G17 G40 G49 G54 G64 G43 H1 G97 X1", "0:G0 1 0 0"},
       {"U, V, W are not taken for axes", "G1 U1 W-1", "0:? слова U, V, W не читаются"},
+      {"and lose the axes they stand beside", "X1 Y1 Z1|G1 U1 W-1|Y2",
+       "0:G0 1 1 1; 1:? слова U, V, W не читаются; 2:G1 ? 2 ?"},
       {"a letter without a number", "G1 X", "0:? слово без числа"},
       {"a Cyrillic letter outside a comment",
        "G1 \xD5"

@@ -268,6 +268,13 @@ TEST(ProgramStatistics, TimeWithAccelerationOnStraightMovesAndCorners) {
     move.feed = 6000;  // 100 mm/s
     return move;
   };
+  // G93 with no way to go: 30 moves a minute take 2 s each.
+  auto onTheSpot = [](std::int64_t line, Point3 at) {
+    Move move = At(MoveKind::Feed, line, at);
+    move.feedMode = FeedMode::InverseTime;
+    move.feed = 30;
+    return move;
+  };
   const struct {
     const char* name;
     std::vector<Move> moves;
@@ -281,6 +288,7 @@ TEST(ProgramStatistics, TimeWithAccelerationOnStraightMovesAndCorners) {
        {cut(1, {100, 0, 0}), cut(2, {200, 10, 0})},
        1 + 1 + (50 + std::sqrt(10100.0) - 50) / 100.0},
       {"a square corner stops", {cut(1, {100, 0, 0}), cut(2, {100, 100, 0})}, 2 * 2},
+      {"a move on the spot stands for its time", {cut(1, {200, 0, 0}), onTheSpot(2, {200, 0, 0})}, 3 + 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

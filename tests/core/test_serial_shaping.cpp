@@ -162,6 +162,9 @@ TEST(SendingProblems, SumsOfAProgramReadInIncrements) {
       {"N1 X1\r\nN2 Y2", DistanceMode::Absolute, false},
       {"N1 G91 X1\r\nN2 Y2\r\n", DistanceMode::Absolute, true},
       {"N1 X1\r\nN2 G91 Y2", DistanceMode::Absolute, false},
+      // Lines under G90 that move nothing leave the program one of increments.
+      {"%\r\nN1 G91 X1\r\nN2 X1", DistanceMode::Absolute, true},
+      {"G90 G17\r\nG91 X1\r\nX1", DistanceMode::Incremental, true},
       // Comments say nothing.
       {"N1 X1 (G90)\r\nN2 Y2 ;G90", DistanceMode::Incremental, true},
       {"%\r\nM30", DistanceMode::Incremental, false},

@@ -251,6 +251,35 @@ TEST(SerialSend, DelayAfterEachBlock) {
   EXPECT_GE(times.back() - times.front(), 4 * 80 - 20);
 }
 
+// A driver that always holds a line's worth of bytes it was handed: 48
+// bytes at 1200 baud take 400 ms to leave it.
+class FullDriver final : public LineQueue {
+ public:
+  qint64 StillQueued(const QSerialPort&, qint64) const override { return 48; }
+};
+
+// The delay after a block counts from when its bytes have left the driver too.
+TEST(SerialSend, DelayAfterEachBlockWaitsForTheDriver) {
+  SimulatedMachine machine;
+  core::MachineProfile profile = PlainProfile();
+  profile.baud = 1200;
+  profile.blockDelayMs = 20;
+  std::vector<qint64> times;
+  QElapsedTimer clock;
+  machine.onData = [&](SimulatedMachine&) { times.push_back(clock.elapsed()); };
+  const FullDriver driver;
+  LineWatch watch;
+  watch.queue = &driver;
+  Transfer transfer(watch);
+  clock.start();
+  ASSERT_TRUE(transfer.Start(machine, profile, Program("X1\r\nX2\r\nX3\r\nX4\r\nX5")));
+  ASSERT_TRUE(WaitUntil([&] { return machine.Received().size() >= 16; }));
+  transfer.sender.Cancel();
+  EXPECT_EQ(machine.Received().substr(0, 16), "X1\r\nX2\r\nX3\r\nX4\r\n");
+  ASSERT_GE(times.size(), 2u);
+  EXPECT_GE(times.back() - times.front(), 3 * (400 + 20) - 20);
+}
+
 TEST(SerialSend, TheMachiningTimeLeftFollowsTheLinesPassed) {
   SimulatedMachine machine;
   Transfer transfer;
