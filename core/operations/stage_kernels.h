@@ -13,6 +13,7 @@
 
 #include "core/operations/text_stages.h"
 #include "core/text/characters.h"
+#include "core/text/program_comments.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -252,24 +253,10 @@ class CommentsLeft final : public TextStage {
   // LF, or n, inside_ then still set (with heldCr_ for a CR at n - 1, which
   // is then not counted).
   std::size_t InsideEnd(const char* data, std::size_t i, std::size_t n) {
-    for (;;) {
-      const std::size_t at =
-          parenthesis_ ? FindEither(data, i, n, ')', '\r') : FindEither(data, i, n, '\r', '\r');
-      if (at == n) return n;
-      if (data[at] == ')') {
-        inside_ = false;
-        return at;
-      }
-      if (at + 1 == n) {
-        heldCr_ = true;
-        return at;
-      }
-      if (data[at + 1] == '\n') {
-        inside_ = false;
-        return at;
-      }
-      i = at + 1;
-    }
+    const CommentInsideEnd end = FindCommentInsideEnd(data, i, n, parenthesis_);
+    if (end.found) inside_ = false;
+    heldCr_ = end.heldCr;
+    return end.at;
   }
 
   Kernel kernel_;

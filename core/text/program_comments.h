@@ -14,6 +14,18 @@ enum class InComments { Leave, Change };
 
 inline bool OpensComment(char c) { return c == '(' || c == ';'; }
 
+// Where the inside of a comment, from i in data[0, n), ends: at its ")" when
+// it opened with "(" (parenthesis), or at the CR of the CR LF that ends its
+// line. Not found when neither stands before n; heldCr then says that the
+// last byte is a CR whose LF may begin the next piece, and at is that CR
+// (else n). The one reading of the comment rule: every other is built on it.
+struct CommentInsideEnd {
+  std::size_t at = 0;
+  bool found = false;
+  bool heldCr = false;
+};
+CommentInsideEnd FindCommentInsideEnd(const char* data, std::size_t i, std::size_t n, bool parenthesis);
+
 // One past the comment that opens at p ("(" or ";") on a line that ends at
 // lineEnd: one past its ")", or lineEnd.
 std::size_t CommentEnd(std::string_view text, std::size_t p, std::size_t lineEnd);
