@@ -236,91 +236,131 @@ class Differ {
     }
   }
 
+  // One direction's search: the furthest point reached on each diagonal
+  // (its x, -1 before a step reaches it), and how many diagonals at either
+  // edge have left the grid and are no longer followed.
+  struct Reach {
+    std::int64_t* x;
+    std::int64_t kStart = 0, kEnd = 0;
+  };
+
+  // The range being split, seen from its start: a and b are its lines, n and
+  // m their counts, and the diagonals are numbered k = x - y from offset.
+  struct Middle {
+    const LineId* a;
+    const LineId* b;
+    std::int64_t n, m, offset, delta;
+    Reach forward, backward;
+    std::int64_t bestX = 0, bestY = 0;  // the forward point that got furthest
+    std::int64_t splitX = 0, splitY = 0;
+  };
+
   // The point (x, y) where a shortest edit path crosses its middle, found by
   // following it from both ends at once. False when the work ran out.
   bool Split(std::int64_t aLow, std::int64_t aHigh, std::int64_t bLow, std::int64_t bHigh,
              std::int64_t& splitX, std::int64_t& splitY) {
     const std::int64_t n = aHigh - aLow, m = bHigh - bLow;
     const std::int64_t maxD = std::min((n + m + 1) / 2, stepCap_ + 1);
-    const std::int64_t offset = maxD + 1;
-    const std::int64_t delta = n - m;
-    const bool front = (delta & 1) != 0;
-    std::int64_t* const v1 = forward_.data();
-    std::int64_t* const v2 = backward_.data();
-    // Only the diagonals a step can read are made ready, two more at each
-    // step: filling the whole arrays for every split would cost more than
-    // the search when the differences are few.
-    v1[offset - 1] = v1[offset] = v2[offset - 1] = v2[offset] = -1;
-    v1[offset + 1] = 0;
-    v2[offset + 1] = 0;
-    const LineId* const a = a_.data() + aLow;
-    const LineId* const b = b_.data() + bLow;
-    std::int64_t k1start = 0, k1end = 0, k2start = 0, k2end = 0;
+    Middle s{a_.data() + aLow,  b_.data() + bLow,  n, m, maxD + 1, n - m,
+             {forward_.data()}, {backward_.data()}};
+    // The paths can first meet going forward when the sides' difference is odd.
+    const bool forwardMeets = (s.delta & 1) != 0;
     // Past a quarter of the work left, the forward path that got furthest
     // gives the split: what lies before it is still compared exactly.
     const std::int64_t stopAt = workLeft_ - workLeft_ / 4;
-    std::int64_t bestX = 0, bestY = 0;
-    for (std::int64_t d = 0; d <= maxD; ++d) {
-      if (d > 0) v1[offset - d - 1] = v1[offset + d + 1] = v2[offset - d - 1] = v2[offset + d + 1] = -1;
+    bool found = false;
+    for (std::int64_t d = 0; d <= maxD && !found; ++d) {
+      MakeReady(s, d);
       workLeft_ -= 2 * d + 2;
       if (workLeft_ <= stopAt) {
         limited_ = true;
-        if (bestX + bestY == 0) return false;
-        splitX = aLow + bestX;
-        splitY = bLow + bestY;
-        return true;
+        found = s.bestX + s.bestY > 0;
+        s.splitX = s.bestX, s.splitY = s.bestY;
+        break;
       }
-      for (std::int64_t k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
-        const std::int64_t at = offset + k1;
-        std::int64_t x1 = k1 == -d || (k1 != d && v1[at - 1] < v1[at + 1]) ? v1[at + 1] : v1[at - 1] + 1;
-        std::int64_t y1 = x1 - k1;
-        const std::int64_t start = x1;
-        while (x1 < n && y1 < m && a[x1] == b[y1]) ++x1, ++y1;
-        workLeft_ -= x1 - start;
-        v1[at] = x1;
-        if (x1 <= n && y1 <= m && x1 + y1 > bestX + bestY) bestX = x1, bestY = y1;
-        if (x1 > n) {
-          k1end += 2;
-        } else if (y1 > m) {
-          k1start += 2;
-        } else if (front) {
-          const std::int64_t k2 = delta - k1;
-          const std::int64_t at2 = offset + k2;
-          if (k2 >= -d - 1 && k2 <= d + 1 && v2[at2] != -1 && x1 >= n - v2[at2]) {
-            splitX = aLow + x1;
-            splitY = bLow + y1;
-            return true;
-          }
-        }
-      }
-      for (std::int64_t k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
-        const std::int64_t at = offset + k2;
-        std::int64_t x2 = k2 == -d || (k2 != d && v2[at - 1] < v2[at + 1]) ? v2[at + 1] : v2[at - 1] + 1;
-        std::int64_t y2 = x2 - k2;
-        const std::int64_t start = x2;
-        while (x2 < n && y2 < m && a[n - x2 - 1] == b[m - y2 - 1]) ++x2, ++y2;
-        workLeft_ -= x2 - start;
-        v2[at] = x2;
-        if (x2 > n) {
-          k2end += 2;
-        } else if (y2 > m) {
-          k2start += 2;
-        } else if (!front) {
-          const std::int64_t k1 = delta - k2;
-          const std::int64_t at1 = offset + k1;
-          if (k1 >= -d - 1 && k1 <= d + 1 && v1[at1] != -1) {
-            const std::int64_t x1 = v1[at1];
-            const std::int64_t y1 = x1 - (at1 - offset);
-            if (x1 >= n - x2) {
-              splitX = aLow + x1;
-              splitY = bLow + y1;
-              return true;
-            }
-          }
-        }
-      }
+      found = Step<false>(s, d, forwardMeets) || Step<true>(s, d, !forwardMeets);
     }
-    return false;  // nothing in common: not reached after the ends were trimmed
+    // Nothing in common is not reached after the ends were trimmed.
+    splitX = aLow + s.splitX;
+    splitY = bLow + s.splitY;
+    return found;
+  }
+
+  // Only the diagonals a step can read are made ready, two more at each
+  // step: filling the whole arrays for every split would cost more than
+  // the search when the differences are few.
+  static void MakeReady(Middle& s, std::int64_t d) {
+    std::int64_t* const v1 = s.forward.x;
+    std::int64_t* const v2 = s.backward.x;
+    if (d == 0) {
+      v1[s.offset - 1] = v1[s.offset] = v2[s.offset - 1] = v2[s.offset] = -1;
+      v1[s.offset + 1] = v2[s.offset + 1] = 0;
+    } else {
+      v1[s.offset - d - 1] = v1[s.offset + d + 1] = v2[s.offset - d - 1] = v2[s.offset + d + 1] = -1;
+    }
+  }
+
+  // Step d of one direction's search over every diagonal it still follows;
+  // true with the split once a path meets one of the other direction's, when
+  // the step is the one that can meet.
+  template <bool kBackward>
+  bool Step(Middle& s, std::int64_t d, bool meets) {
+    Reach& here = kBackward ? s.backward : s.forward;
+    const Reach& there = kBackward ? s.forward : s.backward;
+    // Locals, so that the stores to the diagonals leave them in registers.
+    const std::int64_t n = s.n, m = s.m, offset = s.offset;
+    std::int64_t* const v = here.x;
+    std::int64_t kStart = here.kStart, kEnd = here.kEnd;
+    std::int64_t bestX = s.bestX, bestY = s.bestY;
+    bool met = false;
+    for (std::int64_t k = -d + kStart; k <= d - kEnd && !met; k += 2) {
+      const std::int64_t at = offset + k;
+      const std::int64_t x = FollowDiagonal<kBackward>(s.a, s.b, n, m, v, at, k, d);
+      const std::int64_t y = x - k;
+      if (!kBackward && x <= n && y <= m && x + y > bestX + bestY) bestX = x, bestY = y;
+      if (x > n)
+        kEnd += 2;
+      else if (y > m)
+        kStart += 2;
+      else if (meets)
+        met = Meet<kBackward>(s, there, d, k, x);
+    }
+    here.kStart = kStart, here.kEnd = kEnd;
+    s.bestX = bestX, s.bestY = bestY;
+    return met;
+  }
+
+  // The furthest point on diagonal k at step d, from the better of its two
+  // neighbours and then along the lines equal from that point on (from the
+  // ends, backward), stored for the diagonal and paid for in work.
+  template <bool kBackward>
+  std::int64_t FollowDiagonal(const LineId* a, const LineId* b, std::int64_t n, std::int64_t m,
+                              std::int64_t* v, std::int64_t at, std::int64_t k, std::int64_t d) {
+    std::int64_t x = k == -d || (k != d && v[at - 1] < v[at + 1]) ? v[at + 1] : v[at - 1] + 1;
+    std::int64_t y = x - k;
+    const std::int64_t start = x;
+    if constexpr (kBackward) {
+      while (x < n && y < m && a[n - x - 1] == b[m - y - 1]) ++x, ++y;
+    } else {
+      while (x < n && y < m && a[x] == b[y]) ++x, ++y;
+    }
+    workLeft_ -= x - start;
+    v[at] = x;
+    return x;
+  }
+
+  // Whether the path that reached x on diagonal k overlaps the other
+  // direction's on the diagonal facing it; the split is the forward end.
+  template <bool kBackward>
+  static bool Meet(Middle& s, const Reach& there, std::int64_t d, std::int64_t k, std::int64_t x) {
+    const std::int64_t facing = s.delta - k;
+    if (facing < -d - 1 || facing > d + 1) return false;
+    const std::int64_t other = there.x[s.offset + facing];
+    if (other == -1 || x + other < s.n) return false;
+    const std::int64_t forwardX = kBackward ? other : x;
+    s.splitX = forwardX;
+    s.splitY = forwardX - (kBackward ? facing : k);
+    return true;
   }
 
   const std::vector<LineId>& a_;
