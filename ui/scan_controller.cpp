@@ -13,8 +13,7 @@
 
 namespace stankopis::ui {
 
-ScanController::ScanController(OperationHost& host, core::BlockTable& table)
-    : host_(host), table_(table), sums_(std::make_unique<core::ScanSums>()) {}
+ScanController::ScanController(OperationHost& host, core::BlockTable& table) : host_(host), table_(table) {}
 
 // The viewer is a window of its own, not a child: closing the main window
 // leaves it open, and it goes with the controller.
@@ -22,8 +21,7 @@ ScanController::~ScanController() { delete viewer_; }
 
 std::vector<std::string> ScanController::Scan(std::string_view text) {
   // Its rows are its own: the viewer's table holds the moves.
-  core::OperationResult result =
-      core::RunOperation(core::OperationId::SumCheck, text, {}, {&host_.Strip(), sums_.get()});
+  core::OperationResult result = core::RunOperation(core::OperationId::SumCheck, text, {}, {&host_.Strip()});
   std::vector<std::string> reportLines = std::move(result.reportLines);
   host_.ShowResult(std::move(result));
   host_.ShowStrip();

@@ -4,7 +4,6 @@
 // moves the program makes under the current profile's dialect, read into the
 // program-wide block table.
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +11,6 @@
 namespace stankopis::core {
 struct BlockTable;
 struct MoveTableReading;
-struct ScanSums;
 }  // namespace stankopis::core
 
 namespace stankopis::ui {
@@ -43,7 +41,6 @@ class ScanController {
 
   OperationHost& host_;
   core::BlockTable& table_;
-  std::unique_ptr<core::ScanSums> sums_;
   ViewerWindow* viewer_ = nullptr;
 };
 
