@@ -77,7 +77,6 @@ SerialSender::SerialSender(const LineWatch& watch, QObject* parent)
       loss_(new PortLossWatch(*port_)) {
   connect(port_, &QSerialPort::bytesWritten, this, &SerialSender::Written);
   connect(port_, &QSerialPort::readyRead, this, &SerialSender::ReadMachine);
-  connect(port_, &QSerialPort::errorOccurred, this, [this] { ++portErrors_; });
   connect(loss_, &PortLossWatch::lost, this, [this] {
     if (!running_) return;
     endText_ = InterruptedText(Progress());

@@ -85,8 +85,6 @@ class SerialSender : public QObject {
   SendProgress Progress() const;
   // How the send ended (or why it did not start), where the machine is included.
   QString EndText() const { return endText_; }
-  // Errors the port has reported, taken or not.
-  int PortErrors() const { return portErrors_; }
   // The machining time up to the end of each program line, for the time
   // left; given before Start, kept for the sends after it.
   void SetMachiningTimes(std::vector<double> timeByLine) { timeByLine_ = std::move(timeByLine); }
@@ -133,7 +131,6 @@ class SerialSender : public QObject {
   bool waitingForDc1_ = false;
   int heldAfterMs_ = 1000;
   int holdLimitSeconds_ = 0;
-  int portErrors_ = 0;
   QString endText_;
 };
 

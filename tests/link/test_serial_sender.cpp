@@ -46,9 +46,13 @@ std::string Joined(const std::string& text, std::string_view eob) {
 struct Transfer {
   SerialSender sender;
   std::optional<SendOutcome> outcome;
+  int finishes = 0;
   std::shared_ptr<const std::string> program;  // read by the sender in place until it finishes
   explicit Transfer(const LineWatch& watch = {}) : sender(watch) {
-    QObject::connect(&sender, &SerialSender::finished, [this](SendOutcome o) { outcome = o; });
+    QObject::connect(&sender, &SerialSender::finished, [this](SendOutcome o) {
+      outcome = o;
+      ++finishes;
+    });
   }
   bool Start(const SimulatedMachine& machine, const core::MachineProfile& profile,
              std::shared_ptr<const std::string> text, std::int64_t firstLine = 0, std::string restart = {},
@@ -175,15 +179,14 @@ TEST(SerialSend, XoffHoldsTheRestUntilXon) {
   // What the driver had taken before the XOFF still comes; then the sender says it is held.
   ASSERT_TRUE(WaitUntil([&] { return transfer.sender.IsHeld(); }, 20000))
       << machine.Received().size() << " of " << expected.size() << ", done " << transfer.Done() << " "
-      << transfer.sender.EndText().toStdString() << " errors " << transfer.sender.PortErrors() << " left "
-      << transfer.sender.Progress().bytesWritten;
+      << transfer.sender.EndText().toStdString() << " left " << transfer.sender.Progress().bytesWritten;
   // Said once the hold is long, and again after each further stretch.
   ASSERT_TRUE(WaitUntil([&] { return heldLong >= 2; }));
   const std::size_t beforeXon = machine.Received().size();
-  const int errors = transfer.sender.PortErrors();
   test::RunFor(300);
-  // A held line is no failure, said once at most rather than at every turn.
-  EXPECT_LE(transfer.sender.PortErrors() - errors, 1);
+  // A held line is no failure: the send stays held, with nothing to say yet.
+  EXPECT_TRUE(transfer.sender.IsHeld());
+  EXPECT_TRUE(transfer.sender.EndText().isEmpty());
   EXPECT_EQ(machine.Received().size(), beforeXon);
   EXPECT_LT(beforeXon, expected.size() / 2);
   EXPECT_FALSE(transfer.Done());
@@ -304,7 +307,11 @@ TEST(SerialSend, CablePulledMidSend) {
   ASSERT_TRUE(transfer.Start(machine, profile, program));
   ASSERT_TRUE(WaitUntil([&] { return transfer.Done(); }));
   EXPECT_EQ(*transfer.outcome, SendOutcome::Failed);
-  EXPECT_LE(transfer.sender.PortErrors(), 3);
+  // The errors a gone port goes on reporting end the send once, not again.
+  const QString endText = transfer.sender.EndText();
+  test::RunFor(200);
+  EXPECT_EQ(transfer.finishes, 1);
+  EXPECT_EQ(transfer.sender.EndText(), endText);
   const SendProgress progress = transfer.sender.Progress();
   EXPECT_LT(progress.linesPassed, progress.linesTotal);
   EXPECT_EQ(transfer.sender.EndText(), InterruptedText(progress));
