@@ -167,6 +167,8 @@ TEST(ProgramMoves, OriginSetAndReferenceReturns) {
        "0:G0 1 1 0; 1:G92 0 0 0; 2:G0 2 0 0; 3:G92 3 1 0; 4:G0 0 1 0"},
       {"G92.2 too, and offsets add up", "X4|G92 X1|G92 X0|G92.2",
        "0:G0 4 0 0; 1:G92 1 0 0; 2:G92 0 0 0; 3:G92 4 0 0"},
+      {"the offset goes into inches with the position", "X25.4|G92 X0|G20|G92.1",
+       "0:G0 25.4 0 0; 1:G92 0 0 0; 3:G92 1 0 0"},
       {"G92 gives an unknown axis a position", "G53 X0|G92 X2|G91 X1",
        "0:home ? 0 0; 1:G92 2 0 0; 2:G0 3 0 0"},
       {"its offset stays unknown through the cancel", "G53 X0|G92 X2|G92.1",
