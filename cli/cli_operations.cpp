@@ -207,7 +207,7 @@ std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operat
   const core::OperationInputs inputs = Inputs(args, Bytes);
   // An empty text gives an empty one, as after "<<<", renumbering included.
   for (const Operation* operation : chain)
-    stages.push_back(operation->entry->stage({inputs, notices, nullptr, moves}));
+    stages.push_back(operation->entry->stage({inputs, notices, nullptr, nullptr, moves}));
   return stages;
 }
 
@@ -221,7 +221,7 @@ std::vector<std::unique_ptr<core::TextStage>> CheckStages(std::span<const Operat
   const core::OperationInputs inputs = Inputs(args, Bytes);
   for (std::size_t k = 0; k < last; ++k) {
     const core::MoveCheck moves = k + 1 == last ? core::MoveCheck::Only : core::MoveCheck::Alongside;
-    stages.push_back(chain[k]->entry->stage({inputs, &notices[k], &refusals[k], moves}));
+    stages.push_back(chain[k]->entry->stage({inputs, &notices[k], &refusals[k], nullptr, moves}));
   }
   return stages;
 }

@@ -142,7 +142,7 @@ void CheckLineInsertion(std::string_view source, const core::OperationInputs& in
   cut.insertionLines = &lines;
   ProgressChecker progress;
   const OperationResult again =
-      core::Operation(OperationId::InsertLines).run(source, cut, {&progress, nullptr, nullptr});
+      core::Operation(OperationId::InsertLines).run(source, cut, {&progress, nullptr});
   FUZZ_REQUIRE(again.text == result && progress.Done());
 }
 
@@ -323,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const core::OperationEntry& entry : core::kOperations) {
     ProgressChecker progress;
-    const OperationResult result = entry.run(source, inputs, {&progress, nullptr, nullptr});
+    const OperationResult result = entry.run(source, inputs, {&progress, nullptr});
     FUZZ_REQUIRE(progress.Done());
     CheckResult(entry, source, inputs, result, progress);
     CheckInPieces(entry, source, inputs, result, 1 + tail(29) % 64);

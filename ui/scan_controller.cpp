@@ -23,7 +23,7 @@ ScanController::~ScanController() { delete viewer_; }
 std::vector<std::string> ScanController::Scan(std::string_view text) {
   // Its rows are its own: the viewer's table holds the moves.
   core::OperationResult result =
-      core::RunOperation(core::OperationId::SumCheck, text, {}, {&host_.Strip(), nullptr, sums_.get()});
+      core::RunOperation(core::OperationId::SumCheck, text, {}, {&host_.Strip(), sums_.get()});
   std::vector<std::string> reportLines = std::move(result.reportLines);
   host_.ShowResult(std::move(result));
   host_.ShowStrip();

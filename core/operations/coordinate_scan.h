@@ -132,64 +132,8 @@ class CoordinateScanner {
   static void Read(std::string_view lines, ReadLines& read);
   void Apply(const ReadLines& read);
 
-  // What read lines without a mode word give in the mode they are taken to
-  // stand in, worked out on any thread from the lines alone, for Merge to
-  // take in order instead of Apply. All that the lines before decide is
-  // whether blocks are under way where they begin, and, for absolute lines,
-  // the increment each axis's first number makes.
-  struct LineRun {
-    struct Term {
-      std::int64_t units;
-      std::int32_t scale;
-      double approx;
-    };
-    // Not usable when a line has a mode word or a G92, or a number is out
-    // of the common range. lastMode: None for a usable run, else for the caller to
-    // set (LastMode of the lines read into words).
-    bool usable = false;
-    bool absolute = false;
-    // Read as if an N stood before the lines (a program with block numbers)
-    // or not; whether one stands in them, and whether it is the program's
-    // first, which makes the rows before it no blocks.
-    bool numbered = false;
-    bool hasN = false, dropsEarlier = false;
-    LineMode lastMode = LineMode::None;
-    std::array<std::int64_t, 3> counts{};    // words of X, Y, Z
-    std::array<std::vector<Term>, 3> terms;  // incremental: what each word adds, in order
-    // The values' peak before an absolute axis's first number, and after it
-    // (incremental: all are after).
-    std::array<float, 3> peakBefore{}, peakAfter{};
-    std::array<bool, 3> hasBefore{}, hasAfter{};
-    // Absolute: each axis's first and last number, and the row whose figure
-    // the first one's increment is.
-    std::array<bool, 3> hasNumber{};
-    std::array<Decimal, 3> first{}, last{};
-    std::array<std::size_t, 3> firstRow{};
-    std::int64_t lines = 0;
-    // The rows of the blocks recorded, as the table has them. The first
-    // leadingRows stand only if blocks were under way where the run begins;
-    // the first headRows have figures Merge settles.
-    std::vector<float> x, y, z;
-    std::size_t leadingRows = 0, headRows = 0;
-    int endsInBlocks = -1;  // -1: no line of the run settles it
-    int motion = -1, plane = -1;
-  };
-  static constexpr std::size_t kNoRow = ~std::size_t{0};
-  // The run of whole CR LF-ended lines of text, as Read reads them, taken
-  // to be absolute or not and to stand behind an N or not; false when it is
-  // not usable, its lastMode then unknown.
-  static bool ReadRun(std::string_view text, bool absolute, bool numbered, LineRun& run);
-  // The last mode word of the lines, or None.
-  static LineMode LastMode(const ReadLines& read);
-  // Whether Merge may stand for Apply of the run's lines here.
-  bool CanMerge(const LineRun& run) const {
-    return run.usable && run.absolute == absolute_ && run.numbered == numbered_;
-  }
   // Whether an N has been met: until then every line with a word is a block.
   bool Numbered() const { return numbered_; }
-  // Settles the figures of the run's head rows; leaves the table's rows and
-  // arcs to the caller. Returns how many of the run's leading rows do not stand.
-  std::size_t Merge(LineRun& run);
 
  private:
   struct Axis {
@@ -201,7 +145,6 @@ class CoordinateScanner {
   static LineCodes ReadLine(std::string_view text, std::size_t start, std::size_t end,
                             std::vector<LineWord>& words);
   void ApplyLine(const LineWord* words, std::size_t count, const LineCodes& codes);
-  class RunBuilder;
   void RecordBlock();
   void DropBlocks();
 

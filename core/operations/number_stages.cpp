@@ -109,6 +109,7 @@ class Batches {
     batch_.append(lines);
     if (batch_.size() >= batchBytes_) Flush(work);
   }
+  std::size_t Parts() const { return parts_; }
   template <class Work>
   void Flush(Work&& work) {
     if (batch_.empty()) return;
@@ -289,13 +290,16 @@ class Scaling final : public TextStage {
   BackgroundJobs jobs_;
 };
 
-// The scan follows the program line by line, but a batch's lines are read
-// while the batch before is followed: one job follows, the others read.
-// Most parts are read into runs that the follow merges, listed where they
-// were read; a part with a mode word is read into its words and applied.
+// The scan follows the program line by line, each batch in one job, in
+// rounds: while a batch is followed, the rows of the one followed before
+// are listed and the next one is read into its words, in parts on the
+// other threads. A batch worked in one part (a single thread) is not read
+// ahead: each line is read and applied at once, its words never leaving
+// the cache.
 class SumCheck final : public TextStage {
  public:
-  explicit SumCheck(StageSharing sharing) : batches_(sharing) {}
+  SumCheck(StageSharing sharing, ScanSums* sums)
+      : batches_(Shared(sharing)), readAhead_(batches_.Parts() > 1), sumsOut_(sums) {}
   void Feed(std::string_view piece, std::string&) override {
     lines_.Feed(piece, [&](std::string_view lines) {
       batches_.Take(lines, [&](std::string& text, const auto& ends) { Work(&text, &ends); });
@@ -320,26 +324,33 @@ class SumCheck final : public TextStage {
 
  private:
   struct PartRead {
-    CoordinateScanner::LineRun run;
-    bool merged = false;
+    CoordinateScanner::ReadLines lines;
     // The part holds the program's first N: the rows listed before it are no blocks.
     bool dropsEarlier = false;
-    // The words, for a part the follow applies, when read by its job.
-    bool hasLines = false;
-    CoordinateScanner::ReadLines lines;
-    std::string head;  // the listing of the rows before those in results, or of all applied
+    // The rows it recorded, as the table had them, for its listing.
+    std::vector<float> x, y, z;
   };
+  // A part's listing is its result.
   using ScanBatch = Batch<PartRead>;
+
+  // The follow takes longer than a part's listing or reading: more parts
+  // than threads let the others share out the rest of the round.
+  static StageSharing Shared(StageSharing sharing) {
+    if (JobThreads() > 1) sharing.partsPerThread = 3;
+    return sharing;
+  }
 
   // The report, then the listing, appended to out; passed is told each time
   // out has grown, and may take its bytes out. False when it refused them.
   template <class Passed>
   bool End(std::string& out, Passed&& passed) {
     batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends); });
-    while (pending_) Work(nullptr, nullptr);
+    while (pending_ || waiting_ != nullptr || followed_ != nullptr || listed_ != nullptr)
+      Work(nullptr, nullptr);
     const bool numbered = scanner_.Numbered();
     scanner_.Scan(lines_.Held(), /*last=*/true);
     scanner_.Finish();
+    if (sumsOut_ != nullptr) *sumsOut_ = sums_;
     if (!numbered && scanner_.Numbered()) listing_.clear();
     std::string last;
     ListTable(last);
@@ -357,87 +368,76 @@ class SumCheck final : public TextStage {
     return given;
   }
 
-  // Reads the next batch, if any, while the one read before is followed.
+  // Takes what the round before gave and starts the next: each batch is
+  // taken (and read), followed, listed and given its listing, a round each.
   void Work(std::string* text, const std::vector<std::size_t>* ends) {
     if (pending_) {
       jobs_.Wait();
       pending_ = false;
-      std::swap(read_, next_);  // the batch read is next to follow
-      // The followed batch's listing, part by part.
-      for (std::size_t part = 0; part < next_->parts.size(); ++part) {
-        PartRead& read = next_->reads[part];
-        if (read.dropsEarlier) listing_.clear();
-        if (!read.head.empty()) listing_.push_back(std::move(read.head));
-        if (read.merged) listing_.push_back(std::move(next_->results[part]));
-      }
-      // The lines next read are taken to be in the mode the lines read so far
-      // end in, and numbered if an N stood in them.
-      for (std::size_t part = 0; part < read_->parts.size(); ++part) {
-        const auto& run = read_->reads[part].run;
-        if (const LineMode mode = run.lastMode; mode != LineMode::None)
-          absolute_ = mode == LineMode::Absolute;
-        numbered_ = numbered_ || run.hasN;
-      }
     }
-    next_->full = false;
-    if (text != nullptr) next_->Take(*text, *ends);
-    const std::size_t follow = read_->full ? 1 : 0;
-    const std::size_t reads = next_->full ? next_->parts.size() : 0;
-    read_->full = false;
-    if (follow + reads == 0) return;
-    ScanBatch* const followed = follow ? read_ : nullptr;
-    ScanBatch* const read = next_;
-    const bool absolute = absolute_;
-    const bool numbered = numbered_;
-    jobs_.Start(follow + reads, [this, followed, read, follow, absolute, numbered](std::size_t k) {
-      if (k < follow) {
-        Follow(*followed);
-        return;
-      }
-      k -= follow;
-      FillInPlace(read->reads[k], [&](PartRead& part) {
-        part.hasLines = !CoordinateScanner::ReadRun(read->parts[k], absolute, numbered, part.run);
-        if (part.hasLines) {
-          CoordinateScanner::Read(read->parts[k], part.lines);
-          part.run.lastMode = CoordinateScanner::LastMode(part.lines);
-          part.run.hasN = part.lines.hasN;
-          return;
-        }
-        // The rows whose figures are known; Follow lists those before them.
-        const auto& run = part.run;
-        const std::size_t from = std::max(run.leadingRows, run.headRows);
-        FillInPlace(read->results[k], [&](std::string& listing) {
+    if (listed_ != nullptr) {
+      TakeListing(*listed_);
+      listed_->full = false;  // free for a batch to come
+    }
+    ScanBatch* const list = listed_ = followed_;
+    ScanBatch* const follow = followed_ = waiting_;
+    ScanBatch* taken = waiting_ = nullptr;
+    if (text != nullptr) {
+      taken = waiting_ = FreeRoom();
+      taken->Take(*text, *ends);
+    }
+    const std::size_t follows = follow != nullptr ? 1 : 0;
+    const std::size_t lists = list != nullptr ? list->parts.size() : 0;
+    const std::size_t reads = taken != nullptr && readAhead_ ? taken->parts.size() : 0;
+    if (follows + lists + reads == 0) return;
+    jobs_.Start(follows + lists + reads, [this, follow, list, taken, follows, lists](std::size_t k) {
+      if (k < follows) {
+        Follow(*follow);
+      } else if (k < follows + lists) {
+        k -= follows;
+        const PartRead& rows = list->reads[k];
+        FillInPlace(list->results[k], [&](std::string& listing) {
           listing.clear();
-          AppendListingLines(listing, run.x.data() + from, run.y.data() + from, run.z.data() + from,
-                             run.x.size() - from);
+          AppendListingLines(listing, rows.x.data(), rows.y.data(), rows.z.data(), rows.x.size());
         });
-      });
+      } else {
+        k -= follows + lists;
+        FillInPlace(taken->reads[k],
+                    [&](PartRead& part) { CoordinateScanner::Read(taken->parts[k], part.lines); });
+      }
     });
     pending_ = true;
   }
-  // A part is merged if it can be; else it is applied line by line (a mode
-  // word, a number out of range, or a part read in the mode it turned out
-  // not to be in) and its rows are listed here.
+  ScanBatch* FreeRoom() {
+    for (ScanBatch& room : batchRoom_)
+      if (!room.full) return &room;
+    // A room is taken, followed, listed: the fourth round frees the first.
+    __builtin_unreachable();
+  }
+  // The part's rows leave the table for the part, which lists them in the next round.
   void Follow(ScanBatch& batch) {
     for (std::size_t part = 0; part < batch.parts.size(); ++part) {
       PartRead& read = batch.reads[part];
-      read.head.clear();
-      auto& run = read.run;
-      read.merged = scanner_.CanMerge(run);
-      if (read.merged) {
-        read.dropsEarlier = run.dropsEarlier;
-        const std::size_t skipped = scanner_.Merge(run);
-        const std::size_t end = std::max(run.leadingRows, run.headRows);
-        if (skipped < end)
-          AppendListingLines(read.head, run.x.data() + skipped, run.y.data() + skipped,
-                             run.z.data() + skipped, end - skipped);
-        continue;
-      }
-      if (!read.hasLines) CoordinateScanner::Read(batch.parts[part], read.lines);
       const bool numbered = scanner_.Numbered();
-      scanner_.Apply(read.lines);
+      if (readAhead_)
+        scanner_.Apply(read.lines);
+      else
+        scanner_.Scan(batch.parts[part], /*last=*/false);
       read.dropsEarlier = !numbered && scanner_.Numbered();
-      ListTable(read.head);
+      read.x.clear();
+      read.y.clear();
+      read.z.clear();
+      read.x.swap(table_.blockX);
+      read.y.swap(table_.blockY);
+      read.z.swap(table_.blockZ);
+      table_.blockLine.clear();
+      table_.blockArcs.clear();
+    }
+  }
+  void TakeListing(ScanBatch& batch) {
+    for (std::size_t part = 0; part < batch.parts.size(); ++part) {
+      if (batch.reads[part].dropsEarlier) listing_.clear();
+      listing_.push_back(std::move(batch.results[part]));
     }
   }
   // The rows applied since the last call, which leave the table: it holds
@@ -457,13 +457,15 @@ class SumCheck final : public TextStage {
   CoordinateScanner scanner_{table_, sums_};
   WholeLines<LineBreak::CrLf> lines_;
   Batches<LineBreak::CrLf> batches_;
-  std::array<ScanBatch, 2> batchRoom_;
-  ScanBatch* read_ = &batchRoom_[0];
-  ScanBatch* next_ = &batchRoom_[1];
+  std::array<ScanBatch, 3> batchRoom_;
+  // Of the round under way: the batch taken, followed, listed.
+  ScanBatch* waiting_ = nullptr;
+  ScanBatch* followed_ = nullptr;
+  ScanBatch* listed_ = nullptr;
   BackgroundJobs jobs_;
   bool pending_ = false;
-  bool absolute_ = false;             // the mode the lines read so far end in
-  bool numbered_ = false;             // whether an N stood in the lines read so far
+  const bool readAhead_;
+  ScanSums* sumsOut_;
   std::vector<std::string> listing_;  // the listing so far, in parts
 };
 
@@ -677,7 +679,9 @@ std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments, S
   return std::make_unique<Scaling>(divisor, inComments, sharing, letters, notices);
 }
 
-std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing) { return std::make_unique<SumCheck>(sharing); }
+std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing, ScanSums* sums) {
+  return std::make_unique<SumCheck>(sharing, sums);
+}
 
 std::unique_ptr<TextStage> ModeConversionStage(LineMode target, const ConversionSetup& setup,
                                                StageSharing sharing) {

@@ -34,8 +34,11 @@ std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments = 
                                         StageSharing sharing = {}, std::string_view letters = "XYZIJKR",
                                         std::vector<std::string>* notices = nullptr);
 
-// The sum check's report lines each ended by CR LF, then its listing.
-std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing = {});
+struct ScanSums;
+
+// The sum check's report lines each ended by CR LF, then its listing; its
+// sums are left in sums at the end, if given.
+std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing = {}, ScanSums* sums = nullptr);
 
 // How a mode conversion reads the moves of its source, which decide whether
 // it refuses it.

@@ -53,15 +53,27 @@ OperationResult RunScaling(std::string_view source, const OperationInputs& input
   return result;
 }
 
-OperationResult RunSumCheck(std::string_view source, const OperationInputs&,
+OperationResult RunSumCheck(std::string_view source, const OperationInputs& inputs,
                             const OperationContext& context) {
-  BlockTable ownTable;
+  ProgressObserver* const progress = context.progress;
+  if (progress) progress->Begin(static_cast<std::int64_t>(source.size()));
   ScanSums ownSums;
-  BlockTable& table = context.table != nullptr ? *context.table : ownTable;
   ScanSums& sums = context.sums != nullptr ? *context.sums : ownSums;
-  // The report is made once, as lines: the window joins them for its message.
-  std::string listing = ScanListing(source, table, sums, context.progress);
-  return {OperationResult::Effect::AppendToResult, std::move(listing), {}, SumReportLines(sums), {}};
+  const std::unique_ptr<TextStage> stage =
+      Operation(OperationId::SumCheck).stage({inputs, nullptr, nullptr, &sums});
+  std::string text;
+  text.reserve(source.size() / 2 + 256);
+  stage->Feed(source, text);
+  stage->Finish(text);
+  if (progress && !source.empty()) progress->At(static_cast<std::int64_t>(source.size()));
+  if (progress) progress->Finish(false);
+  // The stage writes the report ahead of the listing; the window shows the
+  // report in a message and appends only the listing.
+  std::vector<std::string> reportLines = SumReportLines(sums);
+  std::size_t reportBytes = 0;
+  for (const std::string& line : reportLines) reportBytes += line.size() + 2;
+  text.erase(0, reportBytes);
+  return {OperationResult::Effect::AppendToResult, std::move(text), {}, std::move(reportLines), {}};
 }
 
 namespace {

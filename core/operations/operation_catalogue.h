@@ -64,7 +64,6 @@
 
 namespace stankopis::core {
 
-struct BlockTable;
 struct ScanSums;
 
 enum class OperationId {
@@ -138,8 +137,7 @@ struct OperationInputs {
 // What a run may touch besides its result.
 struct OperationContext {
   ProgressObserver* progress = nullptr;
-  // Filled by the sum check; it uses a throwaway pair where these are null.
-  BlockTable* table = nullptr;
+  // Filled by the sum check, when given.
   ScanSums* sums = nullptr;
 };
 
@@ -173,6 +171,8 @@ struct StageSetup {
   // Where a conversion says why it refuses its source; may be null, when
   // the refusal is a notice.
   std::string* refusal = nullptr;
+  // Where the sum check leaves its sums at the end; may be null.
+  ScanSums* sums = nullptr;
   MoveCheck moves = MoveCheck::Alongside;
 };
 using StageFactory = std::unique_ptr<TextStage> (*)(const StageSetup& setup);
@@ -296,8 +296,8 @@ inline constexpr OperationEntry kOperations[] = {
      },
      StripMove::OwnWalk, ButtonPicture::Fraction, RunScaling, nullptr},
     {OperationId::SumCheck, "Сумма", "sum", "суммы и количество X, Y, Z и приращения каждого кадра («Сумма»)",
-     kNoInputs, [](const StageSetup&) { return SumCheckStage(); }, StripMove::OwnWalk, ButtonPicture::Sigma,
-     RunSumCheck, nullptr},
+     kNoInputs, [](const StageSetup& setup) { return SumCheckStage({}, setup.sums); }, StripMove::OwnWalk,
+     ButtonPicture::Sigma, RunSumCheck, nullptr},
     {OperationId::ToIncremental, "В приращения (G91)", "incremental",
      "переписать абсолютные координаты X, Y, Z (G90) в приращения (G91)", kForce,
      [](const StageSetup& setup) { return ModeConversionStage(LineMode::Incremental, ConversionOf(setup)); },

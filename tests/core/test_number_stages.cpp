@@ -101,8 +101,9 @@ std::vector<NumberOperation> Operations() {
   return operations;
 }
 
-// Sharings that cut every batch into parts of a few lines, or of one.
-const std::vector<StageSharing> kSharings = {{}, {1, 2}, {1, 8}, {40, 3}, {500, 5}};
+// Sharings that cut every batch into parts of a few lines, or of one, or
+// keep each batch whole, as a single thread does.
+const std::vector<StageSharing> kSharings = {{}, {1, 2}, {1, 8}, {40, 3}, {500, 5}, {40, 1}};
 
 void ExpectSameInPieces(const std::string& label, std::string_view source,
                         std::initializer_list<std::size_t> pieceSizes,

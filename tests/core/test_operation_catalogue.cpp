@@ -143,15 +143,13 @@ TEST(OperationCatalogue, EmptyOrZeroDivisorDividesByHundred) {
   EXPECT_EQ(RunOperation(OperationId::Scale, source, ten).text, "X15 Y-0.5");
 }
 
-TEST(OperationCatalogue, SumCheckFillsTheGivenTableAndReportsLines) {
-  BlockTable table;
+TEST(OperationCatalogue, SumCheckFillsTheGivenSumsAndReportsLines) {
   ScanSums sums;
   testing::ProgressRecorder walk;
-  const OperationResult result =
-      RunOperation(OperationId::SumCheck, "N1 X1.5\r\nN2 Y2", {}, {&walk, &table, &sums});
+  const OperationResult result = RunOperation(OperationId::SumCheck, "N1 X1.5\r\nN2 Y2", {}, {&walk, &sums});
   EXPECT_EQ(result.effect, Effect::AppendToResult);
+  // The listing only: the report is not appended to the pane.
   EXPECT_EQ(result.text, "X 1.5,Y 0,Z 0\r\nX 0,Y 2,Z 0\r\n");
-  EXPECT_EQ(table.blockCount, 2);
   EXPECT_EQ(sums.countX, 1);
   EXPECT_EQ(walk.Log(), "Begin 14, At 14, Finish");
   // "Сумма " and "Всего " in Windows-1251.
