@@ -181,6 +181,28 @@ bool RoundsUp(std::uint64_t twiceCut, std::uint64_t unit, bool lastOdd) {
   return twiceCut > unit || (twiceCut == unit && lastOdd);
 }
 
+// n / the divisor to `significant` digits, rounded half to even: n has as
+// many digits as significant and the divisor's together, so the quotient
+// has significant digits or one more, and the one more is cut here (one
+// fewer zero then stands behind the dividend).
+template <typename Zeros>
+std::uint64_t RoundedQuotient(std::uint64_t n, const ExactDivisor& divisor, std::uint64_t limit,
+                              Zeros& zeros) {
+  const std::uint64_t m = divisor.mantissa;
+  std::uint64_t r;
+  std::uint64_t q = divisor.Divide(n, r);
+  bool up;
+  if (q >= limit) {
+    const std::uint64_t dropped = q % 10;
+    q /= 10;
+    --zeros;
+    up = RoundsUp(2 * (dropped * m + r), 10 * m, q % 2 == 1);
+  } else {
+    up = RoundsUp(2 * r, m, q % 2 == 1);
+  }
+  return q + up;
+}
+
 // ab / mantissa to `significant` digits with one division, where the
 // dividend it needs fits in 64 bits; false where it does not.
 bool DivideShort(const RunNumber& number, const ExactDivisor& divisor, std::size_t significant, bool negative,
@@ -195,20 +217,7 @@ bool DivideShort(const RunNumber& number, const ExactDivisor& divisor, std::size
   // quotient has significant digits or one more.
   std::size_t zeros = dividendDigits - k;
   n *= kPowersOfTen[zeros];
-  const std::uint64_t m = divisor.mantissa;
-  std::uint64_t r;
-  std::uint64_t q = divisor.Divide(n, r);
-  const std::uint64_t limit = kPowersOfTen[significant];
-  bool up;
-  if (q >= limit) {
-    const std::uint64_t dropped = q % 10;
-    q /= 10;
-    --zeros;
-    up = RoundsUp(2 * (dropped * m + r), 10 * m, q % 2 == 1);
-  } else {
-    up = RoundsUp(2 * r, m, q % 2 == 1);
-  }
-  if (up) ++q;
+  const std::uint64_t q = RoundedQuotient(n, divisor, kPowersOfTen[significant], zeros);
   char digits[24];
   const char* const end = std::to_chars(digits, digits + sizeof digits, q).ptr;
   AppendQuotient(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), {},
@@ -288,19 +297,8 @@ bool AppendDividedShort(std::string_view rest, const ExactDivisor& divisor, std:
   if (digits == 0 || dividendDigits > 19) return false;
   std::int64_t zeros = dividendDigits - digits;
   n *= kPowersOfTen[zeros];
-  std::uint64_t r;
-  std::uint64_t q = divisor.Divide(n, r);
-  const std::uint64_t m = divisor.mantissa;
-  bool up;
-  if (q >= kPowersOfTen[significant]) {
-    const std::uint64_t dropped = q % 10;
-    q /= 10;
-    --zeros;
-    up = RoundsUp(2 * (dropped * m + r), 10 * m, q % 2 == 1);
-  } else {
-    up = RoundsUp(2 * r, m, q % 2 == 1);
-  }
-  AppendWholeQuotient(out, q + up, -fractionDigits - divisor.exponent - zeros, negative != divisor.negative);
+  const std::uint64_t q = RoundedQuotient(n, divisor, kPowersOfTen[significant], zeros);
+  AppendWholeQuotient(out, q, -fractionDigits - divisor.exponent - zeros, negative != divisor.negative);
   return true;
 }
 
