@@ -277,7 +277,9 @@ void MainWindow::RunMenuOperation(core::OperationId id) {
     return;
   }
   ToggleToolButtons();
+  ++operationsRunning_;
   StartOperation(id);
+  --operationsRunning_;
   ToggleToolButtons();
 }
 
@@ -477,7 +479,9 @@ void MainWindow::RunTool(Tool tool) {
   }
   compare_->Close();  // the result pane is the operation's again
   ToggleToolButtons();
+  ++operationsRunning_;
   RunToolOperation(tool);
+  --operationsRunning_;
   ToggleToolButtons();
 }
 
@@ -700,7 +704,8 @@ void MainWindow::ShowLineCount(std::int64_t lines) {
 }
 
 bool MainWindow::IsOperationRunning() const {
-  return !workArea_->isEnabled() || !toolButtons_[0]->isEnabled();
+  // A shown panel disables the work area until it runs its operation or closes.
+  return !workArea_->isEnabled() || operationsRunning_ > 0;
 }
 
 bool MainWindow::MayReplaceProgram() {

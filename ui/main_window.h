@@ -174,6 +174,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   ProgramDocument document_;
 
   QWidget* workArea_ = nullptr;  // panes, tool buttons 0 to 7, "<<<" and the strip
+  int operationsRunning_ = 0;    // nested: an operation may process events while it runs
   QLabel* pathLabel_ = nullptr;
   QLabel* lineCountLabel_ = nullptr;
   QLabel* changedLinesLabel_ = nullptr;
