@@ -73,9 +73,7 @@ QString MainWindow::ToolButtonName(Tool tool) { return ui::ToolButtonName(tool);
 
 MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, const link::LineWatch& lineWatch,
                        QWidget* parent)
-    : QMainWindow(parent),
-      services_(services),
-      document_(services, QApplication::applicationDirPath()) {
+    : QMainWindow(parent), services_(services), document_(services, QApplication::applicationDirPath()) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Станкопис"));
   setWindowIcon(QIcon(WindowPicture()));
