@@ -1,7 +1,6 @@
 #include "cli/batch_run.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +30,10 @@ constexpr std::string_view kStandardOutput = "стандартный вывод"
 
 std::string_view InputName(const std::string& file);
 
+void SayRefused(const std::string& file, const std::string& refusal) {
+  Complain(InputName(file), refusal + "\nпрограмма не переписана (переписать всё равно: --force)");
+}
+
 // The result of one input's bytes, but for Tail; the operations' notices are
 // said on stderr under the input's name. Nothing when an operation refused
 // the text, which is said too.
@@ -49,7 +52,7 @@ std::optional<std::string> Transform(const Invocation& invocation, std::string b
   }
   for (const std::string& notice : notices) Complain(InputName(file), notice);
   if (!refusal.empty()) {
-    Complain(InputName(file), refusal + "\nпрограмма не переписана (переписать всё равно: --force)");
+    SayRefused(file, refusal);
     return std::nullopt;
   }
   return result;
@@ -145,24 +148,11 @@ class FileInput final : public core::StreamInput {
   bool Read(char* buffer, std::size_t size, std::size_t& got) override {
     return Check(reader_.Read(buffer, size, got));
   }
-  std::uint64_t SizeHint() const override {
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || info.st_size <= start_) return 0;
-    return static_cast<std::uint64_t>(info.st_size - start_);
-  }
-  bool Restart() override {
+  // Reading from where it began once more; false after complaining.
+  bool Restart() {
     if (::lseek(fd_, start_, SEEK_SET) < 0) return Check(files::MakeFailure(files::FailureNumberOf(errno)));
     reader_ = files::PieceReader(fd_);
     return Check(reader_.Start());
-  }
-  // Through a descriptor of its own, so that its reading moves no offset of this one.
-  std::unique_ptr<core::StreamInput> ReadBeside() override {
-    const std::string path = "/proc/self/fd/" + std::to_string(fd_);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    auto beside = std::make_unique<FileInput>(fd, start_, file_, /*owned=*/true);
-    if (!reader_.IsSameFile(fd) || ::lseek(fd, start_, SEEK_SET) != start_ || beside->Start()) return nullptr;
-    return beside;
   }
 
  private:
@@ -177,58 +167,49 @@ class FileInput final : public core::StreamInput {
   files::PieceReader reader_;
 };
 
-// Where each mode conversion stands in the chain.
-std::vector<std::size_t> ConversionPlaces(std::span<const Operation* const> chain) {
-  std::vector<std::size_t> places;
-  for (std::size_t k = 0; k < chain.size(); ++k) {
-    const core::OperationId id = chain[k]->entry->id;
-    if (id == core::OperationId::ToIncremental || id == core::OperationId::ToAbsolute) places.push_back(k);
-  }
-  return places;
+// A chain with a mode conversion reads its input twice unless forced: first
+// for whether a conversion refuses it, which may only be known at its end,
+// so that a refused program writes nothing.
+bool ChecksFirst(const Invocation& invocation) {
+  if (invocation.args.Has("--force")) return false;
+  return std::any_of(invocation.chain.begin(), invocation.chain.end(),
+                     [](const Operation* operation) { return core::ConvertsModes(*operation->entry); });
 }
 
-// The stages of the chain up to (not with) operation end, the k-th
-// conversion told firstModes[k]; the reader's stage first unless raw.
-std::vector<std::unique_ptr<core::TextStage>> StagesTold(const Invocation& invocation, std::size_t end,
-                                                         std::span<const core::LineMode> firstModes,
-                                                         std::vector<std::string>* notices) {
+// The reader's stage first unless raw, then those given.
+std::vector<std::unique_ptr<core::TextStage>> AfterReader(
+    const Invocation& invocation, std::vector<std::unique_ptr<core::TextStage>> given) {
   std::vector<std::unique_ptr<core::TextStage>> stages;
   if (!invocation.raw) stages.push_back(core::ProgramReaderStage());
-  const std::span<const Operation* const> chain(invocation.chain);
-  const std::vector<std::size_t> places = ConversionPlaces(chain);
-  std::size_t from = 0;
-  for (std::size_t k = 0; k <= places.size() && from < end; ++k) {
-    // Each part ends with its conversion, which PieceStages tells the mode.
-    const std::size_t to = std::min(end, k < places.size() ? places[k] + 1 : chain.size());
-    std::optional<core::LineMode> mode;
-    if (k < firstModes.size()) mode = firstModes[k];
-    for (auto& stage : PieceStages(chain.subspan(from, to - from), invocation.args, notices, mode))
-      stages.push_back(std::move(stage));
-    from = to;
-  }
+  for (auto& stage : given) stages.push_back(std::move(stage));
   return stages;
 }
 
-core::StreamChain ChainOf(const Invocation& invocation, std::vector<std::string>& notices) {
-  core::StreamChain chain;
-  chain.conversions = ConversionPlaces(invocation.chain).size();
-  chain.stages = [&invocation, &notices](std::span<const core::LineMode> firstModes) {
-    notices.clear();  // of a pass given up
-    return StagesTold(invocation, invocation.chain.size(), firstModes, &notices);
-  };
-  chain.probe = [&invocation](std::span<const core::LineMode> firstModes) {
-    const std::span<const Operation* const> all(invocation.chain);
-    const std::vector<std::size_t> places = ConversionPlaces(all);
-    const std::size_t from = firstModes.empty() ? 0 : places[firstModes.size() - 1] + 1;
-    core::ModeProbe probe;
-    probe.stages = StagesTold(invocation, from, firstModes, nullptr);
-    ModeProbe rest = ModeProbeStages(all.subspan(from), invocation.args);
-    for (auto& stage : rest.stages) probe.stages.push_back(std::move(stage));
-    probe.finder = rest.finder;
-    probe.target = rest.target;
-    return probe;
-  };
-  return chain;
+// What the check's stages give, which is nothing.
+class Discard final : public core::StreamOutput {
+ public:
+  bool Write(std::string_view) override { return true; }
+};
+
+// Whether no conversion of the chain refuses the input, which is read once
+// for it; false after complaining. A refusal is said as a run of the whole
+// text says it, after the notices of the operations before the refusing one.
+bool PassesCheck(const Invocation& invocation, FileInput& input, const std::string& file) {
+  std::vector<std::vector<std::string>> notices(invocation.chain.size());
+  std::vector<std::string> refusals(invocation.chain.size());
+  Discard nothing;
+  if (core::StreamThrough(
+          input, AfterReader(invocation, CheckStages(invocation.chain, invocation.args, notices, refusals)),
+          nothing) != core::StreamEnd::Written)
+    return false;
+  for (std::size_t k = 0; k < refusals.size(); ++k) {
+    if (refusals[k].empty()) continue;
+    for (std::size_t before = 0; before < k; ++before)
+      for (const std::string& notice : notices[before]) Complain(InputName(file), notice);
+    SayRefused(file, refusals[k]);
+    return false;
+  }
+  return true;
 }
 
 constexpr std::string_view kLeftAsItWas = ", файл оставлен как был";
@@ -239,16 +220,22 @@ bool Streams(const Invocation& invocation) { return !PieceStages(invocation.chai
 // after complaining. The operations' notices are said under the input's name.
 bool StreamInto(const Invocation& invocation, FileInput& input, const std::string& file,
                 Destination& destination) {
+  const bool checked = ChecksFirst(invocation);
+  if (checked && (!PassesCheck(invocation, input, file) || !input.Restart())) return false;
   std::vector<std::string> notices;
-  if (core::StreamThrough(input, ChainOf(invocation, notices), destination) != core::StreamEnd::Written)
+  const core::MoveCheck moves = checked ? core::MoveCheck::Done : core::MoveCheck::Alongside;
+  if (core::StreamThrough(
+          input, AfterReader(invocation, PieceStages(invocation.chain, invocation.args, &notices, moves)),
+          destination) != core::StreamEnd::Written)
     return false;
   for (const std::string& notice : notices) Complain(InputName(file), notice);
   return destination.Write(Tail(invocation));
 }
 
 // The result of a single input, streamed unless it is also standard output
-// or a device named as a file. Nothing when an operation needs the whole
-// text (a mode conversion among them) and the caller is to read it.
+// or a device named as a file; a standard input that a mode conversion's
+// check would read up is first copied to an unnamed temporary file. Nothing
+// when the chain cannot stream and the caller is to read it.
 std::optional<int> StreamSingle(const Invocation& invocation) {
   if (!Streams(invocation)) return std::nullopt;
   const std::string& file = invocation.files.front();
@@ -261,6 +248,15 @@ std::optional<int> StreamSingle(const Invocation& invocation) {
   }
   auto input = std::make_unique<FileInput>(fd, ::lseek(fd, 0, SEEK_CUR), file, /*owned=*/fd != STDIN_FILENO);
   files::FileFailure failure = input->Start();
+  // A pipe the check would read up is first copied, to be read again.
+  if (!failure && file == "-" && !input->Reader().IsRegular() && ChecksFirst(invocation)) {
+    int copy = -1;
+    failure = files::SpillToTemporary(fd, copy);
+    if (!failure) {
+      input = std::make_unique<FileInput>(copy, 0, file, /*owned=*/true);
+      failure = input->Start();
+    }
+  }
   if (failure) {
     Complain(InputName(file), FailureText(failure));
     return 1;

@@ -201,34 +201,29 @@ std::string RunOperations(std::span<const Operation* const> chain, std::string_v
 std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operation* const> chain,
                                                           const OperationArgs& args,
                                                           std::vector<std::string>* notices,
-                                                          std::optional<core::LineMode> firstMode) {
+                                                          core::MoveCheck moves) {
   std::vector<std::unique_ptr<core::TextStage>> stages;
-  for (const Operation* operation : chain)
-    if (core::ConvertsModes(*operation->entry)) return stages;
   // The command line's check has made sure the inputs work.
   const core::OperationInputs inputs = Inputs(args, Bytes);
-  for (const Operation* operation : chain) {
-    // An empty text gives an empty one, as after "<<<", renumbering included.
-    stages.push_back(operation->entry->stage({inputs, firstMode, notices}));
-    if (core::ConvertsModes(*operation->entry)) firstMode.reset();  // a later conversion reads another source
-  }
+  // An empty text gives an empty one, as after "<<<", renumbering included.
+  for (const Operation* operation : chain)
+    stages.push_back(operation->entry->stage({inputs, notices, nullptr, nullptr, moves}));
   return stages;
 }
 
-ModeProbe ModeProbeStages(std::span<const Operation* const> chain, const OperationArgs& args) {
-  ModeProbe probe;
-  for (std::size_t k = 0; k < chain.size(); ++k) {
-    if (!core::ConvertsModes(*chain[k]->entry)) continue;
-    const core::OperationId id = chain[k]->entry->id;
-    probe.stages = PieceStages(chain.subspan(0, k), args);
-    auto finder = core::FirstModeFinderStage();
-    probe.finder = finder.get();
-    probe.stages.push_back(std::move(finder));
-    probe.target =
-        id == core::OperationId::ToAbsolute ? core::LineMode::Absolute : core::LineMode::Incremental;
-    break;
+std::vector<std::unique_ptr<core::TextStage>> CheckStages(std::span<const Operation* const> chain,
+                                                          const OperationArgs& args,
+                                                          std::span<std::vector<std::string>> notices,
+                                                          std::span<std::string> refusals) {
+  std::size_t last = chain.size();
+  while (last > 0 && !core::ConvertsModes(*chain[last - 1]->entry)) --last;
+  std::vector<std::unique_ptr<core::TextStage>> stages;
+  const core::OperationInputs inputs = Inputs(args, Bytes);
+  for (std::size_t k = 0; k < last; ++k) {
+    const core::MoveCheck moves = k + 1 == last ? core::MoveCheck::Only : core::MoveCheck::Alongside;
+    stages.push_back(chain[k]->entry->stage({inputs, &notices[k], &refusals[k], nullptr, moves}));
   }
-  return probe;
+  return stages;
 }
 
 }  // namespace stankopis::cli

@@ -62,24 +62,20 @@ std::string RunOperations(std::span<const Operation* const> chain, std::string_v
                           std::string* refusal = nullptr);
 
 // The chain as stages that take the source in pieces, giving what
-// RunOperations gives, notices included; empty when an operation of it needs
-// the whole text (a mode conversion, which refuses a program by what may
-// stand at its end, before anything is written). firstMode, when known, is what the chain's first mode
-// conversion would find as FirstMode of its source.
+// RunOperations gives, notices included; its mode conversions read the
+// moves of their sources as moves says.
 std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operation* const> chain,
                                                           const OperationArgs& args,
                                                           std::vector<std::string>* notices = nullptr,
-                                                          std::optional<core::LineMode> firstMode = {});
+                                                          core::MoveCheck moves = core::MoveCheck::Alongside);
 
-// Stages that learn that first mode from the source: those of the operations
-// before the first mode conversion, then the finder. Empty when the chain has
-// no mode conversion.
-struct ModeProbe {
-  std::vector<std::unique_ptr<core::TextStage>> stages;
-  const core::FirstModeFinder* finder = nullptr;
-  // The first conversion's: a first mode of any other kind converts as none.
-  core::LineMode target = core::LineMode::None;
-};
-ModeProbe ModeProbeStages(std::span<const Operation* const> chain, const OperationArgs& args);
+// The stages that learn whether the chain's mode conversions refuse its
+// source, to be run before PieceStages with MoveCheck::Done: the chain up
+// to its last conversion, which only checks. Operation k's notices go to
+// notices[k] and its refusal to refusals[k] (both as long as the chain).
+std::vector<std::unique_ptr<core::TextStage>> CheckStages(std::span<const Operation* const> chain,
+                                                          const OperationArgs& args,
+                                                          std::span<std::vector<std::string>> notices,
+                                                          std::span<std::string> refusals);
 
 }  // namespace stankopis::cli

@@ -166,7 +166,11 @@ std::string JsonString(std::string_view text) {
 
 std::string JsonRange(const core::ValueRange& range) {
   if (!range.seen) return "null";
-  return "[" + JsonNumber(range.min) + ", " + JsonNumber(range.max) + "]";
+  // Appended piece by piece: GCC 12 takes a literal put in front of a string
+  // for overlapping copies.
+  std::string text = "[";
+  text.append(JsonNumber(range.min)).append(", ").append(JsonNumber(range.max)).append("]");
+  return text;
 }
 
 std::string StatisticsJson(std::string_view file, const core::ProgramStatistics& s) {

@@ -280,7 +280,7 @@ void CheckInPieces(const core::OperationEntry& entry, std::string_view source,
                    const core::OperationInputs& inputs, const OperationResult& result,
                    std::size_t pieceSize) {
   if (result.effect != OperationResult::Effect::ReplaceResult || (entry.check && entry.check(inputs))) return;
-  const std::unique_ptr<core::TextStage> stage = entry.stage({inputs, std::nullopt, nullptr});
+  const std::unique_ptr<core::TextStage> stage = entry.stage({inputs, nullptr});
   FUZZ_REQUIRE(core::RunInPieces(*stage, source, pieceSize) == result.text);
 }
 

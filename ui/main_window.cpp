@@ -6,7 +6,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -18,15 +17,12 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
-#include <system_error>
 #include <utility>
 
 #include "core/operations/coordinate_scan.h"
 #include "core/operations/operation_catalogue.h"
 #include "core/text/code_page.h"
-#include "core/text/counted_nouns.h"
 #include "core/text/number_text.h"
 #include "core/text/program_reader.h"
 #include "core/text/program_words.h"
@@ -37,8 +33,8 @@
 #include "ui/mode_word_watch.h"
 #include "ui/navigation.h"
 #include "ui/pictures.h"
+#include "ui/program_opening.h"
 #include "ui/program_pane.h"
-#include "ui/recent_files.h"
 #include "ui/saving_notice.h"
 #include "ui/scaling_controller.h"
 #include "ui/scan_controller.h"
@@ -77,10 +73,7 @@ QString MainWindow::ToolButtonName(Tool tool) { return ui::ToolButtonName(tool);
 
 MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, const link::LineWatch& lineWatch,
                        QWidget* parent)
-    : QMainWindow(parent),
-      services_(services),
-      document_(services, QApplication::applicationDirPath()),
-      recentFiles_(std::make_unique<RecentFiles>(services.Settings())) {
+    : QMainWindow(parent), services_(services), document_(services, QApplication::applicationDirPath()) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Станкопис"));
   setWindowIcon(QIcon(WindowPicture()));
@@ -203,10 +196,12 @@ void MainWindow::BuildMenu() {
   add("compareAction", QStringLiteral("Сравнить с файлом…"), QKeySequence(Qt::CTRL | Qt::Key_D),
       &MainWindow::CompareWithFile);
   fileMenu->addSeparator();
-  recentMenu_ = fileMenu->addMenu(QStringLiteral("Недавние файлы"));
-  recentMenu_->setObjectName(QStringLiteral("recentMenu"));
-  recentMenu_->setToolTipsVisible(true);
-  FillRecentMenu();
+  QMenu* recentMenu = fileMenu->addMenu(QStringLiteral("Недавние файлы"));
+  recentMenu->setObjectName(QStringLiteral("recentMenu"));
+  recentMenu->setToolTipsVisible(true);
+  opening_ = new ProgramOpening(
+      services_, document_, *recentMenu, [this] { return !RefusedWhileSending() && SaveChangesFirst(); },
+      [this](const std::string& localPath) { OpenProgramFile(localPath); }, this);
   fileMenu->addSeparator();
   add("aboutAction", QStringLiteral("О программе..."), QKeySequence(Qt::Key_F1), &MainWindow::ShowAbout);
   fileMenu->addSeparator();
@@ -671,7 +666,7 @@ void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
   machine_->ForgetLastTransfer();
   PutProgram(std::move(opened.program), document_.OpenedFile());
   ShowTitle();
-  RememberFile(document_.OpenedPath());
+  opening_->Remember(document_.OpenedPath());
 }
 
 void MainWindow::ClearPanes() {
@@ -757,69 +752,17 @@ bool MainWindow::RefusedWhileSending() {
   return true;
 }
 
-void MainWindow::RememberFile(const std::string& localPath) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(localPath, error);
-  recentFiles_->Add(QByteArray::fromStdString(error ? localPath : absolute.lexically_normal().string()));
-  FillRecentMenu();
-}
-
-void MainWindow::FillRecentMenu() {
-  recentMenu_->clear();
-  int number = 0;
-  for (const QByteArray& path : recentFiles_->Paths()) {
-    ++number;
-    const QString shown = DisplayPath(path.toStdString());
-    QAction* action = recentMenu_->addAction(
-        QStringLiteral("&%1 %2").arg(number % 10).arg(shown.mid(shown.lastIndexOf(QLatin1Char('/')) + 1)));
-    action->setToolTip(shown);
-    connect(action, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
-  }
-  recentMenu_->addSeparator();
-  QAction* clear = recentMenu_->addAction(QStringLiteral("Очистить список"));
-  clear->setObjectName(QStringLiteral("clearRecentAction"));
-  clear->setEnabled(!recentFiles_->Paths().isEmpty());
-  connect(clear, &QAction::triggered, this, [this] {
-    recentFiles_->Clear();
-    FillRecentMenu();
-  });
-}
-
-void MainWindow::OpenRecentFile(const QByteArray& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(path.toStdString()), error)) {
-    recentFiles_->Remove(path);
-    FillRecentMenu();
-    document_.ShowFailure(files::MakeFailure(files::FailureNumber::FileNotFound), MessageIcon::Information,
-                          DisplayPath(path.toStdString()));
-    return;
-  }
-  if (!RefusedWhileSending() && SaveChangesFirst()) OpenProgramFile(path.toStdString());
-}
-
 bool MainWindow::IsPanelShown() const { return insertion_->IsPanelShown() || scaling_->IsPanelShown(); }
 
 // A program dropped under a shown panel would leave the panel working on the
 // one it replaced (the insertion panel lists the old program's lines), even
 // where the work area is usable again beside the panel: no drop then.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && !IsPanelShown()) event->acceptProposedAction();
+  if (ProgramOpening::MayDrop(*event->mimeData()) && !IsPanelShown()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-  QStringList files;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) files << url.toLocalFile();
-  // Folders and anything that is not a file are passed over in silence.
-  if (files.isEmpty() || IsPanelShown()) return;
-  event->acceptProposedAction();
-  if (RefusedWhileSending() || !SaveChangesFirst()) return;
-  OpenProgramFile(files.front());
-  if (files.size() > 1)
-    services_.Message(QStringLiteral("Открыт только первый из ") +
-                          QString::fromStdString(core::CountedNoun(files.size(), core::kFilesAfterOf)) +
-                          QStringLiteral(": ") + QFileInfo(files.front()).fileName(),
-                      {}, MessageIcon::Information, MessageButtons::Ok);
+  if (!IsPanelShown()) opening_->Drop(*event);
 }
 
 void MainWindow::SaveProgram() {
@@ -861,7 +804,7 @@ void MainWindow::WriteProgram() {
   strip_.SetWidth(static_cast<float>(full));
   ShowStrip();
   pathLabel_->setText(document_.SaveTarget());
-  RememberFile(document_.SaveTargetPath());
+  opening_->Remember(document_.SaveTargetPath());
   // The pane's history takes the saved text as its save point, which it
   // reports to the document.
   sourcePane_->setModified(false);

@@ -37,7 +37,7 @@ class InsertionController;
 class Navigation;
 class WindowLayout;
 class ProgramPane;
-class RecentFiles;
+class ProgramOpening;
 class ProgressStripWidget;
 class SavingNotice;
 class ScalingController;
@@ -130,10 +130,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // the machine; shownPath goes on the path line.
   void PutProgram(core::ProgramText program, const QString& shownPath);
   void ShowLineCount(std::int64_t lines);
-  void OpenRecentFile(const QByteArray& path);
   bool IsPanelShown() const;
-  void RememberFile(const std::string& localPath);
-  void FillRecentMenu();
   void SaveProgram();
   void SaveProgramAs();
   void WriteProgram();
@@ -186,8 +183,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   ProgressStripWidget* progressStrip_ = nullptr;
   QPointer<SavingNotice> savingNotice_;
   QPointer<StatisticsWindow> statistics_;
-  QMenu* recentMenu_ = nullptr;
-  std::unique_ptr<RecentFiles> recentFiles_;
+  ProgramOpening* opening_ = nullptr;  // the recent files and dropped files
 
   ProgressStrip strip_;
   // The source pane's text in the code page while the pane holds exactly

@@ -27,7 +27,7 @@
 #include "core/text/number_text.h"
 #include "ui/draw_surface.h"
 #include "ui/twips.h"
-#include "ui/viewer_pictures.h"
+#include "ui/viewer_controls.h"
 
 namespace stankopis::ui {
 
@@ -75,43 +75,6 @@ constexpr int kMostArcSegments = 256;
 const QColor kRed(255, 0, 0);
 const QColor kYellow(255, 255, 0);
 
-QFont LabelFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSizeF(9.75);
-  font.setBold(true);
-  return font;
-}
-
-QToolButton* PictureButton(QWidget* parent, const char* name, ViewerPicture picture, bool toggle,
-                           QRect geometry) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QLatin1String(name));
-  button->setGeometry(geometry);
-  button->setIconSize(QSize(24, 24));
-  const QIcon icon = ViewerIcon(picture);
-  if (toggle) {
-    button->setCheckable(true);
-    button->setIcon(icon);
-  } else {
-    // A command button shows its second picture while held down.
-    const QIcon up(icon.pixmap(24, QIcon::Normal, QIcon::Off));
-    const QIcon down(icon.pixmap(24, QIcon::Normal, QIcon::On));
-    button->setIcon(up);
-    QObject::connect(button, &QToolButton::pressed, button, [button, down] { button->setIcon(down); });
-    QObject::connect(button, &QToolButton::released, button, [button, up] { button->setIcon(up); });
-  }
-  return button;
-}
-
-QPushButton* NamedButton(QWidget* parent, const char* name, const QString& text, const QString& tip,
-                         QRect geometry) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QLatin1String(name));
-  if (!tip.isEmpty()) button->setToolTip(tip);
-  button->setGeometry(geometry);
-  return button;
-}
-
 }  // namespace
 
 std::optional<QString> NormalisedOffset(const QString& text) {
@@ -132,139 +95,51 @@ ViewerWindow::ViewerWindow(Services& services, core::BlockTable& table, QWidget*
   setObjectName(QStringLiteral("viewerWindow"));
   setWindowTitle(QStringLiteral("Проектор"));
   setGeometry(TwipsRect(60, 345, 14805, 11115));
-  BuildControls();
+  controls_ = BuildViewerControls(*this, kSurfaceWidth, kSurfaceHeight);
+  guideRed_ = GuideColour(kRed, controls_.drawSurface->Background());
+  guideYellow_ = GuideColour(kYellow, controls_.drawSurface->Background());
+  model_ = new BlockListModel(this);
+  controls_.blockList->setModel(model_);
   ConnectControls();
 }
 
 ViewerWindow::~ViewerWindow() = default;
 
-void ViewerWindow::BuildControls() {
-  // In the order of the focus chain: the pictures, the offsets, the list,
-  // the bottom rows with the surface among them, then the fifth picture.
-  BuildRunButtons();
-  BuildOffsetBoxes();
-  BuildBlockList();
-  refreshButton_ =
-      NamedButton(this, "refreshButton", QStringLiteral("Обновить"), {}, TwipsRect(180, 14055, 1380, 375));
-  exitButton_ =
-      NamedButton(this, "exitButton", QStringLiteral("Выход"), {}, TwipsRect(1740, 14055, 1380, 375));
-  drawSurface_ = new DrawSurface(kSurfaceWidth, kSurfaceHeight, this);
-  guideRed_ = GuideColour(kRed, drawSurface_->Background());
-  guideYellow_ = GuideColour(kYellow, drawSurface_->Background());
-  drawSurface_->setObjectName(QStringLiteral("drawSurface"));
-  drawSurface_->move(TwipsToPixels(3480), TwipsToPixels(90));
-  BuildViewButtons();
-  // Fifth in the row of pictures, named by its tool tip as the others are.
-  nextBlockButton_ = new QToolButton(this);
-  nextBlockButton_->setObjectName(QStringLiteral("nextBlockButton"));
-  nextBlockButton_->setArrowType(Qt::RightArrow);
-  nextBlockButton_->setToolTip(QStringLiteral("Следующий кадр"));
-  nextBlockButton_->setGeometry(TwipsRect(2145, 150, 450, 450));
-}
-
-void ViewerWindow::BuildRunButtons() {
-  resetButton_ =
-      PictureButton(this, "resetButton", ViewerPicture::Reset, false, TwipsRect(90, 150, 450, 450));
-  runToggle_ = PictureButton(this, "runToggle", ViewerPicture::Run, true, TwipsRect(615, 150, 450, 450));
-  drawRestButton_ =
-      PictureButton(this, "drawRestButton", ViewerPicture::DrawRest, false, TwipsRect(1125, 150, 450, 450));
-  stepToggle_ = PictureButton(this, "stepToggle", ViewerPicture::Step, true, TwipsRect(1635, 150, 450, 450));
-  resetButton_->setToolTip(QStringLiteral("Сначала"));
-  runToggle_->setToolTip(QStringLiteral("Пуск"));
-  drawRestButton_->setToolTip(QStringLiteral("До конца"));
-  stepToggle_->setToolTip(QStringLiteral("По кадрам"));
-
-  delayScrollBar_ = new QScrollBar(Qt::Horizontal, this);
-  delayScrollBar_->setObjectName(QStringLiteral("delayScrollBar"));
-  delayScrollBar_->setGeometry(TwipsRect(120, 690, 3090, 285));
-  delayScrollBar_->setRange(1, 100);
-  delayScrollBar_->setValue(50);
-}
-
-void ViewerWindow::BuildOffsetBoxes() {
-  PlaceLabel(this, "offsetLabel", QStringLiteral("Смещение:"), 120, 1050);
-  PlaceLabel(this, "offsetXLabel", QStringLiteral("X"), 135, 1395);
-  PlaceLabel(this, "offsetYLabel", QStringLiteral("Y"), 1200, 1395);
-  offsetXBox_ = new QLineEdit(QStringLiteral("1000"), this);
-  offsetXBox_->setObjectName(QStringLiteral("offsetXBox"));
-  offsetXBox_->setGeometry(TwipsRect(315, 1320, 855, 330));
-  offsetYBox_ = new QLineEdit(QStringLiteral("1000"), this);
-  offsetYBox_->setObjectName(QStringLiteral("offsetYBox"));
-  offsetYBox_->setGeometry(TwipsRect(1380, 1320, 855, 330));
-}
-
-void ViewerWindow::BuildBlockList() {
-  QLabel* blockCaptionLabel = PlaceLabel(this, "blockCaptionLabel", QStringLiteral("Кадр - "), 150, 1965);
-  blockCaptionLabel->setFont(LabelFont());
-  blockCaptionLabel->adjustSize();
-  blockNumberLabel_ = PlaceLabel(this, "blockNumberLabel", QStringLiteral("1"), 1005, 1965);
-  blockNumberLabel_->setFont(LabelFont());
-  QPalette blue = blockNumberLabel_->palette();
-  blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-  blockNumberLabel_->setPalette(blue);
-  blockNumberLabel_->adjustSize();
-
-  blockList_ = new QListView(this);
-  blockList_->setObjectName(QStringLiteral("blockList"));
-  blockList_->setGeometry(TwipsRect(120, 2310, 3255, 11565));
-  blockList_->setUniformItemSizes(true);
-  blockList_->setSelectionMode(QAbstractItemView::SingleSelection);
-  blockList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  model_ = new BlockListModel(this);
-  blockList_->setModel(model_);
-}
-
-void ViewerWindow::BuildViewButtons() {
-  arcsToggle_ = new QToolButton(this);
-  arcsToggle_->setObjectName(QStringLiteral("arcsToggle"));
-  arcsToggle_->setText(QStringLiteral("Дуги"));
-  arcsToggle_->setToolTip(QStringLiteral("G02/G03 дугами, а не хордами"));
-  arcsToggle_->setCheckable(true);
-  arcsToggle_->setChecked(true);
-  arcsToggle_->setGeometry(TwipsRect(180, 14520, 900, 375));
-  fitButton_ = NamedButton(this, "fitButton", QStringLiteral("Вписать"),
-                           QStringLiteral("Весь путь в окне (Home)"), TwipsRect(1140, 14520, 900, 375));
-  savePictureButton_ =
-      NamedButton(this, "savePictureButton", QStringLiteral("Сохранить"),
-                  QStringLiteral("Сохранить рисунок в PNG (Ctrl+S)"), TwipsRect(2100, 14520, 1200, 375));
-  extentsLabel_ = PlaceLabel(this, "extentsLabel", QString(), 180, 14985);
-}
-
 void ViewerWindow::ConnectControls() {
   // What is typed stands as typed until the box is left or its number used.
-  for (QLineEdit* box : {offsetXBox_, offsetYBox_})
+  for (QLineEdit* box : {controls_.offsetXBox, controls_.offsetYBox})
     connect(box, &QLineEdit::editingFinished, this, [this, box] { NormaliseOffset(box); });
-  connect(resetButton_, &QToolButton::clicked, this, &ViewerWindow::ResetToStart);
-  connect(drawRestButton_, &QToolButton::clicked, this, &ViewerWindow::DrawRestAtOnce);
+  connect(controls_.resetButton, &QToolButton::clicked, this, &ViewerWindow::ResetToStart);
+  connect(controls_.drawRestButton, &QToolButton::clicked, this, &ViewerWindow::DrawRestAtOnce);
   // toggled, not clicked: the viewer's own releases raise the handlers too.
-  connect(runToggle_, &QToolButton::toggled, this, [this] { StartRun(); });
+  connect(controls_.runToggle, &QToolButton::toggled, this, [this] { StartRun(); });
   // Pressed during a run, up or down, "Пуск" pauses it; the viewer's own
   // releases click nothing.
-  connect(runToggle_, &QToolButton::clicked, this, [this] {
+  connect(controls_.runToggle, &QToolButton::clicked, this, [this] {
     if (running_) pauseAsked_ = true;
   });
-  connect(nextBlockButton_, &QToolButton::clicked, this, &ViewerWindow::DrawNextBlock);
+  connect(controls_.nextBlockButton, &QToolButton::clicked, this, &ViewerWindow::DrawNextBlock);
   connect(new QShortcut(QKeySequence(Qt::Key_Right), this), &QShortcut::activated, this,
           &ViewerWindow::DrawNextBlock);
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
           [this] { close(); });
-  connect(stepToggle_, &QToolButton::toggled, this, &ViewerWindow::SetStepping);
-  connect(refreshButton_, &QPushButton::clicked, this, [this] { DrawPath(); });
-  connect(exitButton_, &QPushButton::clicked, this, [this] { close(); });
-  connect(delayScrollBar_, &QScrollBar::valueChanged, this, &ViewerWindow::SetBlockDelay);
-  connect(blockList_, &QListView::doubleClicked, this,
+  connect(controls_.stepToggle, &QToolButton::toggled, this, &ViewerWindow::SetStepping);
+  connect(controls_.refreshButton, &QPushButton::clicked, this, [this] { DrawPath(); });
+  connect(controls_.exitButton, &QPushButton::clicked, this, [this] { close(); });
+  connect(controls_.delayScrollBar, &QScrollBar::valueChanged, this, &ViewerWindow::SetBlockDelay);
+  connect(controls_.blockList, &QListView::doubleClicked, this,
           [this](const QModelIndex& index) { emit LineActivated(index.row()); });
-  connect(drawSurface_, &DrawSurface::WheelTurned, this, &ViewerWindow::ZoomAt);
-  connect(drawSurface_, &DrawSurface::Dragged, this, &ViewerWindow::Pan);
-  connect(fitButton_, &QPushButton::clicked, this, &ViewerWindow::FitView);
+  connect(controls_.drawSurface, &DrawSurface::WheelTurned, this, &ViewerWindow::ZoomAt);
+  connect(controls_.drawSurface, &DrawSurface::Dragged, this, &ViewerWindow::Pan);
+  connect(controls_.fitButton, &QPushButton::clicked, this, &ViewerWindow::FitView);
   connect(new QShortcut(QKeySequence(Qt::Key_Home), this), &QShortcut::activated, this,
           &ViewerWindow::FitView);
-  connect(arcsToggle_, &QToolButton::toggled, this, [this] {
+  connect(controls_.arcsToggle, &QToolButton::toggled, this, [this] {
     MeasureExtents();
     ShowExtents();
     Redraw();
   });
-  connect(savePictureButton_, &QPushButton::clicked, this, &ViewerWindow::SavePicture);
+  connect(controls_.savePictureButton, &QPushButton::clicked, this, &ViewerWindow::SavePicture);
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
           &ViewerWindow::SavePicture);
 }
@@ -282,15 +157,15 @@ void ViewerWindow::ShowWindow() {
 
 void ViewerWindow::Load() {
   // Controls return to their initial settings without raising their events.
-  for (QToolButton* toggle : {stepToggle_, runToggle_}) {
+  for (QToolButton* toggle : {controls_.stepToggle, controls_.runToggle}) {
     const QSignalBlocker block(toggle);
     toggle->setChecked(false);
   }
   {
-    const QSignalBlocker block(delayScrollBar_);
-    delayScrollBar_->setValue(50);
+    const QSignalBlocker block(controls_.delayScrollBar);
+    controls_.delayScrollBar->setValue(50);
   }
-  for (QLineEdit* box : {offsetXBox_, offsetYBox_}) {
+  for (QLineEdit* box : {controls_.offsetXBox, controls_.offsetYBox}) {
     const QSignalBlocker block(box);
     box->setText(QStringLiteral("1000"));
   }
@@ -298,7 +173,7 @@ void ViewerWindow::Load() {
   offsetX_ = offsetY_ = 0.0;
   viewMoved_ = false;
   loaded_ = true;
-  LayOut();
+  LayOutViewerControls(controls_, *this, kSurfaceWidth, kSurfaceHeight);
   ResetView();
   ListLines();
 }
@@ -331,9 +206,9 @@ void ViewerWindow::ResetView() {
     DrawGuide();
   } else {
     guideDue_ = true;
-    drawSurface_->DropGuide();
+    controls_.drawSurface->DropGuide();
   }
-  drawSurface_->Clear();
+  controls_.drawSurface->Clear();
 }
 
 void ViewerWindow::showEvent(QShowEvent* event) {
@@ -369,20 +244,20 @@ void ViewerWindow::ListedTextChanged() {
 void ViewerWindow::SetProgramPath(const QString& path) { programPath_ = path; }
 
 double ViewerWindow::ShownWidth() const {
-  return std::min<double>(kSurfaceWidth, drawSurface_->width() / PixelsPerTwip());
+  return std::min<double>(kSurfaceWidth, controls_.drawSurface->width() / PixelsPerTwip());
 }
 
 double ViewerWindow::ShownHeight() const {
-  return std::min<double>(kSurfaceHeight, drawSurface_->height() / PixelsPerTwip());
+  return std::min<double>(kSurfaceHeight, controls_.drawSurface->height() / PixelsPerTwip());
 }
 
 void ViewerWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const QSize shown = drawSurface_->size();
-  LayOut();
+  const QSize shown = controls_.drawSurface->size();
+  LayOutViewerControls(controls_, *this, kSurfaceWidth, kSurfaceHeight);
   // A view the user has not moved keeps the whole path in what is shown.
   if (!loaded_) return;
-  const bool fit = !viewMoved_ && drawSurface_->size() != shown;
+  const bool fit = !viewMoved_ && controls_.drawSurface->size() != shown;
   if (fit) SetFittedView();
   // While the window is being shown its sizes pass by: the ground waits for the last.
   if (guideDue_ ? !ResizeComing() : fit) Redraw();
@@ -393,39 +268,6 @@ bool ViewerWindow::ResizeComing() const {
   // been told of (a maximised window's, after the size it was shown at).
   const QWindow* window = windowHandle();
   return window && window->geometry().size() != size();
-}
-
-void ViewerWindow::LayOut() {
-  // The table's places hold while the window is tall enough; below that the
-  // bottom rows move up with the window's edge, the list gives up its height
-  // and the surface is cut at the edge, so that every control stays on screen.
-  constexpr int kMargin = 4;
-  const int designBottom =
-      std::max(TwipsToPixels(14985) + extentsLabel_->height(), TwipsToPixels(14520 + 375));
-  const int shift = std::max(0, designBottom + kMargin - height());
-  const int listTop = TwipsToPixels(2310);
-  const int rowHeight = blockList_->fontMetrics().height() + 2;
-  const int listHeight = std::max(3 * rowHeight, TwipsToPixels(11565) - shift);
-  const int up = TwipsToPixels(11565) - listHeight;
-  blockList_->setGeometry(TwipsToPixels(120), listTop, TwipsToPixels(3255), listHeight);
-  const struct {
-    QWidget* widget;
-    int left, top, width, height;
-  } bottom[] = {
-      {refreshButton_, 180, 14055, 1380, 375},      {exitButton_, 1740, 14055, 1380, 375},
-      {arcsToggle_, 180, 14520, 900, 375},          {fitButton_, 1140, 14520, 900, 375},
-      {savePictureButton_, 2100, 14520, 1200, 375},
-  };
-  for (const auto& b : bottom) {
-    QRect place = TwipsRect(b.left, b.top, b.width, b.height);
-    place.translate(0, -up);
-    b.widget->setGeometry(place);
-  }
-  extentsLabel_->move(TwipsToPixels(180), TwipsToPixels(14985) - up);
-  const QPoint corner(TwipsToPixels(3480), TwipsToPixels(90));
-  drawSurface_->setGeometry(corner.x(), corner.y(),
-                            std::clamp(width() - corner.x() - kMargin, 1, TwipsToPixels(kSurfaceWidth)),
-                            std::clamp(height() - corner.y() - kMargin, 1, TwipsToPixels(kSurfaceHeight)));
 }
 
 void ViewerWindow::SetFittedView() {
@@ -478,7 +320,7 @@ void ViewerWindow::Pan(QPointF twips) {
   Redraw();
 }
 
-bool ViewerWindow::DrawsArcs() const { return arcsToggle_->isChecked(); }
+bool ViewerWindow::DrawsArcs() const { return controls_.arcsToggle->isChecked(); }
 
 namespace {
 
@@ -531,14 +373,14 @@ void ViewerWindow::ShowExtents() {
   auto number = [](double v) {
     return QString::fromStdString(core::TrimmedNumberText(core::RoundDecimals(v, 4)));
   };
-  extentsLabel_->setText(QStringLiteral("X: %1 … %2\nY: %3 … %4")
-                             .arg(number(minX_), number(maxX_), number(minY_), number(maxY_)));
-  extentsLabel_->adjustSize();
+  controls_.extentsLabel->setText(QStringLiteral("X: %1 … %2\nY: %3 … %4")
+                                      .arg(number(minX_), number(maxX_), number(minY_), number(maxY_)));
+  controls_.extentsLabel->adjustSize();
 }
 
 void ViewerWindow::ShowBlockNumber() {
-  blockNumberLabel_->setText(QString::fromStdString(core::PlainDecimal(nextBlock_)));
-  blockNumberLabel_->adjustSize();
+  controls_.blockNumberLabel->setText(QString::fromStdString(core::PlainDecimal(nextBlock_)));
+  controls_.blockNumberLabel->adjustSize();
 }
 
 void ViewerWindow::SetReadingNotice(const QString& notice) {
@@ -556,7 +398,7 @@ void ViewerWindow::TableChanged() {
 }
 
 void ViewerWindow::StartRun() {
-  if (!runToggle_->isChecked() || running_) return;
+  if (!controls_.runToggle->isChecked() || running_) return;
   waitBetweenBlocks_ = true;
   DrawPath();
 }
@@ -564,8 +406,8 @@ void ViewerWindow::StartRun() {
 void ViewerWindow::Release(QToolButton* toggle) { toggle->setChecked(false); }
 
 void ViewerWindow::NormaliseOffsets() {
-  NormaliseOffset(offsetXBox_);
-  NormaliseOffset(offsetYBox_);
+  NormaliseOffset(controls_.offsetXBox);
+  NormaliseOffset(controls_.offsetYBox);
 }
 
 const core::BlockArc* ViewerWindow::ArcOfRow(std::size_t row) {
@@ -613,15 +455,15 @@ void ViewerWindow::DrawBlock(std::size_t row, bool guide) {
       ry = rx * turnSin + ry * turnCos;
       rx = nx;
       const QPointF next = k == segments ? to : SurfacePoint(g.centreX + rx, g.centreY + ry);
-      drawSurface_->Line(at.x(), at.y(), next.x(), next.y(), colour);
+      controls_.drawSurface->Line(at.x(), at.y(), next.x(), next.y(), colour);
       at = next;
     }
   } else if (z == 0.0f || x != 0.0f || y != 0.0f) {
-    drawSurface_->Line(from.x(), from.y(), to.x(), to.y(), colour);
+    controls_.drawSurface->Line(from.x(), from.y(), to.x(), to.y(), colour);
   }
   if (z != 0.0f) {
-    drawSurface_->Point(from.x(), from.y(), red);
-    drawSurface_->Circle(from.x(), from.y(), 10.0, red);
+    controls_.drawSurface->Point(from.x(), from.y(), red);
+    controls_.drawSurface->Circle(from.x(), from.y(), 10.0, red);
   }
   penX_ = endX;
   penY_ = endY;
@@ -634,13 +476,13 @@ void ViewerWindow::DrawGuide() {
       std::min<std::size_t>({static_cast<std::size_t>(std::max(table_.blockCount, 0)), table_.blockX.size(),
                              table_.blockY.size(), table_.blockZ.size()});
   const double penX = penX_, penY = penY_;
-  drawSurface_->DropGuide();
-  drawSurface_->Clear();
-  drawSurface_->BeginBatch();
+  controls_.drawSurface->DropGuide();
+  controls_.drawSurface->Clear();
+  controls_.drawSurface->BeginBatch();
   penX_ = penY_ = 0.0;
   for (std::size_t row = 0; row < rows; ++row) DrawBlock(row, /*guide=*/true);
-  drawSurface_->EndBatch();
-  drawSurface_->KeepAsGuide();
+  controls_.drawSurface->EndBatch();
+  controls_.drawSurface->KeepAsGuide();
   penX_ = penX;
   penY_ = penY;
 }
@@ -650,12 +492,12 @@ void ViewerWindow::Redraw() {
       std::min<std::size_t>({static_cast<std::size_t>(std::max(drawnBlocks_, 0)), table_.blockX.size(),
                              table_.blockY.size(), table_.blockZ.size()});
   DrawGuide();
-  drawSurface_->Clear();
+  controls_.drawSurface->Clear();
   penX_ = penY_ = 0.0;
   drawnBlocks_ = 0;
-  drawSurface_->BeginBatch();
+  controls_.drawSurface->BeginBatch();
   for (std::size_t row = 0; row < rows; ++row) DrawBlock(row);
-  drawSurface_->EndBatch();
+  controls_.drawSurface->EndBatch();
 }
 
 void ViewerWindow::SavePicture() {
@@ -675,35 +517,35 @@ void ViewerWindow::SavePicture() {
   QString file = dialog.fileName;
   if (!file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) file += QLatin1String(".png");
   pictureFolder_ = file.left(file.lastIndexOf(QLatin1Char('/')));
-  if (!drawSurface_->Image().save(file, "PNG"))
+  if (!controls_.drawSurface->Image().save(file, "PNG"))
     services_.Message(QStringLiteral("Рисунок не сохранён: ") + file, QStringLiteral("Проектор"),
                       MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void ViewerWindow::ShowDrawn(std::int32_t block) {
-  blockNumberLabel_->setText(QString::fromStdString(core::PlainDecimal(block)));
-  blockNumberLabel_->adjustSize();
+  controls_.blockNumberLabel->setText(QString::fromStdString(core::PlainDecimal(block)));
+  controls_.blockNumberLabel->adjustSize();
   const std::size_t blockRow = static_cast<std::size_t>(std::max(block - 1, 0));
   const std::int64_t line =
       block >= 1 && blockRow < table_.blockLine.size() ? table_.blockLine[blockRow] : -1;
   const int row = line >= 0 && line < model_->rowCount({}) ? static_cast<int>(line) : -1;
   if (row >= 0) {
     const QModelIndex index = model_->index(row);
-    blockList_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    blockList_->scrollTo(index);
+    controls_.blockList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    controls_.blockList->scrollTo(index);
   } else {
-    blockList_->selectionModel()->clearSelection();
+    controls_.blockList->selectionModel()->clearSelection();
   }
 }
 
 void ViewerWindow::Pause(std::int32_t block) {
-  drawSurface_->EndBatch();
+  controls_.drawSurface->EndBatch();
   pauseAsked_ = false;
-  stopAfterBlock_ = stepToggle_->isChecked();
+  stopAfterBlock_ = controls_.stepToggle->isChecked();
   nextBlock_ = block + 1;
   ShowDrawn(block);
   running_ = false;
-  Release(runToggle_);
+  Release(controls_.runToggle);
 }
 
 bool ViewerWindow::RunGoesOn(std::uint64_t generation, std::uint64_t epoch) const {
@@ -725,23 +567,24 @@ void ViewerWindow::DrawPath() {
   pauseAsked_ = false;
   NormaliseOffsets();
   if (nextBlock_ > table_.blockCount) {
-    Release(runToggle_);
+    Release(controls_.runToggle);
     return;
   }
   if (nextBlock_ <= 1) {
     nextBlock_ = 1;
     // The boxes move the picture from the fitted place by what they differ from their first 1000.
-    const double offsetX = core::TextValue(offsetXBox_->text().toStdString()) - 1000.0;
-    const double offsetY = core::TextValue(offsetYBox_->text().toStdString()) - 1000.0;
+    const double offsetX = core::TextValue(controls_.offsetXBox->text().toStdString()) - 1000.0;
+    const double offsetY = core::TextValue(controls_.offsetYBox->text().toStdString()) - 1000.0;
     const bool moved = offsetX != offsetX_ || offsetY != offsetY_;
     offsetX_ = offsetX;
     offsetY_ = offsetY;
     penX_ = penY_ = 0.0;
     drawnBlocks_ = 0;
     if (moved || guideDue_) DrawGuide();
-    drawSurface_->Clear();
+    controls_.drawSurface->Clear();
   }
-  blockDelay_ = stepToggle_->isChecked() ? 0.0f : core::ToSingle(delayScrollBar_->value() / 100.0);
+  blockDelay_ =
+      controls_.stepToggle->isChecked() ? 0.0f : core::ToSingle(controls_.delayScrollBar->value() / 100.0);
 
   // Nothing reads beyond the rows the table holds, whatever its count says.
   const std::int32_t last = static_cast<std::int32_t>(
@@ -750,13 +593,13 @@ void ViewerWindow::DrawPath() {
   const std::uint64_t generation = table_.generation;
   const std::uint64_t epoch = epoch_;
   running_ = true;
-  drawSurface_->BeginBatch();
+  controls_.drawSurface->BeginBatch();
   for (std::int32_t i = nextBlock_; i <= last; ++i) {
     DrawBlock(static_cast<std::size_t>(i - 1));
-    if (stopAfterBlock_ || stepToggle_->isChecked() || pauseAsked_) return Pause(i);
+    if (stopAfterBlock_ || controls_.stepToggle->isChecked() || pauseAsked_) return Pause(i);
     if (waitBetweenBlocks_) {
       // Only what is on screen during a wait has to be up to date.
-      drawSurface_->EndBatch();
+      controls_.drawSurface->EndBatch();
       ShowDrawn(i);
       if (!WaitBlockDelay(generation, epoch)) {
         // Reset and unload have set the viewer's state themselves.
@@ -764,23 +607,23 @@ void ViewerWindow::DrawPath() {
         running_ = false;
         return;
       }
-      drawSurface_->BeginBatch();
+      controls_.drawSurface->BeginBatch();
     }
-    if (stopAfterBlock_ || stepToggle_->isChecked() || pauseAsked_) return Pause(i);
+    if (stopAfterBlock_ || controls_.stepToggle->isChecked() || pauseAsked_) return Pause(i);
   }
-  drawSurface_->EndBatch();
+  controls_.drawSurface->EndBatch();
   waitBetweenBlocks_ = true;
   nextBlock_ = table_.blockCount + 1;
   ShowDrawn(table_.blockCount);
   running_ = false;
-  Release(runToggle_);
+  Release(controls_.runToggle);
 }
 
 void ViewerWindow::ResetToStart() {
   ++epoch_;
   running_ = false;
-  drawSurface_->Clear();
-  Release(runToggle_);
+  controls_.drawSurface->Clear();
+  Release(controls_.runToggle);
   stopAfterBlock_ = true;
   ResetView();
 }
@@ -788,8 +631,8 @@ void ViewerWindow::ResetToStart() {
 void ViewerWindow::DrawRestAtOnce() {
   waitBetweenBlocks_ = false;
   stopAfterBlock_ = false;
-  Release(stepToggle_);
-  if (!runToggle_->isChecked()) DrawPath();
+  Release(controls_.stepToggle);
+  if (!controls_.runToggle->isChecked()) DrawPath();
 }
 
 void ViewerWindow::SetStepping(bool down) { stopAfterBlock_ = down; }
@@ -811,7 +654,7 @@ void ViewerWindow::DrawNextBlock() {
 void ViewerWindow::SetBlockDelay(int scrollValue) { blockDelay_ = core::ToSingle(scrollValue / 100.0); }
 
 void ViewerWindow::NormaliseOffset(QLineEdit* box) {
-  QString& last = box == offsetXBox_ ? offsetXText_ : offsetYText_;
+  QString& last = box == controls_.offsetXBox ? offsetXText_ : offsetYText_;
   // A text that is no number gives way to the box's last number.
   const QString normal = NormalisedOffset(box->text()).value_or(last);
   last = normal;

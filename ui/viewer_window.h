@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ui/services.h"
+#include "ui/viewer_controls.h"
 
 class QLabel;
 class QLineEdit;
@@ -108,11 +109,6 @@ class ViewerWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void BuildControls();
-  void BuildRunButtons();
-  void BuildOffsetBoxes();
-  void BuildBlockList();
-  void BuildViewButtons();
   void ConnectControls();
   void Load();
   void Unload();
@@ -131,8 +127,6 @@ class ViewerWindow : public QWidget {
   void SetBlockDelay(int scrollValue);
   void NormaliseOffset(QLineEdit* box);
   void NormaliseOffsets();
-  // The controls in the window's height: the list and the surface give up room.
-  void LayOut();
   // Twips of the surface that are on screen.
   double ShownWidth() const;
   double ShownHeight() const;
@@ -161,23 +155,7 @@ class ViewerWindow : public QWidget {
   QColor guideRed_, guideYellow_;
   BlockListModel* model_ = nullptr;
 
-  QToolButton* resetButton_ = nullptr;
-  QToolButton* runToggle_ = nullptr;
-  QToolButton* drawRestButton_ = nullptr;
-  QToolButton* stepToggle_ = nullptr;
-  QScrollBar* delayScrollBar_ = nullptr;
-  QLineEdit* offsetXBox_ = nullptr;
-  QLineEdit* offsetYBox_ = nullptr;
-  QLabel* blockNumberLabel_ = nullptr;
-  QListView* blockList_ = nullptr;
-  QPushButton* refreshButton_ = nullptr;
-  QPushButton* exitButton_ = nullptr;
-  QToolButton* arcsToggle_ = nullptr;
-  QPushButton* fitButton_ = nullptr;
-  QPushButton* savePictureButton_ = nullptr;
-  QLabel* extentsLabel_ = nullptr;
-  QToolButton* nextBlockButton_ = nullptr;
-  DrawSurface* drawSurface_ = nullptr;
+  ViewerControls controls_;
 
   std::int32_t nextBlock_ = 0;
   double penX_ = 0.0;

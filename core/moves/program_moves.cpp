@@ -632,8 +632,13 @@ void MoveReader::Impl::Refuse(const LineWords& w) {
   if (w.reason != &kUnknownCodeReason || code < 0) {
     unread.reason = w.reason->text;
   } else {
-    unread.reason = "код G" + std::to_string(code / 10);
-    if (code % 10 != 0) unread.reason += "." + std::to_string(code % 10);
+    // Appended piece by piece: GCC 12 takes a chain of + for overlapping copies.
+    unread.reason = "код G";
+    unread.reason += std::to_string(code / 10);
+    if (code % 10 != 0) {
+      unread.reason += '.';
+      unread.reason += std::to_string(code % 10);
+    }
     unread.reason += " не читается";
   }
   sink.OnUnread(unread);

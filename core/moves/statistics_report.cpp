@@ -13,7 +13,14 @@ std::string Whole(std::int64_t value) { return std::to_string(value); }
 
 std::string LineNumber(std::int64_t line) { return Whole(line + 1); }
 
-std::string ToolName(std::int32_t tool) { return tool == 0 ? "без смены" : "T" + std::to_string(tool); }
+// Texts are appended piece by piece: GCC 12 takes a literal put in front of a
+// string for overlapping copies.
+std::string ToolName(std::int32_t tool) {
+  if (tool == 0) return "без смены";
+  std::string name = "T";
+  name += std::to_string(tool);
+  return name;
+}
 
 std::string Time(double seconds) { return DurationText(seconds) + " (" + FixedText(seconds, 1) + " с)"; }
 
@@ -100,10 +107,16 @@ void AddGaps(std::string& out, const ProgramStatistics& s) {
 
 std::string DurationText(double seconds) {
   const auto whole = static_cast<std::int64_t>(std::llround(std::max(0.0, seconds)));
-  std::string minutes = Whole(whole / 60 % 60), rest = Whole(whole % 60);
-  if (minutes.size() < 2) minutes.insert(0, "0");
-  if (rest.size() < 2) rest.insert(0, "0");
-  return Whole(whole / 3600) + ":" + minutes + ":" + rest;
+  const auto twoDigits = [](std::int64_t value, std::string& out) {
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+  };
+  std::string text = Whole(whole / 3600);
+  text += ':';
+  twoDigits(whole / 60 % 60, text);
+  text += ':';
+  twoDigits(whole % 60, text);
+  return text;
 }
 
 std::string FixedText(double value, int decimals) {

@@ -489,6 +489,65 @@ class FirstUnreadLine final : public MoveSink {
   UnreadLine found_{-1, {}};
 };
 
+// The first line that keeps the rewrite from meaning what the source meant,
+// the converter's own or one the reading of moves could not follow: a
+// refusal, or with force a warning.
+void ReportLostLine(const ModeConverter& converter, const FirstUnreadLine& unread,
+                    const ConversionSetup& setup) {
+  std::int64_t line = converter.LostLine();
+  std::string reason = converter.LostReason();
+  if (const UnreadLine& found = unread.Found(); found.line >= 0 && (line == 0 || found.line + 1 < line)) {
+    line = found.line + 1;
+    reason = found.reason;
+  }
+  if (line == 0) return;
+  if (setup.force) {
+    if (setup.notices != nullptr)
+      setup.notices->push_back("Строка " + std::to_string(line) + ": " + reason +
+                               ". Программа переписана построчно, как велено: станок может "
+                               "выполнить её иначе, чем исходную.");
+    return;
+  }
+  std::string message = LostLineMessage(line, reason);
+  if (setup.refusal != nullptr) {
+    if (setup.refusal->empty()) *setup.refusal = std::move(message);
+  } else if (setup.notices != nullptr) {
+    setup.notices->push_back(std::move(message));
+  }
+}
+
+// Only whether a conversion would refuse its source: the lines are read and
+// settled as the conversion does, and the moves read, but nothing is written.
+class ModeConversionCheck final : public TextStage {
+ public:
+  ModeConversionCheck(LineMode target, const ConversionSetup& setup)
+      : setup_(setup),
+        converter_(target, ModeOf(setup.dialect.defaultMode)),
+        moves_(setup.dialect, unread_) {}
+  void Feed(std::string_view piece, std::string&) override {
+    moves_.Feed(piece);
+    lines_.Feed(piece, [&](std::string_view lines) { Settle(lines, /*last=*/false); });
+  }
+  void Finish(std::string&) override {
+    moves_.Finish();
+    Settle(lines_.Held(), /*last=*/true);
+    ReportLostLine(converter_, unread_, setup_);
+  }
+
+ private:
+  void Settle(std::string_view lines, bool last) {
+    ModeConverter::Read(lines, last, read_);
+    converter_.Settle(lines, read_);
+  }
+
+  ConversionSetup setup_;
+  ModeConverter converter_;
+  FirstUnreadLine unread_;
+  MoveReader moves_;
+  WholeLines<LineBreak::CrLf> lines_;
+  ModeConverter::ReadLines read_;
+};
+
 // A conversion reads a batch's lines, settles them in order, and writes
 // them; in each round one job settles the batch read in the round before
 // (and reads its moves), while the others write the one settled before that
@@ -508,12 +567,14 @@ class ModeConversionStageImpl final : public TextStage {
   void Finish(std::string& out) override {
     batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
     while (pending_) Work(nullptr, nullptr, out);
-    moves_.Feed(lines_.Held());
-    moves_.Finish();
+    if (setup_.moves != MoveCheck::Done) {
+      moves_.Feed(lines_.Held());
+      moves_.Finish();
+    }
     converter_.Convert(lines_.Held(), /*last=*/true, out);
     if (setup_.notices != nullptr && converter_.FirstPositionLine() > 0)
       setup_.notices->push_back(PositionLinesNotice(converter_.FirstPositionLine()));
-    Report();
+    ReportLostLine(converter_, unread_, setup_);
   }
 
  private:
@@ -581,7 +642,7 @@ class ModeConversionStageImpl final : public TextStage {
       if (k < settle) {
         for (std::size_t part = 0; part < read->parts.size(); ++part)
           converter_.Settle(read->parts[part], read->reads[part]);
-        moves_.Feed(read->text);
+        if (setup_.moves != MoveCheck::Done) moves_.Feed(read->text);
       } else if (k < settle + writes) {
         k -= settle;
         FillInPlace(settled->results[k], [&](std::string& result) {
@@ -611,27 +672,6 @@ class ModeConversionStageImpl final : public TextStage {
   bool pending_ = false;
 };
 
-// The lines are searched as they come, on the calling thread: the search
-// keeps pace with reading them, and a copy to share them out would not.
-class ModeFinding final : public FirstModeFinder {
- public:
-  void Feed(std::string_view piece, std::string&) override {
-    if (mode_) return;
-    lines_.Feed(piece, [&](std::string_view lines) {
-      if (mode_) return;
-      if (const LineMode mode = FirstMode(lines); mode != LineMode::None) mode_ = mode;
-    });
-  }
-  void Finish(std::string&) override {
-    if (!mode_) mode_ = FirstMode(lines_.Held());
-  }
-  const std::optional<LineMode>& Mode() const override { return mode_; }
-
- private:
-  std::optional<LineMode> mode_;
-  WholeLines<LineBreak::CrLf> lines_;
-};
-
 }  // namespace
 
 std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments, StageSharing sharing,
@@ -645,9 +685,8 @@ std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing, ScanSums* sums) {
 
 std::unique_ptr<TextStage> ModeConversionStage(LineMode target, const ConversionSetup& setup,
                                                StageSharing sharing) {
+  if (setup.moves == MoveCheck::Only) return std::make_unique<ModeConversionCheck>(target, setup);
   return std::make_unique<ModeConversionStageImpl>(target, setup, sharing);
 }
-
-std::unique_ptr<FirstModeFinder> FirstModeFinderStage() { return std::make_unique<ModeFinding>(); }
 
 }  // namespace stankopis::core

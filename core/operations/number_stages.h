@@ -3,8 +3,7 @@
 // source in pieces of any size, the bytes of the whole-text operation as the
 // batch tool writes it. They work on whole lines, holding only the line a
 // piece ends in, but for the sum check, whose report comes before its listing
-// and so is given at the end, and a mode conversion that is not told the
-// program's first mode, which holds the lines before it.
+// and so is given at the end.
 
 #include <cstddef>
 #include <memory>
@@ -41,6 +40,14 @@ struct ScanSums;
 // sums are left in sums at the end, if given.
 std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing = {}, ScanSums* sums = nullptr);
 
+// How a mode conversion reads the moves of its source, which decide whether
+// it refuses it.
+enum class MoveCheck : unsigned char {
+  Alongside,  // while it converts, saying at the end whether it refuses
+  Only,       // and nothing else: it gives nothing, only whether it would refuse
+  Done,       // not at all: an Only pass over the same source refused nothing
+};
+
 // What a mode conversion is told and where it says what it found.
 struct ConversionSetup {
   // How the control reads the program: its mode before any G90/G91.
@@ -52,6 +59,7 @@ struct ConversionSetup {
   // Where it says why it refuses the source ("Строка N: …", UTF-8); its
   // result is then not to be used. Without it the refusal is a notice.
   std::string* refusal = nullptr;
+  MoveCheck moves = MoveCheck::Alongside;
 };
 
 // ConvertToAbsolute or ConvertToIncremental from the dialect's mode, the
@@ -59,15 +67,9 @@ struct ConversionSetup {
 // moves the reading cannot follow (parameters, expressions, loops,
 // subprogram calls, codes it does not know) or whose meaning the rewrite
 // loses makes it refuse the source, by the first such line, unless forced.
+// A refusal goes to setup.refusal only when that holds none yet, so that the
+// first of a chain's conversions to refuse is the one said.
 std::unique_ptr<TextStage> ModeConversionStage(LineMode target, const ConversionSetup& setup,
                                                StageSharing sharing = {});
-
-// Reads the source only to learn its FirstMode; gives nothing.
-class FirstModeFinder : public TextStage {
- public:
-  // Known from the first line with a mode word, or at the end.
-  virtual const std::optional<LineMode>& Mode() const = 0;
-};
-std::unique_ptr<FirstModeFinder> FirstModeFinderStage();
 
 }  // namespace stankopis::core

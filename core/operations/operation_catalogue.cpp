@@ -40,8 +40,7 @@ OperationResult RunScaling(std::string_view source, const OperationInputs& input
   ProgressObserver* const progress = context.progress;
   if (progress) progress->Begin(static_cast<std::int64_t>(source.size()));
   std::vector<std::string> notices;
-  const std::unique_ptr<TextStage> stage =
-      Operation(OperationId::Scale).stage({inputs, std::nullopt, &notices});
+  const std::unique_ptr<TextStage> stage = Operation(OperationId::Scale).stage({inputs, &notices});
   std::string text;
   text.reserve(source.size() + source.size() / 8 + 16);
   stage->Feed(source, text);
@@ -61,7 +60,7 @@ OperationResult RunSumCheck(std::string_view source, const OperationInputs& inpu
   ScanSums ownSums;
   ScanSums& sums = context.sums != nullptr ? *context.sums : ownSums;
   const std::unique_ptr<TextStage> stage =
-      Operation(OperationId::SumCheck).stage({inputs, std::nullopt, nullptr, nullptr, &sums});
+      Operation(OperationId::SumCheck).stage({inputs, nullptr, nullptr, &sums});
   std::string text;
   text.reserve(source.size() / 2 + 256);
   stage->Feed(source, text);
@@ -87,7 +86,7 @@ OperationResult Converted(OperationId id, std::string_view source, const Operati
   if (progress) progress->Begin(static_cast<std::int64_t>(source.size()));
   std::vector<std::string> notices;
   std::string refusal;
-  const std::unique_ptr<TextStage> stage = Operation(id).stage({inputs, std::nullopt, &notices, &refusal});
+  const std::unique_ptr<TextStage> stage = Operation(id).stage({inputs, &notices, &refusal});
   std::string text;
   // Positions are often longer than the increments they replace.
   text.reserve(source.size() + source.size() / 2);
@@ -172,7 +171,7 @@ void MoveStrip(StripMove move, std::int64_t sourceBytes, std::int64_t resultByte
 
 OperationResult RunStageOf(const OperationEntry& entry, std::string_view source,
                            const OperationInputs& inputs, const OperationContext& context) {
-  const std::unique_ptr<TextStage> stage = entry.stage({inputs, std::nullopt, nullptr});
+  const std::unique_ptr<TextStage> stage = entry.stage({inputs, nullptr});
   std::string text;
   const auto sourceBytes = static_cast<std::int64_t>(source.size());
   std::int64_t sourceLines = 0;
@@ -204,7 +203,7 @@ std::unique_ptr<TextStage> LineByLineStage(OperationId id, InComments inComments
   if ((entry.inputs & ~kInComments) != kNoInputs || entry.strip == StripMove::OwnWalk) return nullptr;
   OperationInputs inputs;
   inputs.inComments = inComments;
-  return entry.stage({inputs, std::nullopt, nullptr});
+  return entry.stage({inputs, nullptr});
 }
 
 void RunInPieces(OperationId id, std::string_view source, const std::function<void(std::string_view)>& take,

@@ -162,12 +162,10 @@ struct InputProblem {
   explicit operator bool() const { return !message.empty(); }
 };
 
-// What a stage is made from: the inputs, and for a mode conversion what the
-// batch tool learnt of its source.
+// What a stage is made from: the inputs, and for a mode conversion where it
+// says what it found and how it reads the moves of its source.
 struct StageSetup {
   const OperationInputs& inputs;
-  // FirstMode of the conversion's whole source, when known.
-  std::optional<LineMode> firstMode;
   // Where a conversion's notice goes at the end; may be null.
   std::vector<std::string>* notices = nullptr;
   // Where a conversion says why it refuses its source; may be null, when
@@ -175,11 +173,12 @@ struct StageSetup {
   std::string* refusal = nullptr;
   // Where the sum check leaves its sums at the end; may be null.
   ScanSums* sums = nullptr;
+  MoveCheck moves = MoveCheck::Alongside;
 };
 using StageFactory = std::unique_ptr<TextStage> (*)(const StageSetup& setup);
 
 inline ConversionSetup ConversionOf(const StageSetup& setup) {
-  return {setup.inputs.dialect, setup.inputs.force, setup.notices, setup.refusal};
+  return {setup.inputs.dialect, setup.inputs.force, setup.notices, setup.refusal, setup.moves};
 }
 
 // How the progress strip moves over a run of the whole text. Walks process no

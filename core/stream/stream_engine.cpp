@@ -1,10 +1,8 @@
 #include "core/stream/stream_engine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -51,17 +49,6 @@ class BackgroundWrites {
     side_.Hand([this, pending] { failed_ = !output_.Write(pending); });
     return true;
   }
-  // After the write before ends, all of bytes goes to the thread, which
-  // keeps it; false if a write failed.
-  bool HandAll(std::string& bytes) {
-    if (!Wait()) return false;
-    whole_.swap(bytes);
-    side_.Hand([this] {
-      failed_ = !output_.Write(whole_);
-      std::string().swap(whole_);  // as large as the cap, and wanted no more
-    });
-    return true;
-  }
   // Where out's kept bytes go at the next hand-off, unless it must grow.
   const char* Next() const { return handed_.data(); }
   // Waits for what was handed; false if a write failed (it was made known).
@@ -72,7 +59,7 @@ class BackgroundWrites {
 
  private:
   StreamOutput& output_;
-  std::string handed_, whole_;
+  std::string handed_;
   bool failed_ = false;                    // set by the writing thread, read after waiting for it
   SideThread side_{"the writing thread"};  // last, so it ends before what its tasks use
 };
@@ -127,109 +114,13 @@ class ReadAhead {
   SideThread side_{"the reading thread"};  // last, so it ends before what it uses
 };
 
-// Feeds input through the probe until its finder knows the first mode, set
-// in mode unless stopped; false when reading failed.
-bool FindFirstMode(StreamInput& input, ModeProbe& probe, std::size_t pieceSize,
-                   const std::atomic<bool>* stopping, std::optional<LineMode>& mode) {
-  StageChain chain(std::move(probe.stages));
-  const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
-  std::string out;
-  while (!probe.finder->Mode()) {
-    if (stopping != nullptr && stopping->load()) return true;
-    std::size_t got = 0;
-    if (!input.Read(piece.get(), pieceSize, got)) return false;
-    out.clear();
-    if (got == 0)
-      chain.Finish(out);
-    else
-      chain.Feed(std::string_view(piece.get(), got), out);
-  }
-  mode = probe.finder->Mode();
-  return true;
-}
-
-// Learns the first mode of each conversion in turn, reading input from where
-// it began for each; false when reading failed. Stopped, it learns no more.
-bool LearnFirstModes(StreamInput& input, const StreamChain& chain, std::size_t pieceSize,
-                     std::vector<LineMode>& modes, std::vector<LineMode>& targets,
-                     const std::atomic<bool>* stopping = nullptr) {
-  while (modes.size() < chain.conversions) {
-    if (!modes.empty() && !input.Restart()) return false;
-    ModeProbe probe = chain.probe(modes);
-    std::optional<LineMode> mode;
-    if (!FindFirstMode(input, probe, pieceSize, stopping, mode)) return false;
-    if (!mode) return true;  // stopped
-    modes.push_back(*mode);
-    targets.push_back(probe.target);
-  }
-  return true;
-}
-
-// Learns the first modes on a thread of its own, from a reader of its own,
-// while the stream starts as if no conversion's source had a mode word.
-class ModeLookAhead {
- public:
-  ModeLookAhead() = default;
-  ~ModeLookAhead() {
-    stopping_ = true;
-    // Left while a failure of the stream is on its way out: what the
-    // look-ahead threw (memory running out there too) is no longer wanted,
-    // and thrown from here it would end the process.
-    try {
-      side_.WaitForAll();
-    } catch (...) {
-    }
-  }
-  // False when the input has no second reader or no thread could start.
-  bool Start(StreamInput& input, const StreamChain& chain, std::size_t pieceSize) {
-    beside_ = input.ReadBeside();
-    if (beside_ == nullptr) return false;
-    return side_.TryHand([this, &chain, pieceSize] {
-      failed_ = !LearnFirstModes(*beside_, chain, pieceSize, modes_, targets_, &stopping_);
-      answered_.store(true, std::memory_order_release);
-    });
-  }
-  // Whether the answer is in, without waiting for it.
-  bool Answered() const { return answered_.load(std::memory_order_acquire); }
-  // Waits for the answer; false when reading failed (it was made known).
-  bool Wait() {
-    side_.WaitForAll();
-    return !failed_;
-  }
-  // After Wait: whether every conversion converts as one whose source has no mode word.
-  bool AsGuessed() const {
-    for (std::size_t k = 0; k < modes_.size(); ++k)
-      if (modes_[k] == targets_[k]) return false;
-    return true;
-  }
-  const std::vector<LineMode>& Modes() const { return modes_; }
-
- private:
-  std::unique_ptr<StreamInput> beside_;
-  std::vector<LineMode> modes_, targets_;
-  bool failed_ = false;
-  std::atomic<bool> answered_{false}, stopping_{false};
-  SideThread side_{"the mode look-ahead"};  // last, so it ends before what its tasks use
-};
-
-enum class Pass {
-  Written,
-  Failed,
-  StartAgain,  // a first mode was the target's: nothing was written, the input is to be streamed again
-};
-
-// What the results kept back may do once the look-ahead is asked.
-enum class Release { Go, NotYet, Failed, StartAgain };
-
 // One pass of the input through the stages.
 class StreamPass {
  public:
   StreamPass(StreamInput& input, std::vector<std::unique_ptr<TextStage>> stages, StreamOutput& output,
-             const StreamSettings& settings, ModeLookAhead* guess)
+             const StreamSettings& settings)
       : input_(input),
         output_(output),
-        settings_(settings),
-        guess_(guess),
         chain_(std::move(stages)),
         pieceSize_(std::max<std::size_t>(settings.pieceBytes, 1)),
         handBytes_(kThreadPieces * pieceSize_),
@@ -242,23 +133,20 @@ class StreamPass {
     out_.reserve(handBytes_ + 2 * pieceSize_ + kPageBytes);
   }
 
-  Pass Stream() {
+  StreamEnd Stream() {
     for (;;) {
       std::string_view piece;
       if (!NextPiece(piece)) {
         writes_.Wait();
-        return Pass::Failed;
+        return StreamEnd::Failed;
       }
       if (piece.empty()) return Finish();
       if (++pieces_ >= kThreadPieces) AskAhead();
-      // A wrong guess is given up as soon as it is known.
-      if (const Release go = Released(/*wait=*/false); go == Release::Failed || go == Release::StartAgain)
-        return Stopped(go);
       const std::size_t before = out_.size();
       chain_.Feed(piece, out_);
       lastGrowth_ = out_.size() - before;
       if (out_.size() < handBytes_) continue;
-      if (const std::optional<Pass> ended = KeepBackOrHand()) return *ended;
+      if (!writes_.Hand(out_, block_)) return StreamEnd::Failed;
     }
   }
 
@@ -278,7 +166,7 @@ class StreamPass {
   // Each result is foreseen to begin where this one's grew as the last did,
   // which lines of one kind do within some bytes.
   void AskAhead() {
-    const char* const handedTo = guess_ != nullptr ? out_.data() : writes_.Next();
+    const char* const handedTo = writes_.Next();
     for (asked_ = std::max(asked_, pieces_); asked_ < pieces_ + ReadAhead::kDepth; ++asked_) {
       const std::size_t foreseen = out_.size() + (asked_ + 1 - pieces_) * lastGrowth_;
       ahead_.Ask(foreseen >= handBytes_ ? Address(handedTo) + foreseen % block_
@@ -286,54 +174,17 @@ class StreamPass {
     }
   }
 
-  // What the results kept back may do, the look-ahead asked (and waited for
-  // when wait says).
-  Release Released(bool wait) {
-    if (guess_ == nullptr) return Release::Go;
-    if (!wait && !guess_->Answered()) return Release::NotYet;
-    if (!guess_->Wait()) return Release::Failed;
-    if (!guess_->AsGuessed()) return Release::StartAgain;
-    guess_ = nullptr;
-    return keptBack_.empty() || writes_.HandAll(keptBack_) ? Release::Go : Release::Failed;
-  }
-
-  static Pass Stopped(Release release) {
-    return release == Release::StartAgain ? Pass::StartAgain : Pass::Failed;
-  }
-
-  // At the end of the input: the results kept back go out first, once the
-  // look-ahead says they may; the sum check settles its whole result at the
-  // end, in parts written as they stand.
-  Pass Finish() {
-    if (!writes_.Wait()) return Pass::Failed;
-    if (const Release go = Released(/*wait=*/true); go != Release::Go) return Stopped(go);
-    if (!writes_.Wait()) return Pass::Failed;
+  // At the end of the input the sum check settles its whole result, in parts
+  // written as they stand.
+  StreamEnd Finish() {
+    if (!writes_.Wait()) return StreamEnd::Failed;
     return chain_.FinishGiving(out_, [this](std::string_view part) { return output_.Write(part); })
-               ? Pass::Written
-               : Pass::Failed;
-  }
-
-  // Whole blocks of out kept back as the writing thread would take them, or
-  // handed to it; rather than keep more than the cap, the stream waits for
-  // the answer. The pass's end when that ends it.
-  std::optional<Pass> KeepBackOrHand() {
-    const std::size_t whole = out_.size() - out_.size() % block_;
-    if (guess_ != nullptr && keptBack_.size() + whole > settings_.keptBackCap) {
-      if (const Release go = Released(/*wait=*/true); go != Release::Go) return Stopped(go);
-    }
-    if (guess_ != nullptr) {
-      keptBack_.append(out_, 0, whole);
-      out_.erase(0, whole);
-    } else if (!writes_.Hand(out_, block_)) {
-      return Pass::Failed;
-    }
-    return std::nullopt;
+               ? StreamEnd::Written
+               : StreamEnd::Failed;
   }
 
   StreamInput& input_;
   StreamOutput& output_;
-  const StreamSettings& settings_;
-  ModeLookAhead* guess_;  // null once answered, or when there is none
   StageChain chain_;
   const std::size_t pieceSize_;
   // Results are handed to the writing thread some pieces' worth at a time,
@@ -343,40 +194,15 @@ class StreamPass {
   std::string out_;
   const std::unique_ptr<char[]> buffer_;
   BackgroundWrites writes_;
-  std::string keptBack_;  // the results kept back until the look-ahead answers
-  ReadAhead ahead_;       // last of those with a thread, so it ends first
+  ReadAhead ahead_;  // last of those with a thread, so it ends first
   std::size_t pieces_ = 0, asked_ = 0, lastGrowth_ = 0;
 };
 
-Pass StreamOnce(StreamInput& input, std::vector<std::unique_ptr<TextStage>> stages, StreamOutput& output,
-                const StreamSettings& settings, ModeLookAhead* guess) {
-  return StreamPass(input, std::move(stages), output, settings, guess).Stream();
-}
-
 }  // namespace
 
-StreamEnd StreamThrough(StreamInput& input, const StreamChain& chain, StreamOutput& output,
-                        const StreamSettings& settings) {
-  const std::size_t pieceSize = std::max<std::size_t>(settings.pieceBytes, 1);
-  std::vector<LineMode> modes, targets;
-  if (chain.conversions > 0) {
-    // A large input is streamed while its first modes are learned beside it;
-    // a small one, or one that cannot be, is read for them first.
-    ModeLookAhead guess;
-    if (input.SizeHint() > kThreadPieces * pieceSize &&
-        guess.Start(input, chain, std::max<std::size_t>(settings.lookAheadPieceBytes, 1))) {
-      const std::vector<LineMode> none(chain.conversions, LineMode::None);
-      const Pass pass = StreamOnce(input, chain.stages(none), output, settings, &guess);
-      if (pass != Pass::StartAgain) return pass == Pass::Written ? StreamEnd::Written : StreamEnd::Failed;
-      modes = guess.Modes();
-    } else if (!LearnFirstModes(input, chain, pieceSize, modes, targets)) {
-      return StreamEnd::Failed;
-    }
-    if (!input.Restart()) return StreamEnd::Failed;
-  }
-  return StreamOnce(input, chain.stages(modes), output, settings, nullptr) == Pass::Written
-             ? StreamEnd::Written
-             : StreamEnd::Failed;
+StreamEnd StreamThrough(StreamInput& input, std::vector<std::unique_ptr<TextStage>> stages,
+                        StreamOutput& output, const StreamSettings& settings) {
+  return StreamPass(input, std::move(stages), output, settings).Stream();
 }
 
 }  // namespace stankopis::core

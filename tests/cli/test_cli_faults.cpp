@@ -243,14 +243,14 @@ TEST_F(CliFaults, SighupUnderNohupIsStillIgnored) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"out.nc", "p.nc"}));
 }
 
-// Memory running out on any thread of a mode conversion (read whole, then
-// its batches converted on the workers) ends the run with a named message
+// Memory running out on any thread of a mode conversion (its check, its
+// read-ahead, its batches converted on the workers) ends the run with a named message
 // and the target as it was, never in an abort. Every allocation of 64 KiB
 // and more fails from the n-th on; which thread meets the first failure is
 // left to the scheduler, so each limit runs twice.
 TEST_F(CliFaults, MemoryRunningOutInAConversion) {
   std::string program;
-  // Over 16 pieces of 64 KiB, so that the first mode is learned beside the stream.
+  // Over 16 pieces of 64 KiB, so that pieces are read ahead on a thread.
   for (int line = 0; program.size() < (std::size_t{3} << 19); ++line)
     program += "G90 G01 X" + std::to_string(line % 997) + ".5 Y-" + std::to_string(line % 89) + " Z3\n";
   const fs::path source = File("big.nc", program), target = File("out.nc", "old");
@@ -286,9 +286,10 @@ TEST_F(CliFaults, MemoryRunningOutInAConversion) {
 
 // Neither --in-place nor a pipe on standard input holds the whole program:
 // they stream through the stages as a file into -o does, so runs that may
-// allocate no block over 4 MiB rewrite a 12 MiB program. A pipe into a mode
-// conversion, which reads its source twice, goes through a temporary file
-// and gives what the file gives. Nor does compare hold either program.
+// allocate no block over 4 MiB rewrite a 12 MiB program, a mode conversion
+// among them. A pipe into a conversion, which reads its source twice, goes
+// through a temporary file and gives what the file gives. Nor does compare
+// hold either program.
 TEST_F(CliFaults, InPlaceAndPipesStreamWithoutHoldingTheProgram) {
   std::string program;
   for (int line = 0; program.size() < (std::size_t{12} << 20); ++line)
@@ -296,6 +297,10 @@ TEST_F(CliFaults, InPlaceAndPipesStreamWithoutHoldingTheProgram) {
   const fs::path source = File("big.nc", program), copy = dir_ / "copy.nc", out = dir_ / "out.nc";
   const Outcome whole = Run({"spaces,plus", source});
   ASSERT_EQ(whole.status, 0) << whole.err;
+  const Outcome converted = Run({"plus,incremental", source, File("empty.nc", "")});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  const std::string convertedOne =
+      converted.out.substr(0, converted.out.size() - 2);  // the empty one's CR LF
   const auto piped = [&](const std::string& chain) {
     const std::string line = "cat '" + source.string() + "' | '" STANKOPIS_CLI "' " + chain + " -o '" +
                              out.string() + "' 2>'" + (streams_ / "stderr").string() + "'";
@@ -310,6 +315,15 @@ TEST_F(CliFaults, InPlaceAndPipesStreamWithoutHoldingTheProgram) {
     EXPECT_TRUE(ReadAll(copy) == whole.out) << "--in-place";
     EXPECT_EQ(piped("spaces,plus"), 0) << Err();
     EXPECT_TRUE(ReadAll(out) == whole.out) << "a pipe";
+    EXPECT_EQ(piped("plus,incremental"), 0) << Err();
+    EXPECT_TRUE(ReadAll(out) == convertedOne) << "a pipe into a conversion";
+    const Outcome toFile = Run({"plus,incremental", "-o", out, source});
+    EXPECT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_TRUE(ReadAll(out) == convertedOne) << "a conversion into -o";
+    WriteAll(copy, program);
+    const Outcome convertedInPlace = Run({"plus,incremental", "--in-place", copy});
+    EXPECT_EQ(convertedInPlace.status, 0) << convertedInPlace.err;
+    EXPECT_TRUE(ReadAll(copy) == convertedOne) << "a conversion --in-place";
   }
   {
     const FaultsInTool faults({{"STANKOPIS_FAULT_NEW_ABOVE", std::to_string(4 << 20)}});
@@ -318,11 +332,7 @@ TEST_F(CliFaults, InPlaceAndPipesStreamWithoutHoldingTheProgram) {
     EXPECT_EQ(compared.status, 1) << compared.err;
     EXPECT_TRUE(compared.out.ends_with("\n+M30\n")) << compared.out.substr(0, 400);
   }
-  const Outcome converted = Run({"plus,incremental", source});
-  ASSERT_EQ(converted.status, 0) << converted.err;
-  EXPECT_EQ(piped("plus,incremental"), 0) << Err();
-  EXPECT_TRUE(ReadAll(out) == converted.out) << "a pipe into a conversion";
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"big.nc", "copy.nc", "out.nc"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"big.nc", "copy.nc", "empty.nc", "out.nc"}));
 }
 
 }  // namespace

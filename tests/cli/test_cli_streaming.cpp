@@ -1,7 +1,7 @@
-// A single file of line-local operations is streamed in pieces; --in-place
-// reads every file whole first. Both must give the same bytes. The engine's
-// piece sizes, read-ahead and the results kept back are tested in process
-// (tests/core/test_stream_engine.cpp); these run the tool end to end.
+// A single file is streamed in pieces, to standard output or -o, and so is
+// each file of --in-place. All must give the same bytes. The engine's piece
+// sizes and read-ahead are tested in process (tests/core/test_stream_engine.cpp);
+// these run the tool end to end.
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,8 @@ const std::vector<std::vector<std::string>> kCommands = {
     {"scale", "--divisor", "7"},
     {"sum"},
     {"incremental"},
-    // Read ahead to the first mode word behind the operations before it.
     {"plus,absolute"},
-    // The second conversion's first mode is learned from the first one's result.
+    // The second conversion reads the first one's result.
     {"absolute,incremental"},
 };
 
@@ -107,10 +106,9 @@ std::string GrowingLines(int count) {
   return lines;
 }
 
-TEST_P(CliStreaming, MegabytesReadAheadAndLookedAheadAsReadWhole) {
-  // Over a megabyte, so that pieces are read ahead and written on threads,
-  // and a conversion starts before the look-ahead has found the first mode
-  // word of either kind far in, and starts again when it is the target's.
+TEST_P(CliStreaming, MegabytesReadAheadAsReadWhole) {
+  // Over a megabyte, so that pieces are read ahead and written on threads;
+  // a mode word of either kind far in.
   const std::string lines = GrowingLines(60'000);
   const std::size_t farIn = lines.find("\r\n", lines.size() - lines.size() / 8) + 2;
   std::string absolute = lines, incremental = lines;
@@ -129,6 +127,56 @@ TEST_P(CliStreaming, CorpusStreamedAsWhole) {
   if (inputs.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
   // As files are read for the editor; --raw is the line-local stages alone, above.
   ExpectStreamedAsWhole(inputs, {false});
+}
+
+using CliConversionCheck = CliTest;
+
+// A conversion that refuses its program, by a line that may stand at its
+// end, writes nothing however the program comes and says what the run of
+// the whole text says (two inputs are read whole). The program is over a
+// megabyte, so that results would be on their way out before the end.
+TEST_F(CliConversionCheck, ARefusedProgramWritesNothingHoweverItComes) {
+  std::string lead;
+  for (int line = 0; lead.size() < (std::size_t{3} << 19); ++line)
+    lead += "N" + std::to_string(line) + " G1 X" + std::to_string(line % 97) + ".5 Y-2\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"absolute", "G91\n" + lead + "G28 Z0\nZ-3\n"},
+      {"plus,incremental", lead + "#1=2\nX#1\n"},
+      {"absolute,incremental", "G91\n" + lead + "G28 Z0\nZ-3\n"},
+      {"incremental,plus", lead + "M98 P100"},
+  };
+  const fs::path other = File("other.nc", "X1\n");
+  for (const auto& [chain, program] : cases) {
+    SCOPED_TRACE(chain);
+    const fs::path source = File("p.nc", program), target = File("out.nc", "old");
+    const Outcome whole = Run({chain, source.string(), other.string()});
+    ASSERT_EQ(whole.status, 1);
+    ASSERT_NE(whole.err.find("программа не переписана"), std::string::npos) << whole.err;
+    const Outcome toStdout = Run({chain, source.string()});
+    EXPECT_EQ(toStdout.status, 1);
+    EXPECT_EQ(toStdout.out, "");
+    EXPECT_EQ(toStdout.err, whole.err);
+    const Outcome toTarget = Run({chain, "-o", target.string(), source.string()});
+    EXPECT_EQ(toTarget.status, 1);
+    EXPECT_EQ(toTarget.err, whole.err);
+    const Outcome inPlace = Run({chain, "--in-place", source.string()});
+    EXPECT_EQ(inPlace.status, 1);
+    EXPECT_EQ(inPlace.err, whole.err);
+    EXPECT_TRUE(ReadAll(source) == program);
+    const std::string piped = "cat '" + source.string() + "' | '" STANKOPIS_CLI "' " + chain + " -o '" +
+                              target.string() + "' 2>'" + (dir_ / "err").string() + "'";
+    const int status = std::system(piped.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    std::string named = whole.err;
+    named.replace(named.find(source.string()), source.string().size(), "стандартный ввод");
+    EXPECT_EQ(ReadAll(dir_ / "err"), named);
+    EXPECT_EQ(ReadAll(target), "old");
+    // Forced, each way writes the same rewrite.
+    const Outcome forced = Run({chain, "--force", source.string()});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(Run({chain, "--force", "-o", target.string(), source.string()}).status, 0);
+    EXPECT_TRUE(ReadAll(target) == forced.out);
+  }
 }
 
 using CliReadWhole = CliTest;

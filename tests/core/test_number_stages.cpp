@@ -27,10 +27,9 @@ std::string Bytes(const char (&text)[N]) {
   return std::string(text, N - 1);
 }
 
-// A stage is made knowing its source's FirstMode, which the batch tool may tell it.
 struct NumberOperation {
   std::string name;
-  std::function<std::unique_ptr<TextStage>(StageSharing, std::vector<std::string>*, LineMode)> stage;
+  std::function<std::unique_ptr<TextStage>(StageSharing, std::vector<std::string>*)> stage;
   std::function<std::string(std::string_view, std::vector<std::string>*)> whole;
 };
 
@@ -68,27 +67,25 @@ std::vector<NumberOperation> Operations() {
   for (const double divisor : {0.0, 7.0, 0.001}) {
     operations.push_back(
         {"scale " + std::to_string(divisor),
-         [divisor](StageSharing s, std::vector<std::string>*, LineMode) {
+         [divisor](StageSharing s, std::vector<std::string>*) {
            return ScalingStage(divisor, InComments::Leave, s);
          },
          [divisor](std::string_view t, std::vector<std::string>*) { return ScaleCoordinates(t, divisor); }});
   }
-  operations.push_back({"scale 3 in comments too",
-                        [](StageSharing s, std::vector<std::string>*, LineMode) {
-                          return ScalingStage(3.0, InComments::Change, s);
-                        },
-                        [](std::string_view t, std::vector<std::string>*) {
-                          return ScaleCoordinates(t, 3.0, nullptr, InComments::Change);
-                        }});
-  operations.push_back({"sum",
-                        [](StageSharing s, std::vector<std::string>*, LineMode) { return SumCheckStage(s); },
+  operations.push_back(
+      {"scale 3 in comments too",
+       [](StageSharing s, std::vector<std::string>*) { return ScalingStage(3.0, InComments::Change, s); },
+       [](std::string_view t, std::vector<std::string>*) {
+         return ScaleCoordinates(t, 3.0, nullptr, InComments::Change);
+       }});
+  operations.push_back({"sum", [](StageSharing s, std::vector<std::string>*) { return SumCheckStage(s); },
                         [](std::string_view t, std::vector<std::string>*) { return SumOutput(t); }});
   for (const LineMode target : {LineMode::Absolute, LineMode::Incremental}) {
     const std::string name = target == LineMode::Absolute ? "absolute" : "incremental";
     // A control that starts in either mode.
     for (const LineMode start : {LineMode::Incremental, LineMode::Absolute}) {
       operations.push_back({name + (start == LineMode::Absolute ? " from G90" : " from G91"),
-                            [target, start](StageSharing s, std::vector<std::string>* notices, LineMode) {
+                            [target, start](StageSharing s, std::vector<std::string>* notices) {
                               ConversionSetup setup;
                               setup.dialect.defaultMode = start == LineMode::Absolute
                                                               ? DistanceMode::Absolute
@@ -111,14 +108,13 @@ const std::vector<StageSharing> kSharings = {{}, {1, 2}, {1, 8}, {40, 3}, {500, 
 void ExpectSameInPieces(const std::string& label, std::string_view source,
                         std::initializer_list<std::size_t> pieceSizes,
                         const std::vector<StageSharing>& sharings = kSharings) {
-  const LineMode firstMode = FirstMode(source);
   for (const NumberOperation& operation : Operations()) {
     std::vector<std::string> expectedNotices;
     const std::string expected = operation.whole(source, &expectedNotices);
     for (const StageSharing sharing : sharings) {
       for (const std::size_t size : pieceSizes) {
         std::vector<std::string> notices;
-        const auto stage = operation.stage(sharing, &notices, firstMode);
+        const auto stage = operation.stage(sharing, &notices);
         const std::string got = RunInPieces(*stage, source, size);
         const std::string where = operation.name + " on " + label + " in pieces of " + std::to_string(size) +
                                   ", batches of " + std::to_string(sharing.batchBytes) + " in " +
@@ -209,7 +205,7 @@ TEST(NumberStages, RunsAMillionLongCrossManyPieces) {
     for (const NumberOperation& operation : Operations()) {
       std::vector<std::string> notices;
       const std::string expected = operation.whole(cases[k], &notices);
-      const auto stage = operation.stage({1u << 16, 3}, &notices, FirstMode(cases[k]));
+      const auto stage = operation.stage({1u << 16, 3}, &notices);
       EXPECT_TRUE(RunInPieces(*stage, cases[k], 65536) == expected) << operation.name << " on run " << k;
     }
   }
@@ -292,6 +288,52 @@ TEST(NumberStages, TheSumCheckGivesItsEndInPartsAndStopsWhenRefused) {
   std::size_t asked = 0;
   EXPECT_FALSE(stage->FinishGiving(out, [&](std::string_view) { return ++asked < 2; }));
   EXPECT_EQ(asked, 2u);
+}
+
+// The check alone reads the moves and settles the lines as the conversion
+// does, in pieces of any size: the same refusal by the same line, and
+// nothing given. After it, a conversion told the check is done gives what
+// one that reads the moves alongside gives.
+TEST(NumberStages, TheCheckAloneRefusesAsTheConversionDoes) {
+  std::string lead;
+  for (int line = 0; lead.size() < 20'000; ++line) lead += "N" + std::to_string(line) + " G1 X1.5 Y-2\r\n";
+  struct Case {
+    std::string name, text;
+    bool refusedToAbsolute, refusedToIncremental;
+  };
+  // The rewrite's own losses are of lines not in the target's mode.
+  const std::vector<Case> cases = {
+      {"plain", lead + "G90 X3\r\nX4", false, false},
+      {"expression", lead + "#1=5\r\nX#1\r\n", true, true},
+      {"call at the end, no CR LF", lead + "M98 P100", true, true},
+      {"axis lost after G28", lead + "G28 X0\r\nG91 X5\r\n", true, false},
+      {"lost after an unread line", lead + "G28 X0\r\nG91 X5\r\n#1=2\r\n", true, true},
+      {"cycle under G91", "G91\r\n" + lead + "G81 X1 Z-2 R1\r\n", true, false},
+      {"cycle under G90", "G90\r\n" + lead + "G81 X1 Z-2 R1\r\n", false, true},
+  };
+  for (const Case& c : cases) {
+    for (const LineMode target : {LineMode::Absolute, LineMode::Incremental}) {
+      for (const std::size_t piece : {std::size_t{3}, std::size_t{4096}, c.text.size()}) {
+        SCOPED_TRACE(c.name + (target == LineMode::Absolute ? " to absolute" : " to incremental") +
+                     " in pieces of " + std::to_string(piece));
+        std::vector<std::string> notices;
+        std::string refusal;
+        ConversionSetup setup{{}, false, &notices, &refusal};
+        const std::string converted = RunInPieces(*ModeConversionStage(target, setup), c.text, piece);
+        const bool refused = target == LineMode::Absolute ? c.refusedToAbsolute : c.refusedToIncremental;
+        EXPECT_EQ(refusal.empty(), !refused);
+        std::string checkRefusal;
+        setup = {{}, false, nullptr, &checkRefusal, MoveCheck::Only};
+        EXPECT_EQ(RunInPieces(*ModeConversionStage(target, setup), c.text, piece), "");
+        EXPECT_EQ(checkRefusal, refusal);
+        if (refused) continue;
+        std::vector<std::string> doneNotices;
+        setup = {{}, false, &doneNotices, nullptr, MoveCheck::Done};
+        EXPECT_TRUE(RunInPieces(*ModeConversionStage(target, setup), c.text, piece) == converted);
+        EXPECT_EQ(doneNotices, notices);
+      }
+    }
+  }
 }
 
 // One test a way of sharing, so that the corpus's work is shared out.

@@ -243,7 +243,7 @@ TEST(OperationCatalogue, EveryStageInPiecesGivesTheWholeTextRun) {
       if (whole.effect != OperationResult::Effect::ReplaceResult) continue;  // the sum check's report
       for (const std::size_t size : {1, 3, 64, 4096}) {
         std::vector<std::string> notices;
-        const auto stage = entry.stage({inputs, std::nullopt, &notices});
+        const auto stage = entry.stage({inputs, &notices});
         EXPECT_TRUE(RunInPieces(*stage, source, size) == whole.text) << "pieces of " << size;
         EXPECT_EQ(notices.empty(), whole.notice.empty());
       }

@@ -110,6 +110,9 @@ void GuardAgainstModalWindows() {
 
 void SaveScreenshot(QWidget* widget, const QString& name) {
   QDir().mkpath(QStringLiteral(STANKOPIS_SHOTS_DIR));
+  // A label whose text just changed is laid out again only by a posted
+  // request; the picture shows what the user sees once that has run.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   widget->grab().save(QStringLiteral(STANKOPIS_SHOTS_DIR) + QLatin1Char('/') + name);
 }
 
