@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,9 +96,19 @@ class CliTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override {
+    ::unsetenv("XDG_CONFIG_HOME");
     std::error_code error;
     fs::permissions(dir_, fs::perms::owner_all, error);
     fs::remove_all(dir_, error);
+  }
+
+  // The editor's settings file with these profiles' lines, read by the tool
+  // through Qt's rule for the user's configuration folder.
+  void EditorProfiles(std::string_view machines) {
+    const fs::path config = dir_ / "config";
+    fs::create_directories(config / "stankopis");
+    WriteAll(config / "stankopis" / "stankopis.conf", std::string("[machines]\n").append(machines));
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   }
 
   fs::path File(const std::string& name, std::string_view bytes) {

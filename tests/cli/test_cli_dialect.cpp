@@ -1,28 +1,12 @@
 // The control dialect the batch tool's operations read programs in: a
 // machine profile of the editor's settings, and the fields given over it.
 
-#include <stdlib.h>
-
 #include "cli_test_support.h"
 
 namespace stankopis::cli_testing {
 namespace {
 
-class CliDialect : public CliTest {
- protected:
-  // The editor's settings file with these profiles' lines, read by the tool
-  // through Qt's rule for the user's configuration folder.
-  void EditorProfiles(std::string_view machines) {
-    const fs::path config = dir_ / "config";
-    fs::create_directories(config / "stankopis");
-    WriteAll(config / "stankopis" / "stankopis.conf", std::string("[machines]\n").append(machines));
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("XDG_CONFIG_HOME");
-    CliTest::TearDown();
-  }
-};
+class CliDialect : public CliTest {};
 
 TEST_F(CliDialect, BadDialectOptionsAreUsageErrors) {
   EditorProfiles("1\\name=Фреза\nsize=1\n");

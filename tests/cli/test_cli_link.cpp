@@ -123,11 +123,7 @@ TEST_F(CliLink, SendsTheProgramAsTheOptionsShapeIt) {
 }
 
 TEST_F(CliLink, ProfileFromTheEditorsSettings) {
-  const fs::path config = dir_ / "config";
-  fs::create_directories(config / "stankopis");
-  WriteAll(config / "stankopis" / "stankopis.conf",
-           "[machines]\n1\\name=Фреза\n1\\endOfBlock=cr\n1\\addPercent=false\n1\\flow=none\nsize=1\n");
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  EditorProfiles("1\\name=Фреза\n1\\endOfBlock=cr\n1\\addPercent=false\n1\\flow=none\nsize=1\n");
   const fs::path program = File("part.nc", "G1\r\nM30");
   Machine machine;
   const Outcome outcome =
@@ -138,7 +134,6 @@ TEST_F(CliLink, ProfileFromTheEditorsSettings) {
   const Outcome missing = RunWithMachine(other, {"send", "--port", other.path, "--profile", "Нет", program});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "stankopis-cli: нет профиля станка «Нет»\n");
-  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(CliLink, FromALineWithItsRestartBlock) {
@@ -172,11 +167,7 @@ TEST_F(CliLink, RefusesWhatTheCheckFindsUnlessForced) {
 // A program without G90/G91 is checked as the profile's control reads it:
 // absolute, its sums are no fault.
 TEST_F(CliLink, ProgramWithoutModeIsCheckedInTheProfilesMode) {
-  const fs::path config = dir_ / "config";
-  fs::create_directories(config / "stankopis");
-  WriteAll(config / "stankopis" / "stankopis.conf",
-           "[machines]\n1\\name=Фреза\n1\\flow=none\n1\\defaultMode=absolute\nsize=1\n");
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  EditorProfiles("1\\name=Фреза\n1\\flow=none\n1\\defaultMode=absolute\nsize=1\n");
   const fs::path program = File("part.nc", "G1 X10 Y0\r\nX10 Y10\r\nX0 Y10");
   const std::string sent = "%\r\nG1 X10 Y0\r\nX10 Y10\r\nX0 Y10\r\n%\r\n";
   const struct {
@@ -199,7 +190,6 @@ TEST_F(CliLink, ProgramWithoutModeIsCheckedInTheProfilesMode) {
     EXPECT_EQ(outcome.err.find("Суммы приращений не равны нулю") != std::string::npos, c.status == 1)
         << outcome.err;
   }
-  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(CliLink, FailuresAndUsage) {
