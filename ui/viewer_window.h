@@ -12,13 +12,6 @@
 #include "ui/services.h"
 #include "ui/viewer_controls.h"
 
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
-class QScrollBar;
-class QToolButton;
-
 namespace stankopis::core {
 struct BlockArc;
 struct BlockTable;
