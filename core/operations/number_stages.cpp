@@ -503,7 +503,7 @@ void ReportLostLine(const ModeConverter& converter, const FirstUnreadLine& unrea
   if (line == 0) return;
   if (setup.force) {
     if (setup.notices != nullptr)
-      setup.notices->push_back("Строка " + std::to_string(line) + ": " + reason +
+      setup.notices->push_back(LostLineMessage(line, reason) +
                                ". Программа переписана построчно, как велено: станок может "
                                "выполнить её иначе, чем исходную.");
     return;
@@ -585,29 +585,6 @@ class ModeConversionStageImpl final : public TextStage {
   static StageSharing Shared(StageSharing sharing) {
     sharing.partsPerThread = 3;
     return sharing;
-  }
-
-  // The first line that keeps the rewrite from meaning what the source meant.
-  void Report() {
-    std::int64_t line = converter_.LostLine();
-    std::string reason = converter_.LostReason();
-    if (const UnreadLine& found = unread_.Found(); found.line >= 0 && (line == 0 || found.line + 1 < line)) {
-      line = found.line + 1;
-      reason = found.reason;
-    }
-    if (line == 0) return;
-    if (setup_.force) {
-      if (setup_.notices != nullptr)
-        setup_.notices->push_back("Строка " + std::to_string(line) + ": " + reason +
-                                  ". Программа переписана построчно, как велено: станок может "
-                                  "выполнить её иначе, чем исходную.");
-      return;
-    }
-    std::string message = LostLineMessage(line, reason);
-    if (setup_.refusal != nullptr)
-      *setup_.refusal = std::move(message);
-    else if (setup_.notices != nullptr)
-      setup_.notices->push_back(std::move(message));
   }
 
   void Work(std::string* text, const std::vector<std::size_t>* ends, std::string& out) {
