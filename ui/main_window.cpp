@@ -171,7 +171,6 @@ MainWindow::~MainWindow() {
 }
 
 ViewerWindow* MainWindow::Viewer() const { return scan_->Viewer(); }
-StatisticsWindow* MainWindow::Statistics() const { return statistics_; }
 
 void MainWindow::BuildMenu() {
   QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));

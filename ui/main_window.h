@@ -64,11 +64,8 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // The same for a path in the file system's bytes, as the command line gives it.
   void OpenProgramFile(const std::string& localPath);
 
-  const ProgramDocument& Document() const { return document_; }
   // The viewer window once it was opened, else null.
   ViewerWindow* Viewer() const;
-  // "Сведения о программе" once it was opened, else null.
-  StatisticsWindow* Statistics() const;
   // Compares the source pane with a program given as a file's bytes in the
   // code page, as "Сравнить с файлом…" does with a file; title says in the
   // compare bar what it is.
@@ -77,7 +74,6 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // settings now (on a first start, with none kept, nine tenths of the
   // screen, centred), and keeps them there when the window closes.
   void KeepPlacementIn(QSettings* settings);
-  MachineController& Machine() const { return *machine_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
