@@ -107,7 +107,6 @@ class HeldListing : public QObject {
   }
   ~HeldListing() override { qApp->removeEventFilter(this); }
 
-  bool IsHeld() const { return static_cast<bool>(put_); }
   void PutNow() {
     if (!put_) return;
     qApp->removeEventFilter(this);
@@ -143,8 +142,6 @@ ScanController::~ScanController() {
   held_.reset();
   delete viewer_;
 }
-
-bool ScanController::IsListingHeld() const { return held_ && held_->IsHeld(); }
 
 void ScanController::PutHeldListing() {
   if (held_) held_->PutNow();

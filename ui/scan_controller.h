@@ -33,8 +33,6 @@ class ScanController {
   ViewerWindow* Viewer() const { return viewer_; }
   // The dialect or the program changed: a loaded viewer draws the moves again.
   void ReadAgain();
-  // Whether the listing of the last "Визуально" is still to come.
-  bool IsListingHeld() const;
 
  private:
   // The sum check over the source: its listing shown, its report's lines given.
