@@ -22,24 +22,24 @@
 
 #include "core/operations/coordinate_scan.h"
 #include "core/operations/operation_catalogue.h"
-#include "core/text/code_page.h"
 #include "core/text/number_text.h"
 #include "core/text/program_reader.h"
 #include "core/text/program_words.h"
 #include "stankopis/version.h"
 #include "ui/compare_controller.h"
-#include "ui/entry_text.h"
 #include "ui/insertion_controller.h"
 #include "ui/mode_word_watch.h"
 #include "ui/navigation.h"
 #include "ui/pictures.h"
 #include "ui/program_opening.h"
 #include "ui/program_pane.h"
+#include "ui/result_pane_text.h"
 #include "ui/saving_notice.h"
 #include "ui/scaling_controller.h"
 #include "ui/scan_controller.h"
 #include "ui/search_replace_controller.h"
 #include "ui/shapes.h"
+#include "ui/source_program.h"
 #include "ui/statistics_window.h"
 #include "ui/tool_buttons.h"
 #include "ui/twips.h"
@@ -80,6 +80,8 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, const l
   setAcceptDrops(true);
   BuildMenu();
   BuildControls();
+  source_ = std::make_unique<SourceProgram>(services_, *sourcePane_);
+  result_ = new ResultPaneText(services_, *sourcePane_, *resultPane_, *changedLinesLabel_, this);
   OperationHost& host = *this;
   searchReplace_ = std::make_unique<SearchReplaceController>(host);
   insertion_ = std::make_unique<InsertionController>(host, centralWidget());
@@ -106,16 +108,11 @@ MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, const l
     changesLetGo_ = false;
     // The count follows edits and "<<<" once a program is there to count.
     if (document_.CanSave()) ShowLineCount(sourcePane_->IsEmpty() ? 0 : sourcePane_->LineCount());
-    sourceBytes_.reset();
-    sourceIsAscii_.reset();
+    source_->Forget();
     if (ViewerWindow* viewer = Viewer()) viewer->ListedTextChanged();
   });
   connect(resultPane_, &ProgramPane::textChanged, this, &MainWindow::UpdateApplyButton);
-  connect(resultPane_, &ProgramPane::TextReplaced, this, [this] { listingAt_.reset(); });
-  connect(resultPane_, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int position, int modification, const char*, int length) {
-            FollowResultEdit(position, modification, length);
-          });
+  connect(result_, &ResultPaneText::applicableChanged, this, &MainWindow::UpdateApplyButton);
   UpdateApplyButton();
 
   // The client area holds the whole work area between the menu bar and the status line.
@@ -174,7 +171,6 @@ MainWindow::~MainWindow() {
 }
 
 ViewerWindow* MainWindow::Viewer() const { return scan_->Viewer(); }
-StatisticsWindow* MainWindow::Statistics() const { return statistics_; }
 
 void MainWindow::BuildMenu() {
   QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));
@@ -199,9 +195,7 @@ void MainWindow::BuildMenu() {
   QMenu* recentMenu = fileMenu->addMenu(QStringLiteral("Недавние файлы"));
   recentMenu->setObjectName(QStringLiteral("recentMenu"));
   recentMenu->setToolTipsVisible(true);
-  opening_ = new ProgramOpening(
-      services_, document_, *recentMenu, [this] { return !RefusedWhileSending() && SaveChangesFirst(); },
-      [this](const std::string& localPath) { OpenProgramFile(localPath); }, this);
+  opening_ = new ProgramOpening(services_, document_, *this, *recentMenu, this);
   fileMenu->addSeparator();
   add("aboutAction", QStringLiteral("О программе..."), QKeySequence(Qt::Key_F1), &MainWindow::ShowAbout);
   fileMenu->addSeparator();
@@ -383,88 +377,21 @@ void MainWindow::SetWorkAreaEnabled(bool enabled) { workArea_->setEnabled(enable
 
 std::string_view MainWindow::SourceUtf8() { return sourcePane_->Utf8(); }
 
-SourceText MainWindow::ReadSource(const QString& purpose) {
-  if (sourceBytes_) return SourceText(sourceBytes_);
-  // An ASCII program is read where the pane holds it: no copy at all.
-  if (!sourceIsAscii_) sourceIsAscii_ = core::IsAscii(sourcePane_->Utf8());
-  if (*sourceIsAscii_) return SourceText(sourcePane_->Utf8());
-  core::Conversion1251 conversion = core::Utf8To1251(sourcePane_->Utf8());
-  if (!conversion.ok) {
-    QString message = ConversionFailureMessage(conversion);
-    if (!purpose.isEmpty()) message = purpose + QLatin1Char('\r') + message;
-    services_.Message(message, {}, MessageIcon::Warning, MessageButtons::Ok);
-    return {};
-  }
-  sourceBytes_ = std::make_shared<const std::string>(std::move(conversion.bytes));
-  return SourceText(sourceBytes_);
-}
+SourceText MainWindow::ReadSource(const QString& purpose) { return source_->Read(purpose); }
 
 void MainWindow::SetResult(std::string_view bytes, ResultKind kind) {
   compare_->Close();
-  listingAt_.reset();
-  resultPane_->Set1251(bytes);
-  ShowChangedLines(kind);
+  result_->Set(bytes, kind);
 }
 
 void MainWindow::AppendResult(std::string_view bytes) {
   compare_->Close();
-  // A listing is no program: a new one takes the place of the last.
-  if (listingAt_) resultPane_->TruncateAt(*listingAt_);
-  const std::string_view held = resultPane_->Utf8();
-  const std::size_t front = held.size();
-  if (!bytes.empty() && !held.empty() && held.back() != '\n' && held.back() != '\r')
-    resultPane_->AppendUtf8("\r\n");
-  resultPane_->Append1251(bytes);
-  listingAt_ = front;
-  ShowChangedLines(ResultKind::Appended);
-  UpdateApplyButton();
-}
-
-void MainWindow::FollowResultEdit(int position, int modification, int length) {
-  if (!listingAt_ || position < 0 || length <= 0) return;
-  const auto at = static_cast<std::size_t>(position), count = static_cast<std::size_t>(length);
-  // Text put just in front of the listing belongs to what stands in front of
-  // it, unless that ends its own line.
-  const std::string_view text = resultPane_->Utf8();
-  const bool front = at < *listingAt_ || (at == *listingAt_ && (at == 0 || text[at - 1] != '\n'));
-  if (!front) return;
-  if (modification & QsciScintillaBase::SC_MOD_INSERTTEXT) *listingAt_ += count;
-  if (modification & QsciScintillaBase::SC_MOD_DELETETEXT) *listingAt_ -= std::min(count, *listingAt_ - at);
-  UpdateApplyButton();
-}
-
-std::string_view MainWindow::ApplicableResult() const {
-  const std::string_view text = resultPane_->Utf8();
-  return listingAt_ ? text.substr(0, std::min(*listingAt_, text.size())) : text;
-}
-
-void MainWindow::ShowChangedLines(ResultKind kind) {
-  // Appending leaves the lines above, and their marks, as they were.
-  if (kind == ResultKind::Appended) return;
-  const ChangedLines changed = FindChangedLines(sourcePane_->Utf8(), resultPane_->Utf8(), kind);
-  resultPane_->SetChangedLines(changed.lines);
-  changedLinesLabel_->setText(ChangedLinesText(changed));
+  result_->AppendListing(bytes);
 }
 
 void MainWindow::ShowResult(core::OperationResult result, ResultKind kind) {
   if (result.effect != core::OperationResult::Effect::NoResult) compare_->Close();
-  switch (result.effect) {
-    case core::OperationResult::Effect::ReplaceResult:
-      listingAt_.reset();
-      resultPane_->Set1251(result.text);
-      // Held by the pane now, the bytes go before the lines are compared.
-      std::string().swap(result.text);
-      ShowChangedLines(kind);
-      break;
-    case core::OperationResult::Effect::AppendToResult:
-      AppendResult(result.text);
-      break;
-    case core::OperationResult::Effect::NoResult:
-      break;
-  }
-  if (!result.notice.empty())
-    services_.Message(QString::fromStdString(result.notice), {}, MessageIcon::Information,
-                      MessageButtons::Ok);
+  result_->Show(std::move(result), kind);
 }
 
 void MainWindow::RunTool(Tool tool) {
@@ -506,11 +433,10 @@ void MainWindow::RunOnSource(core::OperationId id) {
   if (!text->empty() && core::LineByLineStage(id, inComments) != nullptr) {
     // Put into the pane as it comes, the result is never held whole beside
     // the pane's own copy of it.
-    listingAt_.reset();
-    resultPane_->Start1251(text->size() + text->size() / 8);
+    result_->StartPieces(text->size() + text->size() / 8);
     core::RunInPieces(
-        id, *text, [this](std::string_view piece) { resultPane_->Append1251(piece); }, &strip_, inComments);
-    ShowChangedLines(ResultKind::LineKeeping);
+        id, *text, [this](std::string_view piece) { result_->AppendPiece(piece); }, &strip_, inComments);
+    result_->MarkChangedLines(ResultKind::LineKeeping);
   } else {
     core::OperationInputs inputs;
     inputs.inComments = inComments;
@@ -555,13 +481,13 @@ void MainWindow::WarnNoFile() {
 void MainWindow::UpdateApplyButton() {
   // Applying an empty result would only empty the program, a listing is
   // never applied, and a compared program is only there to be looked at.
-  applyButton_->setEnabled(!ApplicableResult().empty() && !(compare_ && compare_->IsShown()));
+  applyButton_->setEnabled(!result_->Applicable().empty() && !(compare_ && compare_->IsShown()));
 }
 
 void MainWindow::ApplyResult() {
-  if (ApplicableResult().empty() || compare_->IsShown() || RefusedWhileSending()) return;
+  if (result_->Applicable().empty() || compare_->IsShown() || RefusedWhileSending()) return;
   applyButton_->setEnabled(false);
-  sourcePane_->ReplaceUndoably(ApplicableResult());
+  sourcePane_->ReplaceUndoably(result_->Applicable());
   // Ctrl+Z then undoes the apply at once.
   sourcePane_->setFocus();
   resultPane_->SetBackgroundColour(kYellow);
@@ -643,49 +569,34 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void MainWindow::OpenProgram() {
-  if (!RefusedWhileSending() && SaveChangesFirst()) ShowOpened(document_.Open());
-}
+void MainWindow::OpenProgram() { opening_->OpenChosen(); }
 
 void MainWindow::OpenProgramFile(const QString& path) {
   OpenProgramFile(QFile::encodeName(path).toStdString());
 }
 
-void MainWindow::OpenProgramFile(const std::string& localPath) {
-  if (!RefusedWhileSending()) ShowOpened(document_.OpenPath(localPath));
+void MainWindow::OpenProgramFile(const std::string& localPath) { opening_->OpenNamed(localPath); }
+
+bool MainWindow::MayReplaceSource(bool askToSave) {
+  return !RefusedWhileSending() && (!askToSave || SaveChangesFirst());
 }
 
-void MainWindow::ShowOpened(ProgramDocument::OpenResult opened) {
-  using Outcome = ProgramDocument::OpenOutcome;
-  if (opened.outcome == Outcome::Kept || opened.outcome == Outcome::NotFound) return;
-  if (opened.outcome == Outcome::Failed) {
-    ClearPanes();
-    return;
-  }
+void MainWindow::PutOpened(core::ProgramText program) {
   // What the status line said of the last transfer was of another program.
   machine_->ForgetLastTransfer();
-  PutProgram(std::move(opened.program), document_.OpenedFile());
+  PutProgram(std::move(program), document_.OpenedFile());
   ShowTitle();
-  opening_->Remember(document_.OpenedPath());
 }
 
 void MainWindow::ClearPanes() {
   compare_->Close();
-  // The old program's result must not be applied over the new one.
-  listingAt_.reset();
-  resultPane_->SetUtf8({});
-  changedLinesLabel_->clear();
+  result_->Clear();
   sourcePane_->SetUtf8({});
 }
 
 void MainWindow::PutProgram(core::ProgramText program, const QString& shownPath) {
   ClearPanes();
-  sourcePane_->Set1251(program.text);
-  // A program that is all ASCII is read from the pane itself; any other is kept in the code page.
-  if (core::IsAscii(program.text))
-    sourceIsAscii_ = true;
-  else
-    sourceBytes_ = std::make_shared<const std::string>(std::move(program.text));
+  source_->Put(std::move(program.text));
   // The lines as read, empty ones before the first block counted too.
   ShowLineCount(program.lineCount);
   pathLabel_->setText(shownPath);

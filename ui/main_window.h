@@ -13,6 +13,7 @@
 #include "ui/machine_controller.h"
 #include "ui/operation_host.h"
 #include "ui/program_document.h"
+#include "ui/program_opening.h"
 #include "ui/services.h"
 #include "ui/tool_buttons.h"
 
@@ -37,14 +38,15 @@ class InsertionController;
 class Navigation;
 class WindowLayout;
 class ProgramPane;
-class ProgramOpening;
 class ProgressStripWidget;
+class ResultPaneText;
 class SavingNotice;
 class ScalingController;
 class ScanController;
 class SearchReplaceController;
+class SourceProgram;
 
-class MainWindow : public QMainWindow, private OperationHost, private MachineHost {
+class MainWindow : public QMainWindow, private OperationHost, private MachineHost, private OpeningHost {
   Q_OBJECT
 
  public:
@@ -62,11 +64,8 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // The same for a path in the file system's bytes, as the command line gives it.
   void OpenProgramFile(const std::string& localPath);
 
-  const ProgramDocument& Document() const { return document_; }
   // The viewer window once it was opened, else null.
   ViewerWindow* Viewer() const;
-  // "Сведения о программе" once it was opened, else null.
-  StatisticsWindow* Statistics() const;
   // Compares the source pane with a program given as a file's bytes in the
   // code page, as "Сравнить с файлом…" does with a file; title says in the
   // compare bar what it is.
@@ -75,7 +74,6 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // settings now (on a first start, with none kept, nine tenths of the
   // screen, centred), and keeps them there when the window closes.
   void KeepPlacementIn(QSettings* settings);
-  MachineController& Machine() const { return *machine_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,7 +93,6 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // Every control follows the client area from its place at the first size.
   void BuildResizeRule(QSize first);
   void FillMostOfTheScreen();
-  void ShowChangedLines(ResultKind kind);
 
   void RunTool(Tool tool);
   void RunToolOperation(Tool tool);
@@ -118,14 +115,7 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   bool MayClose();
   void ShowTitle();
   void UpdateApplyButton();
-  // What "<<<" takes: the result pane's text in front of a sum listing.
-  std::string_view ApplicableResult() const;
-  // The user's edits in the result pane move the start of the listing.
-  void FollowResultEdit(int position, int modification, int length);
   void OpenProgram();
-  void ShowOpened(ProgramDocument::OpenResult opened);
-  // Empties both panes and ends a comparison, for a program to come.
-  void ClearPanes();
   // The one way a program comes into the source pane, from a file or from
   // the machine; shownPath goes on the path line.
   void PutProgram(core::ProgramText program, const QString& shownPath);
@@ -166,6 +156,12 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // there is refused with a message.
   bool RefusedWhileSending();
 
+  // OpeningHost
+  bool MayReplaceSource(bool askToSave) override;
+  void PutOpened(core::ProgramText program) override;
+  // Empties both panes and ends a comparison, for a program to come.
+  void ClearPanes() override;
+
   Services& services_;
   QAction* inCommentsAction_ = nullptr;  // "Изменять и комментарии"
   ProgramDocument document_;
@@ -186,14 +182,8 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   ProgramOpening* opening_ = nullptr;  // the recent files and dropped files
 
   ProgressStrip strip_;
-  // The source pane's text in the code page while the pane holds exactly
-  // that, so an operation on an unchanged program converts nothing.
-  std::shared_ptr<const std::string> sourceBytes_;
-  // Whether the source pane's text is all ASCII, while it is unchanged.
-  std::optional<bool> sourceIsAscii_;
-  // Where the sum listing at the end of the result pane starts (UTF-8
-  // bytes), while there is one: the next listing replaces it.
-  std::optional<std::size_t> listingAt_;
+  std::unique_ptr<SourceProgram> source_;
+  ResultPaneText* result_ = nullptr;
   int stripRedraws_ = 0;
   bool escapePressed_ = false;
   bool exitConfirmed_ = false;

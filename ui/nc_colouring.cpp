@@ -157,14 +157,6 @@ void NcColouring::RestorePalette() {
                         Colours()[static_cast<std::size_t>(style)]);
 }
 
-NcStyle NcColouring::StyleAt(long position) const {
-  const long on =
-      pane_.SendScintilla(QsciScintillaBase::SCI_INDICATORALLONFOR, static_cast<unsigned long>(position));
-  for (int style = 1; style < kNcStyleCount; ++style)
-    if (on & (1L << IndicatorOf(static_cast<NcStyle>(style)))) return static_cast<NcStyle>(style);
-  return NcStyle::Space;
-}
-
 void NcColouring::ColourShownLines() {
   using Base = QsciScintillaBase;
   const long length = pane_.SendScintilla(Base::SCI_GETLENGTH);

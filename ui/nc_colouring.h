@@ -45,8 +45,6 @@ class NcColouring {
   // Draws every kind in one colour (a warning in red), or in the palette again.
   void SetUniformColour(const QColor& colour);
   void RestorePalette();
-  // The kind a byte is coloured as; Space where it is not coloured.
-  NcStyle StyleAt(long position) const;
 
  private:
   QsciScintillaBase& pane_;

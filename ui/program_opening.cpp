@@ -13,26 +13,42 @@
 #include <utility>
 
 #include "core/text/counted_nouns.h"
-#include "ui/program_document.h"
 #include "ui/recent_files.h"
 #include "ui/services.h"
 
 namespace stankopis::ui {
 
-ProgramOpening::ProgramOpening(Services& services, ProgramDocument& document, QMenu& recentMenu,
-                               std::function<bool()> mayReplace, std::function<void(const std::string&)> open,
-                               QObject* parent)
+ProgramOpening::ProgramOpening(Services& services, ProgramDocument& document, OpeningHost& host,
+                               QMenu& recentMenu, QObject* parent)
     : QObject(parent),
       services_(services),
       document_(document),
+      host_(host),
       recentMenu_(recentMenu),
-      mayReplace_(std::move(mayReplace)),
-      open_(std::move(open)),
       recentFiles_(std::make_unique<RecentFiles>(services.Settings())) {
   FillRecentMenu();
 }
 
 ProgramOpening::~ProgramOpening() = default;
+
+void ProgramOpening::OpenChosen() {
+  if (host_.MayReplaceSource(true)) Take(document_.Open());
+}
+
+void ProgramOpening::OpenNamed(const std::string& localPath) {
+  if (host_.MayReplaceSource(false)) Take(document_.OpenPath(localPath));
+}
+
+void ProgramOpening::Take(ProgramDocument::OpenResult opened) {
+  using Outcome = ProgramDocument::OpenOutcome;
+  if (opened.outcome == Outcome::Kept || opened.outcome == Outcome::NotFound) return;
+  if (opened.outcome == Outcome::Failed) {
+    host_.ClearPanes();
+    return;
+  }
+  host_.PutOpened(std::move(opened.program));
+  Remember(document_.OpenedPath());
+}
 
 void ProgramOpening::Remember(const std::string& localPath) {
   std::error_code error;
@@ -71,7 +87,7 @@ void ProgramOpening::OpenRecentFile(const QByteArray& path) {
                           DisplayPath(path.toStdString()));
     return;
   }
-  if (mayReplace_()) open_(path.toStdString());
+  if (host_.MayReplaceSource(true)) Take(document_.OpenPath(path.toStdString()));
 }
 
 bool ProgramOpening::MayDrop(const QMimeData& data) { return data.hasUrls(); }
@@ -83,8 +99,8 @@ void ProgramOpening::Drop(QDropEvent& event) {
   // Folders and anything that is not a file are passed over in silence.
   if (files.isEmpty()) return;
   event.acceptProposedAction();
-  if (!mayReplace_()) return;
-  open_(QFile::encodeName(files.front()).toStdString());
+  if (!host_.MayReplaceSource(true)) return;
+  Take(document_.OpenPath(QFile::encodeName(files.front()).toStdString()));
   if (files.size() > 1)
     services_.Message(QStringLiteral("Открыт только первый из ") +
                           QString::fromStdString(core::CountedNoun(files.size(), core::kFilesAfterOf)) +

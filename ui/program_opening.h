@@ -1,13 +1,15 @@
 #pragma once
-// Where a program to open comes from besides the file dialog: the recent
-// files menu and files dropped on the window. The window reads the file and
-// puts it in the source pane; this keeps the list and picks the file.
+// Opening a program: through the file dialog, the recent files menu, a file
+// dropped on the window or a name given without the dialog. This picks the
+// file, has the document read it and hands what was read to the window,
+// which puts it in the source pane; it keeps the recent files.
 
 #include <QByteArray>
 #include <QObject>
-#include <functional>
 #include <memory>
 #include <string>
+
+#include "ui/program_document.h"
 
 class QMenu;
 class QDropEvent;
@@ -15,21 +17,37 @@ class QMimeData;
 
 namespace stankopis::ui {
 
-class ProgramDocument;
 class RecentFiles;
 class Services;
+
+// What an opening asks of the window and hands it.
+class OpeningHost {
+ public:
+  // Whether the source pane's program may go: no send reads it and, when
+  // askToSave, the user keeps no unsaved change.
+  virtual bool MayReplaceSource(bool askToSave) = 0;
+  // The program read from the file the document has just opened.
+  virtual void PutOpened(core::ProgramText program) = 0;
+  // A file that could not be read leaves both panes empty.
+  virtual void ClearPanes() = 0;
+
+ protected:
+  ~OpeningHost() = default;
+};
 
 class ProgramOpening : public QObject {
   Q_OBJECT
 
  public:
-  // mayReplace asks whether the source pane's program may go (no send reads
-  // it, no unsaved change is kept); open reads a file named in the file
-  // system's bytes into the window.
-  ProgramOpening(Services& services, ProgramDocument& document, QMenu& recentMenu,
-                 std::function<bool()> mayReplace, std::function<void(const std::string&)> open,
+  ProgramOpening(Services& services, ProgramDocument& document, OpeningHost& host, QMenu& recentMenu,
                  QObject* parent = nullptr);
   ~ProgramOpening() override;
+
+  // "Открыть...": the file dialog, after the save question.
+  void OpenChosen();
+  // A file named without the dialog, in the file system's bytes (the
+  // command line's): read as if the dialog had chosen it, with no question.
+  void OpenNamed(const std::string& localPath);
 
   // Puts a file just opened or saved at the top of the recent files.
   void Remember(const std::string& localPath);
@@ -41,12 +59,13 @@ class ProgramOpening : public QObject {
  private:
   void FillRecentMenu();
   void OpenRecentFile(const QByteArray& path);
+  // What the document read, put where it goes.
+  void Take(ProgramDocument::OpenResult opened);
 
   Services& services_;
   ProgramDocument& document_;
+  OpeningHost& host_;
   QMenu& recentMenu_;
-  std::function<bool()> mayReplace_;
-  std::function<void(const std::string&)> open_;
   std::unique_ptr<RecentFiles> recentFiles_;
 };
 

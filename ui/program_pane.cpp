@@ -521,8 +521,6 @@ void ProgramPane::GoToLine(long line) {
   MarkShownLines();
 }
 
-NcStyle ProgramPane::ColouredStyleAt(long position) const { return colouring_->StyleAt(position); }
-
 void ProgramPane::resizeEvent(QResizeEvent* event) {
   QsciScintilla::resizeEvent(event);
   colouring_->ColourShownLines();  // more lines may be on screen

@@ -17,7 +17,6 @@
 namespace stankopis::ui {
 
 class NcColouring;
-enum class NcStyle : char;
 
 class ProgramPane : public QsciScintilla {
   Q_OBJECT
@@ -74,8 +73,6 @@ class ProgramPane : public QsciScintilla {
   long NextChangedLine(bool forward) const;
 
   void GoToLine(long line);
-  // The kind of word the byte at position is coloured as.
-  NcStyle ColouredStyleAt(long position) const;
 
  signals:
   // The whole text is put anew rather than edited: places known in it are gone.

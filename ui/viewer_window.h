@@ -74,8 +74,6 @@ class ViewerWindow : public QWidget {
 
   // The replay's state; it outlives closing and reopening the window.
   std::int32_t NextBlock() const { return nextBlock_; }
-  double PenX() const { return penX_; }
-  double PenY() const { return penY_; }
   // Twips per program unit.
   double ViewScale() const { return viewScale_; }
   // Where a point of the program (units, Y upward, from the start point) is

@@ -46,6 +46,12 @@ bool MovesWhollyIncremental(std::string_view text, const ControlDialect& dialect
   return counter.moves > 0;
 }
 
+// The "%" the shaping adds before or after the program.
+bool PercentBlock(std::string& block) {
+  block.assign(1, '%');
+  return true;
+}
+
 bool StartsWithPercent(std::string_view block) {
   const std::size_t first = block.find_first_not_of(' ');
   return first != kNone && block[first] == '%';
@@ -180,10 +186,7 @@ bool SendShaper::NextBlock(std::string& block, std::int64_t& line) {
   switch (step_) {
     case Step::Opening:
       step_ = Step::Restart;
-      if (openingPercent_) {
-        block.assign(1, '%');
-        return true;
-      }
+      if (openingPercent_) return PercentBlock(block);
       [[fallthrough]];
     case Step::Restart:
       step_ = Step::Lines;
@@ -217,10 +220,7 @@ bool SendShaper::NextBlock(std::string& block, std::int64_t& line) {
       [[fallthrough]];
     case Step::Closing:
       step_ = Step::Done;
-      if (closingPercent_) {
-        block.assign(1, '%');
-        return true;
-      }
+      if (closingPercent_) return PercentBlock(block);
       [[fallthrough]];
     case Step::Done:
       break;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/operations/text_stages.h"
+#include "core/text/byte_search.h"
 #include "core/text/characters.h"
 #include "core/text/program_comments.h"
 
@@ -31,22 +32,6 @@ inline char* Grow(std::string& out, std::size_t n) {
 
 inline void Cut(std::string& out, const char* end) { out.resize(static_cast<std::size_t>(end - out.data())); }
 
-// The first of the two bytes at or after i; n when neither is there.
-inline std::size_t FindEither(const char* data, std::size_t i, std::size_t n, char a, char b) {
-#if defined(__SSE2__)
-  const __m128i wantA = _mm_set1_epi8(a), wantB = _mm_set1_epi8(b);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const int mask =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  for (; i < n; ++i) {
-    if (data[i] == a || data[i] == b) return i;
-  }
-  return n;
-}
 #if defined(__SSE2__)
 inline std::uint64_t MaskOf(__m128i bytes) { return static_cast<std::uint16_t>(_mm_movemask_epi8(bytes)); }
 

@@ -35,6 +35,13 @@ Decimal Inexact(double approx) {
   return d;
 }
 
+// -d, exactly: every exact value but the lowest 128-bit one has its opposite.
+Decimal Negated(const Decimal& d) {
+  constexpr auto kLowest = static_cast<Units>(UnsignedUnits(1) << 127);
+  if (!d.exact || d.units == kLowest) return Inexact(-d.approx);
+  return Decimal{-d.units, d.scale, true, -d.approx};
+}
+
 bool ScaleUp(Units units, int by, Units& out) {
   if (by == 0) {
     out = units;
@@ -147,20 +154,7 @@ Decimal Sum(const Decimal& a, const Decimal& b) {
   return Decimal{sum, scale, true, approx};
 }
 
-Decimal Difference(const Decimal& a, const Decimal& b) {
-  const double approx = std::clamp(a.approx - b.approx, -DBL_MAX, DBL_MAX);
-  if (!a.exact || !b.exact) return Inexact(approx);
-  if (b.units == 0) return Decimal{a.units, a.scale, true, approx};
-  Units difference;
-  if (a.scale == b.scale) {
-    if (__builtin_sub_overflow(a.units, b.units, &difference)) return Inexact(approx);
-    return Decimal{difference, a.scale, true, approx};
-  }
-  Units ua, ub;
-  int scale;
-  if (!Align(a, b, ua, ub, scale) || __builtin_sub_overflow(ua, ub, &difference)) return Inexact(approx);
-  return Decimal{difference, scale, true, approx};
-}
+Decimal Difference(const Decimal& a, const Decimal& b) { return Sum(a, Negated(b)); }
 
 void AppendPlainDecimal(std::string& out, const Decimal& value, bool keepPoint) {
   if (!value.exact) {

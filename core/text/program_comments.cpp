@@ -1,36 +1,13 @@
 #include "core/text/program_comments.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "core/text/byte_search.h"
 
 namespace stankopis::core {
 
-namespace {
-
-// The first ")" (when wanted) or CR at or after i, or n; 16 bytes at a time,
-// since comments may be long.
-std::size_t NextCloseOrReturn(const char* data, std::size_t i, std::size_t n, bool parenthesis) {
-  const char close = parenthesis ? ')' : '\r';
-#if defined(__SSE2__)
-  const __m128i wantClose = _mm_set1_epi8(close), cr = _mm_set1_epi8('\r');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const int mask =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wantClose), _mm_cmpeq_epi8(block, cr)));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  for (; i < n; ++i)
-    if (data[i] == close || data[i] == '\r') return i;
-  return n;
-}
-
-}  // namespace
-
 CommentInsideEnd FindCommentInsideEnd(const char* data, std::size_t i, std::size_t n, bool parenthesis) {
   for (;;) {
-    const std::size_t at = NextCloseOrReturn(data, i, n, parenthesis);
+    // A comment may be long: its end is searched for 16 bytes at a time.
+    const std::size_t at = FindEither(data, i, n, parenthesis ? ')' : '\r', '\r');
     if (at == n) return {n, false, false};
     if (data[at] == ')') return {at, true, false};
     if (at + 1 == n) return {at, false, true};

@@ -15,6 +15,7 @@
 #include "../link/simulated_machine.h"
 #include "link/profile_store.h"
 #include "support/editor_fixture.h"
+#include "support/viewer_pixels.h"
 #include "ui/machine_controller.h"
 #include "ui/machine_profiles_dialog.h"
 #include "ui/program_pane.h"
@@ -30,6 +31,8 @@ namespace {
 // A 10 mm square with no G90/G91: absolute, it closes; read in increments,
 // it is a staircase that ends 20 mm away.
 constexpr const char* kSquare = "G1 X10 Y0 F100\r\nX10 Y10\r\nX0 Y10\r\nX0 Y0";
+// The colour of a move the viewer has replayed (the rest lies dimmed).
+const QColor kReplayed(255, 255, 0);
 const QString kChangedThere = QStringLiteral(" — см. «Станок» → «Настройки станков…»");
 
 }  // namespace
@@ -46,7 +49,7 @@ class DialectTest : public QObject, public testing::EditorFixture {
     profile.flow = core::FlowControl::None;
     profile.dialect.defaultMode = mode;
     link::SaveProfiles(services->Settings(), {profile});
-    form->Machine().ReloadProfile();
+    Machine().ReloadProfile();
   }
   QLabel* AssumedMode() const { return testing::FindControl<QLabel>(*form, "assumedModeLabel"); }
   QString Extents() const { return testing::FindControl<QLabel>(*form->Viewer(), "extentsLabel")->text(); }
@@ -64,7 +67,7 @@ class DialectTest : public QObject, public testing::EditorFixture {
     ShowEditor();
   }
   void cleanup() {
-    form->Machine().Stop();
+    Machine().Stop();
     if (form->Viewer()) form->Viewer()->close();
     CloseAndCheck();
     machine.reset();
@@ -74,22 +77,20 @@ class DialectTest : public QObject, public testing::EditorFixture {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("assumed");
     QTest::addColumn<QString>("extents");
-    QTest::addColumn<double>("penX");
-    QTest::addColumn<double>("penY");
+    QTest::addColumn<QPointF>("onLastMove");
     QTest::addColumn<bool>("sumsWarned");
     QTest::newRow("G90") << int(core::DistanceMode::Absolute)
                          << QStringLiteral("Нет G90/G91: читается как G90 (Станок 1)")
-                         << QStringLiteral("X: 0 … 10\nY: 0 … 10") << 0.0 << 0.0 << false;
+                         << QStringLiteral("X: 0 … 10\nY: 0 … 10") << QPointF(0, 5) << false;
     QTest::newRow("G91") << int(core::DistanceMode::Incremental)
                          << QStringLiteral("Нет G90/G91: читается как G91 (Станок 1)")
-                         << QStringLiteral("X: 0 … 20\nY: 0 … 20") << 20.0 << 20.0 << true;
+                         << QStringLiteral("X: 0 … 20\nY: 0 … 20") << QPointF(20, 15) << true;
   }
   void programWithoutModeIsReadInTheProfilesMode() {
     QFETCH(int, mode);
     QFETCH(QString, assumed);
     QFETCH(QString, extents);
-    QFETCH(double, penX);
-    QFETCH(double, penY);
+    QFETCH(QPointF, onLastMove);
     QFETCH(bool, sumsWarned);
     UseProfile(static_cast<core::DistanceMode>(mode));
     OpenProgramWith(kSquare);
@@ -101,8 +102,7 @@ class DialectTest : public QObject, public testing::EditorFixture {
     QCOMPARE(form->Viewer()->windowTitle(), QStringLiteral("Проектор — ") + assumed);
     QCOMPARE(Extents(), extents);
     DrawAll();
-    QCOMPARE(form->Viewer()->PenX(), penX);
-    QCOMPARE(form->Viewer()->PenY(), penY);
+    QCOMPARE(testing::ShownAt(*form->Viewer(), onLastMove.x(), onLastMove.y()), kReplayed);
     testing::SaveScreenshot(form.get(), QStringLiteral("assumed_mode_%1.png").arg(QTest::currentDataTag()));
     testing::SaveScreenshot(form->Viewer(),
                             QStringLiteral("assumed_mode_viewer_%1.png").arg(QTest::currentDataTag()));
@@ -112,9 +112,9 @@ class DialectTest : public QObject, public testing::EditorFixture {
     Action("sendAction")->trigger();
     if (sumsWarned) {
       QVERIFY(services->messages.back().text.startsWith(QStringLiteral("Суммы приращений не равны нулю:")));
-      QVERIFY(!form->Machine().IsBusy());
+      QVERIFY(!Machine().IsBusy());
     } else {
-      QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy() && !machine->Received().empty(); }));
+      QVERIFY(WaitUntil([&] { return !Machine().IsBusy() && !machine->Received().empty(); }));
       QVERIFY(services->messages.empty());
       QCOMPARE(machine->Received(), "%\r\n" + std::string(kSquare) + "\r\n%\r\n");
     }
@@ -125,7 +125,7 @@ class DialectTest : public QObject, public testing::EditorFixture {
     UseProfile(core::DistanceMode::Incremental);
     Action("receiveAction")->trigger();
     machine->Send("%\r\nN5 G1 X2\r\n%");
-    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QVERIFY(WaitUntil([&] { return !Machine().IsBusy(); }));
     QVERIFY(WaitUntil([&] { return !AssumedMode()->text().isEmpty(); }));
     QCOMPARE(AssumedMode()->text(),
              QStringLiteral("Нет G90/G91: читается как G91 (Станок 1)") + kChangedThere);
@@ -193,7 +193,9 @@ class DialectTest : public QObject, public testing::EditorFixture {
     QCOMPARE(AssumedMode()->text(),
              QStringLiteral("Нет G90/G91: читается как G90 (Станок 1)") + kChangedThere);
     DrawAll();
-    QCOMPARE(form->Viewer()->PenX(), 0.0);
+    // The square closes: its last move comes down the Y axis.
+    QCOMPARE(testing::ShownAt(*form->Viewer(), 0, 5), kReplayed);
+    QVERIFY(testing::ShownAt(*form->Viewer(), 20, 15) != kReplayed);
     dialog->close();
   }
 };

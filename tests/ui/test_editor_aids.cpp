@@ -2,6 +2,7 @@
 // to a line, and the scan's listing on a line of its own.
 
 #include <QAction>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -15,7 +16,6 @@
 #include "ui/divisor_panel.h"
 #include "ui/find_bar.h"
 #include "ui/insertion_panel.h"
-#include "ui/nc_colouring.h"
 #include "ui/program_pane.h"
 
 using namespace stankopis;
@@ -23,20 +23,53 @@ using namespace stankopis::ui;
 
 namespace {
 
-// One letter a style, so a line's styles read as a string.
-char StyleLetter(int style) {
-  const char* kinds = " wngmxrfcp!";
-  return style >= 0 && style < kNcStyleCount ? kinds[style] : '?';
+// The colour a byte is drawn in, as QScintilla holds it: that of an
+// indicator drawing its text, or empty where none does and the byte shows
+// the pane's own colour.
+QString WordColour(const ProgramPane* pane, long position) {
+  const long on =
+      pane->SendScintilla(QsciScintilla::SCI_INDICATORALLONFOR, static_cast<unsigned long>(position));
+  for (unsigned long indicator = 0; indicator < 32; ++indicator) {
+    if (!(on >> indicator & 1) ||
+        pane->SendScintilla(QsciScintilla::SCI_INDICGETSTYLE, indicator) != QsciScintilla::INDIC_TEXTFORE)
+      continue;
+    const long bgr = pane->SendScintilla(QsciScintilla::SCI_INDICGETFORE, indicator);
+    return QColor(int(bgr & 0xFF), int(bgr >> 8 & 0xFF), int(bgr >> 16 & 0xFF)).name();
+  }
+  return {};
 }
 
-QString StylesOfLine(ProgramPane* pane, int line) {
-  const long start = pane->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
-  const long end = pane->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
-  QString styles;
-  for (long i = start; i < end; ++i)
-    styles += QLatin1Char(StyleLetter(static_cast<int>(pane->ColouredStyleAt(i))));
-  return styles;
-}
+bool IsColoured(const ProgramPane* pane, long position) { return !WordColour(pane, position).isEmpty(); }
+
+// Holds the colours of the bytes of lines to their kinds, one letter a byte:
+// a kind in one colour wherever it stands, no two kinds in the same, blanks
+// (' ') in the pane's own. Says the first byte that breaks it.
+class KindColours {
+ public:
+  QString Check(const ProgramPane* pane, int line, const QString& kinds) {
+    const long start = pane->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
+    const long end = pane->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
+    if (end - start != kinds.size())
+      return QStringLiteral("line %1 holds %2 bytes").arg(line).arg(end - start);
+    for (long i = start; i < end; ++i) {
+      const QChar kind = kinds[int(i - start)];
+      const QString colour = WordColour(pane, i);
+      const QString problem = QStringLiteral("line %1, byte %2 (kind '%3'), drawn in '%4'")
+                                  .arg(line)
+                                  .arg(i - start)
+                                  .arg(kind)
+                                  .arg(colour);
+      if ((kind == QLatin1Char(' ')) != colour.isEmpty()) return problem;
+      const auto seen = colourOf_.constFind(kind);
+      if (seen != colourOf_.cend() ? *seen != colour : colourOf_.key(colour, kind) != kind) return problem;
+      colourOf_.insert(kind, colour);
+    }
+    return {};
+  }
+
+ private:
+  QHash<QChar, QString> colourOf_;
+};
 
 long CaretLine(ProgramPane* pane) {
   return pane->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION,
@@ -102,13 +135,28 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
     QString text;
     for (const Case& c : cases) text += QString::fromLatin1(c.line) + QStringLiteral("\r\n");
     SourcePane()->SetUtf8(text.toStdString());
-    for (int i = 0; i < int(std::size(cases)); ++i)
-      QCOMPARE(StylesOfLine(SourcePane(), i), QString::fromLatin1(cases[i].styles));
+    KindColours colours;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+      const QString problem = colours.Check(SourcePane(), i, QString::fromLatin1(cases[i].styles));
+      QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
 
-    // A Cyrillic comment is one style over all its bytes; so is the result pane.
+    // A Cyrillic comment is one colour over all its bytes; the result pane
+    // colours as the source pane does.
     ResultPane()->SetUtf8("N1 (ФРЕЗА 10)");
-    QCOMPARE(StylesOfLine(ResultPane(), 0),
-             QStringLiteral("nn ") + QString(int(std::strlen("(ФРЕЗА 10)")), 'c'));
+    const QString problem =
+        colours.Check(ResultPane(), 0, QStringLiteral("nn ") + QString(int(std::strlen("(ФРЕЗА 10)")), 'c'));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    // A notice over the text is in one colour, words and all, until the
+    // ordinary colour comes back with the palette.
+    const long blockLine = SourcePane()->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 3UL);
+    const QString gCode = WordColour(SourcePane(), blockLine + 4);
+    SourcePane()->SetTextColour(QColor(255, 0, 0));
+    for (long word : {0L, 4L, 8L})
+      QCOMPARE(WordColour(SourcePane(), blockLine + word), QColor(255, 0, 0).name());
+    SourcePane()->SetTextColour(QColor(0, 0, 0));
+    QCOMPARE(WordColour(SourcePane(), blockLine + 4), gCode);
   }
 
   void colouringStylesOnlyWhatIsShown() {
@@ -116,21 +164,24 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
     for (int i = 0; i < 200'000; ++i) text += "X1\r\n";
     SourcePane()->SetUtf8(text);
     SourcePane()->GoToLine(150'000);
-    QTRY_COMPARE(SourcePane()->ColouredStyleAt(
-                     SourcePane()->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 150'000)),
-                 NcStyle::Axis);
+    QTRY_VERIFY(
+        IsColoured(SourcePane(), SourcePane()->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 150'000)));
     const long passedOver = SourcePane()->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 70'000);
-    QCOMPARE(SourcePane()->ColouredStyleAt(passedOver), NcStyle::Space);
+    QVERIFY(!IsColoured(SourcePane(), passedOver));
     // Shown after all when the user scrolls there.
     SourcePane()->GoToLine(70'000);
-    QTRY_COMPARE(SourcePane()->ColouredStyleAt(passedOver), NcStyle::Axis);
+    QTRY_VERIFY(IsColoured(SourcePane(), passedOver));
   }
 
   void colouringFollowsTyping() {
     SourcePane()->SetUtf8("X1 Y2\r\n");
-    QCOMPARE(SourcePane()->ColouredStyleAt(3), NcStyle::Axis);
+    const QString axis = WordColour(SourcePane(), 0);
+    QVERIFY(!axis.isEmpty());
+    QCOMPARE(WordColour(SourcePane(), 3), axis);
     SourcePane()->SendScintilla(QsciScintilla::SCI_INSERTTEXT, 0UL, "(");
-    QTRY_COMPARE(SourcePane()->ColouredStyleAt(4), NcStyle::Comment);
+    // "Y" is now inside the comment the "(" opened.
+    QTRY_COMPARE(WordColour(SourcePane(), 4), WordColour(SourcePane(), 0));
+    QVERIFY(WordColour(SourcePane(), 4) != axis);
   }
 
   void colouringOfAHugeLineKeepsToWhatIsShown() {
@@ -139,12 +190,12 @@ class EditorAidsTest : public QObject, public testing::EditorFixture {
     std::string line;
     for (int i = 0; i < 500'000; ++i) line += "X1";
     SourcePane()->SetUtf8(line);
-    QCOMPARE(SourcePane()->ColouredStyleAt(0), NcStyle::Axis);
+    QVERIFY(IsColoured(SourcePane(), 0));
     const long middle = 500'000;
-    QCOMPARE(SourcePane()->ColouredStyleAt(middle), NcStyle::Space);
+    QVERIFY(!IsColoured(SourcePane(), middle));
     SourcePane()->SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(middle));
-    QTRY_COMPARE(SourcePane()->ColouredStyleAt(middle), NcStyle::Axis);
-    QCOMPARE(SourcePane()->ColouredStyleAt(0), NcStyle::Space);
+    QTRY_VERIFY(IsColoured(SourcePane(), middle));
+    QVERIFY(!IsColoured(SourcePane(), 0));
   }
 
   void lineNumbersAndCurrentLine() {

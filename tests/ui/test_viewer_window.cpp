@@ -23,6 +23,7 @@
 #include "core/operations/coordinate_scan.h"
 #include "support/editor_fixture.h"
 #include "support/find_control.h"
+#include "support/viewer_pixels.h"
 #include "ui/draw_surface.h"
 #include "ui/twips.h"
 #include "ui/viewer_window.h"
@@ -84,10 +85,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
   }
 
   // The pixel where a point of the program (units, Y upward) is drawn.
-  QColor Shown(double x, double y) const {
-    const QPointF at = form->SurfacePoint(x, y);
-    return PixelAt(*form, at.x(), at.y());
-  }
+  QColor Shown(double x, double y) const { return testing::ShownAt(*form, x, y); }
 
   void Open(std::string_view text) {
     program = text;
@@ -191,8 +189,6 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("5"));
     QCOMPARE(SelectedRow(*form), 5);
     QVERIFY(form->WaitsBetweenBlocks());
-    QCOMPARE(form->PenX(), 0.0);
-    QCOMPARE(form->PenY(), 0.0);
 
     const struct {
       double x, y;
@@ -203,6 +199,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
         {100, 100, kRed},    // the Z mark where block 3 begins
         {50, 100, kRed},     // X- with Z: drawn, no gap
         {0, 50, kYellow},    // Y- goes down
+        {0, 0, kYellow},     // and closes the square where it began
         {50, 50, QColor(0, 0, 0)},
     };
     for (const auto& p : pixels) {
@@ -560,10 +557,8 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     RefreshButton()->click();
     QCOMPARE(OffsetXBox()->text(), QStringLiteral("0"));
     QCOMPARE(OffsetYBox()->text(), QStringLiteral("250"));
-    // A Z move alone leaves the pen at the start, which the offsets moved
-    // from the middle of the surface by what they differ from 1000.
-    QCOMPARE(form->PenX(), 0.0);
-    QCOMPARE(form->PenY(), 0.0);
+    // A Z move alone is marked at the start, which the offsets moved from
+    // the middle of the surface by what they differ from 1000.
     QCOMPARE(form->SurfacePoint(0, 0),
              QPointF(ViewerWindow::kSurfaceWidth / 2.0 - 1000, ViewerWindow::kSurfaceHeight / 2.0 - 750));
     QCOMPARE(Shown(0, 0), kRed);
@@ -574,8 +569,8 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Open("N1 X-250 Y10");
     QCOMPARE(form->ViewScale(), (15360.0 - 2 * ViewerWindow::kFitMargin) / 250.0);
     RefreshButton()->click();
-    QCOMPARE(form->PenX(), -250.0);
-    QCOMPARE(form->PenY(), 10.0);
+    QCOMPARE(Shown(0, 0), kYellow);
+    QCOMPARE(Shown(-250, 10), kYellow);
 
     // Lines before and between the blocks: the list stays aligned with them.
     ResetButton()->click();
@@ -698,13 +693,18 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
   }
 
   void penPositionsAreKeptExactly() {
-    // Ten thousand moves of a hundredth: each far less than a twip.
+    // Ten thousand moves of a hundredth: each far less than a twip. Summed
+    // in single precision they would end near X1100.1.
     std::string text = "N1 X1000\r\n";
     for (int i = 0; i < 10'000; ++i) text += "N X0.01\r\n";
     Open(text);
     DrawRestButton()->click();
-    QVERIFY(qAbs(form->PenX() - 1100.0) < 1e-3);
     QCOMPARE(Shown(1090, 0), kYellow);
+    // Zoomed in at the end until a hundredth is many pixels wide.
+    form->ZoomAt(form->SurfacePoint(1100, 0), 36);
+    QVERIFY(form->ViewScale() * PixelsPerTwip() > 1000.0);  // pixels a unit
+    QCOMPARE(Shown(1099.99, 0), kYellow);
+    QCOMPARE(Shown(1100.01, 0), Surface()->Background());
   }
 
   void arcsAreDrawnAsArcs_data() {

@@ -30,6 +30,7 @@ class DivisorPanel;
 class InsertionPanel;
 class ProgramPane;
 class ProgressStripWidget;
+class StatisticsWindow;
 }  // namespace stankopis::ui
 
 namespace stankopis::ui::testing {
@@ -88,6 +89,14 @@ struct EditorFixture : WindowFixture<MainWindow> {
   QToolButton* ToolButton(Tool tool) const;
   QPushButton* ApplyButton() const;
   QLabel* PathLabel() const;
+  // The folder the path line shows before a program is opened: the editor's own.
+  static QString AppFolder();
+  // Whether the title marks the program as changed since it was read or saved.
+  bool TitleSaysUnsaved() const;
+  // The machine menu's controller and "Сведения о программе" (null until
+  // shown), found among the window's children.
+  MachineController& Machine() const;
+  StatisticsWindow* Statistics() const;
   QLabel* LineCountLabel() const;
   QLabel* Logo() const;
   QWidget* WorkArea() const;
