@@ -63,9 +63,8 @@ BENCHMARK(BM_Operation)
 
 void BM_Scan(benchmark::State& state) {
   const std::string& program = Program(static_cast<int>(state.range(0)));
-  core::BlockTable table;
   core::ScanSums sums;
-  for (auto _ : state) benchmark::DoNotOptimize(core::ScanCoordinates(program, table, sums).listing.size());
+  for (auto _ : state) benchmark::DoNotOptimize(core::ScanCoordinates(program, sums).listing.size());
 }
 BENCHMARK(BM_Scan)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Apply(Repeated);
 

@@ -1,6 +1,6 @@
 // The sum check and the viewer on a generated program of a million blocks:
 // the scan (incremental, and absolute with signs and blanks), the mode
-// conversions, the split into list texts, "Визуально" until the viewer is
+// conversions, the starts of the listed lines, "Визуально" until the viewer is
 // shown, the viewer's draw-the-rest button over all blocks (chords and arcs),
 // and a zoom or pan step that redraws them all.
 // Run with QT_QPA_PLATFORM=offscreen.
@@ -30,13 +30,12 @@ const std::string& Program() {
 
 void BM_Scan(benchmark::State& state) {
   const std::string& text = Program();
-  core::BlockTable table;
   core::ScanSums sums;
   for (auto _ : state) {
-    auto out = core::ScanCoordinates(text, table, sums);
+    auto out = core::ScanCoordinates(text, sums);
     benchmark::DoNotOptimize(out.listing.data());
   }
-  state.counters["blocks"] = table.blockCount;
+  state.counters["blocks"] = sums.countX;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -59,10 +58,9 @@ const std::string& AbsoluteProgram() {
 
 void BM_ScanAbsoluteWithSigns(benchmark::State& state) {
   const std::string& text = AbsoluteProgram();
-  core::BlockTable table;
   core::ScanSums sums;
   for (auto _ : state) {
-    auto out = core::ScanCoordinates(text, table, sums);
+    auto out = core::ScanCoordinates(text, sums);
     benchmark::DoNotOptimize(out.listing.data());
   }
   state.counters["absolute blocks"] = static_cast<double>(sums.absoluteBlocks);
@@ -90,16 +88,17 @@ void BM_ToAbsolute(benchmark::State& state) {
 }
 BENCHMARK(BM_ToAbsolute)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_Split(benchmark::State& state) {
+void BM_ListedLines(benchmark::State& state) {
   const std::string& text = Program();
-  core::BlockTable table;
+  std::size_t lines = 0;
   for (auto _ : state) {
-    core::SplitBlockTexts(text, table);
-    benchmark::DoNotOptimize(table.blockText.data());
+    const std::vector<std::size_t> starts = core::ListedLineStarts(text);
+    lines = starts.size();
+    benchmark::DoNotOptimize(starts.data());
   }
-  state.counters["entries"] = static_cast<double>(table.blockText.size());
+  state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListedLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 using bench::Editor;
 

@@ -306,20 +306,23 @@ class SumCheck final : public TextStage {
     });
   }
   void Finish(std::string& out) override {
-    End(out, [&](std::string_view) { return true; });
+    End([&](std::string_view part) { return out.append(part), true; });
   }
-  // The listing is given in the parts it was listed in: gathered into one
-  // string, it would be copied into fresh memory once more.
+  // The listing is given in the parts it was listed in, but where a part is
+  // small: gathered into one string, it would be copied once more.
   bool FinishGiving(std::string& out, const std::function<bool(std::string_view)>& give) override {
     constexpr std::size_t kGiven = std::size_t{1} << 20;
-    return End(out,
-               [&](std::string_view) {
-                 if (out.size() < kGiven) return true;
-                 const bool given = give(out);
-                 out.clear();
-                 return given;
-               }) &&
-           give(out) && (out.clear(), true);
+    const auto flush = [&] {
+      const bool given = out.empty() || give(out);
+      out.clear();
+      return given;
+    };
+    return End([&](std::string_view part) {
+             if (part.size() >= kGiven / 8) return flush() && give(part);
+             out.append(part);
+             return out.size() < kGiven || flush();
+           }) &&
+           flush();
   }
 
  private:
@@ -327,8 +330,8 @@ class SumCheck final : public TextStage {
     CoordinateScanner::ReadLines lines;
     // The part holds the program's first N: the rows listed before it are no blocks.
     bool dropsEarlier = false;
-    // The rows it recorded, as the table had them, for its listing.
-    std::vector<float> x, y, z;
+    // The rows it recorded, for its listing.
+    ListingRows rows;
   };
   // A part's listing is its result.
   using ScanBatch = Batch<PartRead>;
@@ -340,10 +343,10 @@ class SumCheck final : public TextStage {
     return sharing;
   }
 
-  // The report, then the listing, appended to out; passed is told each time
-  // out has grown, and may take its bytes out. False when it refused them.
-  template <class Passed>
-  bool End(std::string& out, Passed&& passed) {
+  // The report, then the listing, handed to take piece by piece; false when
+  // take refused one, which ends the giving.
+  template <class Take>
+  bool End(Take&& take) {
     batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends); });
     while (pending_ || waiting_ != nullptr || followed_ != nullptr || listed_ != nullptr)
       Work(nullptr, nullptr);
@@ -353,15 +356,13 @@ class SumCheck final : public TextStage {
     if (sumsOut_ != nullptr) *sumsOut_ = sums_;
     if (!numbered && scanner_.Numbered()) listing_.clear();
     std::string last;
-    ListTable(last);
+    ListRows(last);
     listing_.push_back(std::move(last));
-    for (const std::string& line : SumReportLines(sums_)) out.append(line).append("\r\n");
-    bool given = passed(out);
+    std::string report;
+    for (const std::string& line : SumReportLines(sums_)) report.append(line).append("\r\n");
+    bool given = take(std::string_view(report));
     for (std::string& part : listing_) {
-      if (given) {
-        out.append(part);
-        given = passed(out);
-      }
+      if (given) given = take(std::string_view(part));
       std::string().swap(part);
     }
     listing_.clear();
@@ -395,10 +396,10 @@ class SumCheck final : public TextStage {
         Follow(*follow);
       } else if (k < follows + lists) {
         k -= follows;
-        const PartRead& rows = list->reads[k];
+        const ListingRows& rows = list->reads[k].rows;
         FillInPlace(list->results[k], [&](std::string& listing) {
           listing.clear();
-          AppendListingLines(listing, rows.x.data(), rows.y.data(), rows.z.data(), rows.x.size());
+          AppendListingLines(listing, rows);
         });
       } else {
         k -= follows + lists;
@@ -414,7 +415,7 @@ class SumCheck final : public TextStage {
     // A room is taken, followed, listed: the fourth round frees the first.
     __builtin_unreachable();
   }
-  // The part's rows leave the table for the part, which lists them in the next round.
+  // The part's rows leave the scanner for the part, which lists them in the next round.
   void Follow(ScanBatch& batch) {
     for (std::size_t part = 0; part < batch.parts.size(); ++part) {
       PartRead& read = batch.reads[part];
@@ -424,14 +425,7 @@ class SumCheck final : public TextStage {
       else
         scanner_.Scan(batch.parts[part], /*last=*/false);
       read.dropsEarlier = !numbered && scanner_.Numbered();
-      read.x.clear();
-      read.y.clear();
-      read.z.clear();
-      read.x.swap(table_.blockX);
-      read.y.swap(table_.blockY);
-      read.z.swap(table_.blockZ);
-      table_.blockLine.clear();
-      table_.blockArcs.clear();
+      scanner_.TakeRows(read.rows);
     }
   }
   void TakeListing(ScanBatch& batch) {
@@ -440,21 +434,15 @@ class SumCheck final : public TextStage {
       listing_.push_back(std::move(batch.results[part]));
     }
   }
-  // The rows applied since the last call, which leave the table: it holds
-  // no more than a part's rows.
-  void ListTable(std::string& out) {
-    AppendListingLines(out, table_.blockX.data(), table_.blockY.data(), table_.blockZ.data(),
-                       table_.blockX.size());
-    table_.blockX.clear();
-    table_.blockY.clear();
-    table_.blockZ.clear();
-    table_.blockLine.clear();
-    table_.blockArcs.clear();
+  // The rows applied since they were last taken.
+  void ListRows(std::string& out) {
+    AppendListingLines(out, scanner_.Rows());
+    ListingRows taken;
+    scanner_.TakeRows(taken);
   }
 
-  BlockTable table_;
   ScanSums sums_;
-  CoordinateScanner scanner_{table_, sums_};
+  CoordinateScanner scanner_{sums_};
   WholeLines<LineBreak::CrLf> lines_;
   Batches<LineBreak::CrLf> batches_;
   std::array<ScanBatch, 3> batchRoom_;

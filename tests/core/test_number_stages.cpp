@@ -34,9 +34,8 @@ struct NumberOperation {
 };
 
 std::string SumOutput(std::string_view text) {
-  BlockTable table;
   ScanSums sums;
-  const ScanOutput scan = ScanCoordinates(text, table, sums);
+  const ScanOutput scan = ScanCoordinates(text, sums);
   std::string out;
   for (const std::string& line : SumReportLines(sums)) out.append(line).append("\r\n");
   return out + scan.listing;

@@ -63,10 +63,9 @@ class StripProgressTest : public QObject {
       QCOMPARE(scale.RedrawRequests(), 1);
     }
 
-    core::BlockTable table;
     core::ScanSums sums;
     ProgressStrip scan(100.4f);
-    core::ScanCoordinates("X1", table, sums, &scan);
+    core::ScanCoordinates("X1", sums, &scan);
     QCOMPARE(scan.Step(), 50.2f);
     QCOMPARE(scan.Width(), 100.0f);
 
