@@ -22,6 +22,7 @@
 #include "ui/main_window.h"
 #include "ui/program_pane.h"
 #include "ui/shapes.h"
+#include "ui/twips.h"
 #include "ui/viewer_window.h"
 
 using namespace stankopis;
@@ -59,7 +60,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + listing);
     // Its rows are its own: the table the viewer draws holds the moves.
     QCOMPARE(table->blockCount, 0);
-    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
 
     // A listing is no program: the next one, of "Сумма" or "Визуально", takes
     // its place behind what stands in front of it, and only that is applied.
