@@ -96,7 +96,10 @@ std::function<void()> PrepareAskingTool(AskingEditor& editor, stankopis::ui::Too
       editor.form.findChild<stankopis::ui::ProgramPane*>(QStringLiteral("resultPane"))
           ->SetUtf8(editor.form.findChild<stankopis::ui::ProgramPane*>(QStringLiteral("sourcePane"))->Utf8());
       return [&editor, button, tool] {
-        if (tool == Tool::SumCheck) editor.services.AnswerMessage(stankopis::ui::MessageAnswer::Ok);
+        if (tool == Tool::Viewer)
+          return stankopis::bench::ShowViewerWithItsListing(
+              *button, *editor.Find<stankopis::ui::ProgramPane>("resultPane"));
+        editor.services.AnswerMessage(stankopis::ui::MessageAnswer::Ok);
         button->click();
       };
     case Tool::SearchReplace:

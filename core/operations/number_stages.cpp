@@ -498,7 +498,7 @@ void ReportLostLine(const ModeConverter& converter, const FirstUnreadLine& unrea
   if (line == 0) return;
   if (setup.force) {
     if (setup.notices != nullptr)
-      setup.notices->push_back("Строка " + std::to_string(line) + ": " + reason +
+      setup.notices->push_back(LostLineMessage(line, reason) +
                                ". Программа переписана построчно, как велено: станок может "
                                "выполнить её иначе, чем исходную.");
     return;
@@ -510,38 +510,6 @@ void ReportLostLine(const ModeConverter& converter, const FirstUnreadLine& unrea
     setup.notices->push_back(std::move(message));
   }
 }
-
-// Only whether a conversion would refuse its source: the lines are read and
-// settled as the conversion does, and the moves read, but nothing is written.
-class ModeConversionCheck final : public TextStage {
- public:
-  ModeConversionCheck(LineMode target, const ConversionSetup& setup)
-      : setup_(setup),
-        converter_(target, ModeOf(setup.dialect.defaultMode)),
-        moves_(setup.dialect, unread_) {}
-  void Feed(std::string_view piece, std::string&) override {
-    moves_.Feed(piece);
-    lines_.Feed(piece, [&](std::string_view lines) { Settle(lines, /*last=*/false); });
-  }
-  void Finish(std::string&) override {
-    moves_.Finish();
-    Settle(lines_.Held(), /*last=*/true);
-    ReportLostLine(converter_, unread_, setup_);
-  }
-
- private:
-  void Settle(std::string_view lines, bool last) {
-    ModeConverter::Read(lines, last, read_);
-    converter_.Settle(lines, read_);
-  }
-
-  ConversionSetup setup_;
-  ModeConverter converter_;
-  FirstUnreadLine unread_;
-  MoveReader moves_;
-  WholeLines<LineBreak::CrLf> lines_;
-  ModeConverter::ReadLines read_;
-};
 
 // A conversion reads a batch's lines, settles them in order, and writes
 // them; in each round one job settles the batch read in the round before
@@ -562,10 +530,8 @@ class ModeConversionStageImpl final : public TextStage {
   void Finish(std::string& out) override {
     batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
     while (pending_) Work(nullptr, nullptr, out);
-    if (setup_.moves != MoveCheck::Done) {
-      moves_.Feed(lines_.Held());
-      moves_.Finish();
-    }
+    moves_.Feed(lines_.Held());
+    moves_.Finish();
     converter_.Convert(lines_.Held(), /*last=*/true, out);
     if (setup_.notices != nullptr && converter_.FirstPositionLine() > 0)
       setup_.notices->push_back(PositionLinesNotice(converter_.FirstPositionLine()));
@@ -580,29 +546,6 @@ class ModeConversionStageImpl final : public TextStage {
   static StageSharing Shared(StageSharing sharing) {
     sharing.partsPerThread = 3;
     return sharing;
-  }
-
-  // The first line that keeps the rewrite from meaning what the source meant.
-  void Report() {
-    std::int64_t line = converter_.LostLine();
-    std::string reason = converter_.LostReason();
-    if (const UnreadLine& found = unread_.Found(); found.line >= 0 && (line == 0 || found.line + 1 < line)) {
-      line = found.line + 1;
-      reason = found.reason;
-    }
-    if (line == 0) return;
-    if (setup_.force) {
-      if (setup_.notices != nullptr)
-        setup_.notices->push_back("Строка " + std::to_string(line) + ": " + reason +
-                                  ". Программа переписана построчно, как велено: станок может "
-                                  "выполнить её иначе, чем исходную.");
-      return;
-    }
-    std::string message = LostLineMessage(line, reason);
-    if (setup_.refusal != nullptr)
-      *setup_.refusal = std::move(message);
-    else if (setup_.notices != nullptr)
-      setup_.notices->push_back(std::move(message));
   }
 
   void Work(std::string* text, const std::vector<std::size_t>* ends, std::string& out) {
@@ -637,7 +580,7 @@ class ModeConversionStageImpl final : public TextStage {
       if (k < settle) {
         for (std::size_t part = 0; part < read->parts.size(); ++part)
           converter_.Settle(read->parts[part], read->reads[part]);
-        if (setup_.moves != MoveCheck::Done) moves_.Feed(read->text);
+        moves_.Feed(read->text);
       } else if (k < settle + writes) {
         k -= settle;
         FillInPlace(settled->results[k], [&](std::string& result) {
@@ -680,7 +623,6 @@ std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing, ScanSums* sums) {
 
 std::unique_ptr<TextStage> ModeConversionStage(LineMode target, const ConversionSetup& setup,
                                                StageSharing sharing) {
-  if (setup.moves == MoveCheck::Only) return std::make_unique<ModeConversionCheck>(target, setup);
   return std::make_unique<ModeConversionStageImpl>(target, setup, sharing);
 }
 

@@ -239,7 +239,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QCOMPARE(SourcePane()->text(), QStringLiteral("N0010 G01 X+010"));
     auto states = EnabledStates();
     for (int i = 0; i <= 8; ++i) QCOMPARE(states[static_cast<std::size_t>(i)], i != 3);
-    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
 
     QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
     QCOMPARE(ResultPane()->text(), QStringLiteral("N0010 G01 X010"));
@@ -265,7 +265,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
       QTest::mouseClick(ToolButton(tool), Qt::LeftButton);
       QVERIFY(ResultBytes() == expected);
       QVERIFY(!ResultPane()->isUndoAvailable());
-      QCOMPARE(Strip()->BarWidth(), 4755.0f);
+      QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
     }
     // Every line lost its plus sign or its zeros, so every line is marked.
     QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
@@ -575,7 +575,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     Action("saveAction")->trigger();
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1 X1\r\nN2 (\xcf\xd0\xce\xc1\xc0)\r\n"));
     QCOMPARE(PathLabel()->text(), Path("a.nc"));
-    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
     QPointer<SavingNotice> notice = form->findChild<SavingNotice*>();
     QVERIFY(notice);
     QVERIFY(notice->isVisible());
@@ -602,7 +602,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     Action("saveAction")->trigger();
     QVERIFY(services->messages.empty());
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("\r\n"));
-    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
   }
 
   void failedSaveIsShownAndKeepsTheOldFile() {
@@ -614,7 +614,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     Action("saveAction")->trigger();
     QCOMPARE(services->messages[0].text, QStringLiteral("61\rДиск заполнен: ") + Path("a.nc"));
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1\r\n"));
-    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
 
     // A vanished folder is reported too, and the path line keeps its text.
     services->ChooseFile(Path("gone/a.nc"));

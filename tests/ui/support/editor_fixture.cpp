@@ -122,6 +122,10 @@ QWidget* EditorFixture::WorkArea() const { return FindControl<QWidget>(*form, "w
 ProgressStripWidget* EditorFixture::Strip() const {
   return FindControl<ProgressStripWidget>(*form, "progressStrip");
 }
+int EditorFixture::StripBarPixels() const {
+  const QWidget* bar = FindControl<QWidget>(*Strip(), "stripBar");
+  return bar->isHidden() ? 0 : bar->width();
+}
 QAction* EditorFixture::Action(const char* name) const { return FindControl<QAction>(*form, name); }
 QMenu* EditorFixture::FileMenu() const { return FindControl<QMenu>(*form, "fileMenu"); }
 InsertionPanel* EditorFixture::Insertion() const {

@@ -101,6 +101,8 @@ struct EditorFixture : WindowFixture<MainWindow> {
   QLabel* Logo() const;
   QWidget* WorkArea() const;
   ProgressStripWidget* Strip() const;
+  // How wide the strip's bar is drawn, in pixels; 0 when it is hidden.
+  int StripBarPixels() const;
   QAction* Action(const char* name) const;
   QMenu* FileMenu() const;
   InsertionPanel* Insertion() const;
