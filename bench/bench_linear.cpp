@@ -97,8 +97,8 @@ void BM_ViewerDrawAll(benchmark::State& state) {
   const std::string program = stankopis::bench::GeneratedProgram(kStep * static_cast<int>(state.range(0)),
                                                                  stankopis::bench::Shape::Walk);
   stankopis::bench::Editor editor(program, QStringLiteral("walk.nc"));
-  editor.Button(stankopis::ui::Tool::Viewer)->click();
-  QCoreApplication::processEvents();
+  stankopis::bench::ShowViewerWithItsListing(*editor.Button(stankopis::ui::Tool::Viewer),
+                                             *editor.Pane("resultPane"));
   stankopis::ui::ViewerWindow* viewer = editor.form.Viewer();
   auto* resetButton = viewer->findChild<QToolButton*>(QStringLiteral("resetButton"));
   auto* drawRestButton = viewer->findChild<QToolButton*>(QStringLiteral("drawRestButton"));

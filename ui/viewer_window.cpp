@@ -44,14 +44,24 @@ class BlockListModel : public QAbstractListModel {
     beginResetModel();
     starts_.clear();
     if (!empty && text_) starts_ = core::ListedLineStarts(text_(), progress);
+    // The room the vector has beyond its rows was never written: it costs
+    // no memory, and a copy to shed it would cost time.
     if (starts_.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
       starts_.resize(static_cast<std::size_t>(std::numeric_limits<int>::max()));
-    std::vector<std::size_t>(starts_).swap(starts_);
     endResetModel();
   }
 
   int rowCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : static_cast<int>(starts_.size());
+  }
+
+  // The list asks for the index of every row each time it lays them out:
+  // made here without the model's general checks, which ask for the row and
+  // column counts through virtual calls.
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+    if (row < 0 || column != 0 || parent.isValid() || static_cast<std::size_t>(row) >= starts_.size())
+      return {};
+    return createIndex(row, column);
   }
 
   QVariant data(const QModelIndex& index, int role) const override {
@@ -131,6 +141,11 @@ void ViewerWindow::ConnectControls() {
           [this](const QModelIndex& index) { emit LineActivated(index.row()); });
   connect(controls_.drawSurface, &DrawSurface::WheelTurned, this, &ViewerWindow::ZoomAt);
   connect(controls_.drawSurface, &DrawSurface::Dragged, this, &ViewerWindow::Pan);
+  connect(controls_.drawSurface, &DrawSurface::Painted, this, [this] {
+    if (!pictureToTell_ || guideDue_) return;
+    pictureToTell_ = false;
+    emit PictureShown();
+  });
   connect(controls_.fitButton, &QPushButton::clicked, this, &ViewerWindow::FitView);
   connect(new QShortcut(QKeySequence(Qt::Key_Home), this), &QShortcut::activated, this,
           &ViewerWindow::FitView);
@@ -294,10 +309,6 @@ void ViewerWindow::FitView() {
   SetFittedView();
   viewMoved_ = false;
   Redraw();
-}
-
-QPointF ViewerWindow::SurfacePoint(double x, double y) const {
-  return {originX_ + offsetX_ + viewScale_ * x, originY_ + offsetY_ - viewScale_ * y};
 }
 
 void ViewerWindow::ZoomAt(QPointF twips, double steps) {
@@ -483,6 +494,7 @@ void ViewerWindow::DrawGuide() {
   for (std::size_t row = 0; row < rows; ++row) DrawBlock(row, /*guide=*/true);
   controls_.drawSurface->EndBatch();
   controls_.drawSurface->KeepAsGuide();
+  pictureToTell_ = true;
   penX_ = penX;
   penY_ = penY;
 }
@@ -530,7 +542,7 @@ void ViewerWindow::ShowDrawn(std::int32_t block) {
       block >= 1 && blockRow < table_.blockLine.size() ? table_.blockLine[blockRow] : -1;
   const int row = line >= 0 && line < model_->rowCount({}) ? static_cast<int>(line) : -1;
   if (row >= 0) {
-    const QModelIndex index = model_->index(row);
+    const QModelIndex index = model_->index(row, 0);
     controls_.blockList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     controls_.blockList->scrollTo(index);
   } else {

@@ -829,6 +829,38 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
         QVERIFY2(surface.Image().pixel(0, c.y1 + 1) == blank.pixel(0, 0), c.name);
     }
   }
+
+  // A batch passes over a line of one pixel that lies where the line before
+  // ended, in its colour: whatever else touched that pixel between must not
+  // be passed over.
+  void aLineOfOnePixelDrawsOverWhatCameBetween() {
+    struct Case {
+      const char* name;
+      // Given where the middle of pixel k is, in twips.
+      std::function<void(DrawSurface&, const std::function<double(int)>&)> between;
+      QColor colour;  // of the line of one pixel
+    };
+    const Case cases[] = {
+        {"a Z mark", [](DrawSurface& s, const auto& at) { s.Point(at(50), at(50), kRed); }, kYellow},
+        // Three pixels, the least radius a mark is drawn with.
+        {"a circle's pixel", [](DrawSurface& s, const auto& at) { s.Circle(at(47), at(50), 1.0, kRed); },
+         kYellow},
+        {"the ground put back", [](DrawSurface& s, const auto&) { s.Clear(); }, kYellow},
+        {"nothing, in another colour", [](DrawSurface&, const auto&) {}, kRed},
+    };
+    const double twipsPerPixel = 1.0 / PixelsPerTwip();
+    const std::function<double(int)> twips = [&](int pixel) { return (pixel + 0.5) * twipsPerPixel; };
+    const int side = static_cast<int>(std::lround(100 * twipsPerPixel));
+    for (const Case& c : cases) {
+      DrawSurface surface(side, side);
+      surface.BeginBatch();
+      surface.Line(twips(10), twips(50), twips(50), twips(50), kYellow);
+      c.between(surface, twips);
+      surface.Line(twips(50), twips(50), twips(50), twips(50), c.colour);
+      surface.EndBatch();
+      QVERIFY2(surface.Image().pixelColor(50, 50) == c.colour, c.name);
+    }
+  }
 };
 
 // A screen as large as the one the viewer is maximised on in use, so that
