@@ -255,7 +255,9 @@ class Scaling final : public TextStage {
       });
     });
   }
-  // The CR LFs of whole lines, 16 bytes at a time.
+  // The CR LFs of whole lines, 16 bytes at a time: each adds one to a byte
+  // counter, and the counters are added up before they can wrap (a count of
+  // bits would be a library call without the processor's own instruction).
   static std::int64_t CountLines(std::string_view text) {
     const char* const data = text.data();
     const std::size_t n = text.size();
@@ -263,11 +265,16 @@ class Scaling final : public TextStage {
     std::size_t p = 1;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (; p + 16 <= n; p += 16) {
-      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p - 1));
-      const int ends = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr)));
-      lines += __builtin_popcount(static_cast<unsigned>(ends));
+    while (p + 16 <= n) {
+      __m128i counts = _mm_setzero_si128();
+      const std::size_t end = std::min(n, p + 255 * 16);
+      for (; p + 16 <= end; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p - 1));
+        counts = _mm_sub_epi8(counts, _mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr)));
+      }
+      const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+      lines += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     }
 #endif
     for (; p < n; ++p) lines += (data[p] == '\n') & (data[p - 1] == '\r');

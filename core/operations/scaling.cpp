@@ -133,7 +133,8 @@ void AppendQuotient(std::string& out, std::string_view a, std::string_view b, st
     while (!a.empty() && a.back() == '0') a.remove_suffix(1), ++exponent;
   const auto length = static_cast<std::int64_t>(a.size() + b.size());
   const std::int64_t whole = length + exponent;  // digits before the point
-  // Its length first, so the text is put in place with one growth of out.
+  // Its length first: a short quotient is put together aside and appended
+  // once, a long one put in place with one growth of out.
   const std::size_t head = (negative || whole <= 0 ? 1 : 0) + (negative ? 1 : 0);
   std::size_t size = head + static_cast<std::size_t>(length);
   if (whole <= 0)
@@ -142,9 +143,11 @@ void AppendQuotient(std::string& out, std::string_view a, std::string_view b, st
     size += static_cast<std::size_t>(whole - length);
   else
     size += 1;
+  char aside[64];
+  const bool putAside = size <= sizeof aside;
   const std::size_t at = out.size();
-  out.resize(at + size);
-  char* p = out.data() + at;
+  if (!putAside) out.resize(at + size);
+  char* p = putAside ? aside : out.data() + at;
   if (negative || whole <= 0) *p++ = '0';
   if (negative) *p++ = '-';
   const auto put = [&p](std::string_view piece) {
@@ -173,6 +176,7 @@ void AppendQuotient(std::string& out, std::string_view a, std::string_view b, st
     *p++ = '.';
     put(b.substr(before - a.size()));
   }
+  if (putAside) out.append(aside, size);
 }
 
 // Whether a quotient cut behind its last kept digit goes up: twice the part
@@ -255,17 +259,12 @@ void DivideLong(const RunNumber& number, const ExactDivisor& divisor, std::size_
   AppendQuotient(out, q, {}, number.exponent - divisor.exponent - zeros, negative);
 }
 
-// A quotient q x 10^exponent (q not 0) written as AppendQuotient writes it,
-// its digits made from the last with divisions by the constant 10.
+// A quotient q x 10^exponent (q not 0) written as AppendQuotient writes it.
 void AppendWholeQuotient(std::string& out, std::uint64_t q, std::int64_t exponent, bool negative) {
   char digits[20];
-  char* first = digits + sizeof digits;
-  do {
-    *--first = static_cast<char>('0' + q % 10);
-    q /= 10;
-  } while (q != 0);
-  AppendQuotient(out, std::string_view(first, static_cast<std::size_t>(digits + sizeof digits - first)), {},
-                 exponent, negative);
+  const char* const end = std::to_chars(digits, digits + sizeof digits, q).ptr;
+  AppendQuotient(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), {}, exponent,
+                 negative);
 }
 
 // The common run divided in one walk over its digits, as DivideShort divides
@@ -378,38 +377,53 @@ ScaledLetters::ScaledLetters(std::string_view letters) {
         count_ > 0 ? lowers_[static_cast<std::size_t>(l < count_ ? l : 0)] : 0);
 }
 
-std::size_t ScaledLetters::NextStop(const char* data, std::size_t k, std::size_t n) const {
+unsigned ScaledLetters::Stops::MaskAt([[maybe_unused]] std::size_t k) const {
 #if defined(__SSE2__)
-  // Eight letters compared at once, the unused slots repeating the first; a
-  // set of more letters is searched through the table below.
-  if (count_ > 0 && count_ <= kLanes) {
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    const __m128i open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';'), bracket = _mm_set1_epi8('[');
-    const auto lane = [this](int l) {
-      return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes_[l].data()));
-    };
-    const __m128i l0 = lane(0), l1 = lane(1), l2 = lane(2), l3 = lane(3);
-    const __m128i l4 = lane(4), l5 = lane(5), l6 = lane(6), l7 = lane(7);
-    for (; k + 16 <= n; k += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
-      const __m128i lower = _mm_or_si128(bytes, caseBit);
-      const __m128i marks =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, semicolon)),
-                       _mm_cmpeq_epi8(bytes, bracket));
-      const __m128i first = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, l0), _mm_cmpeq_epi8(lower, l1)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(lower, l2), _mm_cmpeq_epi8(lower, l3)));
-      const __m128i second = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, l4), _mm_cmpeq_epi8(lower, l5)),
-                                          _mm_or_si128(_mm_cmpeq_epi8(lower, l6), _mm_cmpeq_epi8(lower, l7)));
-      const int mask = _mm_movemask_epi8(_mm_or_si128(marks, _mm_or_si128(first, second)));
-      if (mask != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  // Eight letters compared at once, the unused slots repeating the first.
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';'), bracket = _mm_set1_epi8('[');
+  const auto lane = [this](int l) {
+    return _mm_load_si128(
+        reinterpret_cast<const __m128i*>(letters_.lanes_[static_cast<std::size_t>(l)].data()));
+  };
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + k));
+  const __m128i lower = _mm_or_si128(bytes, caseBit);
+  const __m128i marks =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, semicolon)),
+                   _mm_cmpeq_epi8(bytes, bracket));
+  const __m128i first =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, lane(0)), _mm_cmpeq_epi8(lower, lane(1))),
+                   _mm_or_si128(_mm_cmpeq_epi8(lower, lane(2)), _mm_cmpeq_epi8(lower, lane(3))));
+  const __m128i second =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, lane(4)), _mm_cmpeq_epi8(lower, lane(5))),
+                   _mm_or_si128(_mm_cmpeq_epi8(lower, lane(6)), _mm_cmpeq_epi8(lower, lane(7))));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(marks, _mm_or_si128(first, second))));
+#else
+  return 0;
+#endif
+}
+
+std::size_t ScaledLetters::Stops::NextLooking(std::size_t k) {
+#if defined(__SSE2__)
+  // A set of more than eight letters is searched through the table below.
+  if (letters_.count_ > 0 && letters_.count_ <= kLanes) {
+    for (;;) {
+      if (k - base_ < 16) {
+        const unsigned ahead = mask_ >> (k - base_);
+        if (ahead != 0) return k + static_cast<std::size_t>(__builtin_ctz(ahead));
+        k = base_ + 16;
+      }
+      if (k + 16 > n_) break;
+      base_ = k;
+      mask_ = MaskAt(k);
     }
   }
 #endif
-  for (; k < n; ++k) {
-    const auto c = static_cast<unsigned char>(data[k]);
-    if (table_[c] || OpensComment(static_cast<char>(c)) || c == '[') return k;
+  for (; k < n_; ++k) {
+    const auto c = static_cast<unsigned char>(data_[k]);
+    if (letters_.table_[c] || OpensComment(static_cast<char>(c)) || c == '[') return k;
   }
-  return n;
+  return n_;
 }
 
 void AppendScaledCoordinates(std::string_view text, double& divisor, std::string& out, InComments inComments,
@@ -427,7 +441,8 @@ void AppendScaledCoordinates(std::string_view text, double& divisor, std::string
   std::size_t copied = 0;
   std::size_t commentEnd = 0;  // of the comment being scaled too
   LineCounter lines(text);
-  for (std::size_t k = letters.NextStop(data, 0, n); k < n; k = letters.NextStop(data, k + 1, n)) {
+  ScaledLetters::Stops stops(letters, data, n);
+  for (std::size_t k = stops.Next(0); k < n; k = stops.Next(k + 1)) {
     const char c = data[k];
     const bool inComment = k < commentEnd;
     if (OpensComment(c)) {
