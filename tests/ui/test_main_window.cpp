@@ -558,6 +558,13 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
   }
 
   void unreadableFileShowsTheFailure() {
+    // A program and its result are there before: neither may stay.
+    WriteAll(Path("a.nc"), "N0010 X1\r\n");
+    Open(Path("a.nc"));
+    QTest::mouseClick(ToolButton(Tool::RemoveZeros), Qt::LeftButton);
+    QCOMPARE(ResultPane()->text(), QStringLiteral("N10 X1"));
+    QLabel* changed = testing::FindControl<QLabel>(*form, "changedLinesLabel");
+    QVERIFY(!changed->text().isEmpty());
     WriteAll(Path("locked.nc"), "N1\r\n");
     QFile::setPermissions(Path("locked.nc"), QFileDevice::WriteOwner);
     // Root reads every file: its open is then made to fail as the system would.
@@ -566,6 +573,9 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     Open(Path("locked.nc"));
     QCOMPARE(services->messages.back().text, QStringLiteral("70\rОтказано в доступе: ") + Path("locked.nc"));
     QVERIFY(SourcePane()->text().isEmpty());
+    QVERIFY(ResultPane()->text().isEmpty());
+    QVERIFY(!ApplyButton()->isEnabled());
+    QVERIFY(changed->text().isEmpty());
   }
 
   void saveWritesTextAndCrLf() {
