@@ -88,7 +88,7 @@ AskingEditor& TheAskingEditor() {
 // Opens what the tool asks through, untimed; the returned call runs it.
 std::function<void()> PrepareAskingTool(AskingEditor& editor, stankopis::ui::Tool tool) {
   using stankopis::ui::Tool;
-  auto* button = editor.form.findChild<QToolButton*>(stankopis::ui::MainWindow::ToolButtonName(tool));
+  auto* button = editor.form.findChild<QToolButton*>(stankopis::ui::ToolButtonName(tool));
   switch (tool) {
     case Tool::SumCheck:
     case Tool::Viewer:

@@ -90,9 +90,7 @@ struct Editor {
     form.show();
     QApplication::processEvents();
   }
-  QToolButton* Button(ui::Tool tool) const {
-    return form.findChild<QToolButton*>(ui::MainWindow::ToolButtonName(tool));
-  }
+  QToolButton* Button(ui::Tool tool) const { return form.findChild<QToolButton*>(ui::ToolButtonName(tool)); }
   ui::ProgramPane* Pane(const char* name) const {
     return form.findChild<ui::ProgramPane*>(QString::fromLatin1(name));
   }

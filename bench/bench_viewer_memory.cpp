@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
   QElapsedTimer timer;
   timer.start();
-  form.findChild<QToolButton*>(ui::MainWindow::ToolButtonName(ui::Tool::Viewer))->click();
+  form.findChild<QToolButton*>(ui::ToolButtonName(ui::Tool::Viewer))->click();
   // The first picture, then the sum check's listing in the result pane
   // behind it: the click's whole work.
   double pictureSeconds = -1.0;

@@ -69,8 +69,6 @@ const QString& ExitQuestion() {
 
 }  // namespace
 
-QString MainWindow::ToolButtonName(Tool tool) { return ui::ToolButtonName(tool); }
-
 MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, const link::LineWatch& lineWatch,
                        QWidget* parent)
     : QMainWindow(parent), services_(services), document_(services, QApplication::applicationDirPath()) {

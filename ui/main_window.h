@@ -55,8 +55,6 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
              QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The objectName of a tool's button.
-  static QString ToolButtonName(Tool tool);
   static QString AboutText();
 
   // Opens a program file named without the dialog; reads it as "Открыть..." does.

@@ -444,7 +444,7 @@ void ViewerWindow::DrawBlock(std::size_t row, bool guide) {
   const QColor& colour = z != 0.0f ? red : guide ? guideYellow_ : kYellow;
   const QPointF from = SurfacePoint(penX_, penY_);
   const QPointF to = SurfacePoint(endX, endY);
-  const core::BlockArc* arc = DrawsArcs() ? ArcOfRow(row) : nullptr;
+  const core::BlockArc* arc = !table_.blockArcs.empty() && DrawsArcs() ? ArcOfRow(row) : nullptr;
   if (arc != nullptr) {
     // An arc that spans less than two pixels looks the same as its chord.
     const double span = std::max({std::fabs(static_cast<double>(x)), std::fabs(static_cast<double>(y)),

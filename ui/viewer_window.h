@@ -90,8 +90,8 @@ class ViewerWindow : public QWidget {
  signals:
   // A list entry was double-clicked: the program line it shows, from 0.
   void LineActivated(std::int64_t line);
-  // The whole path has been painted, at the window's size, since it was
-  // loaded or the path changed.
+  // The whole path, drawn anew (at loading, for a new table or view), has
+  // been painted at the window's size.
   void PictureShown();
 
  public:

@@ -112,7 +112,7 @@ StatisticsWindow* EditorFixture::Statistics() const { return form->findChild<Sta
 ProgramPane* EditorFixture::SourcePane() const { return FindControl<ProgramPane>(*form, "sourcePane"); }
 ProgramPane* EditorFixture::ResultPane() const { return FindControl<ProgramPane>(*form, "resultPane"); }
 QToolButton* EditorFixture::ToolButton(Tool tool) const {
-  return FindControl<QToolButton>(*form, MainWindow::ToolButtonName(tool).toLatin1().constData());
+  return FindControl<QToolButton>(*form, ToolButtonName(tool).toLatin1().constData());
 }
 QPushButton* EditorFixture::ApplyButton() const { return FindControl<QPushButton>(*form, "applyButton"); }
 QLabel* EditorFixture::PathLabel() const { return FindControl<QLabel>(*form, "pathLabel"); }
