@@ -24,7 +24,6 @@
 #include "core/operations/operation_catalogue.h"
 #include "core/text/number_text.h"
 #include "core/text/program_reader.h"
-#include "core/text/program_words.h"
 #include "stankopis/version.h"
 #include "ui/compare_controller.h"
 #include "ui/insertion_controller.h"
@@ -295,23 +294,7 @@ void MainWindow::RefreshShownStatistics() {
   if (statistics_ && statistics_->isVisible()) statistics_->Refresh();
 }
 
-void MainWindow::SelectSourceLine(std::int64_t line) {
-  // The scan counts lines by CR LF, while the pane also breaks at a lone CR
-  // or LF; CR and LF are the same bytes in UTF-8, so the line is found in
-  // the pane's own text.
-  if (line < 0) return;
-  const std::string_view text = sourcePane_->Utf8();
-  std::size_t start = 0;
-  for (std::int64_t k = 0; k < line; ++k) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string_view::npos) return;
-    start = end + 2;
-  }
-  const std::size_t end = core::LineEnd(text, start);
-  sourcePane_->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(start),
-                             static_cast<long>(end));
-  sourcePane_->SendScintilla(QsciScintilla::SCI_SCROLLCARET);
-}
+void MainWindow::SelectSourceLine(std::int64_t line) { sourcePane_->SelectCrLfLine(line); }
 
 void MainWindow::BuildControls() {
   auto* central = new QWidget(this);
