@@ -260,10 +260,18 @@ TEST_F(CliFaults, MemoryRunningOutInAConversion) {
     for (const int from : {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 16, 24, 32, 64}) {
       for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(chain + ", failing from allocation " + std::to_string(from));
-        Outcome outcome;
+        Outcome outcome, toStdout;
         {
           const FaultsInTool faults({{"STANKOPIS_FAULT_NEW_FROM", std::to_string(from)}});
           outcome = Run({chain, "-o", target, source});
+          // Standard output, where the result is held until nothing refused it.
+          if (round == 0) toStdout = Run({chain, source});
+        }
+        if (round == 0) {
+          EXPECT_TRUE(toStdout.status == 0 ? toStdout.out == whole.out : toStdout.out.empty())
+              << toStdout.err;
+          EXPECT_TRUE(toStdout.status == 0 || toStdout.err.find("памяти") != std::string::npos)
+              << toStdout.err;
         }
         if (outcome.status == 0) {
           // The limit lay past the run's last large allocation.
