@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -572,8 +573,10 @@ FileFailure WriteProgramFile(const std::string& path, std::string_view text, Sys
 
 namespace {
 
-// Memory is taken a piece at a time, so that no one block of it is large.
-constexpr std::size_t kHeldPiece = std::size_t{1} << 20;
+// Memory is taken a piece at a time, so that no one block of it is large;
+// a piece is a huge page where the system gives them, which it fills with
+// one fault rather than 512.
+constexpr std::size_t kHeldPiece = std::size_t{2} << 20;
 
 FileFailure WriteAllTo(SystemCalls& calls, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -590,6 +593,20 @@ FileFailure HeldMemoryFailure() {
 
 }  // namespace
 
+struct HeldBytes::Piece {
+  Piece() : bytes(static_cast<char*>(std::aligned_alloc(kHeldPiece, kHeldPiece))) {
+    if (bytes == nullptr) throw std::bad_alloc();
+    ::madvise(bytes.get(), kHeldPiece, MADV_HUGEPAGE);
+  }
+  std::string_view Bytes() const { return {bytes.get(), size}; }
+
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> bytes;
+  std::size_t size = 0;
+};
+
 HeldBytes::HeldBytes(std::size_t memoryBound, SystemCalls& calls)
     : memoryBound_(memoryBound), calls_(calls) {}
 
@@ -603,10 +620,11 @@ FileFailure HeldBytes::Add(std::string_view bytes) {
   if (fd_ >= 0) return WriteAllTo(calls_, fd_, bytes);
   try {
     while (!bytes.empty()) {
-      if (pieces_.empty() || pieces_.back().size() == kHeldPiece) pieces_.emplace_back().reserve(kHeldPiece);
-      std::string& last = pieces_.back();
-      const std::size_t taken = std::min(bytes.size(), kHeldPiece - last.size());
-      last.append(bytes.data(), taken);
+      if (pieces_.empty() || pieces_.back().size == kHeldPiece) pieces_.emplace_back();
+      Piece& last = pieces_.back();
+      const std::size_t taken = std::min(bytes.size(), kHeldPiece - last.size);
+      std::memcpy(last.bytes.get() + last.size, bytes.data(), taken);
+      last.size += taken;
       bytes.remove_prefix(taken);
       inMemory_ += taken;
     }
@@ -618,20 +636,20 @@ FileFailure HeldBytes::Add(std::string_view bytes) {
 
 FileFailure HeldBytes::Spill() {
   if (FileFailure failure = OpenUnnamedTemporary(fd_, calls_)) return failure;
-  for (const std::string& piece : pieces_)
-    if (FileFailure failure = WriteAllTo(calls_, fd_, piece)) return failure;
-  std::vector<std::string>().swap(pieces_);
+  for (const Piece& piece : pieces_)
+    if (FileFailure failure = WriteAllTo(calls_, fd_, piece.Bytes())) return failure;
+  std::vector<Piece>().swap(pieces_);
   inMemory_ = 0;
   return {};
 }
 
 bool HeldBytes::HandTo(const std::function<bool(std::string_view)>& write, FileFailure& failure) {
   failure = {};
-  const std::vector<std::string> pieces = std::move(pieces_);
+  const std::vector<Piece> pieces = std::move(pieces_);
   pieces_.clear();
   inMemory_ = 0;
-  for (const std::string& piece : pieces)
-    if (!write(piece)) return false;
+  for (const Piece& piece : pieces)
+    if (!write(piece.Bytes())) return false;
   if (fd_ < 0) return true;
   const int fd = std::exchange(fd_, -1);
   const bool written = HandFileTo(fd, write, failure);

@@ -99,7 +99,8 @@ class HeldBytes {
 
   std::size_t memoryBound_;
   SystemCalls& calls_;
-  std::vector<std::string> pieces_;
+  struct Piece;
+  std::vector<Piece> pieces_;
   std::size_t inMemory_ = 0;
   int fd_ = -1;
 };

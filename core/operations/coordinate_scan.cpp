@@ -128,12 +128,6 @@ std::string DecimalSum::Text() const {
   return out;
 }
 
-void ListingRows::Clear() {
-  x.clear();
-  y.clear();
-  z.clear();
-}
-
 CoordinateScanner::CoordinateScanner(ScanSums& sums) : sums_(sums) { sums_ = ScanSums{}; }
 
 void CoordinateScanner::RecordBlock() {
@@ -147,9 +141,9 @@ void CoordinateScanner::RecordBlock() {
     inBlocks_ = false;
     return;
   }
-  rows_.x.push_back(lineHas_[0] ? axes_[0].last : 0.0f);
-  rows_.y.push_back(lineHas_[1] ? axes_[1].last : 0.0f);
-  rows_.z.push_back(lineHas_[2] ? axes_[2].last : 0.0f);
+  std::array<ListedFigure, 3>& row = rows_.rows.emplace_back();
+  for (std::size_t a = 0; a < 3; ++a)
+    if (lineHas_[a]) row[a] = axes_[a].last;
   if (absolute_) ++absoluteBlocks_;
   ++blocks_;
 }
@@ -180,16 +174,22 @@ LineCodes CoordinateScanner::ReadWords(std::string_view text, std::vector<LineWo
       LineWord& word = words.emplace_back();
       word.number = read.word.number;
       word.kind = kind;
+      word.figure = ListedFigure{};
       if (read.ok) {
         word.term.units = read.units;
         word.term.scale = read.scale;
         word.term.exact = true;
         word.term.approx = read.value;
-        word.single = ToSingle(read.value);
+        word.figure.value = ToSingle(read.value);
+        if (ShownPlainly(read)) {
+          word.figure.shown = data + read.shownStart;
+          word.figure.shownLength = static_cast<unsigned char>(read.shownEnd - read.shownStart);
+          word.figure.wide = read.shownStart + 16 <= n;
+        }
       } else {
         const double value = TextValue(read.word.number);
         word.term = Decimal::FromText(read.word.number, value);
-        word.single = ToSingle(value);
+        word.figure.value = ToSingle(value);
       }
       p = read.word.end;
     } else if (kind == kN) {
@@ -223,10 +223,10 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
       const std::size_t a = kind - kX;
       Axis& axis = axes_[a];
       DecimalSum& sum = *axisSums[a];
-      float value;
+      ListedFigure& listed = axis.last;
+      listed = ListedFigure{};
       if (codes.setsOrigin) {
         // G92 names where the axis stands: it moves nothing.
-        value = 0.0f;
         if (HasDigit(numberText)) {
           const Decimal target = ReadDecimal(numberText);
           Decimal jump;
@@ -235,19 +235,16 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
           static_cast<Decimal&>(sum) = target;
         }
       } else if (!absolute_) {
-        value = word->single;
+        listed = word->figure;
         sum.Add(word->term);
-      } else if (!HasDigit(numberText)) {
-        value = 0.0f;  // the position stays
-      } else {
+      } else if (HasDigit(numberText)) {  // else the position stays
         const Decimal target = ReadDecimal(numberText);
         Decimal increment;
         SetDifference(increment, target, sum);
-        value = ToSingle(increment.Value());
+        listed.value = ToSingle(increment.Value());
         static_cast<Decimal&>(sum) = target;
       }
       ++axis.count;
-      axis.last = value;
       lineHas_[a] = true;
     } else {
       // The program has block numbers: the lines before its first N are no blocks.
@@ -304,6 +301,12 @@ void CoordinateScanner::TakeRows(ListingRows& into) {
   std::swap(into, rows_);
 }
 
+bool ShownPlainly(const ShortAxisWord& read) {
+  if (!read.ok || read.units == 0 || read.significant > 7 || read.wholeDigits > 7) return false;
+  if (read.wholeDigits > 0) return true;
+  return read.zerosBehindPoint < 3 || (read.zerosBehindPoint == 3 && std::fabs(read.value) < 0x1p-10);
+}
+
 void AppendListingLines(std::string& out, const ListingRows& rows) {
   const std::size_t count = rows.Size();
   out.reserve(out.size() + count * 28);
@@ -319,13 +322,17 @@ void AppendListingLines(std::string& out, const ListingRows& rows) {
       out.append(buffer, static_cast<std::size_t>(p - buffer));
       p = buffer;
     }
-    const float figures[] = {rows.x[b], rows.y[b], rows.z[b]};
     for (int a = 0; a < 3; ++a) {
       *p = ',';
       p += a > 0;
       *p++ = "XYZ"[a];
-      const float value = figures[a];
-      if (value == 0.0f) {
+      const ListedFigure& figure = rows.rows[b][static_cast<std::size_t>(a)];
+      const float value = figure.value;
+      if (figure.shownLength > 0) {
+        *p++ = value < 0 ? '-' : ' ';
+        std::memcpy(p, figure.shown, figure.wide ? 16 : figure.shownLength);
+        p += figure.shownLength;
+      } else if (value == 0.0f) {
         std::memcpy(p, " 0", 2);
         p += 2;
       } else if (const std::size_t n = WriteShortSingle(p, value, /*trimmed=*/false); n > 0) {

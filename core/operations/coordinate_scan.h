@@ -74,12 +74,22 @@ struct ScanSums {
 // How far the tool moved along axis 0 to 2 (X, Y, Z): what the report sums.
 DecimalSum MovedSum(const ScanSums& sums, std::size_t axis);
 
-// The listing's rows: each block's X, Y and Z increments, with the
-// program's signs.
+// A figure of the listing: an X, Y or Z increment with the program's sign,
+// and where the scanned text holds it as NumberText writes it (without its
+// sign, see ShownPlainly), to be copied from there: a number added in an
+// incremental line is its own increment.
+struct ListedFigure {
+  const char* shown = nullptr;
+  float value = 0.0f;
+  unsigned char shownLength = 0;  // 0: written from the value
+  bool wide = false;              // 16 bytes may be read at shown
+};
+
+// The listing's rows: each block's X, Y and Z.
 struct ListingRows {
-  std::vector<float> x, y, z;
-  std::size_t Size() const { return x.size(); }
-  void Clear();
+  std::vector<std::array<ListedFigure, 3>> rows;
+  std::size_t Size() const { return rows.size(); }
+  void Clear() { rows.clear(); }
 };
 
 struct ScanOutput {
@@ -120,7 +130,7 @@ class CoordinateScanner {
   struct LineWord {
     std::string_view number;
     Decimal term;
-    float single;
+    ListedFigure figure;  // what an incremental line lists of it
     unsigned char kind;
   };
   // Whole CR LF-ended lines read apart from the scanner, on any thread:
@@ -138,7 +148,7 @@ class CoordinateScanner {
  private:
   struct Axis {
     std::int64_t count = 0;
-    float last = 0.0f;
+    ListedFigure last;
   };
   // Reads the lines' words into words; told of each CR LF with the codes of
   // the line it ends; returns the codes of the rest behind the last.
@@ -160,6 +170,12 @@ class CoordinateScanner {
   std::int64_t absoluteBlocks_ = 0;
   std::vector<LineWord> words_;
 };
+
+// Whether a number read by ReadShortAxisWord, made a single, is written by
+// NumberText as it stands between shownStart and shownEnd: at most seven
+// significant digits from 1e-4 up to 1e7, but for those from 2^-10 to 1e-3,
+// which a single holds too coarsely for seven digits.
+bool ShownPlainly(const ShortAxisWord& read);
 
 // The listing's lines of the rows: "X<x>,Y<y>,Z<z>" and CR LF each.
 void AppendListingLines(std::string& out, const ListingRows& rows);

@@ -477,6 +477,7 @@ class FirstUnreadLine final : public MoveSink {
   void OnUnread(const UnreadLine& line) override {
     if (found_.line < 0) found_ = line;
   }
+  bool TakesMoves() const override { return false; }
   // line is -1 when there is none.
   const UnreadLine& Found() const { return found_; }
 

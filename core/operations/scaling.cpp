@@ -270,6 +270,24 @@ void AppendWholeQuotient(std::string& out, std::uint64_t q, std::int64_t exponen
 // The common run divided in one walk over its digits, as DivideShort divides
 // it; false, with nothing written, where the general path must: zero, or a
 // dividend beyond 64 bits.
+// The significant digits n of a number with fractionDigits behind its point
+// divided as DivideShort divides them; false, with nothing written, where the
+// dividend it needs does not fit in 64 bits.
+bool AppendDividedDigits(std::uint64_t n, std::int64_t digits, std::int64_t fractionDigits,
+                         const ExactDivisor& divisor, bool negative, std::string& out) {
+  const std::int64_t significant = std::max<std::int64_t>(7, digits);
+  const std::int64_t dividendDigits = significant + divisor.digits;
+  if (dividendDigits > 19) return false;
+  std::int64_t zeros = dividendDigits - digits;
+  n *= kPowersOfTen[zeros];
+  const std::uint64_t q = RoundedQuotient(n, divisor, kPowersOfTen[significant], zeros);
+  AppendWholeQuotient(out, q, -fractionDigits - divisor.exponent - zeros, negative != divisor.negative);
+  return true;
+}
+
+// The common run divided in one walk over its digits, as DivideShort divides
+// it; false, with nothing written, where the general path must: zero, or a
+// dividend beyond 64 bits.
 bool AppendDividedShort(std::string_view rest, const ExactDivisor& divisor, std::string& out) {
   const char* p = rest.data();
   const char* const end = p + rest.size();
@@ -291,13 +309,76 @@ bool AppendDividedShort(std::string_view rest, const ExactDivisor& divisor, std:
     digits += p - significantFrom;
     fractionDigits = p - fractionFrom;
   }
-  const std::int64_t significant = std::max<std::int64_t>(7, digits);
-  const std::int64_t dividendDigits = significant + divisor.digits;
-  if (digits == 0 || dividendDigits > 19) return false;
-  std::int64_t zeros = dividendDigits - digits;
-  n *= kPowersOfTen[zeros];
-  const std::uint64_t q = RoundedQuotient(n, divisor, kPowersOfTen[significant], zeros);
-  AppendWholeQuotient(out, q, -fractionDigits - divisor.exponent - zeros, negative != divisor.negative);
+  return digits > 0 && AppendDividedDigits(n, digits, fractionDigits, divisor, negative, out);
+}
+
+// The common run, a sign, digits and at most one point, read in the walk
+// that finds where the run ends; any other run is left to AppendDivided.
+struct PlainRun {
+  std::size_t end = 0;               // one past the run's number characters
+  bool plain = false;                // of that form, its sign the only one, at most 19 significant digits
+  char head = 0;                     // its sign, or 0
+  std::string_view whole, fraction;  // the digits, leading whole zeros left out
+  std::uint64_t digits = 0;          // the significant digits as a whole number
+  std::int64_t count = 0;            // how many there are
+};
+
+PlainRun ReadPlainRun(const char* data, std::size_t s, std::size_t n) {
+  PlainRun run;
+  const char* p = data + s;
+  const char* const end = data + n;
+  if (p < end && (*p == '-' || *p == '+')) run.head = *p++;
+  while (p < end && *p == '0') ++p;
+  const char* const wholeFrom = p;
+  std::uint64_t m = 0;
+  unsigned digit;
+  while (p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10) m = m * 10 + digit, ++p;
+  run.whole = std::string_view(wholeFrom, static_cast<std::size_t>(p - wholeFrom));
+  std::int64_t count = p - wholeFrom;
+  if (p < end && *p == '.') {
+    const char* const fractionFrom = ++p;
+    if (count == 0)
+      while (p < end && *p == '0') ++p;
+    const char* const significantFrom = p;
+    while (p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10) m = m * 10 + digit, ++p;
+    count += p - significantFrom;
+    run.fraction = std::string_view(fractionFrom, static_cast<std::size_t>(p - fractionFrom));
+  }
+  const char* const numberEnd = p;
+  while (p < end && IsNumberCharacter(static_cast<unsigned char>(*p))) ++p;
+  run.end = static_cast<std::size_t>(p - data);
+  run.plain = p == numberEnd && count <= 19;
+  run.digits = m;
+  run.count = count;
+  return run;
+}
+
+// A plain run divided as AppendDivided divides it; false, with nothing
+// written, where AppendDivided must.
+bool AppendPlainRun(const PlainRun& run, const ExactDivisor& divisor, std::string& out) {
+  const auto putHead = [&] {
+    if (run.head != 0) out += run.head;
+  };
+  if (run.count == 0) {
+    putHead();
+    out += "00";  // zero, whatever its sign
+    return true;
+  }
+  if (divisor.mantissa != 1) {
+    if (std::max<std::int64_t>(7, run.count) + divisor.digits > 19) return false;
+    putHead();
+    return AppendDividedDigits(run.digits, run.count, static_cast<std::int64_t>(run.fraction.size()), divisor,
+                               false, out);
+  }
+  putHead();
+  std::string_view a = run.whole, b = run.fraction;
+  const std::int64_t exponent = -static_cast<std::int64_t>(b.size()) - divisor.exponent;
+  if (a.empty()) {
+    while (!b.empty() && b.front() == '0') b.remove_prefix(1);
+    a = b;
+    b = {};
+  }
+  AppendQuotient(out, a, b, exponent, divisor.negative);
   return true;
 }
 
@@ -461,8 +542,8 @@ void AppendScaledCoordinates(std::string_view text, double& divisor, std::string
     // Blanks may stand between the letter and its number, and stay.
     std::size_t s = k + 1;
     while (s < n && data[s] == ' ') ++s;
-    std::size_t e = s;
-    while (e < n && IsNumberCharacter(static_cast<unsigned char>(data[e]))) ++e;
+    const PlainRun run = ReadPlainRun(data, s, n);
+    const std::size_t e = run.end;
     resume = e + 1;
     if (e == s) {
       // A parameter or an expression: its value is known only when the program runs.
@@ -478,7 +559,7 @@ void AppendScaledCoordinates(std::string_view text, double& divisor, std::string
       divisorMade = true;
     }
     out.append(data + copied, s - copied);
-    AppendDivided(text.substr(s, e - s), exact, out);
+    if (!run.plain || !AppendPlainRun(run, exact, out)) AppendDivided(text.substr(s, e - s), exact, out);
     copied = e;
     k = e - 1;  // the character that ended the run may be another letter
   }

@@ -54,6 +54,13 @@ struct ShortAxisWord {
   double value = 0.0;
   std::int64_t units = 0;  // value = units x 10^-scale, no trailing fraction zero but in 0
   int scale = 0;
+  // Where the number stands as it is written plainly, without its sign:
+  // from its first significant whole digit, or its point when it is below 1,
+  // to its last non-zero digit, or to the end of its whole digits.
+  std::size_t shownStart = 0, shownEnd = 0;
+  int significant = 0;       // digits from the first significant one to the last non-zero one
+  int wholeDigits = 0;       // significant whole digits
+  int zerosBehindPoint = 0;  // below 1, the zeros between the point and the first digit
 };
 // Inline: the scan reads every word with it, and keeps what it gives in registers.
 inline ShortAxisWord ReadShortAxisWord(std::string_view text, std::size_t p) {
@@ -78,8 +85,9 @@ inline ShortAxisWord ReadShortAxisWord(std::string_view text, std::size_t p) {
   // come: no division takes the trailing zeros off afterwards.
   std::uint64_t kept = m;
   std::ptrdiff_t keptDecimals = 0, decimals = 0, leadingZeros = 0;
+  const char* fractionFrom = q + 1;
   if (q < end && *q == '.') {
-    const char* const fractionFrom = ++q;
+    ++q;
     if (wholeDigits == 0)
       while (q < end && *q == '0') ++q;
     leadingZeros = q - fractionFrom;
@@ -100,6 +108,13 @@ inline ShortAxisWord ReadShortAxisWord(std::string_view text, std::size_t p) {
   // A zero keeps every decimal it was written with, as FromShort keeps it.
   read.units = negative ? -static_cast<std::int64_t>(kept) : static_cast<std::int64_t>(kept);
   read.scale = static_cast<int>(m == 0 ? decimals : keptDecimals);
+  read.shownStart = static_cast<std::size_t>((wholeDigits > 0 ? wholeFrom : fractionFrom - 1) - data);
+  read.shownEnd = static_cast<std::size_t>(
+      (keptDecimals > 0 ? fractionFrom + keptDecimals : wholeFrom + wholeDigits) - data);
+  read.significant =
+      static_cast<int>(wholeDigits > 0 ? wholeDigits + keptDecimals : keptDecimals - leadingZeros);
+  read.wholeDigits = static_cast<int>(wholeDigits);
+  read.zerosBehindPoint = static_cast<int>(wholeDigits > 0 ? 0 : leadingZeros);
   return read;
 }
 

@@ -271,6 +271,42 @@ TEST(ScanCoordinates, OddBytesAndHugeRunsDoNotFail) {
   EXPECT_EQ(Scan("N1 Z-2.5").out.listing, "X 0,Y 0,Z-2.5\r\n");
 }
 
+// The listing copies a number of an incremental line where NumberText would
+// write it as it stands, and writes it from its single where it would not:
+// either way the figure is NumberText's.
+TEST(ScanCoordinates, ListedFiguresAreNumberTextsOfTheirSingles) {
+  std::vector<std::string> numbers = {
+      "+000.037", "-.5",        "100.000",   "5.",       "1234567",    "12345678",  "9999999",   "9999999.5",
+      ".1234567", ".12345678",  ".0001",     ".0009765", ".0009766",   ".0009999",  ".00097656", ".000976562",
+      ".00001",   ".000012345", "0.0001234", "1000000.", "-0000.0500", "3.1415926", "99999.99",  "0.9999999"};
+  std::mt19937 random(11);
+  for (int k = 0; k < 100000; ++k) {
+    std::string number = random() % 3 == 0 ? "-" : "";
+    number.append(random() % 3, '0');
+    const int digits = 1 + static_cast<int>(random() % 9);
+    const int point = static_cast<int>(random() % (digits + 5)) - 4;  // below 0: zeros behind the point
+    if (point <= 0) number += "." + std::string(static_cast<std::size_t>(-point), '0');
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && point > 0) number += '.';
+      number += static_cast<char>('0' + (d == 0 ? 1 + random() % 9 : random() % 10));
+    }
+    number.append(random() % 3, '0');
+    numbers.push_back(number);
+  }
+  std::string text, expected;
+  for (const std::string& number : numbers) {
+    text += "X" + number + "\r\n";
+    expected += "X" + NumberText(ToSingle(TextValue(number))) + ",Y 0,Z 0\r\n";
+  }
+  const std::string listing = Scan(text).out.listing;
+  ASSERT_EQ(listing.size(), expected.size());
+  for (std::size_t at = 0, k = 0; at < listing.size(); ++k) {
+    const std::size_t end = listing.find("\r\n", at) + 2;
+    ASSERT_EQ(listing.substr(at, end - at), expected.substr(at, end - at)) << numbers[k];
+    at = end;
+  }
+}
+
 TEST(ScanCoordinates, BothWalksReportTheWholeTextAndFinishWithoutRedraw) {
   const struct {
     const char* text;
