@@ -33,6 +33,7 @@
 #include "ui/program_opening.h"
 #include "ui/program_pane.h"
 #include "ui/result_pane_text.h"
+#include "ui/run_on_source.h"
 #include "ui/saving_notice.h"
 #include "ui/scaling_controller.h"
 #include "ui/scan_controller.h"
@@ -403,45 +404,8 @@ void MainWindow::StartOperation(core::OperationId id) {
   if (const auto area = operationAreas_.find(id); area != operationAreas_.end()) {
     area->second();
   } else {
-    RunOnSource(id);
+    RunOnSource(id, *this, *result_);
   }
-}
-
-void MainWindow::RunOnSource(core::OperationId id) {
-  const SourceText text = ReadSource();
-  if (!text) return;
-  const core::InComments inComments = OperationComments();
-  if (!text->empty() && core::LineByLineStage(id, inComments) != nullptr) {
-    // Put into the pane as it comes, the result is never held whole beside
-    // the pane's own copy of it.
-    result_->StartPieces(text->size() + text->size() / 8);
-    core::RunInPieces(
-        id, *text, [this](std::string_view piece) { result_->AppendPiece(piece); }, &strip_, inComments);
-    result_->MarkChangedLines(ResultKind::LineKeeping);
-  } else {
-    core::OperationInputs inputs;
-    inputs.inComments = inComments;
-    inputs.dialect = Dialect();
-    core::OperationResult result = core::RunOperation(id, *text, inputs, {&strip_});
-    if (IsRefusedUnlessForced(id, result)) {
-      inputs.force = true;
-      result = core::RunOperation(id, *text, inputs, {&strip_});
-    }
-    ShowResult(std::move(result));
-  }
-  ShowStrip();
-}
-
-bool MainWindow::IsRefusedUnlessForced(core::OperationId id, const core::OperationResult& result) {
-  if (result.effect != core::OperationResult::Effect::NoResult || result.reason.empty() ||
-      (core::Operation(id).inputs & core::kForce) == 0)
-    return false;
-  const QString question = QString::fromStdString(result.reason) +
-                           QStringLiteral(
-                               "\rПрограмма не переписана: станок выполнил бы результат иначе, "
-                               "чем исходную программу.");
-  return services_.Message(question, {}, MessageIcon::Warning, MessageButtons::RewriteAnyway, 2) ==
-         MessageAnswer::Yes;
 }
 
 void MainWindow::ToggleToolButtons() { ui::ToggleToolButtons(toolButtons_); }

@@ -96,10 +96,6 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void RunToolOperation(Tool tool);
   // A catalogue operation through its area, or at once on the source.
   void StartOperation(core::OperationId id);
-  // An operation of the catalogue that needs no inputs, run on the source.
-  void RunOnSource(core::OperationId id);
-  // Whether the operation refused the source and the user asks it to rewrite it anyway.
-  bool IsRefusedUnlessForced(core::OperationId id, const core::OperationResult& result);
   void ToggleToolButtons();
   void WarnNoFile();
   void ApplyResult();
