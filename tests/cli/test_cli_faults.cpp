@@ -295,9 +295,8 @@ TEST_F(CliFaults, MemoryRunningOutInAConversion) {
 // Neither --in-place nor a pipe on standard input holds the whole program:
 // they stream through the stages as a file into -o does, so runs that may
 // allocate no block over 4 MiB rewrite a 12 MiB program, a mode conversion
-// among them. A pipe into a conversion, which reads its source twice, goes
-// through a temporary file and gives what the file gives. Nor does compare
-// hold either program.
+// among them; a pipe into a conversion gives what the file gives. Nor does
+// compare hold either program.
 TEST_F(CliFaults, InPlaceAndPipesStreamWithoutHoldingTheProgram) {
   std::string program;
   for (int line = 0; program.size() < (std::size_t{12} << 20); ++line)
