@@ -88,7 +88,7 @@ AskingEditor& TheAskingEditor() {
 // Opens what the tool asks through, untimed; the returned call runs it.
 std::function<void()> PrepareAskingTool(AskingEditor& editor, stankopis::ui::Tool tool) {
   using stankopis::ui::Tool;
-  auto* button = editor.form.findChild<QToolButton*>(stankopis::ui::MainWindow::ToolButtonName(tool));
+  auto* button = editor.form.findChild<QToolButton*>(stankopis::ui::ToolButtonName(tool));
   switch (tool) {
     case Tool::SumCheck:
     case Tool::Viewer:
@@ -96,7 +96,10 @@ std::function<void()> PrepareAskingTool(AskingEditor& editor, stankopis::ui::Too
       editor.form.findChild<stankopis::ui::ProgramPane*>(QStringLiteral("resultPane"))
           ->SetUtf8(editor.form.findChild<stankopis::ui::ProgramPane*>(QStringLiteral("sourcePane"))->Utf8());
       return [&editor, button, tool] {
-        if (tool == Tool::SumCheck) editor.services.AnswerMessage(stankopis::ui::MessageAnswer::Ok);
+        if (tool == Tool::Viewer)
+          return stankopis::bench::ShowViewerWithItsListing(
+              *button, *editor.Find<stankopis::ui::ProgramPane>("resultPane"));
+        editor.services.AnswerMessage(stankopis::ui::MessageAnswer::Ok);
         button->click();
       };
     case Tool::SearchReplace:

@@ -63,9 +63,8 @@ BENCHMARK(BM_Operation)
 
 void BM_Scan(benchmark::State& state) {
   const std::string& program = Program(static_cast<int>(state.range(0)));
-  core::BlockTable table;
   core::ScanSums sums;
-  for (auto _ : state) benchmark::DoNotOptimize(core::ScanCoordinates(program, table, sums).listing.size());
+  for (auto _ : state) benchmark::DoNotOptimize(core::ScanCoordinates(program, sums).listing.size());
 }
 BENCHMARK(BM_Scan)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Apply(Repeated);
 
@@ -98,8 +97,8 @@ void BM_ViewerDrawAll(benchmark::State& state) {
   const std::string program = stankopis::bench::GeneratedProgram(kStep * static_cast<int>(state.range(0)),
                                                                  stankopis::bench::Shape::Walk);
   stankopis::bench::Editor editor(program, QStringLiteral("walk.nc"));
-  editor.Button(stankopis::ui::Tool::Viewer)->click();
-  QCoreApplication::processEvents();
+  stankopis::bench::ShowViewerWithItsListing(*editor.Button(stankopis::ui::Tool::Viewer),
+                                             *editor.Pane("resultPane"));
   stankopis::ui::ViewerWindow* viewer = editor.form.Viewer();
   auto* resetButton = viewer->findChild<QToolButton*>(QStringLiteral("resetButton"));
   auto* drawRestButton = viewer->findChild<QToolButton*>(QStringLiteral("drawRestButton"));

@@ -130,7 +130,7 @@ void BM_ResizeLargeWindow(benchmark::State& state) {
   form.show();
   QCoreApplication::processEvents();
   state.counters["peak_opened_MB"] = static_cast<double>(PeakKilobytes()) / 1024.0;
-  auto* plus = form.findChild<QToolButton*>(ui::MainWindow::ToolButtonName(ui::Tool::RemovePlus));
+  auto* plus = form.findChild<QToolButton*>(ui::ToolButtonName(ui::Tool::RemovePlus));
   plus->click();  // the result pane holds a million lines too, all marked
   QCoreApplication::processEvents();
   state.counters["peak_result_MB"] = static_cast<double>(PeakKilobytes()) / 1024.0;

@@ -1,6 +1,6 @@
 // The sum check and the viewer on a generated program of a million blocks:
 // the scan (incremental, and absolute with signs and blanks), the mode
-// conversions, the split into list texts, "Визуально" until the viewer is
+// conversions, the starts of the listed lines, "Визуально" until the viewer is
 // shown, the viewer's draw-the-rest button over all blocks (chords and arcs),
 // and a zoom or pan step that redraws them all.
 // Run with QT_QPA_PLATFORM=offscreen.
@@ -30,13 +30,12 @@ const std::string& Program() {
 
 void BM_Scan(benchmark::State& state) {
   const std::string& text = Program();
-  core::BlockTable table;
   core::ScanSums sums;
   for (auto _ : state) {
-    auto out = core::ScanCoordinates(text, table, sums);
+    auto out = core::ScanCoordinates(text, sums);
     benchmark::DoNotOptimize(out.listing.data());
   }
-  state.counters["blocks"] = table.blockCount;
+  state.counters["blocks"] = sums.countX;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -59,10 +58,9 @@ const std::string& AbsoluteProgram() {
 
 void BM_ScanAbsoluteWithSigns(benchmark::State& state) {
   const std::string& text = AbsoluteProgram();
-  core::BlockTable table;
   core::ScanSums sums;
   for (auto _ : state) {
-    auto out = core::ScanCoordinates(text, table, sums);
+    auto out = core::ScanCoordinates(text, sums);
     benchmark::DoNotOptimize(out.listing.data());
   }
   state.counters["absolute blocks"] = static_cast<double>(sums.absoluteBlocks);
@@ -90,16 +88,17 @@ void BM_ToAbsolute(benchmark::State& state) {
 }
 BENCHMARK(BM_ToAbsolute)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_Split(benchmark::State& state) {
+void BM_ListedLines(benchmark::State& state) {
   const std::string& text = Program();
-  core::BlockTable table;
+  std::size_t lines = 0;
   for (auto _ : state) {
-    core::SplitBlockTexts(text, table);
-    benchmark::DoNotOptimize(table.blockText.data());
+    const std::vector<std::size_t> starts = core::ListedLineStarts(text);
+    lines = starts.size();
+    benchmark::DoNotOptimize(starts.data());
   }
-  state.counters["entries"] = static_cast<double>(table.blockText.size());
+  state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListedLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 using bench::Editor;
 
@@ -109,8 +108,8 @@ Editor& TheEditor() {
   return editor;
 }
 
-// Tool button 5 from a closed viewer: scan, listing appended, split, viewer
-// loaded, shown and painted.
+// Tool button 5 from a closed viewer: viewer loaded, shown and painted, then
+// the scan's listing appended.
 void BM_ShowViewer(benchmark::State& state) {
   Editor& editor = TheEditor();
   for (auto _ : state) {
@@ -120,8 +119,7 @@ void BM_ShowViewer(benchmark::State& state) {
       editor.form.Viewer()->findChild<QPushButton*>(QStringLiteral("exitButton"))->click();
     QApplication::processEvents();
     state.ResumeTiming();
-    editor.Button(ui::Tool::Viewer)->click();
-    QApplication::processEvents();
+    bench::ShowViewerWithItsListing(*editor.Button(ui::Tool::Viewer), *editor.Pane("resultPane"));
   }
   state.counters["blocks"] = editor.table.blockCount;
 }
@@ -129,7 +127,8 @@ BENCHMARK(BM_ShowViewer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DrawRest(benchmark::State& state) {
   Editor& editor = TheEditor();
-  if (!editor.form.Viewer()) editor.Button(ui::Tool::Viewer)->click();
+  if (!editor.form.Viewer())
+    bench::ShowViewerWithItsListing(*editor.Button(ui::Tool::Viewer), *editor.Pane("resultPane"));
   ui::ViewerWindow* viewer = editor.form.Viewer();
   auto* resetButton = viewer->findChild<QToolButton*>(QStringLiteral("resetButton"));
   auto* drawRestButton = viewer->findChild<QToolButton*>(QStringLiteral("drawRestButton"));
@@ -146,7 +145,8 @@ void BM_DrawRest(benchmark::State& state) {
 BENCHMARK(BM_DrawRest)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 ui::ViewerWindow& DrawnViewer(Editor& editor) {
-  if (!editor.form.Viewer()) editor.Button(ui::Tool::Viewer)->click();
+  if (!editor.form.Viewer())
+    bench::ShowViewerWithItsListing(*editor.Button(ui::Tool::Viewer), *editor.Pane("resultPane"));
   ui::ViewerWindow* viewer = editor.form.Viewer();
   viewer->findChild<QToolButton*>(QStringLiteral("resetButton"))->click();
   viewer->findChild<QToolButton*>(QStringLiteral("drawRestButton"))->click();
@@ -199,7 +199,8 @@ const std::string& ArcProgram() {
 void BM_DrawRestArcProgram(benchmark::State& state) {
   // Left to the end of the process, like the application it needs.
   static Editor& editor = *new Editor(ArcProgram(), QStringLiteral("arcs.nc"));
-  if (!editor.form.Viewer()) editor.Button(ui::Tool::Viewer)->click();
+  if (!editor.form.Viewer())
+    bench::ShowViewerWithItsListing(*editor.Button(ui::Tool::Viewer), *editor.Pane("resultPane"));
   ui::ViewerWindow* viewer = editor.form.Viewer();
   auto* arcs = viewer->findChild<QToolButton*>(QStringLiteral("arcsToggle"));
   arcs->setChecked(state.range(0) != 0);

@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
   profile.flow = core::FlowControl::None;
   profile.checkBeforeSending = false;
   link::SaveProfiles(services.Settings(), {profile});
-  window.Machine().ReloadProfile();
+  ui::MachineController& controller = *window.findChild<ui::MachineController*>();
+  controller.ReloadProfile();
 
   const double residentBefore = ResidentMB();
   double residentDuring = residentBefore;
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   QTimer check;
   check.setInterval(20);
   QObject::connect(&check, &QTimer::timeout, [&] {
-    if (!window.Machine().IsBusy()) loop.quit();
+    if (!controller.IsBusy()) loop.quit();
   });
   check.start();
   loop.exec();

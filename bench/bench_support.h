@@ -7,6 +7,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -89,13 +90,24 @@ struct Editor {
     form.show();
     QApplication::processEvents();
   }
-  QToolButton* Button(ui::Tool tool) const {
-    return form.findChild<QToolButton*>(ui::MainWindow::ToolButtonName(tool));
-  }
+  QToolButton* Button(ui::Tool tool) const { return form.findChild<QToolButton*>(ui::ToolButtonName(tool)); }
   ui::ProgramPane* Pane(const char* name) const {
     return form.findChild<ui::ProgramPane*>(QString::fromLatin1(name));
   }
 };
+
+// "Визуально" clicked, and events handled until the sum check's listing,
+// which follows the viewer's first picture, has joined the result pane.
+inline void ShowViewerWithItsListing(QToolButton& viewerButton, ui::ProgramPane& resultPane) {
+  bool listed = false;
+  const QMetaObject::Connection changed =
+      QObject::connect(&resultPane, &QsciScintilla::textChanged, [&listed] { listed = true; });
+  viewerButton.click();
+  QElapsedTimer waited;
+  waited.start();
+  while (!listed && waited.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QObject::disconnect(changed);
+}
 
 // The floor an editor's load is measured against: utf8 loaded as bytes into
 // a bare QScintilla of the given size, and shown, once per iteration.

@@ -20,6 +20,7 @@
 #include "bench_support.h"
 #include "core/text/code_page.h"
 #include "files/program_file.h"
+#include "ui/program_pane.h"
 #include "ui/viewer_window.h"
 
 namespace {
@@ -70,8 +71,16 @@ int main(int argc, char** argv) {
 
   QElapsedTimer timer;
   timer.start();
-  form.findChild<QToolButton*>(ui::MainWindow::ToolButtonName(ui::Tool::Viewer))->click();
-  QApplication::processEvents();
+  form.findChild<QToolButton*>(ui::ToolButtonName(ui::Tool::Viewer))->click();
+  // The first picture, then the sum check's listing in the result pane
+  // behind it: the click's whole work.
+  double pictureSeconds = -1.0;
+  QObject::connect(form.Viewer(), &ui::ViewerWindow::PictureShown, [&] {
+    if (pictureSeconds < 0.0) pictureSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  });
+  const auto* result = form.findChild<ui::ProgramPane*>(QStringLiteral("resultPane"));
+  while ((pictureSeconds < 0.0 || result->IsEmpty()) && timer.elapsed() < 60'000)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
   const double openSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
   ui::ViewerWindow* viewer = form.Viewer();
   timer.restart();
@@ -83,11 +92,12 @@ int main(int argc, char** argv) {
   const double loadSeconds =
       RawLoadSeconds(path, form.findChild<QWidget*>(QStringLiteral("sourcePane"))->size());
   std::printf(
-      "blocks %d, file %.1f MB\nraw load %.3f s, viewer open %.3f s = %.2f x the load, draw-all %.2f s\npeak "
+      "blocks %d, file %.1f MB\nraw load %.3f s, first picture %.3f s = %.2f x the load, listing in %.3f s = "
+      "%.2f x, draw-all %.2f s\npeak "
       "before the viewer %.0f MB "
       "= %.1f x the file, with it %.0f MB = %.1f x the file\n",
-      viewer->NextBlock() - 1, fileMegabytes, loadSeconds, openSeconds, openSeconds / loadSeconds,
-      drawSeconds, static_cast<double>(before) * 1024.0 / 1e6,
+      viewer->NextBlock() - 1, fileMegabytes, loadSeconds, pictureSeconds, pictureSeconds / loadSeconds,
+      openSeconds, openSeconds / loadSeconds, drawSeconds, static_cast<double>(before) * 1024.0 / 1e6,
       static_cast<double>(before) * 1024.0 / 1e6 / fileMegabytes, peakMegabytes,
       peakMegabytes / fileMegabytes);
   std::fflush(stdout);

@@ -100,23 +100,42 @@ class Destination final : public core::StreamOutput {
   Destination(const std::string& path, files::SpecialTarget special, std::string_view suffix = {})
       : path_(path), special_(special), suffix_(suffix) {}
   bool Open() { return path_.empty() || Check(writer_.Open(path_, special_)); }
+  // From now until Release, what would reach the target at once (standard
+  // output, a device, a FIFO) is held instead, for the result may yet be
+  // refused; a file's temporary takes the bytes as before.
+  void HoldUntilRelease() {
+    if (path_.empty() || !writer_.ReplacesOnCommit()) held_ = std::make_unique<files::HeldBytes>();
+  }
   bool Write(std::string_view bytes) override {
-    if (path_.empty()) {
-      if (const int error = WriteAll(STDOUT_FILENO, bytes)) {
-        Complain(kStandardOutput, StandardOutputError(error));
-        return false;
-      }
-      return true;
-    }
-    return Check(writer_.Write(bytes));
+    return held_ != nullptr ? Check(held_->Add(bytes)) : Pass(bytes);
+  }
+  // What was held goes on to the target.
+  bool Release() {
+    if (held_ == nullptr) return true;
+    const std::unique_ptr<files::HeldBytes> held = std::move(held_);
+    files::FileFailure failure;
+    if (held->HandTo([this](std::string_view bytes) { return Pass(bytes); }, failure)) return true;
+    Check(failure);
+    return false;
   }
   bool Commit() { return path_.empty() || Check(writer_.Commit()); }
   // Whether writing failed (and was said), rather than reading.
   bool Failed() const { return failed_; }
 
  private:
+  bool Pass(std::string_view bytes) {
+    if (path_.empty()) {
+      if (const int error = WriteAll(STDOUT_FILENO, bytes)) {
+        Complain(kStandardOutput, StandardOutputError(error));
+        failed_ = true;
+        return false;
+      }
+      return true;
+    }
+    return Check(writer_.Write(bytes));
+  }
   bool Check(const files::FileFailure& failure) {
-    if (failure) Complain(path_, FailureText(failure).append(suffix_));
+    if (failure) Complain(path_.empty() ? kStandardOutput : path_, FailureText(failure).append(suffix_));
     failed_ = failed_ || failure;
     return !failure;
   }
@@ -125,17 +144,18 @@ class Destination final : public core::StreamOutput {
   const files::SpecialTarget special_;
   const std::string_view suffix_;
   files::FileWriter writer_;
+  std::unique_ptr<files::HeldBytes> held_;
 };
 
 int Deliver(const Invocation& invocation, const std::vector<std::string>& results);
 
-// A regular file read in pieces for the engine, from where it stood when
-// opened; failures are said under its name as they happen.
+// A file read in pieces for the engine, from where it stands; failures are
+// said under its name as they happen.
 class FileInput final : public core::StreamInput {
  public:
   // fd stays the caller's unless owned.
-  FileInput(int fd, off_t start, const std::string& file, bool owned = false)
-      : fd_(fd), start_(start), file_(file), owned_(owned), reader_(fd) {}
+  FileInput(int fd, const std::string& file, bool owned = false)
+      : fd_(fd), file_(file), owned_(owned), reader_(fd) {}
   FileInput(const FileInput&) = delete;
   FileInput& operator=(const FileInput&) = delete;
   ~FileInput() override {
@@ -148,12 +168,6 @@ class FileInput final : public core::StreamInput {
   bool Read(char* buffer, std::size_t size, std::size_t& got) override {
     return Check(reader_.Read(buffer, size, got));
   }
-  // Reading from where it began once more; false after complaining.
-  bool Restart() {
-    if (::lseek(fd_, start_, SEEK_SET) < 0) return Check(files::MakeFailure(files::FailureNumberOf(errno)));
-    reader_ = files::PieceReader(fd_);
-    return Check(reader_.Start());
-  }
 
  private:
   bool Check(const files::FileFailure& failure) {
@@ -161,16 +175,15 @@ class FileInput final : public core::StreamInput {
     return !failure;
   }
   const int fd_;
-  const off_t start_;
   const std::string& file_;
   const bool owned_;
   files::PieceReader reader_;
 };
 
-// A chain with a mode conversion reads its input twice unless forced: first
-// for whether a conversion refuses it, which may only be known at its end,
-// so that a refused program writes nothing.
-bool ChecksFirst(const Invocation& invocation) {
+// Whether a mode conversion of the chain may refuse its input, which may
+// only be known at its end: a refused program writes nothing, so until then
+// the result stays where it can be let go.
+bool MayRefuse(const Invocation& invocation) {
   if (invocation.args.Has("--force")) return false;
   return std::any_of(invocation.chain.begin(), invocation.chain.end(),
                      [](const Operation* operation) { return core::ConvertsModes(*operation->entry); });
@@ -185,57 +198,39 @@ std::vector<std::unique_ptr<core::TextStage>> AfterReader(
   return stages;
 }
 
-// What the check's stages give, which is nothing.
-class Discard final : public core::StreamOutput {
- public:
-  bool Write(std::string_view) override { return true; }
-};
-
-// Whether no conversion of the chain refuses the input, which is read once
-// for it; false after complaining. A refusal is said as a run of the whole
-// text says it, after the notices of the operations before the refusing one.
-bool PassesCheck(const Invocation& invocation, FileInput& input, const std::string& file) {
-  std::vector<std::vector<std::string>> notices(invocation.chain.size());
-  std::vector<std::string> refusals(invocation.chain.size());
-  Discard nothing;
-  if (core::StreamThrough(
-          input, AfterReader(invocation, CheckStages(invocation.chain, invocation.args, notices, refusals)),
-          nothing) != core::StreamEnd::Written)
-    return false;
-  for (std::size_t k = 0; k < refusals.size(); ++k) {
-    if (refusals[k].empty()) continue;
-    for (std::size_t before = 0; before < k; ++before)
-      for (const std::string& notice : notices[before]) Complain(InputName(file), notice);
-    SayRefused(file, refusals[k]);
-    return false;
-  }
-  return true;
-}
-
 constexpr std::string_view kLeftAsItWas = ", файл оставлен как был";
 
 bool Streams(const Invocation& invocation) { return !PieceStages(invocation.chain, invocation.args).empty(); }
 
 // The input through the chain into destination, the tail after it; false
-// after complaining. The operations' notices are said under the input's name.
+// after complaining. The operations' notices are said under the input's
+// name. A refusal is said as a run of the whole text says it, after the
+// notices of the operations before the refusing one, and nothing is written.
 bool StreamInto(const Invocation& invocation, FileInput& input, const std::string& file,
                 Destination& destination) {
-  const bool checked = ChecksFirst(invocation);
-  if (checked && (!PassesCheck(invocation, input, file) || !input.Restart())) return false;
-  std::vector<std::string> notices;
-  const core::MoveCheck moves = checked ? core::MoveCheck::Done : core::MoveCheck::Alongside;
+  if (MayRefuse(invocation)) destination.HoldUntilRelease();
+  const std::size_t count = invocation.chain.size();
+  std::vector<std::vector<std::string>> notices(count);
+  std::vector<std::string> refusals(count);
   if (core::StreamThrough(
-          input, AfterReader(invocation, PieceStages(invocation.chain, invocation.args, &notices, moves)),
+          input, AfterReader(invocation, PieceStages(invocation.chain, invocation.args, notices, refusals)),
           destination) != core::StreamEnd::Written)
     return false;
-  for (const std::string& notice : notices) Complain(InputName(file), notice);
-  return destination.Write(Tail(invocation));
+  const auto refused = static_cast<std::size_t>(
+      std::find_if(refusals.begin(), refusals.end(), [](const std::string& why) { return !why.empty(); }) -
+      refusals.begin());
+  for (std::size_t k = 0; k < refused; ++k)
+    for (const std::string& notice : notices[k]) Complain(InputName(file), notice);
+  if (refused < count) {
+    SayRefused(file, refusals[refused]);
+    return false;
+  }
+  return destination.Write(Tail(invocation)) && destination.Release();
 }
 
 // The result of a single input, streamed unless it is also standard output
-// or a device named as a file; a standard input that a mode conversion's
-// check would read up is first copied to an unnamed temporary file. Nothing
-// when the chain cannot stream and the caller is to read it.
+// or a device named as a file. Nothing when the chain cannot stream and the
+// caller is to read it.
 std::optional<int> StreamSingle(const Invocation& invocation) {
   if (!Streams(invocation)) return std::nullopt;
   const std::string& file = invocation.files.front();
@@ -246,25 +241,16 @@ std::optional<int> StreamSingle(const Invocation& invocation) {
       return 1;
     }
   }
-  auto input = std::make_unique<FileInput>(fd, ::lseek(fd, 0, SEEK_CUR), file, /*owned=*/fd != STDIN_FILENO);
-  files::FileFailure failure = input->Start();
-  // A pipe the check would read up is first copied, to be read again.
-  if (!failure && file == "-" && !input->Reader().IsRegular() && ChecksFirst(invocation)) {
-    int copy = -1;
-    failure = files::SpillToTemporary(fd, copy);
-    if (!failure) {
-      input = std::make_unique<FileInput>(copy, 0, file, /*owned=*/true);
-      failure = input->Start();
-    }
-  }
+  FileInput input(fd, file, /*owned=*/fd != STDIN_FILENO);
+  files::FileFailure failure = input.Start();
   if (failure) {
     Complain(InputName(file), FailureText(failure));
     return 1;
   }
   // A device or FIFO named as a file is read whole, so that an endless one
   // ends at the limit with nothing written; a pipe on standard input streams.
-  const bool named = file != "-" && !input->Reader().IsRegular();
-  if (named || (invocation.output.empty() && input->Reader().IsSameFile(STDOUT_FILENO))) {
+  const bool named = file != "-" && !input.Reader().IsRegular();
+  if (named || (invocation.output.empty() && input.Reader().IsSameFile(STDOUT_FILENO))) {
     // Written while it is read, it would read its own result.
     std::string bytes;
     if ((failure = files::ReadDescriptor(fd, bytes))) {
@@ -285,7 +271,7 @@ std::optional<int> StreamSingle(const Invocation& invocation) {
   constexpr int kPipeBytes = 1 << 20;
   if (invocation.output.empty() && ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < kPipeBytes)
     ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeBytes);
-  return StreamInto(invocation, *input, file, destination) && destination.Commit() ? 0 : 1;
+  return StreamInto(invocation, input, file, destination) && destination.Commit() ? 0 : 1;
 }
 
 // Names the files rewritten when some could not be; the exit status.
@@ -311,7 +297,7 @@ int StreamInPlace(const Invocation& invocation) {
       Complain(file, FailureText(failure));
       return 1;
     }
-    FileInput input(fd, 0, file, /*owned=*/true);
+    FileInput input(fd, file, /*owned=*/true);
     if (const auto failure = input.Start()) {
       Complain(file, FailureText(failure));
       return 1;

@@ -200,29 +200,15 @@ std::string RunOperations(std::span<const Operation* const> chain, std::string_v
 
 std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operation* const> chain,
                                                           const OperationArgs& args,
-                                                          std::vector<std::string>* notices,
-                                                          core::MoveCheck moves) {
+                                                          std::span<std::vector<std::string>> notices,
+                                                          std::span<std::string> refusals) {
   std::vector<std::unique_ptr<core::TextStage>> stages;
   // The command line's check has made sure the inputs work.
   const core::OperationInputs inputs = Inputs(args, Bytes);
   // An empty text gives an empty one, as after "<<<", renumbering included.
-  for (const Operation* operation : chain)
-    stages.push_back(operation->entry->stage({inputs, notices, nullptr, nullptr, moves}));
-  return stages;
-}
-
-std::vector<std::unique_ptr<core::TextStage>> CheckStages(std::span<const Operation* const> chain,
-                                                          const OperationArgs& args,
-                                                          std::span<std::vector<std::string>> notices,
-                                                          std::span<std::string> refusals) {
-  std::size_t last = chain.size();
-  while (last > 0 && !core::ConvertsModes(*chain[last - 1]->entry)) --last;
-  std::vector<std::unique_ptr<core::TextStage>> stages;
-  const core::OperationInputs inputs = Inputs(args, Bytes);
-  for (std::size_t k = 0; k < last; ++k) {
-    const core::MoveCheck moves = k + 1 == last ? core::MoveCheck::Only : core::MoveCheck::Alongside;
-    stages.push_back(chain[k]->entry->stage({inputs, &notices[k], &refusals[k], nullptr, moves}));
-  }
+  for (std::size_t k = 0; k < chain.size(); ++k)
+    stages.push_back(chain[k]->entry->stage({inputs, notices.empty() ? nullptr : &notices[k],
+                                             refusals.empty() ? nullptr : &refusals[k], nullptr}));
   return stages;
 }
 

@@ -62,20 +62,12 @@ std::string RunOperations(std::span<const Operation* const> chain, std::string_v
                           std::string* refusal = nullptr);
 
 // The chain as stages that take the source in pieces, giving what
-// RunOperations gives, notices included; its mode conversions read the
-// moves of their sources as moves says.
+// RunOperations gives. When given (as long as the chain), operation k's
+// notices go to notices[k] and a conversion's refusal to refusals[k], whose
+// result is then not to be used.
 std::vector<std::unique_ptr<core::TextStage>> PieceStages(std::span<const Operation* const> chain,
                                                           const OperationArgs& args,
-                                                          std::vector<std::string>* notices = nullptr,
-                                                          core::MoveCheck moves = core::MoveCheck::Alongside);
-
-// The stages that learn whether the chain's mode conversions refuse its
-// source, to be run before PieceStages with MoveCheck::Done: the chain up
-// to its last conversion, which only checks. Operation k's notices go to
-// notices[k] and its refusal to refusals[k] (both as long as the chain).
-std::vector<std::unique_ptr<core::TextStage>> CheckStages(std::span<const Operation* const> chain,
-                                                          const OperationArgs& args,
-                                                          std::span<std::vector<std::string>> notices,
-                                                          std::span<std::string> refusals);
+                                                          std::span<std::vector<std::string>> notices = {},
+                                                          std::span<std::string> refusals = {});
 
 }  // namespace stankopis::cli

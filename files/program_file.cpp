@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/text/number_text.h"
@@ -345,15 +347,19 @@ FileFailure ReadDescriptor(int fd, std::string& bytes, std::uint64_t limit, Syst
   }
 }
 
-FileFailure SpillToTemporary(int fd, int& copy, std::uint64_t limit, SystemCalls& calls) {
-  copy = OpenFile(calls, P_tmpdir, O_RDWR | O_TMPFILE);
-  if (copy < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+FileFailure OpenUnnamedTemporary(int& fd, SystemCalls& calls) {
+  fd = OpenFile(calls, P_tmpdir, O_RDWR | O_TMPFILE);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without unnamed files: a named one, unnamed at once.
     std::string pattern = std::string(P_tmpdir) + "/.stankopis-XXXXXX";
-    copy = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (copy >= 0) ::unlink(pattern.c_str());
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(pattern.c_str());
   }
-  if (copy < 0) return SystemFailure(errno);
+  return fd < 0 ? SystemFailure(errno) : FileFailure{};
+}
+
+FileFailure SpillToTemporary(int fd, int& copy, std::uint64_t limit, SystemCalls& calls) {
+  if (FileFailure failure = OpenUnnamedTemporary(copy, calls)) return failure;
   PieceReader reader(fd, limit, calls);
   FileFailure failure = reader.Start();
   constexpr std::size_t kPiece = std::size_t{1} << 20;
@@ -551,6 +557,8 @@ FileFailure FileWriter::Commit() {
   return {};
 }
 
+bool FileWriter::ReplacesOnCommit() const { return state_->temporary != nullptr; }
+
 FileFailure WriteFileBytes(const std::string& path, std::string_view bytes, SpecialTarget special,
                            SystemCalls& calls) {
   FileWriter writer(calls);
@@ -561,6 +569,115 @@ FileFailure WriteFileBytes(const std::string& path, std::string_view bytes, Spec
 
 FileFailure WriteProgramFile(const std::string& path, std::string_view text, SystemCalls& calls) {
   return WriteFileBytes(path, core::ProgramFileBytes(text), SpecialTarget::Refuse, calls);
+}
+
+namespace {
+
+// Memory is taken a piece at a time, so that no one block of it is large;
+// a piece is a huge page where the system gives them, which it fills with
+// one fault rather than 512.
+constexpr std::size_t kHeldPiece = std::size_t{2} << 20;
+
+FileFailure WriteAllTo(SystemCalls& calls, int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = WriteSome(calls, fd, bytes.data(), bytes.size());
+    if (wrote <= 0) return SystemFailure(wrote < 0 ? errno : ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return {};
+}
+
+FileFailure HeldMemoryFailure() {
+  return Failure(FailureNumber::OutOfMemory, "не хватило памяти, чтобы придержать результат");
+}
+
+}  // namespace
+
+struct HeldBytes::Piece {
+  Piece() : bytes(static_cast<char*>(std::aligned_alloc(kHeldPiece, kHeldPiece))) {
+    if (bytes == nullptr) throw std::bad_alloc();
+    ::madvise(bytes.get(), kHeldPiece, MADV_HUGEPAGE);
+  }
+  std::string_view Bytes() const { return {bytes.get(), size}; }
+
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> bytes;
+  std::size_t size = 0;
+};
+
+HeldBytes::HeldBytes(std::size_t memoryBound, SystemCalls& calls)
+    : memoryBound_(memoryBound), calls_(calls) {}
+
+HeldBytes::~HeldBytes() {
+  if (fd_ >= 0) Close(calls_, fd_);
+}
+
+FileFailure HeldBytes::Add(std::string_view bytes) {
+  if (fd_ < 0 && bytes.size() > memoryBound_ - std::min(inMemory_, memoryBound_))
+    if (FileFailure failure = Spill()) return failure;
+  if (fd_ >= 0) return WriteAllTo(calls_, fd_, bytes);
+  try {
+    while (!bytes.empty()) {
+      if (pieces_.empty() || pieces_.back().size == kHeldPiece) pieces_.emplace_back();
+      Piece& last = pieces_.back();
+      const std::size_t taken = std::min(bytes.size(), kHeldPiece - last.size);
+      std::memcpy(last.bytes.get() + last.size, bytes.data(), taken);
+      last.size += taken;
+      bytes.remove_prefix(taken);
+      inMemory_ += taken;
+    }
+  } catch (const std::bad_alloc&) {
+    return HeldMemoryFailure();
+  }
+  return {};
+}
+
+FileFailure HeldBytes::Spill() {
+  if (FileFailure failure = OpenUnnamedTemporary(fd_, calls_)) return failure;
+  for (const Piece& piece : pieces_)
+    if (FileFailure failure = WriteAllTo(calls_, fd_, piece.Bytes())) return failure;
+  std::vector<Piece>().swap(pieces_);
+  inMemory_ = 0;
+  return {};
+}
+
+bool HeldBytes::HandTo(const std::function<bool(std::string_view)>& write, FileFailure& failure) {
+  failure = {};
+  const std::vector<Piece> pieces = std::move(pieces_);
+  pieces_.clear();
+  inMemory_ = 0;
+  for (const Piece& piece : pieces)
+    if (!write(piece.Bytes())) return false;
+  if (fd_ < 0) return true;
+  const int fd = std::exchange(fd_, -1);
+  const bool written = HandFileTo(fd, write, failure);
+  Close(calls_, fd);
+  return written;
+}
+
+bool HeldBytes::HandFileTo(int fd, const std::function<bool(std::string_view)>& write, FileFailure& failure) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    failure = SystemFailure(errno);
+    return false;
+  }
+  std::unique_ptr<char[]> piece;
+  try {
+    piece = std::make_unique_for_overwrite<char[]>(kHeldPiece);
+  } catch (const std::bad_alloc&) {
+    failure = HeldMemoryFailure();
+    return false;
+  }
+  for (;;) {
+    const ssize_t got = ReadSome(calls_, fd, piece.get(), kHeldPiece);
+    if (got < 0) {
+      failure = SystemFailure(errno);
+      return false;
+    }
+    if (got == 0) return true;
+    if (!write(std::string_view(piece.get(), static_cast<std::size_t>(got)))) return false;
+  }
 }
 
 bool IsFileFound(const std::string& path) {

@@ -4,9 +4,11 @@
 // name that is not valid UTF-8 is found and written under its own name.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/text/program_reader.h"
 #include "files/system_calls.h"
@@ -71,6 +73,38 @@ FileFailure ReadDescriptor(int fd, std::string& bytes, std::uint64_t limit = kSt
 FileFailure SpillToTemporary(int fd, int& copy, std::uint64_t limit = kStreamLimit,
                              SystemCalls& calls = RealSystemCalls());
 
+// An unnamed temporary file in the system's folder for them, open for
+// reading and writing; no end of the process leaves it behind.
+FileFailure OpenUnnamedTemporary(int& fd, SystemCalls& calls = RealSystemCalls());
+
+// Bytes kept back until it is known whether they are to be written at all:
+// in memory up to a bound, and beyond it in an unnamed temporary file.
+class HeldBytes {
+ public:
+  // What a run's result may take of memory before it goes to a file.
+  static constexpr std::size_t kMemoryBound = std::size_t{64} << 20;
+  explicit HeldBytes(std::size_t memoryBound = kMemoryBound, SystemCalls& calls = RealSystemCalls());
+  HeldBytes(const HeldBytes&) = delete;
+  HeldBytes& operator=(const HeldBytes&) = delete;
+  ~HeldBytes();
+  FileFailure Add(std::string_view bytes);
+  // Everything held, in order and in pieces, to write, which says false when
+  // it could not take a piece; false then, or with failure when the held
+  // bytes could not be read back. What is held is let go either way.
+  bool HandTo(const std::function<bool(std::string_view)>& write, FileFailure& failure);
+
+ private:
+  FileFailure Spill();
+  bool HandFileTo(int fd, const std::function<bool(std::string_view)>& write, FileFailure& failure);
+
+  std::size_t memoryBound_;
+  SystemCalls& calls_;
+  struct Piece;
+  std::vector<Piece> pieces_;
+  std::size_t inMemory_ = 0;
+  int fd_ = -1;
+};
+
 // Opens a file for reading, with ReadFileBytes' failures for a missing one.
 FileFailure OpenForReading(const std::string& path, int& fd, SystemCalls& calls = RealSystemCalls());
 
@@ -129,6 +163,9 @@ class FileWriter {
   FileFailure Open(const std::string& path, SpecialTarget special = SpecialTarget::Refuse);
   FileFailure Write(std::string_view bytes);
   FileFailure Commit();
+  // Whether, once open, the bytes go to a temporary file that takes the
+  // target's place only at the commit, rather than to the target itself.
+  bool ReplacesOnCommit() const;
 
  private:
   SystemCalls& calls_;

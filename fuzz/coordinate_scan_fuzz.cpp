@@ -1,6 +1,8 @@
-// The coordinate scan and the block texts: a scan replaces what the table
-// held before, its listing is the table's rows, exact sums do not depend on
-// the order of adding or on which reader supplied the number.
+// The coordinate scan and the viewer's list of lines: the scan's fast paths
+// (its stops found 16 bytes at a time, the one-walk word reader, the
+// listing's writer, the stage's batches read on several threads) give what
+// the plain line-by-line sum check gives, exact sums do not depend on the
+// order of adding or on which reader supplied the number.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +11,14 @@
 #include <vector>
 
 #include "core/operations/coordinate_scan.h"
+#include "core/operations/number_stages.h"
 #include "core/text/number_text.h"
+#include "core/text/program_words.h"
 #include "fuzz/fuzz_support.h"
+#include "reference.h"
 
 namespace core = stankopis::core;
+namespace reference = stankopis::reference;
 using stankopis::fuzz::ProgressChecker;
 using stankopis::fuzz::SplitAtCrLf;
 
@@ -20,40 +26,19 @@ namespace {
 
 bool IsNumberCharacter(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
-std::string ListingOf(const core::BlockTable& table) {
-  std::string listing;
-  for (std::int32_t b = 0; b < table.blockCount; ++b) {
-    listing += "X" + core::NumberText(table.blockX[b]) + ",Y" + core::NumberText(-table.blockY[b]) + ",Z" +
-               core::NumberText(table.blockZ[b]) + "\r\n";
-  }
-  return listing;
+bool SameSum(const core::DecimalSum& a, const core::DecimalSum& b) {
+  return a.exact == b.exact && a.Text() == b.Text();
 }
 
-bool SameRows(const core::BlockTable& a, const core::BlockTable& b) {
-  if (a.blockCount != b.blockCount || a.peakX != b.peakX || a.peakY != b.peakY) return false;
-  for (std::int32_t r = 0; r < a.blockCount; ++r) {
-    if (a.blockX[r] != b.blockX[r] || a.blockY[r] != b.blockY[r] || a.blockZ[r] != b.blockZ[r]) return false;
-  }
-  return true;
-}
-
-core::ScanOutput CheckedScan(std::string_view text, core::BlockTable& table, core::ScanSums& sums) {
+core::ScanOutput CheckedScan(std::string_view text, core::ScanSums& sums) {
   ProgressChecker progress;
-  const std::uint64_t generation = table.generation;
-  const std::vector<std::string> textsBefore = table.blockText;
-  core::ScanOutput out = core::ScanCoordinates(text, table, sums, &progress);
-  // The texts are the split's; the scan leaves them alone.
-  FUZZ_REQUIRE(table.blockText == textsBefore);
+  core::ScanOutput out = core::ScanCoordinates(text, sums, &progress);
   FUZZ_REQUIRE(progress.Done() && progress.Walks() == 1);
-  FUZZ_REQUIRE(table.generation == generation + 1);
-  FUZZ_REQUIRE(table.blockCount >= 0);
-  if (table.blockCount > 0) {
-    const auto rows = static_cast<std::size_t>(table.blockCount);
-    FUZZ_REQUIRE(table.blockX.size() == rows && table.blockY.size() == rows && table.blockZ.size() == rows);
-    FUZZ_REQUIRE(table.blockLine.size() == rows);
-    for (std::size_t r = 1; r < rows; ++r) FUZZ_REQUIRE(table.blockLine[r - 1] <= table.blockLine[r]);
-  }
-  FUZZ_REQUIRE(out.listing == ListingOf(table));
+  const reference::SumCheckResult plain = reference::SumCheck(text);
+  FUZZ_REQUIRE(out.listing == plain.listing);
+  FUZZ_REQUIRE(out.report == core::SumReport(plain.sums));
+  FUZZ_REQUIRE(SameSum(sums.sumX, plain.sums.sumX) && SameSum(sums.sumY, plain.sums.sumY) &&
+               SameSum(sums.sumZ, plain.sums.sumZ));
   FUZZ_REQUIRE(out.report == core::SumReport(sums));
   const std::vector<std::string> lines = core::SumReportLines(sums);
   FUZZ_REQUIRE(lines.size() == (sums.absoluteBlocks > 0 ? 7u : 6u));
@@ -64,24 +49,50 @@ core::ScanOutput CheckedScan(std::string_view text, core::BlockTable& table, cor
   return out;
 }
 
-// Every CR LF-ended line, then a non-empty last line.
-std::vector<std::string> ExpectedBlockTexts(std::string_view text) {
-  std::vector<std::string> entries;
-  const auto pieces = SplitAtCrLf(text);
-  for (std::size_t k = 0; k + 1 < pieces.size(); ++k) entries.emplace_back(pieces[k]);
-  if (!pieces.back().empty()) entries.emplace_back(pieces.back());
-  return entries;
+// The stage, its batches cut small and read on several threads, fed in two
+// pieces cut anywhere: the report's lines, then the listing.
+void CheckStage(std::string_view text, std::size_t cut, const core::ScanOutput& whole,
+                const core::ScanSums& sums) {
+  const std::unique_ptr<core::TextStage> stage = core::SumCheckStage({64, 3, 1});
+  std::string out;
+  stage->Feed(text.substr(0, cut), out);
+  stage->Feed(text.substr(cut), out);
+  stage->Finish(out);
+  std::string expected;
+  for (const std::string& line : core::SumReportLines(sums)) expected.append(line).append("\r\n");
+  FUZZ_REQUIRE(out == expected + whole.listing);
 }
 
-void CheckSplit(std::string_view text, core::BlockTable& table) {
-  const std::vector<std::string> before = table.blockText;
-  const std::uint64_t generation = table.generation;
+// At every X, Y and Z: the one-walk reader gives the run ReadAxisWord gives,
+// and where it reads the number, what ReadShortNumber and FromShort make of it.
+void CheckAxisWords(std::string_view text) {
+  for (std::size_t p = 0; p < text.size(); ++p) {
+    if ((text[p] | 0x20) < 'x' || (text[p] | 0x20) > 'z') continue;
+    const core::ShortAxisWord read = core::ReadShortAxisWord(text, p);
+    const core::AxisWord word = core::ReadAxisWord(text, p, text.size());
+    FUZZ_REQUIRE(read.word.numberStart == word.numberStart && read.word.end == word.end);
+    FUZZ_REQUIRE(read.word.number == word.number);
+    const core::ShortNumber number = core::ReadShortNumber(word.number);
+    FUZZ_REQUIRE(read.ok == number.ok);
+    if (!read.ok) continue;
+    FUZZ_REQUIRE(read.value == number.value && read.value == core::TextValue(word.number));
+    const core::Decimal exact = core::Decimal::FromShort(number);
+    FUZZ_REQUIRE(read.units == exact.units && read.scale == exact.scale);
+  }
+}
+
+// Every CR LF-ended line, then a non-empty last line.
+void CheckListedLines(std::string_view text) {
+  std::vector<std::string_view> expected;
+  const auto pieces = SplitAtCrLf(text);
+  for (std::size_t k = 0; k + 1 < pieces.size(); ++k) expected.push_back(pieces[k]);
+  if (!pieces.back().empty()) expected.push_back(pieces.back());
   ProgressChecker progress;
-  core::SplitBlockTexts(text, table, &progress);
+  const std::vector<std::size_t> starts = core::ListedLineStarts(text, &progress);
   FUZZ_REQUIRE(progress.Done() && progress.Walks() == 1);
-  FUZZ_REQUIRE(table.generation == generation + 1);
-  const std::vector<std::string> expected = ExpectedBlockTexts(text);
-  FUZZ_REQUIRE(table.blockText == (expected.empty() ? before : expected));
+  FUZZ_REQUIRE(starts.size() == expected.size());
+  for (std::size_t k = 0; k < starts.size(); ++k)
+    FUZZ_REQUIRE(core::ListedLine(text, starts, k) == expected[k]);
 }
 
 // A sign in front of a sign reads as no number, so "--5" and "+-5" are both zero.
@@ -133,25 +144,19 @@ void CheckSums(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  // A first text fills the table, the second is scanned into it and into a fresh one.
   const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
-  const std::string_view first = input.substr(0, cut);
-  const std::string_view second = input.substr(cut);
 
-  core::BlockTable reused;
-  core::ScanSums reusedSums;
-  CheckedScan(first, reused, reusedSums);
-  CheckSplit(first, reused);
-  const core::ScanOutput again = CheckedScan(second, reused, reusedSums);
-
-  core::BlockTable fresh;
+  // A scan starts afresh, whatever the sums held before.
+  core::ScanSums sums;
+  CheckedScan(input.substr(0, cut), sums);
+  const core::ScanOutput again = CheckedScan(input, sums);
   core::ScanSums freshSums;
-  const core::ScanOutput once = CheckedScan(second, fresh, freshSums);
+  const core::ScanOutput once = CheckedScan(input, freshSums);
   FUZZ_REQUIRE(again.listing == once.listing && again.report == once.report);
-  FUZZ_REQUIRE(SameRows(reused, fresh));
-  CheckSplit(second, reused);
-  CheckSplit(second, fresh);
+  CheckStage(input, cut, once, freshSums);
 
+  CheckAxisWords(input);
+  CheckListedLines(input);
   CheckSums(input);
   return 0;
 }

@@ -205,9 +205,8 @@ void CheckScaling(std::string_view source, const core::OperationInputs& inputs, 
 }
 
 void CheckSumCheck(std::string_view source, const OperationResult& result) {
-  core::BlockTable table;
   core::ScanSums sums;
-  const core::ScanOutput scan = core::ScanCoordinates(source, table, sums);
+  const core::ScanOutput scan = core::ScanCoordinates(source, sums);
   FUZZ_REQUIRE(result.effect == OperationResult::Effect::AppendToResult);
   FUZZ_REQUIRE(result.text == scan.listing);
   FUZZ_REQUIRE(result.reportLines == core::SumReportLines(sums));

@@ -41,7 +41,6 @@ class CompareController : public QObject {
   // (before) the source pane's caret, wrapping round. False when no
   // comparison is shown.
   bool StepToDifference(bool forward);
-  const core::LineComparison& Comparison() const { return comparison_; }
 
  signals:
   void shownChanged(bool shown);

@@ -49,10 +49,14 @@ DrawSurface::DrawSurface(int widthTwips, int heightTwips, QWidget* parent)
     : QWidget(parent),
       image_(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips), QImage::Format_RGB32),
       background_(QApplication::palette().color(QPalette::WindowText)) {
+  width_ = image_.width();
+  height_ = image_.height();
   resize(image_.size());
   setAttribute(Qt::WA_OpaquePaintEvent);
   image_.fill(background_);
 }
+
+double DrawSurface::PixelsPerTwipNow() { return PixelsPerTwip(); }
 
 QPoint DrawSurface::PixelOf(double xTwips, double yTwips) {
   const double scale = PixelsPerTwip();
@@ -64,44 +68,68 @@ void DrawSurface::Clear() {
     image_.fill(background_);
   else
     image_ = guide_;  // shared until the next line drawn copies it
+  bits_ = nullptr;
   Touched();
 }
 
-void DrawSurface::KeepAsGuide() { guide_ = image_; }
+void DrawSurface::KeepAsGuide() {
+  guide_ = image_;
+  bits_ = nullptr;
+}
 
 void DrawSurface::DropGuide() { guide_ = QImage(); }
 
 // Pixels are written straight into the image: a million short segments cost
 // far less than through a painter, and a one-pixel line needs nothing more.
-void DrawSurface::Plot(int x, int y, QRgb colour) {
-  if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
-  reinterpret_cast<QRgb*>(bits_ + static_cast<std::ptrdiff_t>(y) * stride_)[x] = colour;
-}
-
 void DrawSurface::Line(double x1, double y1, double x2, double y2, const QColor& colour) {
   const double scale = Scale();
-  x1 = std::floor(x1 * scale);
-  y1 = std::floor(y1 * scale);
+  if (batch_ && endKnown_ && x1 == endTwipsX_ && y1 == endTwipsY_) {
+    x1 = endPixelX_;
+    y1 = endPixelY_;
+  } else {
+    x1 = std::floor(x1 * scale);
+    y1 = std::floor(y1 * scale);
+  }
+  endTwipsX_ = x2;
+  endTwipsY_ = y2;
   x2 = std::floor(x2 * scale);
   y2 = std::floor(y2 * scale);
-  const double width = image_.width(), height = image_.height();
+  endPixelX_ = x2;
+  endPixelY_ = y2;
+  endKnown_ = true;
+  const double width = width_, height = height_;
   // Most segments of a path lie on the picture: only the others are cut,
   // and the whole pixels of those on it need no rounding.
   const auto inside = [&](double x, double y) { return x >= 0.0 && y >= 0.0 && x < width && y < height; };
   if (inside(x1, y1) && inside(x2, y2)) {
-    Segment(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2),
-            colour.rgb());
-  } else if (ClipSegment(x1, y1, x2, y2, -1.0, -1.0, width, height)) {
-    Segment(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
-            static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2)), colour.rgb());
-  } else {
+    WholeLine(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2),
+              colour.rgb());
     return;
   }
+  lastX_ = -1;
+  if (!ClipSegment(x1, y1, x2, y2, -1.0, -1.0, width, height)) return;
+  Segment(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
+          static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2)), colour.rgb());
+  Touched();
+}
+
+void DrawSurface::WholeLine(int ax, int ay, int bx, int by, QRgb rgb) {
+  // Most blocks of a whole path fitted to the picture are less than a pixel:
+  // one on the pixel the last line of the batch ended on, in its colour,
+  // changes nothing.
+  if (batch_ && bits_ != nullptr && ax == bx && ay == by && ax == lastX_ && ay == lastY_ &&
+      rgb == lastColour_)
+    return;
+  Segment(ax, ay, bx, by, rgb);
+  lastX_ = bx;
+  lastY_ = by;
+  lastColour_ = rgb;
   Touched();
 }
 
 void DrawSurface::Segment(int ax, int ay, int bx, int by, QRgb rgb) {
   Prepare();
+  if (ax == bx && ay == by) return Plot(ax, ay, rgb);
   const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
   const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
   int error = dx + dy;
@@ -121,6 +149,7 @@ void DrawSurface::Segment(int ax, int ay, int bx, int by, QRgb rgb) {
 }
 
 void DrawSurface::Point(double x, double y, const QColor& colour) {
+  lastX_ = -1;
   const double scale = Scale();
   Prepare();
   Plot(static_cast<int>(std::floor(x * scale)), static_cast<int>(std::floor(y * scale)), colour.rgb());
@@ -128,11 +157,12 @@ void DrawSurface::Point(double x, double y, const QColor& colour) {
 }
 
 void DrawSurface::Circle(double x, double y, double radiusTwips, const QColor& colour) {
+  lastX_ = -1;
   const double scale = Scale();
   // Ten twips are less than a pixel on a screen; a mark must stay visible.
   const double r = std::max(radiusTwips * scale, 3.0);
   const double cxf = std::floor(x * scale), cyf = std::floor(y * scale);
-  if (cxf + r < 0 || cyf + r < 0 || cxf - r > image_.width() || cyf - r > image_.height()) return;
+  if (cxf + r < 0 || cyf + r < 0 || cxf - r > width_ || cyf - r > height_) return;
   Prepare();
   const QRgb rgb = colour.rgb();
   const int cx = static_cast<int>(cxf), cy = static_cast<int>(cyf);
@@ -154,7 +184,9 @@ void DrawSurface::Circle(double x, double y, double radiusTwips, const QColor& c
 }
 
 void DrawSurface::Prepare() {
-  // bits() detaches a shared image, so copies taken of it keep what they showed.
+  // bits() detaches a shared image, so copies taken of it keep what they
+  // showed; within a batch no copy is taken, so once is enough.
+  if (batch_ && bits_ != nullptr) return;
   bits_ = image_.bits();
   stride_ = image_.bytesPerLine();
 }
@@ -162,9 +194,10 @@ void DrawSurface::Prepare() {
 void DrawSurface::BeginBatch() {
   batch_ = true;
   batchScale_ = PixelsPerTwip();
+  bits_ = nullptr;
+  lastX_ = -1;
+  endKnown_ = false;
 }
-
-double DrawSurface::Scale() const { return batch_ ? batchScale_ : PixelsPerTwip(); }
 
 void DrawSurface::EndBatch() {
   batch_ = false;
@@ -178,6 +211,7 @@ void DrawSurface::Touched() {
 void DrawSurface::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.drawImage(event->rect(), image_, event->rect());
+  emit Painted();
 }
 
 void DrawSurface::wheelEvent(QWheelEvent* event) {

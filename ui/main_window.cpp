@@ -24,7 +24,6 @@
 #include "core/operations/operation_catalogue.h"
 #include "core/text/number_text.h"
 #include "core/text/program_reader.h"
-#include "core/text/program_words.h"
 #include "stankopis/version.h"
 #include "ui/compare_controller.h"
 #include "ui/insertion_controller.h"
@@ -34,6 +33,7 @@
 #include "ui/program_opening.h"
 #include "ui/program_pane.h"
 #include "ui/result_pane_text.h"
+#include "ui/run_on_source.h"
 #include "ui/saving_notice.h"
 #include "ui/scaling_controller.h"
 #include "ui/scan_controller.h"
@@ -68,8 +68,6 @@ const QString& ExitQuestion() {
 }
 
 }  // namespace
-
-QString MainWindow::ToolButtonName(Tool tool) { return ui::ToolButtonName(tool); }
 
 MainWindow::MainWindow(Services& services, core::BlockTable& blockTable, const link::LineWatch& lineWatch,
                        QWidget* parent)
@@ -171,7 +169,6 @@ MainWindow::~MainWindow() {
 }
 
 ViewerWindow* MainWindow::Viewer() const { return scan_->Viewer(); }
-StatisticsWindow* MainWindow::Statistics() const { return statistics_; }
 
 void MainWindow::BuildMenu() {
   QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));
@@ -298,23 +295,7 @@ void MainWindow::RefreshShownStatistics() {
   if (statistics_ && statistics_->isVisible()) statistics_->Refresh();
 }
 
-void MainWindow::SelectSourceLine(std::int64_t line) {
-  // The scan counts lines by CR LF, while the pane also breaks at a lone CR
-  // or LF; CR and LF are the same bytes in UTF-8, so the line is found in
-  // the pane's own text.
-  if (line < 0) return;
-  const std::string_view text = sourcePane_->Utf8();
-  std::size_t start = 0;
-  for (std::int64_t k = 0; k < line; ++k) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string_view::npos) return;
-    start = end + 2;
-  }
-  const std::size_t end = core::LineEnd(text, start);
-  sourcePane_->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(start),
-                             static_cast<long>(end));
-  sourcePane_->SendScintilla(QsciScintilla::SCI_SCROLLCARET);
-}
+void MainWindow::SelectSourceLine(std::int64_t line) { sourcePane_->SelectCrLfLine(line); }
 
 void MainWindow::BuildControls() {
   auto* central = new QWidget(this);
@@ -423,45 +404,8 @@ void MainWindow::StartOperation(core::OperationId id) {
   if (const auto area = operationAreas_.find(id); area != operationAreas_.end()) {
     area->second();
   } else {
-    RunOnSource(id);
+    RunOnSource(id, *this, *result_);
   }
-}
-
-void MainWindow::RunOnSource(core::OperationId id) {
-  const SourceText text = ReadSource();
-  if (!text) return;
-  const core::InComments inComments = OperationComments();
-  if (!text->empty() && core::LineByLineStage(id, inComments) != nullptr) {
-    // Put into the pane as it comes, the result is never held whole beside
-    // the pane's own copy of it.
-    result_->StartPieces(text->size() + text->size() / 8);
-    core::RunInPieces(
-        id, *text, [this](std::string_view piece) { result_->AppendPiece(piece); }, &strip_, inComments);
-    result_->MarkChangedLines(ResultKind::LineKeeping);
-  } else {
-    core::OperationInputs inputs;
-    inputs.inComments = inComments;
-    inputs.dialect = Dialect();
-    core::OperationResult result = core::RunOperation(id, *text, inputs, {&strip_});
-    if (IsRefusedUnlessForced(id, result)) {
-      inputs.force = true;
-      result = core::RunOperation(id, *text, inputs, {&strip_});
-    }
-    ShowResult(std::move(result));
-  }
-  ShowStrip();
-}
-
-bool MainWindow::IsRefusedUnlessForced(core::OperationId id, const core::OperationResult& result) {
-  if (result.effect != core::OperationResult::Effect::NoResult || result.reason.empty() ||
-      (core::Operation(id).inputs & core::kForce) == 0)
-    return false;
-  const QString question = QString::fromStdString(result.reason) +
-                           QStringLiteral(
-                               "\rПрограмма не переписана: станок выполнил бы результат иначе, "
-                               "чем исходную программу.");
-  return services_.Message(question, {}, MessageIcon::Warning, MessageButtons::RewriteAnyway, 2) ==
-         MessageAnswer::Yes;
 }
 
 void MainWindow::ToggleToolButtons() { ui::ToggleToolButtons(toolButtons_); }

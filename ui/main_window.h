@@ -55,8 +55,6 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
              QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The objectName of a tool's button.
-  static QString ToolButtonName(Tool tool);
   static QString AboutText();
 
   // Opens a program file named without the dialog; reads it as "Открыть..." does.
@@ -64,11 +62,8 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // The same for a path in the file system's bytes, as the command line gives it.
   void OpenProgramFile(const std::string& localPath);
 
-  const ProgramDocument& Document() const { return document_; }
   // The viewer window once it was opened, else null.
   ViewerWindow* Viewer() const;
-  // "Сведения о программе" once it was opened, else null.
-  StatisticsWindow* Statistics() const;
   // Compares the source pane with a program given as a file's bytes in the
   // code page, as "Сравнить с файлом…" does with a file; title says in the
   // compare bar what it is.
@@ -77,7 +72,6 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   // settings now (on a first start, with none kept, nine tenths of the
   // screen, centred), and keeps them there when the window closes.
   void KeepPlacementIn(QSettings* settings);
-  MachineController& Machine() const { return *machine_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,10 +96,6 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
   void RunToolOperation(Tool tool);
   // A catalogue operation through its area, or at once on the source.
   void StartOperation(core::OperationId id);
-  // An operation of the catalogue that needs no inputs, run on the source.
-  void RunOnSource(core::OperationId id);
-  // Whether the operation refused the source and the user asks it to rewrite it anyway.
-  bool IsRefusedUnlessForced(core::OperationId id, const core::OperationResult& result);
   void ToggleToolButtons();
   void WarnNoFile();
   void ApplyResult();

@@ -54,11 +54,9 @@ class ProgramDocument {
   // A program that came from elsewhere (a machine) and has no file yet:
   // it counts as opened under that title, and its first save asks for a name.
   void StartUntitled(const QString& title);
-  bool IsUntitled() const { return untitled_; }
   // The name of the file "Сохранить" writes to.
   QString SaveName() const;
   const QString& OpenedFile() const { return openedFile_; }
-  const QString& OpenedTitle() const { return openedTitle_; }
   const QString& OpenedFolder() const { return openedFolder_; }
   const QString& SaveTarget() const { return saveTarget_; }
   const QString& AppFolder() const { return appFolder_; }

@@ -13,6 +13,7 @@
 #include <array>
 
 #include "core/text/code_page.h"
+#include "core/text/program_words.h"
 #include "ui/nc_colouring.h"
 
 namespace stankopis::ui {
@@ -519,6 +520,21 @@ void ProgramPane::GoToLine(long line) {
   SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max(0L, line - onScreen / 2)));
   colouring_->ColourShownLines();
   MarkShownLines();
+}
+
+void ProgramPane::SelectCrLfLine(std::int64_t line) {
+  // CR and LF are the same bytes in UTF-8: the line is found in the pane's own text.
+  if (line < 0) return;
+  const std::string_view text = Utf8();
+  std::size_t start = 0;
+  for (std::int64_t k = 0; k < line; ++k) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string_view::npos) return;
+    start = end + 2;
+  }
+  const std::size_t end = core::LineEnd(text, start);
+  SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), static_cast<long>(end));
+  SendScintilla(SCI_SCROLLCARET);
 }
 
 void ProgramPane::resizeEvent(QResizeEvent* event) {

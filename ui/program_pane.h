@@ -5,6 +5,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,9 @@ class ProgramPane : public QsciScintilla {
   long NextChangedLine(bool forward) const;
 
   void GoToLine(long line);
+  // Selects a line as CR LF counts lines (from 0), which a lone CR or LF
+  // does not end, and scrolls it into view; a line beyond the text does nothing.
+  void SelectCrLfLine(std::int64_t line);
 
  signals:
   // The whole text is put anew rather than edited: places known in it are gone.

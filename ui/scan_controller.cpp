@@ -1,11 +1,15 @@
 #include "ui/scan_controller.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <functional>
 
 #include "core/moves/move_table.h"
 #include "core/operations/coordinate_scan.h"
 #include "core/operations/operation_catalogue.h"
-#include "core/stream/side_thread.h"
 #include "core/text/code_page.h"
 #include "core/text/number_text.h"
 #include "ui/operation_host.h"
@@ -13,11 +17,135 @@
 
 namespace stankopis::ui {
 
+namespace {
+
+// Events that only lay out and draw what is there: none of them reads or
+// changes a pane.
+bool OnlyDraws(QEvent::Type type) {
+  switch (type) {
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::LayoutRequest:
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::ShowToParent:
+    case QEvent::Polish:
+    case QEvent::PolishRequest:
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+    case QEvent::ChildRemoved:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ActivationChange:
+    case QEvent::WindowStateChange:
+    case QEvent::Expose:
+    case QEvent::PlatformSurface:
+    case QEvent::WinIdChange:
+    case QEvent::ScreenChangeInternal:
+    case QEvent::ZOrderChange:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::FocusAboutToChange:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+    case QEvent::MouseMove:
+    case QEvent::StatusTip:
+    case QEvent::WindowTitleChange:
+    case QEvent::WindowIconChange:
+    case QEvent::ModifiedChange:
+    case QEvent::EnabledChange:
+    case QEvent::ContentsRectChange:
+    case QEvent::ReadOnlyChange:
+    case QEvent::CursorChange:
+    case QEvent::ToolTipChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ParentChange:
+    case QEvent::ParentAboutToChange:
+    case QEvent::Hide:
+    case QEvent::HideToParent:
+    case QEvent::Create:
+    case QEvent::ThemeChange:
+    case QEvent::ApplicationStateChange:
+    case QEvent::DeferredDelete:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsWithin(const QObject* object, const QWidget* window) {
+  for (; object != nullptr; object = object->parent())
+    if (object == window) return true;
+  return false;
+}
+
+// How long the listing waits for a picture that does not come (a viewer
+// hidden at once, a platform that never paints).
+constexpr int kMostHoldMilliseconds = 1000;
+
+}  // namespace
+
+// The sum check's listing of "Визуально" goes into the result pane, hidden
+// behind the viewer, once the viewer has shown its first picture: that
+// picture then waits only for the moves. Until then every event but those
+// that draw windows, and the viewer's own timers and queued calls, puts the
+// listing in first, so whatever the user does next finds it there, as it
+// would had the listing come before the picture.
+class HeldListing : public QObject {
+ public:
+  HeldListing(const QWidget& viewer, std::function<void()> put) : viewer_(&viewer), put_(std::move(put)) {
+    qApp->installEventFilter(this);
+    QTimer::singleShot(kMostHoldMilliseconds, this, [this] { PutNow(); });
+  }
+  ~HeldListing() override { qApp->removeEventFilter(this); }
+
+  void PutNow() {
+    if (!put_) return;
+    qApp->removeEventFilter(this);
+    // Taken first: putting it in raises events of its own.
+    const std::function<void()> put = std::move(put_);
+    put_ = nullptr;
+    put();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (put_ && !OnlyDraws(event->type()) && !IsDrawingsTimer(watched, event->type())) PutNow();
+    return false;
+  }
+
+ private:
+  // The viewer's own timers and queued calls, and those of Qt's driver of
+  // the style's animations, move only what is drawn.
+  bool IsDrawingsTimer(const QObject* watched, QEvent::Type type) const {
+    if (type != QEvent::Timer && type != QEvent::MetaCall) return false;
+    return IsWithin(watched, viewer_) || watched->inherits("QAnimationTimer");
+  }
+
+  QPointer<const QWidget> viewer_;
+  std::function<void()> put_;
+};
+
 ScanController::ScanController(OperationHost& host, core::BlockTable& table) : host_(host), table_(table) {}
 
 // The viewer is a window of its own, not a child: closing the main window
 // leaves it open, and it goes with the controller.
-ScanController::~ScanController() { delete viewer_; }
+ScanController::~ScanController() {
+  held_.reset();
+  delete viewer_;
+}
+
+void ScanController::PutHeldListing() {
+  if (held_) held_->PutNow();
+}
 
 std::vector<std::string> ScanController::Scan(std::string_view text) {
   // Its rows are its own: the viewer's table holds the moves.
@@ -44,6 +172,7 @@ void ScanController::ShowMoves(const core::MoveTableReading& reading) {
 }
 
 void ScanController::ReadAgain() {
+  PutHeldListing();
   if (!viewer_ || !viewer_->IsLoaded()) return;
   const SourceText text = host_.ReadSource(QStringLiteral("Путь не прорисован."));
   if (!text) return;
@@ -52,6 +181,7 @@ void ScanController::ReadAgain() {
 }
 
 void ScanController::RunSumCheck() {
+  PutHeldListing();
   const SourceText text = host_.ReadSource(QStringLiteral("Сумма не подсчитана."));
   if (!text) return;
   const std::vector<std::string> reportLines = Scan(*text);
@@ -61,25 +191,25 @@ void ScanController::RunSumCheck() {
 }
 
 void ScanController::ShowViewer() {
+  PutHeldListing();
   const SourceText text = host_.ReadSource(QStringLiteral("Путь не прорисован."));
   if (!text) return;
-  // The moves are read beside the sum check's listing: the two share only
-  // the text, which nothing changes meanwhile.
-  core::MoveTableReading reading;
-  {
-    core::SideThread side("чтение движений для проектора");
-    const core::ControlDialect dialect = host_.Dialect();
-    const std::size_t moves = side.Hand([&] { reading = core::FillTableFromMoves(*text, dialect, table_); });
-    Scan(*text);
-    side.WaitFor(moves);
-  }
+  const core::MoveTableReading reading = core::FillTableFromMoves(*text, host_.Dialect(), table_);
   if (!viewer_) {
     viewer_ = new ViewerWindow(host_.HostServices(), table_);
     // The list reads the lines where the source pane holds them.
     viewer_->SetListedText([this] { return host_.SourceUtf8(); });
     QObject::connect(viewer_, &ViewerWindow::LineActivated, viewer_,
                      [this](std::int64_t line) { host_.SelectSourceLine(line); });
+    // Queued: the picture reaches the screen before the listing is made.
+    QObject::connect(
+        viewer_, &ViewerWindow::PictureShown, viewer_, [this] { PutHeldListing(); }, Qt::QueuedConnection);
   }
+  // Nothing can change the source before the listing is put in (see
+  // HeldListing): it is read again then, as it stands now.
+  held_ = std::make_unique<HeldListing>(*viewer_, [this] {
+    if (const SourceText again = host_.ReadSource(QStringLiteral("Сумма не подсчитана."))) Scan(*again);
+  });
   ShowMoves(reading);
   // Loading lists the lines itself.
   if (viewer_->IsLoaded()) SplitBlockTexts();

@@ -4,6 +4,7 @@
 // moves the program makes under the current profile's dialect, read into the
 // program-wide block table.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@ struct MoveTableReading;
 
 namespace stankopis::ui {
 
+class HeldListing;
 class OperationHost;
 class ViewerWindow;
 
@@ -25,7 +27,8 @@ class ScanController {
 
   // "Сумма": the listing appended to the result pane, then the report.
   void RunSumCheck();
-  // "Визуально": the table filled and the viewer shown.
+  // "Визуально": the table filled and the viewer shown. The sum check's
+  // listing follows the viewer's first picture (see HeldListing).
   void ShowViewer();
   ViewerWindow* Viewer() const { return viewer_; }
   // The dialect or the program changed: a loaded viewer draws the moves again.
@@ -34,6 +37,8 @@ class ScanController {
  private:
   // The sum check over the source: its listing shown, its report's lines given.
   std::vector<std::string> Scan(std::string_view text);
+  // The held listing of "Визуально" put into the result pane now.
+  void PutHeldListing();
   // What reading the moves into the table found: the status line, the
   // viewer's title and its picture follow it.
   void ShowMoves(const core::MoveTableReading& reading);
@@ -42,6 +47,7 @@ class ScanController {
   OperationHost& host_;
   core::BlockTable& table_;
   ViewerWindow* viewer_ = nullptr;
+  std::unique_ptr<HeldListing> held_;
 };
 
 }  // namespace stankopis::ui

@@ -32,16 +32,12 @@ ProgressStripWidget::ProgressStripWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void ProgressStripWidget::SetBarWidth(float twips) {
-  barWidth_ = twips;
   const double clamped = std::clamp(static_cast<double>(twips), 0.0, 1e6);
   const int pixels = static_cast<int>(std::lround(clamped * PixelsPerTwip()));
   bar_->setGeometry(0, 0, pixels, height());
   bar_->setVisible(pixels > 0);
 }
 
-void ProgressStripWidget::PaintNow() {
-  ++immediatePaints_;
-  repaint();
-}
+void ProgressStripWidget::PaintNow() { repaint(); }
 
 }  // namespace stankopis::ui

@@ -26,16 +26,12 @@ class ProgressStripWidget : public QWidget {
   explicit ProgressStripWidget(QWidget* parent);
   // Width of the bar in twips.
   void SetBarWidth(float twips);
-  float BarWidth() const { return barWidth_; }
   // Paints at once, without waiting for the event loop.
   void PaintNow();
-  int ImmediatePaints() const { return immediatePaints_; }
 
  private:
   ShapeWidget* background_ = nullptr;
   ShapeWidget* bar_ = nullptr;
-  float barWidth_ = 0.0f;
-  int immediatePaints_ = 0;
 };
 
 }  // namespace stankopis::ui

@@ -78,6 +78,4 @@ void StatisticsWindow::Refresh() {
   if (const std::optional<QString> text = reckon_()) report_->setPlainText(*text);
 }
 
-QString StatisticsWindow::ReportText() const { return report_->toPlainText(); }
-
 }  // namespace stankopis::ui

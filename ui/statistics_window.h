@@ -37,7 +37,6 @@ class StatisticsWindow : public QWidget {
   explicit StatisticsWindow(Reckon reckon, QWidget* parent = nullptr);
 
   void Refresh();
-  QString ReportText() const;
 
  private:
   Reckon reckon_;

@@ -28,8 +28,6 @@ class ProgressStrip : public core::ProgressObserver {
   // strip at once.
   void Finish(bool redraw) override;
 
-  float Step() const { return step_; }
-  std::int32_t Full() const { return full_; }
   int RedrawRequests() const { return redraws_; }
 
  private:

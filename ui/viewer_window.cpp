@@ -44,14 +44,24 @@ class BlockListModel : public QAbstractListModel {
     beginResetModel();
     starts_.clear();
     if (!empty && text_) starts_ = core::ListedLineStarts(text_(), progress);
+    // The room the vector has beyond its rows was never written: it costs
+    // no memory, and a copy to shed it would cost time.
     if (starts_.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
       starts_.resize(static_cast<std::size_t>(std::numeric_limits<int>::max()));
-    std::vector<std::size_t>(starts_).swap(starts_);
     endResetModel();
   }
 
   int rowCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : static_cast<int>(starts_.size());
+  }
+
+  // The list asks for the index of every row each time it lays them out:
+  // made here without the model's general checks, which ask for the row and
+  // column counts through virtual calls.
+  QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override {
+    if (row < 0 || column != 0 || parent.isValid() || static_cast<std::size_t>(row) >= starts_.size())
+      return {};
+    return createIndex(row, column);
   }
 
   QVariant data(const QModelIndex& index, int role) const override {
@@ -131,6 +141,11 @@ void ViewerWindow::ConnectControls() {
           [this](const QModelIndex& index) { emit LineActivated(index.row()); });
   connect(controls_.drawSurface, &DrawSurface::WheelTurned, this, &ViewerWindow::ZoomAt);
   connect(controls_.drawSurface, &DrawSurface::Dragged, this, &ViewerWindow::Pan);
+  connect(controls_.drawSurface, &DrawSurface::Painted, this, [this] {
+    if (!pictureToTell_ || guideDue_) return;
+    pictureToTell_ = false;
+    emit PictureShown();
+  });
   connect(controls_.fitButton, &QPushButton::clicked, this, &ViewerWindow::FitView);
   connect(new QShortcut(QKeySequence(Qt::Key_Home), this), &QShortcut::activated, this,
           &ViewerWindow::FitView);
@@ -296,10 +311,6 @@ void ViewerWindow::FitView() {
   Redraw();
 }
 
-QPointF ViewerWindow::SurfacePoint(double x, double y) const {
-  return {originX_ + offsetX_ + viewScale_ * x, originY_ + offsetY_ - viewScale_ * y};
-}
-
 void ViewerWindow::ZoomAt(QPointF twips, double steps) {
   const double factor = std::pow(kZoomStep, steps);
   const double scale = std::clamp(viewScale_ * factor, 1e-9, 1e12);
@@ -433,7 +444,7 @@ void ViewerWindow::DrawBlock(std::size_t row, bool guide) {
   const QColor& colour = z != 0.0f ? red : guide ? guideYellow_ : kYellow;
   const QPointF from = SurfacePoint(penX_, penY_);
   const QPointF to = SurfacePoint(endX, endY);
-  const core::BlockArc* arc = DrawsArcs() ? ArcOfRow(row) : nullptr;
+  const core::BlockArc* arc = !table_.blockArcs.empty() && DrawsArcs() ? ArcOfRow(row) : nullptr;
   if (arc != nullptr) {
     // An arc that spans less than two pixels looks the same as its chord.
     const double span = std::max({std::fabs(static_cast<double>(x)), std::fabs(static_cast<double>(y)),
@@ -483,6 +494,7 @@ void ViewerWindow::DrawGuide() {
   for (std::size_t row = 0; row < rows; ++row) DrawBlock(row, /*guide=*/true);
   controls_.drawSurface->EndBatch();
   controls_.drawSurface->KeepAsGuide();
+  pictureToTell_ = true;
   penX_ = penX;
   penY_ = penY;
 }

@@ -78,7 +78,9 @@ class ViewerWindow : public QWidget {
   double ViewScale() const { return viewScale_; }
   // Where a point of the program (units, Y upward, from the start point) is
   // drawn, in twips of the surface.
-  QPointF SurfacePoint(double x, double y) const;
+  QPointF SurfacePoint(double x, double y) const {
+    return {originX_ + offsetX_ + viewScale_ * x, originY_ + offsetY_ - viewScale_ * y};
+  }
   // The view that fits the whole path.
   void FitView();
   void ZoomAt(QPointF twips, double steps);
@@ -88,6 +90,9 @@ class ViewerWindow : public QWidget {
  signals:
   // A list entry was double-clicked: the program line it shows, from 0.
   void LineActivated(std::int64_t line);
+  // The whole path, drawn anew (at loading, for a new table or view), has
+  // been painted at the window's size.
+  void PictureShown();
 
  public:
   float BlockDelay() const { return blockDelay_; }
@@ -174,6 +179,8 @@ class ViewerWindow : public QWidget {
   bool loaded_ = false;
   // The dimmed path is still to be drawn, once the window has its size.
   bool guideDue_ = false;
+  // The ground is drawn and its first paint still to be told.
+  bool pictureToTell_ = false;
   bool running_ = false;
   bool pauseAsked_ = false;  // "Пуск" pressed again during a run
   bool viewMoved_ = false;   // zoomed or panned: a new size keeps the view

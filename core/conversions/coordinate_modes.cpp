@@ -41,14 +41,38 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
 }
 constexpr auto kByteClasses = MakeByteClasses();
 
-// The first byte at or after p that is not kPlain, or n.
-std::size_t NextMarked(const char* data, std::size_t p, std::size_t n) {
+// The bytes of a text that are not kPlain, found in order sixteen at a time:
+// a block is loaded and compared once, however many of its bytes are marked.
+class MarkedBytes {
+ public:
+  MarkedBytes(const char* data, std::size_t n) : data_(data), n_(n) {}
+  // The first marked byte at or after p, or n; p never goes back.
+  std::size_t Next(std::size_t p) {
 #if defined(__SSE2__)
-  const __m128i caseBit = _mm_set1_epi8(0x20), g = _mm_set1_epi8('g'), x = _mm_set1_epi8('x');
-  const __m128i two = _mm_set1_epi8(2), open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';');
-  const __m128i cr = _mm_set1_epi8('\r');
-  for (; p + 16 <= n; p += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+    if (p < blockEnd_) {
+      if (const unsigned later = mask_ >> (p - (blockEnd_ - 16)); later != 0)
+        return p + static_cast<std::size_t>(__builtin_ctz(later));
+      p = blockEnd_;
+    }
+    for (; p + 16 <= n_; p += 16) {
+      if (const unsigned mask = BlockMask(p); mask != 0) {
+        blockEnd_ = p + 16;
+        mask_ = mask;
+        return p + static_cast<std::size_t>(__builtin_ctz(mask));
+      }
+    }
+#endif
+    while (p < n_ && kByteClasses[static_cast<unsigned char>(data_[p])] == kPlain) ++p;
+    return p;
+  }
+
+ private:
+#if defined(__SSE2__)
+  unsigned BlockMask(std::size_t p) const {
+    const __m128i caseBit = _mm_set1_epi8(0x20), g = _mm_set1_epi8('g'), x = _mm_set1_epi8('x');
+    const __m128i two = _mm_set1_epi8(2), open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + p));
     const __m128i lower = _mm_or_si128(block, caseBit);
     // x, y or z: 0 to 2 past x, unsigned.
     const __m128i pastX = _mm_sub_epi8(lower, x);
@@ -57,13 +81,17 @@ std::size_t NextMarked(const char* data, std::size_t p, std::size_t n) {
         _mm_or_si128(_mm_cmpeq_epi8(lower, g), axis),
         _mm_or_si128(_mm_cmpeq_epi8(block, cr),
                      _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, semicolon))));
-    if (const int mask = _mm_movemask_epi8(marked); mask != 0)
-      return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    return static_cast<unsigned>(_mm_movemask_epi8(marked));
   }
 #endif
-  while (p < n && kByteClasses[static_cast<unsigned char>(data[p])] == kPlain) ++p;
-  return p;
-}
+
+  const char* data_;
+  std::size_t n_;
+  // The end of the last block loaded that had a mark (0 before any), and
+  // its marks from its first byte up.
+  std::size_t blockEnd_ = 0;
+  unsigned mask_ = 0;
+};
 
 // Where the line holding p starts: behind the last CR LF in [from, p).
 std::size_t LineStartBefore(std::string_view text, std::size_t from, std::size_t p) {
@@ -176,7 +204,8 @@ void ModeConverter::Read(std::string_view text, bool last, ReadLines& read) {
     codes = {};
     firstEvent = events.size();
   };
-  for (std::size_t p = NextMarked(data, 0, n); p < n; p = NextMarked(data, p, n)) {
+  MarkedBytes marked(data, n);
+  for (std::size_t p = marked.Next(0); p < n; p = marked.Next(p)) {
     const unsigned char kind = kByteClasses[static_cast<unsigned char>(data[p])];
     if (kind == kReturn) {
       if (p + 1 < n && data[p + 1] == '\n') {

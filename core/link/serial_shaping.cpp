@@ -312,10 +312,9 @@ std::string SendingProblems(std::string_view text, const MachineProfile& profile
   const CarryCheck carry = CheckCarriable(text, ShapeOf(profile), profile.dataBits == 7, firstLine);
   if (carry.count > 0)
     problems.append("Символы, которые станку не передать:\r\n").append(CarryCheckText(carry));
-  BlockTable table;
   ScanSums sums;
   const bool incremental = MovesWhollyIncremental(text, profile.dialect);
-  if (incremental) ScanCoordinates(text, table, sums);
+  if (incremental) ScanCoordinates(text, sums);
   if (incremental && !(IsZero(MovedSum(sums, 0)) && IsZero(MovedSum(sums, 1)) && IsZero(MovedSum(sums, 2)))) {
     if (!problems.empty()) problems.append("\r\n");
     problems.append("Суммы приращений не равны нулю:\r\n").append(Utf8From1251(SumReport(sums, "\r\n")));

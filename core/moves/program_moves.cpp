@@ -162,35 +162,55 @@ bool IsFlowKeyword(std::string_view word) {
 }
 
 // The run of a word's number: digits and at most one point behind an
-// optional sign.
+// optional sign; and, found in the same walk, the value ReadShortNumber
+// gives for it where it reads it (shortValue), else TextValue is to.
 struct NumberRun {
   std::size_t from = 0, to = 0;
   bool digit = false;
   bool point = false;
+  bool shortValue = false;
+  double value = 0.0;
 };
 
-NumberRun ReadRun(std::string_view line, std::size_t q) {
+// Inlined: every word of every line is read by it.
+[[gnu::always_inline]] inline NumberRun ReadRun(std::string_view line, std::size_t q) {
   NumberRun run;
   run.from = q;
-  if (q < line.size() && (line[q] == '-' || line[q] == '+')) ++q;
-  for (; q < line.size(); ++q) {
-    const char c = line[q];
-    if (IsDigit(c)) {
-      run.digit = true;
-    } else if (c == '.' && !run.point) {
-      run.point = true;
-    } else {
-      break;
-    }
+  const char* const data = line.data();
+  const std::size_t n = line.size();
+  const bool negative = q < n && data[q] == '-';
+  if (q < n && (data[q] == '-' || data[q] == '+')) ++q;
+  const std::size_t wholeFrom = q;
+  while (q < n && data[q] == '0') ++q;
+  const std::size_t significantFrom = q;
+  std::uint64_t m = 0;
+  unsigned digit;
+  while (q < n && (digit = static_cast<unsigned char>(data[q]) - '0') < 10) m = m * 10 + digit, ++q;
+  const std::size_t wholeDigits = q - significantFrom;
+  run.digit = q > wholeFrom;
+  std::size_t decimals = 0, leadingZeros = 0;
+  if (q < n && data[q] == '.') {
+    run.point = true;
+    const std::size_t fractionFrom = ++q;
+    // Zeros at the front of the fraction of a number below 1 are not significant.
+    if (wholeDigits == 0)
+      while (q < n && data[q] == '0') ++q;
+    leadingZeros = q - fractionFrom;
+    while (q < n && (digit = static_cast<unsigned char>(data[q]) - '0') < 10) m = m * 10 + digit, ++q;
+    decimals = q - fractionFrom;
+    run.digit = run.digit || decimals > 0;
   }
   run.to = q;
+  if (wholeDigits + decimals - leadingZeros <= 15 && decimals <= 22) {
+    const double value = static_cast<double>(static_cast<std::int64_t>(m)) / kShortPowersOfTen[decimals];
+    run.shortValue = true;
+    run.value = negative && run.digit ? -value : value;
+  }
   return run;
 }
 
 double RunValue(std::string_view line, const NumberRun& run) {
-  const std::string_view text = line.substr(run.from, run.to - run.from);
-  const ShortNumber n = ReadShortNumber(text);
-  return n.ok ? n.value : TextValue(text);
+  return run.shortValue ? run.value : TextValue(line.substr(run.from, run.to - run.from));
 }
 
 // A G code from its run: whole * 10 + tenth, or -1 for a code with more
@@ -471,13 +491,14 @@ struct CycleLevels {
 }  // namespace
 
 struct MoveReader::Impl {
-  Impl(const ControlDialect& d, MoveSink& s) : dialect(d), sink(s) {
+  Impl(const ControlDialect& d, MoveSink& s) : dialect(d), sink(s), takesMoves(s.TakesMoves()) {
     state.distance = dialect.defaultMode;
     state.arcCentres = dialect.arcCentres;
   }
 
   ControlDialect dialect;
   MoveSink& sink;
+  const bool takesMoves;
   ModalState state;
   std::int64_t line = 0;
   bool sawDistance = false;
@@ -651,7 +672,9 @@ void MoveReader::Impl::EmitAt(MoveKind kind, const std::array<double, 3>& end,
   Emit(kind);
 }
 
-void MoveReader::Impl::Emit(MoveKind kind) { sink.OnMove(Prepare(kind)); }
+void MoveReader::Impl::Emit(MoveKind kind) {
+  if (takesMoves) sink.OnMove(Prepare(kind));
+}
 
 Move& MoveReader::Impl::Prepare(MoveKind kind) {
   move.kind = kind;
@@ -752,8 +775,10 @@ void MoveReader::Impl::Motion(LineWords& w) {
     const double seconds = letter != '\0' ? w.Value(letter) : 0.0;
     // Beside P and a motion word of its own line, X moves ("G04 P.001 G0 X1").
     if (letter != 'P' || w.motion < 0) w.seen &= ~(Bit('X') | Bit('U'));
-    Prepare(MoveKind::Dwell).seconds = seconds;
-    sink.OnMove(move);
+    if (takesMoves) {
+      Prepare(MoveKind::Dwell).seconds = seconds;
+      sink.OnMove(move);
+    }
   }
   const Reason* why = (w.seen & kUvwBits) != 0                       ? &kUvwReason
                       : transforms != 0 && (w.seen & kAxisBits) != 0 ? &kTransformReason
@@ -841,6 +866,7 @@ bool MoveReader::Impl::Arc(const LineWords& w, const std::array<double, 3>& end,
   }
   state.position = end;
   state.known = known;
+  if (!takesMoves) return true;
   Move& arc = Prepare(MoveKind::Arc);
   arc.clockwise = clockwise;
   arc.centre = centre;
@@ -858,8 +884,10 @@ void MoveReader::Impl::MoveZ(MoveKind kind, double z, bool known) {
 
 void MoveReader::Impl::CycleDwell() {
   if (cycleP > 0.0) {
-    Prepare(MoveKind::Dwell).seconds = cycleP;
-    sink.OnMove(move);
+    if (takesMoves) {
+      Prepare(MoveKind::Dwell).seconds = cycleP;
+      sink.OnMove(move);
+    }
   }
 }
 

@@ -114,6 +114,9 @@ class MoveSink {
   virtual ~MoveSink() = default;
   virtual void OnMove(const Move& move) = 0;
   virtual void OnUnread(const UnreadLine& line) = 0;
+  // False for a sink that looks only at the lines not read: the reading
+  // then builds no move for it, and follows the program all the same.
+  virtual bool TakesMoves() const { return true; }
 };
 
 // Reads a program fed in pieces of any size (cut anywhere, CR LF included),

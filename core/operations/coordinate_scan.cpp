@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/text/number_text.h"
 #include "core/text/program_words.h"
 
@@ -17,7 +21,8 @@ namespace {
 using Units = Decimal::Units;
 __extension__ typedef unsigned __int128 UnsignedUnits;
 
-enum CharClass : unsigned char { kOther, kX, kY, kZ, kI, kJ, kR, kN, kCR, kNumber, kComment, kG };
+// The bytes the scan stops at; every other byte it passes over.
+enum CharClass : unsigned char { kOther, kX, kY, kZ, kN, kComment, kG, kCR };
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
   std::array<unsigned char, 256> classes{};
@@ -25,30 +30,62 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
   classes['Y'] = classes['y'] = kY;
   classes['Z'] = classes['z'] = kZ;
   classes['N'] = kN;
-  classes['\r'] = kCR;
-  for (int c = '0'; c <= '9'; ++c) classes[static_cast<std::size_t>(c)] = kNumber;
-  classes['-'] = classes['.'] = kNumber;
   classes['('] = classes[';'] = kComment;
-  classes['I'] = classes['i'] = kI;
-  classes['J'] = classes['j'] = kJ;
-  classes['R'] = classes['r'] = kR;
   classes['G'] = classes['g'] = kG;
+  classes['\r'] = kCR;
   return classes;
 }
 constexpr auto kClasses = MakeClasses();
 
 unsigned char ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
+// Finds the stops 16 bytes at a time, keeping the last 16 looked at: the
+// walk goes on from a stop a few bytes further, mostly within them.
+class ScanStops {
+ public:
+  ScanStops(const char* data, std::size_t n) : data_(data), n_(n) {}
+  // The first stop at or after p, or the text's size; p never goes back.
+  std::size_t Next(std::size_t p) {
+#if defined(__SSE2__)
+    for (;;) {
+      if (p - base_ < 16) {
+        const unsigned ahead = mask_ >> (p - base_);
+        if (ahead != 0) return p + static_cast<std::size_t>(__builtin_ctz(ahead));
+        p = base_ + 16;
+      }
+      if (p + 16 > n_) break;
+      base_ = p;
+      mask_ = MaskAt(data_ + p);
+    }
+#endif
+    while (p < n_ && ClassOf(data_[p]) == kOther) ++p;
+    return std::min(p, n_);
+  }
+
+ private:
+#if defined(__SSE2__)
+  static unsigned MaskAt(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // X, Y, Z and G in either case, compared with the case bit set.
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i letters = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('x')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('y'))),
+        _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('z')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('g'))));
+    const __m128i others = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('N')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('('))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letters, others)));
+  }
+  // Far behind any p at first, so that the first call looks.
+  std::size_t base_ = ~std::size_t{0} - 32;
+  unsigned mask_ = 0;
+#endif
+  const char* data_;
+  std::size_t n_;
+};
+
 std::int32_t SaturatedCount(std::int64_t count) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
-}
-
-template <typename T>
-void SetRow(std::vector<T>& rows, std::size_t row, T value) {
-  if (row < rows.size())
-    rows[row] = std::move(value);
-  else
-    rows.push_back(std::move(value));
 }
 
 }  // namespace
@@ -91,10 +128,7 @@ std::string DecimalSum::Text() const {
   return out;
 }
 
-CoordinateScanner::CoordinateScanner(BlockTable& table, ScanSums& sums) : table_(table), sums_(sums) {
-  sums_ = ScanSums{};
-  table_.blockArcs.clear();
-}
+CoordinateScanner::CoordinateScanner(ScanSums& sums) : sums_(sums) { sums_ = ScanSums{}; }
 
 void CoordinateScanner::RecordBlock() {
   const bool hasWord = lineHas_[0] || lineHas_[1] || lineHas_[2];
@@ -107,21 +141,9 @@ void CoordinateScanner::RecordBlock() {
     inBlocks_ = false;
     return;
   }
-  SetRow(table_.blockX, blocks_, lineHas_[0] ? axes_[0].last : 0.0f);
-  SetRow(table_.blockY, blocks_, lineHas_[1] ? -axes_[1].last : 0.0f);
-  SetRow(table_.blockZ, blocks_, lineHas_[2] ? axes_[2].last : 0.0f);
-  SetRow(table_.blockLine, blocks_, line_);
-  if ((motion_ == 2 || motion_ == 3) && plane_ == 17 &&
-      (lineHasArc_[0] || lineHasArc_[1] || lineHasArc_[2])) {
-    BlockArc arc;
-    arc.row = static_cast<std::int64_t>(blocks_);
-    arc.clockwise = motion_ == 2;
-    arc.hasCentre = lineHasArc_[0] || lineHasArc_[1];
-    arc.i = lineHasArc_[0] ? arcValues_[0] : 0.0;
-    arc.j = lineHasArc_[1] ? arcValues_[1] : 0.0;
-    arc.r = lineHasArc_[2] ? arcValues_[2] : 0.0;
-    table_.blockArcs.push_back(arc);
-  }
+  std::array<ListedFigure, 3>& row = rows_.rows.emplace_back();
+  for (std::size_t a = 0; a < 3; ++a)
+    if (lineHas_[a]) row[a] = axes_[a].last;
   if (absolute_) ++absoluteBlocks_;
   ++blocks_;
 }
@@ -129,43 +151,63 @@ void CoordinateScanner::RecordBlock() {
 void CoordinateScanner::DropBlocks() {
   blocks_ = 0;
   absoluteBlocks_ = 0;
-  table_.blockX.clear();
-  table_.blockY.clear();
-  table_.blockZ.clear();
-  table_.blockLine.clear();
-  table_.blockArcs.clear();
+  rows_.Clear();
 }
 
-LineCodes CoordinateScanner::ReadLine(std::string_view text, std::size_t start, std::size_t end,
-                                      std::vector<LineWord>& words) {
-  // One walk over the line's bytes collects its words and codes; a G90
-  // behind the words still makes the whole line absolute.
+template <class LineEnded>
+LineCodes CoordinateScanner::ReadWords(std::string_view text, std::vector<LineWord>& words,
+                                       LineEnded&& ended) {
+  // One walk from stop to stop collects the words and codes of each line; a
+  // G90 behind the words still makes the whole line absolute.
   const char* const data = text.data();
+  const std::size_t n = text.size();
   LineCodes codes;
-  for (std::size_t p = start; p < end; ++p) {
+  ScanStops stops(data, n);
+  for (std::size_t p = stops.Next(0); p < n; p = stops.Next(p)) {
     const unsigned char kind = ClassOf(data[p]);
-    if (kind == kOther || kind == kNumber || kind == kCR) continue;
-    if (kind <= kR) {
-      const AxisWord word = ReadAxisWord(text, p, end);
+    if (kind <= kZ) {
+      const ShortAxisWord read = ReadShortAxisWord(text, p);
       // What an incremental line adds, worked out here, where it may run on
       // another thread; an absolute one is read when its mode is known.
-      const ShortNumber shortNumber = ReadShortNumber(word.number);
-      const double value = shortNumber.ok ? shortNumber.value : TextValue(word.number);
-      LineWord read{word.number, {}, value, 0.0f, kind};
-      if (kind <= kZ) {
-        read.single = ToSingle(value);
-        read.term = shortNumber.ok ? Decimal::FromShort(shortNumber) : Decimal::FromText(word.number, value);
+      // Put in place field by field: a word built aside and copied would be
+      // read back wider than it was written.
+      LineWord& word = words.emplace_back();
+      word.number = read.word.number;
+      word.kind = kind;
+      word.figure = ListedFigure{};
+      if (read.ok) {
+        word.term.units = read.units;
+        word.term.scale = read.scale;
+        word.term.exact = true;
+        word.term.approx = read.value;
+        word.figure.value = ToSingle(read.value);
+        if (ShownPlainly(read)) {
+          word.figure.shown = data + read.shownStart;
+          word.figure.shownLength = static_cast<unsigned char>(read.shownEnd - read.shownStart);
+          word.figure.wide = read.shownStart + 16 <= n;
+        }
+      } else {
+        const double value = TextValue(read.word.number);
+        word.term = Decimal::FromText(read.word.number, value);
+        word.figure.value = ToSingle(value);
       }
-      words.push_back(read);
-      p = word.end - 1;
+      p = read.word.end;
     } else if (kind == kN) {
-      words.push_back({{}, {}, 0.0, 0.0f, kN});
+      LineWord& word = words.emplace_back();
+      word.number = {};
+      word.kind = kN;
+      ++p;
     } else if (kind == kComment) {
-      p = CommentEnd(text, p, end) - 1;
+      p = CommentEnd(text, p);
+    } else if (kind == kG) {
+      ++p;
+      ApplyGCode(ReadGCode(text, p), codes);
+    } else if (p + 1 < n && data[p + 1] == '\n') {
+      ended(codes);
+      codes = LineCodes{};
+      p += 2;
     } else {
-      std::size_t q = p + 1;
-      ApplyGCode(ReadGCode(text.substr(0, end), q), codes);
-      p = q - 1;
+      ++p;  // a lone CR stays in the line
     }
   }
   return codes;
@@ -173,8 +215,6 @@ LineCodes CoordinateScanner::ReadLine(std::string_view text, std::size_t start, 
 
 void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, const LineCodes& codes) {
   if (codes.mode != LineMode::None) absolute_ = codes.mode == LineMode::Absolute;
-  if (codes.motion >= 0) motion_ = codes.motion;
-  if (codes.plane >= 0) plane_ = codes.plane;
   const std::array<DecimalSum*, 3> axisSums{&sums_.sumX, &sums_.sumY, &sums_.sumZ};
   for (const LineWord* word = words; word != words + count; ++word) {
     const unsigned char kind = word->kind;
@@ -183,10 +223,10 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
       const std::size_t a = kind - kX;
       Axis& axis = axes_[a];
       DecimalSum& sum = *axisSums[a];
-      float value;
+      ListedFigure& listed = axis.last;
+      listed = ListedFigure{};
       if (codes.setsOrigin) {
         // G92 names where the axis stands: it moves nothing.
-        value = 0.0f;
         if (HasDigit(numberText)) {
           const Decimal target = ReadDecimal(numberText);
           Decimal jump;
@@ -195,68 +235,50 @@ void CoordinateScanner::ApplyLine(const LineWord* words, std::size_t count, cons
           static_cast<Decimal&>(sum) = target;
         }
       } else if (!absolute_) {
-        value = word->single;
+        listed = word->figure;
         sum.Add(word->term);
-      } else if (!HasDigit(numberText)) {
-        value = 0.0f;  // the position stays
-      } else {
+      } else if (HasDigit(numberText)) {  // else the position stays
         const Decimal target = ReadDecimal(numberText);
         Decimal increment;
         SetDifference(increment, target, sum);
-        value = ToSingle(increment.Value());
+        listed.value = ToSingle(increment.Value());
         static_cast<Decimal&>(sum) = target;
       }
-      if (axis.count == 0 || axis.peak < value) axis.peak = value;
       ++axis.count;
-      axis.last = value;
       lineHas_[a] = true;
-    } else if (kind == kN) {
+    } else {
       // The program has block numbers: the lines before its first N are no blocks.
       if (!numbered_) DropBlocks();
       numbered_ = true;
       lineHas_ = {};
-      lineHasArc_ = {};
       inBlocks_ = lineHasN_ = true;
-    } else {
-      const std::size_t a = kind - kI;
-      arcValues_[a] = word->arcValue;
-      lineHasArc_[a] = true;
     }
   }
   RecordBlock();
   lineHas_ = {};
-  lineHasArc_ = {};
   lineHasN_ = false;
 }
 
 void CoordinateScanner::Scan(std::string_view text, bool last) {
-  const std::size_t length = text.size();
-  for (std::size_t lineStart = 0;;) {
-    const std::size_t lineEnd = LineEnd(text, lineStart);
-    if (!last && lineEnd >= length) break;
-    words_.clear();
-    const LineCodes codes = ReadLine(text, lineStart, lineEnd, words_);
+  // Each line is applied as soon as it is read, its words still in the cache.
+  words_.clear();
+  const LineCodes rest = ReadWords(text, words_, [this](const LineCodes& codes) {
     ApplyLine(words_.data(), words_.size(), codes);
-    if (lineEnd >= length) break;
-    lineStart = lineEnd + 2;
-    ++line_;
-  }
+    words_.clear();
+  });
+  if (last) ApplyLine(words_.data(), words_.size(), rest);
 }
 
 void CoordinateScanner::Read(std::string_view text, ReadLines& read) {
   read.words.clear();
   read.lines.clear();
-  read.hasN = false;
-  for (std::size_t lineStart = 0;;) {
-    const std::size_t lineEnd = LineEnd(text, lineStart);
-    if (lineEnd >= text.size()) break;
-    const std::size_t before = read.words.size();
-    const LineCodes codes = ReadLine(text, lineStart, lineEnd, read.words);
-    for (std::size_t w = before; w < read.words.size() && !read.hasN; ++w)
-      read.hasN = read.words[w].kind == kN;
+  std::size_t before = 0;
+  ReadWords(text, read.words, [&](const LineCodes& codes) {
     read.lines.emplace_back(read.words.size() - before, codes);
-    lineStart = lineEnd + 2;
-  }
+    before = read.words.size();
+  });
+  // Words behind the last CR LF belong to a later call.
+  read.words.resize(before);
 }
 
 void CoordinateScanner::Apply(const ReadLines& read) {
@@ -264,50 +286,53 @@ void CoordinateScanner::Apply(const ReadLines& read) {
   for (const auto& [count, codes] : read.lines) {
     ApplyLine(words, count, codes);
     words += count;
-    ++line_;
   }
 }
 
 void CoordinateScanner::Finish() {
-  table_.peakX = axes_[0].peak;
-  table_.peakY = axes_[1].peak;
   sums_.countX = SaturatedCount(axes_[0].count);
   sums_.countY = SaturatedCount(axes_[1].count);
   sums_.countZ = SaturatedCount(axes_[2].count);
   sums_.absoluteBlocks = absoluteBlocks_;
-  // Rows left from a longer table before go; a table emptied on the way
-  // (see SumCheckStage) is not filled up again.
-  if (blocks_ > 0 && table_.blockX.size() > blocks_) {
-    table_.blockX.resize(blocks_);
-    table_.blockY.resize(blocks_);
-    table_.blockZ.resize(blocks_);
-    table_.blockLine.resize(blocks_);
-  }
-  table_.blockCount = SaturatedCount(static_cast<std::int64_t>(blocks_));
-  ++table_.generation;
 }
 
-void CoordinateScanner::AppendListing(std::string& out) const { AppendListing(out, 0, blocks_); }
-
-void CoordinateScanner::AppendListing(std::string& out, std::size_t first, std::size_t end) const {
-  AppendListingLines(out, table_.blockX.data() + first, table_.blockY.data() + first,
-                     table_.blockZ.data() + first, end - first);
+void CoordinateScanner::TakeRows(ListingRows& into) {
+  into.Clear();
+  std::swap(into, rows_);
 }
 
-void AppendListingLines(std::string& out, const float* x, const float* y, const float* z, std::size_t count) {
+bool ShownPlainly(const ShortAxisWord& read) {
+  if (!read.ok || read.units == 0 || read.significant > 7 || read.wholeDigits > 7) return false;
+  if (read.wholeDigits > 0) return true;
+  return read.zerosBehindPoint < 3 || (read.zerosBehindPoint == 3 && std::fabs(read.value) < 0x1p-10);
+}
+
+void AppendListingLines(std::string& out, const ListingRows& rows) {
+  const std::size_t count = rows.Size();
   out.reserve(out.size() + count * 28);
-  // A block's line built in place and appended once; the figures take at
-  // most a sign and 13 characters ("-1.234568E+38", "-.00001234567"), and
-  // each is given kShortSingleRoom.
-  char line[96];
+  // Lines are written into a buffer appended when nearly full: the copy then
+  // reads bytes stored long before, not a line's stores just made. A line
+  // takes at most 3 x (letter, sign, 13 characters: "-1.234568E+38",
+  // "-.00001234567") with kShortSingleRoom given to each figure.
+  constexpr std::size_t kLineRoom = 3 * (2 + kShortSingleRoom) + 2;
+  char buffer[4096];
+  char* p = buffer;
   for (std::size_t b = 0; b < count; ++b) {
-    char* p = line;
-    const float figures[] = {x[b], -y[b], z[b]};
+    if (p + kLineRoom > buffer + sizeof buffer) {
+      out.append(buffer, static_cast<std::size_t>(p - buffer));
+      p = buffer;
+    }
     for (int a = 0; a < 3; ++a) {
-      if (a > 0) *p++ = ',';
+      *p = ',';
+      p += a > 0;
       *p++ = "XYZ"[a];
-      const float value = figures[a];
-      if (value == 0.0f) {
+      const ListedFigure& figure = rows.rows[b][static_cast<std::size_t>(a)];
+      const float value = figure.value;
+      if (figure.shownLength > 0) {
+        *p++ = value < 0 ? '-' : ' ';
+        std::memcpy(p, figure.shown, figure.wide ? 16 : figure.shownLength);
+        p += figure.shownLength;
+      } else if (value == 0.0f) {
         std::memcpy(p, " 0", 2);
         p += 2;
       } else if (const std::size_t n = WriteShortSingle(p, value, /*trimmed=*/false); n > 0) {
@@ -319,28 +344,20 @@ void AppendListingLines(std::string& out, const float* x, const float* y, const 
     }
     *p++ = '\r';
     *p++ = '\n';
-    out.append(line, static_cast<std::size_t>(p - line));
   }
+  out.append(buffer, static_cast<std::size_t>(p - buffer));
 }
 
-std::string ScanListing(std::string_view text, BlockTable& table, ScanSums& sums,
-                        ProgressObserver* progress) {
+ScanOutput ScanCoordinates(std::string_view text, ScanSums& sums, ProgressObserver* progress) {
   const std::size_t length = text.size();
   if (progress) progress->Begin(static_cast<std::int64_t>(length));
-  CoordinateScanner scanner(table, sums);
+  CoordinateScanner scanner(sums);
   scanner.Scan(text, /*last=*/true);
   if (progress && length > 0) progress->At(static_cast<std::int64_t>(length));
   scanner.Finish();
   if (progress) progress->Finish(false);
-  std::string listing;
-  scanner.AppendListing(listing);
-  return listing;
-}
-
-ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
-                           ProgressObserver* progress) {
   ScanOutput out;
-  out.listing = ScanListing(text, table, sums, progress);
+  AppendListingLines(out.listing, scanner.Rows());
   out.report = SumReport(sums);
   return out;
 }
@@ -405,15 +422,6 @@ std::string_view ListedLine(std::string_view text, const std::vector<std::size_t
   std::size_t end = k + 1 < starts.size() ? starts[k + 1] - 2 : text.size() - (crlfAtEnd ? 2 : 0);
   end = std::clamp(end, starts[k], text.size());
   return text.substr(starts[k], end - starts[k]);
-}
-
-void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver* progress) {
-  const std::vector<std::size_t> starts = ListedLineStarts(text, progress);
-  std::vector<std::string> entries;
-  entries.reserve(starts.size());
-  for (std::size_t k = 0; k < starts.size(); ++k) entries.emplace_back(ListedLine(text, starts, k));
-  if (!entries.empty()) table.blockText = std::move(entries);
-  ++table.generation;
 }
 
 }  // namespace stankopis::core

@@ -1,7 +1,8 @@
 #pragma once
 // The coordinate sum check: one pass over the program that adds up the X, Y
-// and Z words, counts them, and fills the program-wide block table that the
-// toolpath viewer draws.
+// and Z words, counts them and lists each block's increments. Beside it, the
+// table the toolpath viewer draws (filled from the moves, see
+// core/moves/move_table.h) and the viewer's list of lines.
 
 #include <array>
 #include <cstdint>
@@ -26,21 +27,19 @@ struct BlockArc {
   double r = 0.0;  // without a centre: the radius, negative for more than a half circle
 };
 
-// Rows are 0-based here: block b of the program is row b - 1.
+// The viewer's table, a row a move (see core/moves/move_table.h); rows are
+// 0-based: block b of the program is row b - 1.
 struct BlockTable {
   std::int32_t blockCount = 0;
   std::vector<float> blockX;
   std::vector<float> blockY;  // the Y increment times -1 (surface y grows downward)
   std::vector<float> blockZ;
-  std::vector<std::string> blockText;  // Windows-1251 bytes: every line of the program
   // The line (from 0, lines ended by CR LF) each block stands on.
   std::vector<std::int64_t> blockLine;
   // The arc blocks with centre data, by row; the others move on a line.
   std::vector<BlockArc> blockArcs;
-  float peakX = 0.0f;
-  float peakY = 0.0f;
-  // Raised by every scan and split, so a viewer in the middle of a run sees
-  // that the table it was drawing has been replaced.
+  // Raised by every filling, so a viewer in the middle of a run sees that
+  // the table it was drawing has been replaced.
   std::uint64_t generation = 0;
 };
 
@@ -75,51 +74,63 @@ struct ScanSums {
 // How far the tool moved along axis 0 to 2 (X, Y, Z): what the report sums.
 DecimalSum MovedSum(const ScanSums& sums, std::size_t axis);
 
+// A figure of the listing: an X, Y or Z increment with the program's sign,
+// and where the scanned text holds it as NumberText writes it (without its
+// sign, see ShownPlainly), to be copied from there: a number added in an
+// incremental line is its own increment.
+struct ListedFigure {
+  const char* shown = nullptr;
+  float value = 0.0f;
+  unsigned char shownLength = 0;  // 0: written from the value
+  bool wide = false;              // 16 bytes may be read at shown
+};
+
+// The listing's rows: each block's X, Y and Z.
+struct ListingRows {
+  std::vector<std::array<ListedFigure, 3>> rows;
+  std::size_t Size() const { return rows.size(); }
+  void Clear() { rows.clear(); }
+};
+
 struct ScanOutput {
   std::string listing;  // bytes exactly as appended to the result pane
   std::string report;   // SumReport(sums): the lines joined by a lone CR
 };
 
-// Replaces the table's rows, peaks and count and the sums; reports the walk over
-// the text's bytes. After X, Y or Z blanks are skipped and a "+" is a sign;
-// comments ("(...)" and ";..." to the line's end) are not read. G90 makes its
-// own line and those after it absolute, G91 incremental (the start): an
-// absolute word stands for the increment from the axis's last position. A
-// G92 line sets the position of each axis it names and moves nothing (a row
-// of zeros, nothing added to what the report sums). A program without an N
-// outside comments has a block for every line with an X, Y or Z word; in one
-// with an N the blocks start at the first N and run until a line without
-// words. Counts beyond 2^31 - 1 stay at that figure.
-ScanOutput ScanCoordinates(std::string_view text, BlockTable& table, ScanSums& sums,
-                           ProgressObserver* progress = nullptr);
-// The same but the report, for a caller that makes its own from the sums.
-std::string ScanListing(std::string_view text, BlockTable& table, ScanSums& sums,
-                        ProgressObserver* progress = nullptr);
+// Fills the sums and lists the blocks; reports the walk over the text's
+// bytes. After X, Y or Z blanks are skipped and a "+" is a sign; comments
+// ("(...)" and ";..." to the line's end) are not read. G90 makes its own line
+// and those after it absolute, G91 incremental (the start): an absolute word
+// stands for the increment from the axis's last position. A G92 line sets the
+// position of each axis it names and moves nothing (a row of zeros, nothing
+// added to what the report sums). A program without an N outside comments
+// has a block for every line with an X, Y or Z word; in one with an N the
+// blocks start at the first N and run until a line without words. Counts
+// beyond 2^31 - 1 stay at that figure.
+ScanOutput ScanCoordinates(std::string_view text, ScanSums& sums, ProgressObserver* progress = nullptr);
 
 // ScanCoordinates over a text given line by line, for a text read in pieces:
 // each Scan gets whole CR LF-ended lines (the line behind the last CR LF is
 // left for a later call) but the last, which takes the rest.
 class CoordinateScanner {
  public:
-  CoordinateScanner(BlockTable& table, ScanSums& sums);
+  explicit CoordinateScanner(ScanSums& sums);
   void Scan(std::string_view lines, bool last);
-  // After the last Scan: the counts, peaks and the table's size.
+  // After the last Scan: the counts.
   void Finish();
-  // The listing of the blocks so far: "X<x>,Y<y>,Z<z>" and CR LF each; or
-  // of the blocks from first to before end.
-  void AppendListing(std::string& out) const;
-  void AppendListing(std::string& out, std::size_t first, std::size_t end) const;
+  // The rows recorded since the rows were last taken, handed over.
+  void TakeRows(ListingRows& into);
+  const ListingRows& Rows() const { return rows_; }
   std::size_t Blocks() const { return blocks_; }
 
-  // A word of a line as read, before the line's mode is known: X to R with
-  // its number run, or an N. An X, Y or Z has its value in single precision
-  // and exactly, as an increment; an I, J or R its value. Kept small: the
-  // scan reads these words from memory other threads wrote.
+  // An X, Y or Z word of a line as read, before the line's mode is known:
+  // its number run, and its value in single precision and exactly, as an
+  // increment; or an N. Kept small: the scan reads these words from memory
+  // other threads wrote.
   struct LineWord {
     std::string_view number;
     Decimal term;
-    double arcValue;
-    float single;
+    ListedFigure figure;  // what an incremental line lists of it
     unsigned char kind;
   };
   // Whole CR LF-ended lines read apart from the scanner, on any thread:
@@ -127,7 +138,6 @@ class CoordinateScanner {
   struct ReadLines {
     std::vector<LineWord> words;
     std::vector<std::pair<std::size_t, LineCodes>> lines;  // each line's word count and codes
-    bool hasN = false;
   };
   static void Read(std::string_view lines, ReadLines& read);
   void Apply(const ReadLines& read);
@@ -138,18 +148,18 @@ class CoordinateScanner {
  private:
   struct Axis {
     std::int64_t count = 0;
-    float last = 0.0f;
-    float peak = 0.0f;
+    ListedFigure last;
   };
-  // The line's words appended to words; its codes.
-  static LineCodes ReadLine(std::string_view text, std::size_t start, std::size_t end,
-                            std::vector<LineWord>& words);
+  // Reads the lines' words into words; told of each CR LF with the codes of
+  // the line it ends; returns the codes of the rest behind the last.
+  template <class LineEnded>
+  static LineCodes ReadWords(std::string_view text, std::vector<LineWord>& words, LineEnded&& ended);
   void ApplyLine(const LineWord* words, std::size_t count, const LineCodes& codes);
   void RecordBlock();
   void DropBlocks();
 
-  BlockTable& table_;
   ScanSums& sums_;
+  ListingRows rows_;
   std::array<Axis, 3> axes_{};
   std::array<bool, 3> lineHas_{};
   bool lineHasN_ = false;
@@ -157,19 +167,18 @@ class CoordinateScanner {
   bool numbered_ = false;
   bool absolute_ = false;
   std::size_t blocks_ = 0;
-  std::int64_t line_ = 0;
   std::int64_t absoluteBlocks_ = 0;
-  int motion_ = 1;
-  int plane_ = 17;
-  // I, J and R behind the line's last N.
-  std::array<bool, 3> lineHasArc_{};
-  std::array<double, 3> arcValues_{};
   std::vector<LineWord> words_;
 };
 
-// The listing's lines of count blocks whose figures are x, y and z, y as the
-// table holds it (downward, as drawn): the listing gives the program's sign.
-void AppendListingLines(std::string& out, const float* x, const float* y, const float* z, std::size_t count);
+// Whether a number read by ReadShortAxisWord, made a single, is written by
+// NumberText as it stands between shownStart and shownEnd: at most seven
+// significant digits from 1e-4 up to 1e7, but for those from 2^-10 to 1e-3,
+// which a single holds too coarsely for seven digits.
+bool ShownPlainly(const ShortAxisWord& read);
+
+// The listing's lines of the rows: "X<x>,Y<y>,Z<z>" and CR LF each.
+void AppendListingLines(std::string& out, const ListingRows& rows);
 
 // The six lines of the sums' report, Windows-1251: "Сумма X=..." (how far
 // the tool moved: MovedSum), Y, Z, then
@@ -179,14 +188,10 @@ std::vector<std::string> SumReportLines(const ScanSums& sums);
 // file needs CR LF.
 std::string SumReport(const ScanSums& sums, std::string_view separator = "\r");
 
-// Cuts the text into the lines the viewer lists: every CR LF-ended line and a
-// non-empty last line, so that entry k is line k of blockLine. When none is
-// taken the table's texts stay as they were.
-void SplitBlockTexts(std::string_view text, BlockTable& table, ProgressObserver* progress = nullptr);
-
-// Where each of those lines starts in the text, so that a list can read them
-// where they are: line k runs from entry k to two bytes before entry k + 1
-// (its CR LF), the last to the text's end.
+// Where each line the viewer lists starts in the text (every CR LF-ended
+// line and a non-empty last line), so that a list can read them where they
+// are: line k runs from entry k to two bytes before entry k + 1 (its CR LF),
+// the last to the text's end.
 std::vector<std::size_t> ListedLineStarts(std::string_view text, ProgressObserver* progress = nullptr);
 // Line k of those, without its CR LF; starts taken from another text give
 // whatever of it lies in this one, never more.

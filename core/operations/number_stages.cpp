@@ -255,7 +255,9 @@ class Scaling final : public TextStage {
       });
     });
   }
-  // The CR LFs of whole lines, 16 bytes at a time.
+  // The CR LFs of whole lines, 16 bytes at a time: each adds one to a byte
+  // counter, and the counters are added up before they can wrap (a count of
+  // bits would be a library call without the processor's own instruction).
   static std::int64_t CountLines(std::string_view text) {
     const char* const data = text.data();
     const std::size_t n = text.size();
@@ -263,11 +265,16 @@ class Scaling final : public TextStage {
     std::size_t p = 1;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (; p + 16 <= n; p += 16) {
-      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p - 1));
-      const int ends = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr)));
-      lines += __builtin_popcount(static_cast<unsigned>(ends));
+    while (p + 16 <= n) {
+      __m128i counts = _mm_setzero_si128();
+      const std::size_t end = std::min(n, p + 255 * 16);
+      for (; p + 16 <= end; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p - 1));
+        counts = _mm_sub_epi8(counts, _mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr)));
+      }
+      const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+      lines += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     }
 #endif
     for (; p < n; ++p) lines += (data[p] == '\n') & (data[p - 1] == '\r');
@@ -306,20 +313,23 @@ class SumCheck final : public TextStage {
     });
   }
   void Finish(std::string& out) override {
-    End(out, [&](std::string_view) { return true; });
+    End([&](std::string_view part) { return out.append(part), true; });
   }
-  // The listing is given in the parts it was listed in: gathered into one
-  // string, it would be copied into fresh memory once more.
+  // The listing is given in the parts it was listed in, but where a part is
+  // small: gathered into one string, it would be copied once more.
   bool FinishGiving(std::string& out, const std::function<bool(std::string_view)>& give) override {
     constexpr std::size_t kGiven = std::size_t{1} << 20;
-    return End(out,
-               [&](std::string_view) {
-                 if (out.size() < kGiven) return true;
-                 const bool given = give(out);
-                 out.clear();
-                 return given;
-               }) &&
-           give(out) && (out.clear(), true);
+    const auto flush = [&] {
+      const bool given = out.empty() || give(out);
+      out.clear();
+      return given;
+    };
+    return End([&](std::string_view part) {
+             if (part.size() >= kGiven / 8) return flush() && give(part);
+             out.append(part);
+             return out.size() < kGiven || flush();
+           }) &&
+           flush();
   }
 
  private:
@@ -327,8 +337,8 @@ class SumCheck final : public TextStage {
     CoordinateScanner::ReadLines lines;
     // The part holds the program's first N: the rows listed before it are no blocks.
     bool dropsEarlier = false;
-    // The rows it recorded, as the table had them, for its listing.
-    std::vector<float> x, y, z;
+    // The rows it recorded, for its listing.
+    ListingRows rows;
   };
   // A part's listing is its result.
   using ScanBatch = Batch<PartRead>;
@@ -340,10 +350,10 @@ class SumCheck final : public TextStage {
     return sharing;
   }
 
-  // The report, then the listing, appended to out; passed is told each time
-  // out has grown, and may take its bytes out. False when it refused them.
-  template <class Passed>
-  bool End(std::string& out, Passed&& passed) {
+  // The report, then the listing, handed to take piece by piece; false when
+  // take refused one, which ends the giving.
+  template <class Take>
+  bool End(Take&& take) {
     batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends); });
     while (pending_ || waiting_ != nullptr || followed_ != nullptr || listed_ != nullptr)
       Work(nullptr, nullptr);
@@ -353,15 +363,13 @@ class SumCheck final : public TextStage {
     if (sumsOut_ != nullptr) *sumsOut_ = sums_;
     if (!numbered && scanner_.Numbered()) listing_.clear();
     std::string last;
-    ListTable(last);
+    ListRows(last);
     listing_.push_back(std::move(last));
-    for (const std::string& line : SumReportLines(sums_)) out.append(line).append("\r\n");
-    bool given = passed(out);
+    std::string report;
+    for (const std::string& line : SumReportLines(sums_)) report.append(line).append("\r\n");
+    bool given = take(std::string_view(report));
     for (std::string& part : listing_) {
-      if (given) {
-        out.append(part);
-        given = passed(out);
-      }
+      if (given) given = take(std::string_view(part));
       std::string().swap(part);
     }
     listing_.clear();
@@ -395,10 +403,10 @@ class SumCheck final : public TextStage {
         Follow(*follow);
       } else if (k < follows + lists) {
         k -= follows;
-        const PartRead& rows = list->reads[k];
+        const ListingRows& rows = list->reads[k].rows;
         FillInPlace(list->results[k], [&](std::string& listing) {
           listing.clear();
-          AppendListingLines(listing, rows.x.data(), rows.y.data(), rows.z.data(), rows.x.size());
+          AppendListingLines(listing, rows);
         });
       } else {
         k -= follows + lists;
@@ -414,7 +422,7 @@ class SumCheck final : public TextStage {
     // A room is taken, followed, listed: the fourth round frees the first.
     __builtin_unreachable();
   }
-  // The part's rows leave the table for the part, which lists them in the next round.
+  // The part's rows leave the scanner for the part, which lists them in the next round.
   void Follow(ScanBatch& batch) {
     for (std::size_t part = 0; part < batch.parts.size(); ++part) {
       PartRead& read = batch.reads[part];
@@ -424,14 +432,7 @@ class SumCheck final : public TextStage {
       else
         scanner_.Scan(batch.parts[part], /*last=*/false);
       read.dropsEarlier = !numbered && scanner_.Numbered();
-      read.x.clear();
-      read.y.clear();
-      read.z.clear();
-      read.x.swap(table_.blockX);
-      read.y.swap(table_.blockY);
-      read.z.swap(table_.blockZ);
-      table_.blockLine.clear();
-      table_.blockArcs.clear();
+      scanner_.TakeRows(read.rows);
     }
   }
   void TakeListing(ScanBatch& batch) {
@@ -440,21 +441,15 @@ class SumCheck final : public TextStage {
       listing_.push_back(std::move(batch.results[part]));
     }
   }
-  // The rows applied since the last call, which leave the table: it holds
-  // no more than a part's rows.
-  void ListTable(std::string& out) {
-    AppendListingLines(out, table_.blockX.data(), table_.blockY.data(), table_.blockZ.data(),
-                       table_.blockX.size());
-    table_.blockX.clear();
-    table_.blockY.clear();
-    table_.blockZ.clear();
-    table_.blockLine.clear();
-    table_.blockArcs.clear();
+  // The rows applied since they were last taken.
+  void ListRows(std::string& out) {
+    AppendListingLines(out, scanner_.Rows());
+    ListingRows taken;
+    scanner_.TakeRows(taken);
   }
 
-  BlockTable table_;
   ScanSums sums_;
-  CoordinateScanner scanner_{table_, sums_};
+  CoordinateScanner scanner_{sums_};
   WholeLines<LineBreak::CrLf> lines_;
   Batches<LineBreak::CrLf> batches_;
   std::array<ScanBatch, 3> batchRoom_;
@@ -482,6 +477,7 @@ class FirstUnreadLine final : public MoveSink {
   void OnUnread(const UnreadLine& line) override {
     if (found_.line < 0) found_ = line;
   }
+  bool TakesMoves() const override { return false; }
   // line is -1 when there is none.
   const UnreadLine& Found() const { return found_; }
 
@@ -503,7 +499,7 @@ void ReportLostLine(const ModeConverter& converter, const FirstUnreadLine& unrea
   if (line == 0) return;
   if (setup.force) {
     if (setup.notices != nullptr)
-      setup.notices->push_back("Строка " + std::to_string(line) + ": " + reason +
+      setup.notices->push_back(LostLineMessage(line, reason) +
                                ". Программа переписана построчно, как велено: станок может "
                                "выполнить её иначе, чем исходную.");
     return;
@@ -515,38 +511,6 @@ void ReportLostLine(const ModeConverter& converter, const FirstUnreadLine& unrea
     setup.notices->push_back(std::move(message));
   }
 }
-
-// Only whether a conversion would refuse its source: the lines are read and
-// settled as the conversion does, and the moves read, but nothing is written.
-class ModeConversionCheck final : public TextStage {
- public:
-  ModeConversionCheck(LineMode target, const ConversionSetup& setup)
-      : setup_(setup),
-        converter_(target, ModeOf(setup.dialect.defaultMode)),
-        moves_(setup.dialect, unread_) {}
-  void Feed(std::string_view piece, std::string&) override {
-    moves_.Feed(piece);
-    lines_.Feed(piece, [&](std::string_view lines) { Settle(lines, /*last=*/false); });
-  }
-  void Finish(std::string&) override {
-    moves_.Finish();
-    Settle(lines_.Held(), /*last=*/true);
-    ReportLostLine(converter_, unread_, setup_);
-  }
-
- private:
-  void Settle(std::string_view lines, bool last) {
-    ModeConverter::Read(lines, last, read_);
-    converter_.Settle(lines, read_);
-  }
-
-  ConversionSetup setup_;
-  ModeConverter converter_;
-  FirstUnreadLine unread_;
-  MoveReader moves_;
-  WholeLines<LineBreak::CrLf> lines_;
-  ModeConverter::ReadLines read_;
-};
 
 // A conversion reads a batch's lines, settles them in order, and writes
 // them; in each round one job settles the batch read in the round before
@@ -567,10 +531,8 @@ class ModeConversionStageImpl final : public TextStage {
   void Finish(std::string& out) override {
     batches_.Flush([&](std::string& text, const auto& ends) { Work(&text, &ends, out); });
     while (pending_) Work(nullptr, nullptr, out);
-    if (setup_.moves != MoveCheck::Done) {
-      moves_.Feed(lines_.Held());
-      moves_.Finish();
-    }
+    moves_.Feed(lines_.Held());
+    moves_.Finish();
     converter_.Convert(lines_.Held(), /*last=*/true, out);
     if (setup_.notices != nullptr && converter_.FirstPositionLine() > 0)
       setup_.notices->push_back(PositionLinesNotice(converter_.FirstPositionLine()));
@@ -581,33 +543,11 @@ class ModeConversionStageImpl final : public TextStage {
   using ConversionBatch = Batch<ModeConverter::ReadLines>;
 
   // A round's jobs take unlike times (settling one batch, reading and
-  // writing parts of others): more parts than threads leave fewer idle at its end.
+  // writing parts of others): more parts than threads leave fewer idle at
+  // its end. One thread has none to leave idle, only the parts' overhead.
   static StageSharing Shared(StageSharing sharing) {
-    sharing.partsPerThread = 3;
+    if (JobThreads() > 1) sharing.partsPerThread = 3;
     return sharing;
-  }
-
-  // The first line that keeps the rewrite from meaning what the source meant.
-  void Report() {
-    std::int64_t line = converter_.LostLine();
-    std::string reason = converter_.LostReason();
-    if (const UnreadLine& found = unread_.Found(); found.line >= 0 && (line == 0 || found.line + 1 < line)) {
-      line = found.line + 1;
-      reason = found.reason;
-    }
-    if (line == 0) return;
-    if (setup_.force) {
-      if (setup_.notices != nullptr)
-        setup_.notices->push_back("Строка " + std::to_string(line) + ": " + reason +
-                                  ". Программа переписана построчно, как велено: станок может "
-                                  "выполнить её иначе, чем исходную.");
-      return;
-    }
-    std::string message = LostLineMessage(line, reason);
-    if (setup_.refusal != nullptr)
-      *setup_.refusal = std::move(message);
-    else if (setup_.notices != nullptr)
-      setup_.notices->push_back(std::move(message));
   }
 
   void Work(std::string* text, const std::vector<std::size_t>* ends, std::string& out) {
@@ -642,7 +582,7 @@ class ModeConversionStageImpl final : public TextStage {
       if (k < settle) {
         for (std::size_t part = 0; part < read->parts.size(); ++part)
           converter_.Settle(read->parts[part], read->reads[part]);
-        if (setup_.moves != MoveCheck::Done) moves_.Feed(read->text);
+        moves_.Feed(read->text);
       } else if (k < settle + writes) {
         k -= settle;
         FillInPlace(settled->results[k], [&](std::string& result) {
@@ -685,7 +625,6 @@ std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing, ScanSums* sums) {
 
 std::unique_ptr<TextStage> ModeConversionStage(LineMode target, const ConversionSetup& setup,
                                                StageSharing sharing) {
-  if (setup.moves == MoveCheck::Only) return std::make_unique<ModeConversionCheck>(target, setup);
   return std::make_unique<ModeConversionStageImpl>(target, setup, sharing);
 }
 

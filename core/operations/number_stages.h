@@ -40,14 +40,6 @@ struct ScanSums;
 // sums are left in sums at the end, if given.
 std::unique_ptr<TextStage> SumCheckStage(StageSharing sharing = {}, ScanSums* sums = nullptr);
 
-// How a mode conversion reads the moves of its source, which decide whether
-// it refuses it.
-enum class MoveCheck : unsigned char {
-  Alongside,  // while it converts, saying at the end whether it refuses
-  Only,       // and nothing else: it gives nothing, only whether it would refuse
-  Done,       // not at all: an Only pass over the same source refused nothing
-};
-
 // What a mode conversion is told and where it says what it found.
 struct ConversionSetup {
   // How the control reads the program: its mode before any G90/G91.
@@ -59,7 +51,6 @@ struct ConversionSetup {
   // Where it says why it refuses the source ("Строка N: …", UTF-8); its
   // result is then not to be used. Without it the refusal is a notice.
   std::string* refusal = nullptr;
-  MoveCheck moves = MoveCheck::Alongside;
 };
 
 // ConvertToAbsolute or ConvertToIncremental from the dialect's mode, the

@@ -173,12 +173,11 @@ struct StageSetup {
   std::string* refusal = nullptr;
   // Where the sum check leaves its sums at the end; may be null.
   ScanSums* sums = nullptr;
-  MoveCheck moves = MoveCheck::Alongside;
 };
 using StageFactory = std::unique_ptr<TextStage> (*)(const StageSetup& setup);
 
 inline ConversionSetup ConversionOf(const StageSetup& setup) {
-  return {setup.inputs.dialect, setup.inputs.force, setup.notices, setup.refusal, setup.moves};
+  return {setup.inputs.dialect, setup.inputs.force, setup.notices, setup.refusal};
 }
 
 // How the progress strip moves over a run of the whole text. Walks process no

@@ -123,17 +123,71 @@ RunNumber ReadRunNumber(std::string_view rest) {
   return number;
 }
 
+// n bytes, n at most 64, copied by stores of fixed size that read and write
+// only the n bytes: a copy this short costs more as a library call.
+void CopyShort(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t k = 0; k + 8 < n; k += 8) std::memcpy(to + k, from + k, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
+
+// Where scaling writes: a buffer appended to out when full, so that the many
+// short pieces of a line are stored, not each appended.
+class Output {
+ public:
+  explicit Output(std::string& out) : out_(out) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { Flush(); }
+  // Where n bytes are to be written, all of them.
+  char* Room(std::size_t n) {
+    if (used_ + n > sizeof buffer_) Flush();
+    if (n > sizeof buffer_) {
+      const std::size_t at = out_.size();
+      out_.resize(at + n);
+      return out_.data() + at;
+    }
+    char* const at = buffer_ + used_;
+    used_ += n;
+    return at;
+  }
+  void Append(const char* from, std::size_t n) {
+    if (n > 64) {
+      Flush();
+      out_.append(from, n);
+    } else {
+      CopyShort(Room(n), from, n);
+    }
+  }
+  void Append(char c) { *Room(1) = c; }
+  void Flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
+  }
+
+ private:
+  std::string& out_;
+  std::size_t used_ = 0;
+  char buffer_[8192];
+};
+
 // A non-zero quotient ab x 10^exponent (a's first digit not 0) in plain
 // decimal: "0" in front when it is below 1, no zero before the point, no
 // trailing fraction zeros.
-void AppendQuotient(std::string& out, std::string_view a, std::string_view b, std::int64_t exponent,
+void AppendQuotient(Output& out, std::string_view a, std::string_view b, std::int64_t exponent,
                     bool negative) {
   while (!b.empty() && b.back() == '0') b.remove_suffix(1), ++exponent;
   if (b.empty())
     while (!a.empty() && a.back() == '0') a.remove_suffix(1), ++exponent;
   const auto length = static_cast<std::int64_t>(a.size() + b.size());
   const std::int64_t whole = length + exponent;  // digits before the point
-  // Its length first, so the text is put in place with one growth of out.
+  // Its length first, so the text is put in place at once.
   const std::size_t head = (negative || whole <= 0 ? 1 : 0) + (negative ? 1 : 0);
   std::size_t size = head + static_cast<std::size_t>(length);
   if (whole <= 0)
@@ -142,14 +196,15 @@ void AppendQuotient(std::string& out, std::string_view a, std::string_view b, st
     size += static_cast<std::size_t>(whole - length);
   else
     size += 1;
-  const std::size_t at = out.size();
-  out.resize(at + size);
-  char* p = out.data() + at;
+  char* p = out.Room(size);
   if (negative || whole <= 0) *p++ = '0';
   if (negative) *p++ = '-';
   const auto put = [&p](std::string_view piece) {
     if (piece.empty()) return;  // an empty piece may have no address
-    std::memcpy(p, piece.data(), piece.size());
+    if (piece.size() <= 64)
+      CopyShort(p, piece.data(), piece.size());
+    else
+      std::memcpy(p, piece.data(), piece.size());
     p += piece.size();
   };
   if (whole <= 0) {
@@ -206,7 +261,7 @@ std::uint64_t RoundedQuotient(std::uint64_t n, const ExactDivisor& divisor, std:
 // ab / mantissa to `significant` digits with one division, where the
 // dividend it needs fits in 64 bits; false where it does not.
 bool DivideShort(const RunNumber& number, const ExactDivisor& divisor, std::size_t significant, bool negative,
-                 std::string& out) {
+                 Output& out) {
   const std::size_t k = number.Digits();
   const std::size_t dividendDigits = significant + static_cast<std::size_t>(divisor.digits);
   if (dividendDigits > 19) return false;
@@ -227,7 +282,7 @@ bool DivideShort(const RunNumber& number, const ExactDivisor& divisor, std::size
 
 // The same by long division, a digit at a time: linear in the digits.
 void DivideLong(const RunNumber& number, const ExactDivisor& divisor, std::size_t significant, bool negative,
-                std::string& out) {
+                Output& out) {
   const std::uint64_t m = divisor.mantissa;
   std::string q;
   q.reserve(significant + 1);
@@ -255,23 +310,36 @@ void DivideLong(const RunNumber& number, const ExactDivisor& divisor, std::size_
   AppendQuotient(out, q, {}, number.exponent - divisor.exponent - zeros, negative);
 }
 
-// A quotient q x 10^exponent (q not 0) written as AppendQuotient writes it,
-// its digits made from the last with divisions by the constant 10.
-void AppendWholeQuotient(std::string& out, std::uint64_t q, std::int64_t exponent, bool negative) {
+// A quotient q x 10^exponent (q not 0) written as AppendQuotient writes it.
+void AppendWholeQuotient(Output& out, std::uint64_t q, std::int64_t exponent, bool negative) {
   char digits[20];
-  char* first = digits + sizeof digits;
-  do {
-    *--first = static_cast<char>('0' + q % 10);
-    q /= 10;
-  } while (q != 0);
-  AppendQuotient(out, std::string_view(first, static_cast<std::size_t>(digits + sizeof digits - first)), {},
-                 exponent, negative);
+  const char* const end = std::to_chars(digits, digits + sizeof digits, q).ptr;
+  AppendQuotient(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), {}, exponent,
+                 negative);
 }
 
 // The common run divided in one walk over its digits, as DivideShort divides
 // it; false, with nothing written, where the general path must: zero, or a
 // dividend beyond 64 bits.
-bool AppendDividedShort(std::string_view rest, const ExactDivisor& divisor, std::string& out) {
+// The significant digits n of a number with fractionDigits behind its point
+// divided as DivideShort divides them; false, with nothing written, where the
+// dividend it needs does not fit in 64 bits.
+bool AppendDividedDigits(std::uint64_t n, std::int64_t digits, std::int64_t fractionDigits,
+                         const ExactDivisor& divisor, bool negative, Output& out) {
+  const std::int64_t significant = std::max<std::int64_t>(7, digits);
+  const std::int64_t dividendDigits = significant + divisor.digits;
+  if (dividendDigits > 19) return false;
+  std::int64_t zeros = dividendDigits - digits;
+  n *= kPowersOfTen[zeros];
+  const std::uint64_t q = RoundedQuotient(n, divisor, kPowersOfTen[significant], zeros);
+  AppendWholeQuotient(out, q, -fractionDigits - divisor.exponent - zeros, negative != divisor.negative);
+  return true;
+}
+
+// The common run divided in one walk over its digits, as DivideShort divides
+// it; false, with nothing written, where the general path must: zero, or a
+// dividend beyond 64 bits.
+bool AppendDividedShort(std::string_view rest, const ExactDivisor& divisor, Output& out) {
   const char* p = rest.data();
   const char* const end = p + rest.size();
   bool negative = false;
@@ -292,26 +360,89 @@ bool AppendDividedShort(std::string_view rest, const ExactDivisor& divisor, std:
     digits += p - significantFrom;
     fractionDigits = p - fractionFrom;
   }
-  const std::int64_t significant = std::max<std::int64_t>(7, digits);
-  const std::int64_t dividendDigits = significant + divisor.digits;
-  if (digits == 0 || dividendDigits > 19) return false;
-  std::int64_t zeros = dividendDigits - digits;
-  n *= kPowersOfTen[zeros];
-  const std::uint64_t q = RoundedQuotient(n, divisor, kPowersOfTen[significant], zeros);
-  AppendWholeQuotient(out, q, -fractionDigits - divisor.exponent - zeros, negative != divisor.negative);
+  return digits > 0 && AppendDividedDigits(n, digits, fractionDigits, divisor, negative, out);
+}
+
+// The common run, a sign, digits and at most one point, read in the walk
+// that finds where the run ends; any other run is left to AppendDivided.
+struct PlainRun {
+  std::size_t end = 0;               // one past the run's number characters
+  bool plain = false;                // of that form, its sign the only one, at most 19 significant digits
+  char head = 0;                     // its sign, or 0
+  std::string_view whole, fraction;  // the digits, leading whole zeros left out
+  std::uint64_t digits = 0;          // the significant digits as a whole number
+  std::int64_t count = 0;            // how many there are
+};
+
+PlainRun ReadPlainRun(const char* data, std::size_t s, std::size_t n) {
+  PlainRun run;
+  const char* p = data + s;
+  const char* const end = data + n;
+  if (p < end && (*p == '-' || *p == '+')) run.head = *p++;
+  while (p < end && *p == '0') ++p;
+  const char* const wholeFrom = p;
+  std::uint64_t m = 0;
+  unsigned digit;
+  while (p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10) m = m * 10 + digit, ++p;
+  run.whole = std::string_view(wholeFrom, static_cast<std::size_t>(p - wholeFrom));
+  std::int64_t count = p - wholeFrom;
+  if (p < end && *p == '.') {
+    const char* const fractionFrom = ++p;
+    if (count == 0)
+      while (p < end && *p == '0') ++p;
+    const char* const significantFrom = p;
+    while (p < end && (digit = static_cast<unsigned char>(*p) - '0') < 10) m = m * 10 + digit, ++p;
+    count += p - significantFrom;
+    run.fraction = std::string_view(fractionFrom, static_cast<std::size_t>(p - fractionFrom));
+  }
+  const char* const numberEnd = p;
+  while (p < end && IsNumberCharacter(static_cast<unsigned char>(*p))) ++p;
+  run.end = static_cast<std::size_t>(p - data);
+  run.plain = p == numberEnd && count <= 19;
+  run.digits = m;
+  run.count = count;
+  return run;
+}
+
+// A plain run divided as AppendDivided divides it; false, with nothing
+// written, where AppendDivided must.
+bool AppendPlainRun(const PlainRun& run, const ExactDivisor& divisor, Output& out) {
+  const auto putHead = [&] {
+    if (run.head != 0) out.Append(run.head);
+  };
+  if (run.count == 0) {
+    putHead();
+    out.Append("00", 2);  // zero, whatever its sign
+    return true;
+  }
+  if (divisor.mantissa != 1) {
+    if (std::max<std::int64_t>(7, run.count) + divisor.digits > 19) return false;
+    putHead();
+    return AppendDividedDigits(run.digits, run.count, static_cast<std::int64_t>(run.fraction.size()), divisor,
+                               false, out);
+  }
+  putHead();
+  std::string_view a = run.whole, b = run.fraction;
+  const std::int64_t exponent = -static_cast<std::int64_t>(b.size()) - divisor.exponent;
+  if (a.empty()) {
+    while (!b.empty() && b.front() == '0') b.remove_prefix(1);
+    a = b;
+    b = {};
+  }
+  AppendQuotient(out, a, b, exponent, divisor.negative);
   return true;
 }
 
-void AppendDivided(std::string_view numberText, const ExactDivisor& divisor, std::string& out) {
+void AppendDivided(std::string_view numberText, const ExactDivisor& divisor, Output& out) {
   std::string_view rest = numberText;
   if (rest.front() == '-' || rest.front() == '+') {
-    out += rest.front();
+    out.Append(rest.front());
     rest.remove_prefix(1);
   }
   if (divisor.mantissa != 1 && AppendDividedShort(rest, divisor, out)) return;
   const RunNumber number = ReadRunNumber(rest);
   if (number.a.empty()) {
-    out += "00";  // zero, whatever its sign
+    out.Append("00", 2);  // zero, whatever its sign
     return;
   }
   const bool negative = number.negative != divisor.negative;
@@ -378,38 +509,53 @@ ScaledLetters::ScaledLetters(std::string_view letters) {
         count_ > 0 ? lowers_[static_cast<std::size_t>(l < count_ ? l : 0)] : 0);
 }
 
-std::size_t ScaledLetters::NextStop(const char* data, std::size_t k, std::size_t n) const {
+unsigned ScaledLetters::Stops::MaskAt([[maybe_unused]] std::size_t k) const {
 #if defined(__SSE2__)
-  // Eight letters compared at once, the unused slots repeating the first; a
-  // set of more letters is searched through the table below.
-  if (count_ > 0 && count_ <= kLanes) {
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    const __m128i open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';'), bracket = _mm_set1_epi8('[');
-    const auto lane = [this](int l) {
-      return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes_[l].data()));
-    };
-    const __m128i l0 = lane(0), l1 = lane(1), l2 = lane(2), l3 = lane(3);
-    const __m128i l4 = lane(4), l5 = lane(5), l6 = lane(6), l7 = lane(7);
-    for (; k + 16 <= n; k += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
-      const __m128i lower = _mm_or_si128(bytes, caseBit);
-      const __m128i marks =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, semicolon)),
-                       _mm_cmpeq_epi8(bytes, bracket));
-      const __m128i first = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, l0), _mm_cmpeq_epi8(lower, l1)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(lower, l2), _mm_cmpeq_epi8(lower, l3)));
-      const __m128i second = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, l4), _mm_cmpeq_epi8(lower, l5)),
-                                          _mm_or_si128(_mm_cmpeq_epi8(lower, l6), _mm_cmpeq_epi8(lower, l7)));
-      const int mask = _mm_movemask_epi8(_mm_or_si128(marks, _mm_or_si128(first, second)));
-      if (mask != 0) return k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  // Eight letters compared at once, the unused slots repeating the first.
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i open = _mm_set1_epi8('('), semicolon = _mm_set1_epi8(';'), bracket = _mm_set1_epi8('[');
+  const auto lane = [this](int l) {
+    return _mm_load_si128(
+        reinterpret_cast<const __m128i*>(letters_.lanes_[static_cast<std::size_t>(l)].data()));
+  };
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + k));
+  const __m128i lower = _mm_or_si128(bytes, caseBit);
+  const __m128i marks =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, semicolon)),
+                   _mm_cmpeq_epi8(bytes, bracket));
+  const __m128i first =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, lane(0)), _mm_cmpeq_epi8(lower, lane(1))),
+                   _mm_or_si128(_mm_cmpeq_epi8(lower, lane(2)), _mm_cmpeq_epi8(lower, lane(3))));
+  const __m128i second =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lower, lane(4)), _mm_cmpeq_epi8(lower, lane(5))),
+                   _mm_or_si128(_mm_cmpeq_epi8(lower, lane(6)), _mm_cmpeq_epi8(lower, lane(7))));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(marks, _mm_or_si128(first, second))));
+#else
+  return 0;
+#endif
+}
+
+std::size_t ScaledLetters::Stops::NextLooking(std::size_t k) {
+#if defined(__SSE2__)
+  // A set of more than eight letters is searched through the table below.
+  if (letters_.count_ > 0 && letters_.count_ <= kLanes) {
+    for (;;) {
+      if (k - base_ < 16) {
+        const unsigned ahead = mask_ >> (k - base_);
+        if (ahead != 0) return k + static_cast<std::size_t>(__builtin_ctz(ahead));
+        k = base_ + 16;
+      }
+      if (k + 16 > n_) break;
+      base_ = k;
+      mask_ = MaskAt(k);
     }
   }
 #endif
-  for (; k < n; ++k) {
-    const auto c = static_cast<unsigned char>(data[k]);
-    if (table_[c] || OpensComment(static_cast<char>(c)) || c == '[') return k;
+  for (; k < n_; ++k) {
+    const auto c = static_cast<unsigned char>(data_[k]);
+    if (letters_.table_[c] || OpensComment(static_cast<char>(c)) || c == '[') return k;
   }
-  return n;
+  return n_;
 }
 
 void AppendScaledCoordinates(std::string_view text, double& divisor, std::string& out, InComments inComments,
@@ -422,12 +568,14 @@ void AppendScaledCoordinates(std::string_view text, double& divisor, std::string
   std::array<std::size_t, 26> nextStart{};
   const char* const data = text.data();
   out.reserve(out.size() + n + n / 8 + 16);
+  Output written(out);
   ExactDivisor exact;
   bool divisorMade = false;
   std::size_t copied = 0;
   std::size_t commentEnd = 0;  // of the comment being scaled too
   LineCounter lines(text);
-  for (std::size_t k = letters.NextStop(data, 0, n); k < n; k = letters.NextStop(data, k + 1, n)) {
+  ScaledLetters::Stops stops(letters, data, n);
+  for (std::size_t k = stops.Next(0); k < n; k = stops.Next(k + 1)) {
     const char c = data[k];
     const bool inComment = k < commentEnd;
     if (OpensComment(c)) {
@@ -446,8 +594,8 @@ void AppendScaledCoordinates(std::string_view text, double& divisor, std::string
     // Blanks may stand between the letter and its number, and stay.
     std::size_t s = k + 1;
     while (s < n && data[s] == ' ') ++s;
-    std::size_t e = s;
-    while (e < n && IsNumberCharacter(static_cast<unsigned char>(data[e]))) ++e;
+    const PlainRun run = ReadPlainRun(data, s, n);
+    const std::size_t e = run.end;
     resume = e + 1;
     if (e == s) {
       // A parameter or an expression: its value is known only when the program runs.
@@ -462,12 +610,13 @@ void AppendScaledCoordinates(std::string_view text, double& divisor, std::string
       exact = MakeExactDivisor(divisor);
       divisorMade = true;
     }
-    out.append(data + copied, s - copied);
-    AppendDivided(text.substr(s, e - s), exact, out);
+    written.Append(data + copied, s - copied);
+    if (!run.plain || !AppendPlainRun(run, exact, written))
+      AppendDivided(text.substr(s, e - s), exact, written);
     copied = e;
     k = e - 1;  // the character that ended the run may be another letter
   }
-  out.append(data + copied, n - copied);
+  written.Append(data + copied, n - copied);
 }
 
 std::string UnscaledLinesNotice(const std::vector<std::int64_t>& lines) {
@@ -504,7 +653,10 @@ std::string DivideNumberText(std::string_view numberText, double& divisor) {
   std::string out;
   if (numberText.empty()) return out;
   if (divisor == 0.0) divisor = 100.0;
-  AppendDivided(numberText, MakeExactDivisor(divisor), out);
+  {
+    Output written(out);
+    AppendDivided(numberText, MakeExactDivisor(divisor), written);
+  }
   return out;
 }
 

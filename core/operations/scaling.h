@@ -51,9 +51,32 @@ std::string DivideNumberText(std::string_view numberText, double& divisor);
 class ScaledLetters {
  public:
   explicit ScaledLetters(std::string_view letters = "XYZIJKR");
-  // The next byte at or after k that is one of the letters or may open a
-  // comment or an expression; or n.
-  std::size_t NextStop(const char* data, std::size_t k, std::size_t n) const;
+
+  // The bytes of a text that are one of the letters or may open a comment or
+  // an expression, found 16 at a time; the last 16 looked at are kept, since
+  // the walk goes on from a stop a few bytes further.
+  class Stops {
+   public:
+    Stops(const ScaledLetters& letters, const char* data, std::size_t n)
+        : letters_(letters), data_(data), n_(n) {}
+    // The first stop at or after k, or n; k never goes back. Inline: most
+    // stops are among the 16 bytes looked at last.
+    std::size_t Next(std::size_t k) {
+      if (k - base_ < 16)
+        if (const unsigned ahead = mask_ >> (k - base_); ahead != 0)
+          return k + static_cast<std::size_t>(__builtin_ctz(ahead));
+      return NextLooking(k);
+    }
+
+   private:
+    std::size_t NextLooking(std::size_t k);
+    unsigned MaskAt(std::size_t k) const;
+    const ScaledLetters& letters_;
+    const char* data_;
+    std::size_t n_;
+    std::size_t base_ = ~std::size_t{0} - 32;  // far from any k, so that the first call looks
+    unsigned mask_ = 0;
+  };
 
  private:
   static constexpr int kLanes = 8;

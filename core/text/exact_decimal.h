@@ -34,16 +34,48 @@ Decimal Sum(const Decimal& a, const Decimal& b);
 Decimal Difference(const Decimal& a, const Decimal& b);
 
 // Sum and Difference into a given place, inline on their common path: both
-// exact at one scale, no overflow. Set field by field: a whole Decimal built
-// and copied goes through memory in pieces narrower than it is read back in.
+// exact, b at a's scale or one it is brought to within 64 bits, no overflow. Set field by field: a whole
+// Decimal built and copied goes through memory in pieces narrower than it is read back in. A running sum is
+// mostly at a finer scale than the number added to it, which is brought to the sum's scale here as Sum would
+// bring it.
 inline void SetSum(Decimal& into, const Decimal& a, const Decimal& b) {
-  Decimal::Units units;
-  if (a.exact && b.exact && a.scale == b.scale && !__builtin_add_overflow(a.units, b.units, &units)) {
-    into.approx = std::clamp(a.approx + b.approx, -DBL_MAX, DBL_MAX);
-    into.units = units;
-    into.scale = a.scale;
-    into.exact = true;
-    return;
+  static constexpr std::int64_t kScales[] = {1,
+                                             10,
+                                             100,
+                                             1000,
+                                             10000,
+                                             100000,
+                                             1000000,
+                                             10000000,
+                                             100000000,
+                                             1000000000,
+                                             10000000000,
+                                             100000000000,
+                                             1000000000000,
+                                             10000000000000,
+                                             100000000000000,
+                                             1000000000000000,
+                                             10000000000000000,
+                                             100000000000000000,
+                                             1000000000000000000};
+  if (a.exact && b.exact) {
+    const int finer = a.scale - b.scale;
+    bool common = finer == 0;
+    Decimal::Units added = b.units;
+    if (b.units == 0) {
+      common = true;  // Sum keeps a as it is
+    } else if (finer > 0 && finer <= 18 && a.units != 0 && b.units > INT64_MIN && b.units < INT64_MAX) {
+      common = true;
+      added = b.units * kScales[finer];
+    }
+    Decimal::Units units;
+    if (common && !__builtin_add_overflow(a.units, added, &units)) {
+      into.approx = std::clamp(a.approx + b.approx, -DBL_MAX, DBL_MAX);
+      into.units = units;
+      into.scale = a.scale;
+      into.exact = true;
+      return;
+    }
   }
   into = Sum(a, b);
 }

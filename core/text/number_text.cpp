@@ -14,13 +14,6 @@
 
 namespace stankopis::core {
 
-namespace {
-
-constexpr double kPowersOf10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-}  // namespace
-
 static_assert(std::endian::native == std::endian::little, "digit words are stored lowest byte first");
 
 std::uint64_t EightDigits(std::uint32_t n) {
@@ -48,42 +41,36 @@ std::size_t WriteShortSingle(char* to, float value, bool trimmed) {
   int exponent = below + (magnitude >= kDecades[below + 6]);
   // Adding and taking away 2^52 rounds a value below 2^52 to a whole number
   // as nearbyint does, ties to even, without a library call.
-  const double scaled = magnitude * kPowersOf10[6 - exponent];
+  const double scaled = magnitude * kShortPowersOfTen[6 - exponent];
   double rounded = (scaled + 0x1p52) - 0x1p52;
   if (rounded >= 1e7) {  // rounded up into the next decade
     if (++exponent >= 7) return 0;
     rounded = 1e6;
   }
-  // The seven digits in the first bytes of a word, a zero digit behind them;
-  // the digits behind the point are the same word shifted, zeros shifted in,
-  // so that no copy reads back bytes just stored in two halves.
+  // The seven digits behind five zeros, in a register: the point stands
+  // behind place 6 + exponent, and the text runs from the first digit or
+  // the point, whichever comes first, to the last non-zero digit. Shifts,
+  // stores of fixed size and lengths worked out: no branch on the decade.
   const std::uint64_t digitValues = EightDigits(static_cast<std::uint32_t>(rounded)) >> 8;
   const int count = (71 - std::countl_zero(digitValues)) / 8;  // the last non-zero digit's place, from 1
   constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
-  const std::uint64_t ascii = digitValues + kZeros;
-  // At most sign, point, 4 zeros and 8 digits, written with copies of fixed
-  // size: the caller gives room for kShortSingleRoom bytes.
+  __extension__ typedef unsigned __int128 Places;
+  const Places places = (kZeros >> 24) | (static_cast<Places>(digitValues + kZeros) << 40);
+  const int point = 6 + exponent;  // from 1 to 12
+  const int start = std::min(5, point);
+  const int whole = point - start;
+  const int fraction = std::max(5 + count - point, 0);
+  const auto wholeBytes = static_cast<std::uint64_t>(places >> (8 * start));
+  const Places fractionBytes = places >> (8 * point);
   char* p = to;
   *p = value < 0 ? '-' : ' ';
   p += value < 0 || !trimmed;
-  if (exponent < 0) {
-    *p++ = '.';
-    std::memcpy(p, &kZeros, 4);
-    p += -exponent - 1;
-    std::memcpy(p, &ascii, 8);
-    p += count;
-  } else {
-    const int wholeDigits = exponent + 1;
-    std::memcpy(p, &ascii, 8);
-    p += wholeDigits;  // past the count they are its zeros
-    if (count > wholeDigits) {
-      *p++ = '.';
-      const int shift = 8 * wholeDigits;  // from 8 to 48
-      const std::uint64_t fraction = (ascii >> shift) | (kZeros << (64 - shift));
-      std::memcpy(p, &fraction, 8);
-      p += count - wholeDigits;
-    }
-  }
+  // At most sign, 7 digits, point and 16 bytes: the caller gives room for
+  // kShortSingleRoom bytes.
+  std::memcpy(p, &wholeBytes, 8);
+  p[whole] = '.';
+  std::memcpy(p + whole + 1, &fractionBytes, 16);
+  p += whole + (fraction > 0) * (fraction + 1);
   return static_cast<std::size_t>(p - to);
 }
 
@@ -262,7 +249,7 @@ ShortNumber ReadShortNumber(std::string_view text) {
   if (wholeDigits + decimals - leadingZeros > 15 || decimals > 22) return n;
   n.decimals = static_cast<int>(decimals);
   const auto mantissa = static_cast<std::int64_t>(m);
-  const double value = static_cast<double>(mantissa) / kPowersOf10[n.decimals];
+  const double value = static_cast<double>(mantissa) / kShortPowersOfTen[n.decimals];
   n.ok = true;
   n.value = negative && anyDigit ? -value : value;
   n.mantissa = negative ? -mantissa : mantissa;

@@ -34,6 +34,10 @@ struct ShortNumber {
   int decimals = 0;
 };
 ShortNumber ReadShortNumber(std::string_view text);
+// The powers of ten a short number is divided by.
+inline constexpr double kShortPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The eight decimal digits of n < 10^8 as byte values 0 to 9, the first
 // (leading zeros included) in the lowest byte: stored as is, they read in order.

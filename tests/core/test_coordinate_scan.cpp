@@ -24,22 +24,31 @@ namespace {
 using Row = std::array<float, 3>;
 
 struct Scanned {
-  BlockTable table;
   ScanSums sums;
   ScanOutput out;
 };
 
 Scanned Scan(std::string_view text) {
   Scanned s;
-  s.out = ScanCoordinates(text, s.table, s.sums);
+  s.out = ScanCoordinates(text, s.sums);
   return s;
 }
 
-std::vector<Row> Rows(const BlockTable& table) {
+// The listing's lines "X<x>,Y<y>,Z<z>" read back: single precision, seven
+// digits, reads back as itself.
+std::vector<Row> Rows(std::string_view listing) {
   std::vector<Row> rows;
-  for (std::int32_t b = 0; b < table.blockCount; ++b) {
-    const auto i = static_cast<std::size_t>(b);
-    rows.push_back({table.blockX[i], table.blockY[i], table.blockZ[i]});
+  for (std::size_t start = 0; start < listing.size();) {
+    const std::size_t end = std::min(listing.find("\r\n", start), listing.size());
+    const std::string_view line = listing.substr(start, end - start);
+    Row row{};
+    for (std::size_t a = 0; a < 3; ++a) {
+      const std::size_t at = line.find("XYZ"[a]);
+      EXPECT_NE(at, std::string_view::npos) << line;
+      if (at != std::string_view::npos) row[a] = ToSingle(TextValue(line.substr(at + 1)));
+    }
+    rows.push_back(row);
+    start = end + 2;
   }
   return rows;
 }
@@ -49,78 +58,52 @@ struct ScanCase {
   std::vector<Row> blocks;
   std::array<const char*, 3> sums;
   std::array<std::int32_t, 3> counts;
-  std::array<float, 2> peaks;
 };
 
-TEST(ScanCoordinates, BlocksCountsPeaksAndExactSums) {
+TEST(ScanCoordinates, BlocksCountsAndExactSums) {
   const std::vector<ScanCase> cases = {
       {"%\r\nN1 G00 X10 Y5\r\nN2 G01 Z-2\r\nN3 X-10 Y-5 Z2\r\nM30",
-       {{10, -5, 0}, {0, 0, -2}, {-10, 5, 2}},
+       {{10, 5, 0}, {0, 0, -2}, {-10, -5, 2}},
        {" 0", " 0", " 0"},
-       {2, 2, 2},
-       {10, 5}},
+       {2, 2, 2}},
       {"G91 X5\r\nN10 x1 X2\r\nY3\r\n\r\nZ4\r\nN20",
-       {{2, 0, 0}, {0, -3, 0}, {0, 0, 0}},
+       {{2, 0, 0}, {0, 3, 0}, {0, 0, 0}},
        {" 8", " 3", " 4"},
-       {3, 1, 1},
-       {5, 3}},
-      {"N1 G01 X10.5 Y-3", {{10.5f, 3, 0}}, {" 10.5", "-3", " 0"}, {1, 1, 0}, {10.5f, -3}},
-      {"N1 X+5 Z1.2.3", {{5, 0, 1.2f}}, {" 5", " 0", " 1.2"}, {1, 0, 1}, {5, 0}},
-      {"N1 X1 n2 Y2\r\nN3 Y4 N4 X5", {{1, -2, 0}, {5, 0, 0}}, {" 6", " 6", " 0"}, {2, 2, 0}, {5, 4}},
-      {"N1 X10\rN2 Y5", {{0, -5, 0}}, {" 10", " 5", " 0"}, {1, 1, 0}, {10, 5}},
+       {3, 1, 1}},
+      {"N1 G01 X10.5 Y-3", {{10.5f, -3, 0}}, {" 10.5", "-3", " 0"}, {1, 1, 0}},
+      {"N1 X+5 Z1.2.3", {{5, 0, 1.2f}}, {" 5", " 0", " 1.2"}, {1, 0, 1}},
+      {"N1 X1 n2 Y2\r\nN3 Y4 N4 X5", {{1, 2, 0}, {5, 0, 0}}, {" 6", " 6", " 0"}, {2, 2, 0}},
+      {"N1 X10\rN2 Y5", {{0, 5, 0}}, {" 10", " 5", " 0"}, {1, 1, 0}},
       // Rounding each partial sum to two decimals would give .02 here.
-      {"N1 X0.006\r\nN2 X0.006",
-       {{0.006f, 0, 0}, {0.006f, 0, 0}},
-       {" .012", " 0", " 0"},
-       {2, 0, 0},
-       {0.006f, 0}},
-      {"", {}, {" 0", " 0", " 0"}, {0, 0, 0}, {0, 0}},
+      {"N1 X0.006\r\nN2 X0.006", {{0.006f, 0, 0}, {0.006f, 0, 0}}, {" .012", " 0", " 0"}, {2, 0, 0}},
+      {"", {}, {" 0", " 0", " 0"}, {0, 0, 0}},
       // Without an N every line with a word is a block; with one, the blocks start there.
-      {"X1 Y2 Z3\r\nX-4", {{1, -2, 3}, {-4, 0, 0}}, {"-3", " 2", " 3"}, {2, 1, 1}, {1, 2}},
-      {"X1\r\n\r\n(N2) Y\r\nM30 ;N\r\nZ2",
-       {{1, 0, 0}, {0, 0, 0}, {0, 0, 2}},
-       {" 1", " 0", " 2"},
-       {1, 1, 1},
-       {1, 0}},
-      {"X1\r\nX2\r\nN3 X3\r\nX4", {{3, 0, 0}, {4, 0, 0}}, {" 10", " 0", " 0"}, {4, 0, 0}, {4, 0}},
-      {"X1\r\nY2 N3\r\n\r\nX4", {{0, 0, 0}}, {" 5", " 2", " 0"}, {2, 1, 0}, {4, 2}},
+      {"X1 Y2 Z3\r\nX-4", {{1, 2, 3}, {-4, 0, 0}}, {"-3", " 2", " 3"}, {2, 1, 1}},
+      {"X1\r\n\r\n(N2) Y\r\nM30 ;N\r\nZ2", {{1, 0, 0}, {0, 0, 0}, {0, 0, 2}}, {" 1", " 0", " 2"}, {1, 1, 1}},
+      {"X1\r\nX2\r\nN3 X3\r\nX4", {{3, 0, 0}, {4, 0, 0}}, {" 10", " 0", " 0"}, {4, 0, 0}},
+      {"X1\r\nY2 N3\r\n\r\nX4", {{0, 0, 0}}, {" 5", " 2", " 0"}, {2, 1, 0}},
       // G92 names positions and moves nothing; G28 moves as before.
-      {"G90\r\nG92 X10 Y10\r\nG00 X20 Y20",
-       {{0, 0, 0}, {10, -10, 0}},
-       {" 20", " 20", " 0"},
-       {2, 2, 0},
-       {10, 10}},
-      {"X5\r\nG092.0 X1 Y Z-2\r\nX1 Z1",
-       {{5, 0, 0}, {0, 0, 0}, {1, 0, 1}},
-       {" 2", " 0", "-1"},
-       {3, 1, 2},
-       {5, 0}},
-      {"G90 X5\r\nG28 X1\r\nG92.1 X3",
-       {{5, 0, 0}, {-4, 0, 0}, {2, 0, 0}},
-       {" 3", " 0", " 0"},
-       {3, 0, 0},
-       {5, 0}},
-      {"N1 X", {{0, 0, 0}}, {" 0", " 0", " 0"}, {1, 0, 0}, {0, 0}},
-      {"N1 X-.5 Y--5 Z.", {{-0.5f, -0.0f, 0}}, {"-.5", " 0", " 0"}, {1, 1, 1}, {-0.5f, 0}},
-      {"N1 X1 N2\r\nN3", {{0, 0, 0}, {0, 0, 0}}, {" 1", " 0", " 0"}, {1, 0, 0}, {1, 0}},
+      {"G90\r\nG92 X10 Y10\r\nG00 X20 Y20", {{0, 0, 0}, {10, 10, 0}}, {" 20", " 20", " 0"}, {2, 2, 0}},
+      {"X5\r\nG092.0 X1 Y Z-2\r\nX1 Z1", {{5, 0, 0}, {0, 0, 0}, {1, 0, 1}}, {" 2", " 0", "-1"}, {3, 1, 2}},
+      {"G90 X5\r\nG28 X1\r\nG92.1 X3", {{5, 0, 0}, {-4, 0, 0}, {2, 0, 0}}, {" 3", " 0", " 0"}, {3, 0, 0}},
+      {"N1 X", {{0, 0, 0}}, {" 0", " 0", " 0"}, {1, 0, 0}},
+      {"N1 X-.5 Y--5 Z.", {{-0.5f, 0.0f, 0}}, {"-.5", " 0", " 0"}, {1, 1, 1}},
+      {"N1 X1 N2\r\nN3", {{0, 0, 0}, {0, 0, 0}}, {" 1", " 0", " 0"}, {1, 0, 0}},
       {"n1 X1\r\nN2 X2\r\n% X3\r\n\r\nY4\r\nN5",
        {{2, 0, 0}, {3, 0, 0}, {0, 0, 0}},
        {" 6", " 4", " 0"},
-       {3, 1, 0},
-       {3, 4}},
+       {3, 1, 0}},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.text);
     const Scanned s = Scan(c.text);
-    EXPECT_EQ(Rows(s.table), c.blocks);
+    EXPECT_EQ(Rows(s.out.listing), c.blocks);
     EXPECT_EQ(s.sums.sumX.Text(), c.sums[0]);
     EXPECT_EQ(s.sums.sumY.Text(), c.sums[1]);
     EXPECT_EQ(s.sums.sumZ.Text(), c.sums[2]);
     EXPECT_EQ(s.sums.countX, c.counts[0]);
     EXPECT_EQ(s.sums.countY, c.counts[1]);
     EXPECT_EQ(s.sums.countZ, c.counts[2]);
-    EXPECT_EQ(s.table.peakX, c.peaks[0]);
-    EXPECT_EQ(s.table.peakY, c.peaks[1]);
   }
 }
 
@@ -135,15 +118,15 @@ TEST(ScanCoordinates, SignsBlanksCommentsAndModes) {
   } cases[] = {
       // A program that returns to zero in absolute words.
       {"%\r\nO0001\r\nN10 G90 X+050.00 Y -0.25\r\nN20 X50.5 Z-1\r\nN30 X0 Y0 Z0",
-       {{50, 0.25f, 0}, {0.5f, 0, -1}, {-50.5f, -0.25f, 1}},
+       {{50, -0.25f, 0}, {0.5f, 0, -1}, {-50.5f, 0.25f, 1}},
        {" 0", " 0", " 0"},
        {3, 2, 2},
        3},
-      {"N1 X +5 Y  -2 Z", {{5, 2, 0}}, {" 5", "-2", " 0"}, {1, 1, 1}, 0},
-      {"N1 X+ Y+-3", {{0, 3, 0}}, {" 0", "-3", " 0"}, {1, 1, 0}, 0},
+      {"N1 X +5 Y  -2 Z", {{5, -2, 0}}, {" 5", "-2", " 0"}, {1, 1, 1}, 0},
+      {"N1 X+ Y+-3", {{0, -3, 0}}, {" 0", "-3", " 0"}, {1, 1, 0}, 0},
       // Comments hold neither words nor blocks nor mode words.
       {"(MACHINE: X 100)\r\nN1 X1 (N2 X5 G90) Y2 ; Z7 G90\r\nN3 X2 (open X9",
-       {{1, -2, 0}, {2, 0, 0}},
+       {{1, 2, 0}, {2, 0, 0}},
        {" 3", " 2", " 0"},
        {2, 1, 0},
        0},
@@ -155,7 +138,7 @@ TEST(ScanCoordinates, SignsBlanksCommentsAndModes) {
        {5, 0, 0},
        2},
       {"G90\r\nN1 X10 Y\r\nN2 X Y5\r\nN3 X-.5",
-       {{10, 0, 0}, {0, -5, 0}, {-10.5f, 0, 0}},
+       {{10, 0, 0}, {0, 5, 0}, {-10.5f, 0, 0}},
        {"-.5", " 5", " 0"},
        {3, 2, 0},
        3},
@@ -167,46 +150,12 @@ TEST(ScanCoordinates, SignsBlanksCommentsAndModes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const Scanned s = Scan(c.text);
-    EXPECT_EQ(Rows(s.table), c.blocks);
+    EXPECT_EQ(Rows(s.out.listing), c.blocks);
     EXPECT_EQ(s.sums.sumX.Text(), c.sums[0]);
     EXPECT_EQ(s.sums.sumY.Text(), c.sums[1]);
     EXPECT_EQ(s.sums.sumZ.Text(), c.sums[2]);
     EXPECT_EQ((std::array<std::int32_t, 3>{s.sums.countX, s.sums.countY, s.sums.countZ}), c.counts);
     EXPECT_EQ(s.sums.absoluteBlocks, c.absoluteBlocks);
-  }
-}
-
-TEST(ScanCoordinates, EachBlockKnowsItsLine) {
-  const Scanned s = Scan("%\r\nO0001\r\n(comment)\r\n\r\nN10 X1\r\nN20 Y1\r\n\r\nX5\r\nN30 Z1\r\nN40");
-  EXPECT_EQ(s.table.blockLine, (std::vector<std::int64_t>{4, 5, 8, 9}));
-  BlockTable table;
-  SplitBlockTexts("%\r\nO0001\r\n(comment)\r\n\r\nN10 X1\r\nN20 Y1\r\n\r\nX5\r\nN30 Z1\r\nN40", table);
-  ASSERT_EQ(table.blockText.size(), 10u);
-  EXPECT_EQ(table.blockText[4], "N10 X1");
-  EXPECT_EQ(table.blockText[9], "N40");
-}
-
-TEST(ScanCoordinates, ArcBlocksWithTheirCentreData) {
-  const Scanned s = Scan(
-      "G17 G02 N1 X10 I5 J0\r\nN2 G03 X-10 R-5\r\nN3 G01 X5 I1\r\nN4 G18 G02 X1 I1\r\nN5 G17 X1 J+2\r\n"
-      "N6 X1\r\nN7 G3 X1 (I1) R 2");
-  const struct {
-    std::int64_t row;
-    bool clockwise, hasCentre;
-    double i, j, r;
-  } expected[] = {{0, true, true, 5, 0, 0},
-                  {1, false, false, 0, 0, -5},
-                  {4, true, true, 0, 2, 0},
-                  {6, false, false, 0, 0, 2}};
-  ASSERT_EQ(s.table.blockArcs.size(), std::size(expected));
-  for (std::size_t k = 0; k < std::size(expected); ++k) {
-    const BlockArc& arc = s.table.blockArcs[k];
-    EXPECT_EQ(arc.row, expected[k].row);
-    EXPECT_EQ(arc.clockwise, expected[k].clockwise);
-    EXPECT_EQ(arc.hasCentre, expected[k].hasCentre);
-    EXPECT_EQ(arc.i, expected[k].i);
-    EXPECT_EQ(arc.j, expected[k].j);
-    EXPECT_EQ(arc.r, expected[k].r);
   }
 }
 
@@ -271,9 +220,8 @@ TEST(ScanCoordinates, ListingAndReport) {
   EXPECT_EQ(mixed.out.report.substr(0, total.size() + 14), total + "X= 2147483649\r");
   EXPECT_NE(mixed.out.report.find(total + "Y=-.25\r"), std::string::npos);
 
-  // Y with the program's sign, though the table holds it as drawn.
+  // Y with the program's sign, though the viewer's table holds it as drawn.
   EXPECT_EQ(Scan("X1 Y2 Z3").out.listing, "X 1,Y 2,Z 3\r\n");
-  EXPECT_EQ(Scan("X1 Y2 Z3").table.blockY[0], -2.0f);
   EXPECT_EQ(Scan("G90 (X1)\r\nM30").out.listing, "");
   // The G90 line counts the absolute blocks of a program without numbers too.
   EXPECT_EQ(Scan("G91 X1\r\nG90 X2\r\nX3").out.report.substr(s.out.report.size()),
@@ -309,56 +257,54 @@ TEST(ScanCoordinates, OddBytesAndHugeRunsDoNotFail) {
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) & 0xFF);
   const Scanned b = Scan(std::string("N\0X\0Y", 6) + binary);
-  EXPECT_GE(b.table.blockCount, 1);
+  EXPECT_GE(Rows(b.out.listing).size(), 1u);
 
   const std::string huge = "N1 X" + std::string(1'000'000, '9') + " Y-" + std::string(500'000, '9') +
                            "\r\nN2 Z." + std::string(1'000'000, '0') + "1";
   const Scanned h = Scan(huge);
-  ASSERT_EQ(h.table.blockCount, 2);
-  EXPECT_EQ(h.table.blockX[0], FLT_MAX);
-  EXPECT_EQ(h.table.blockY[0], FLT_MAX);
-  EXPECT_EQ(h.table.blockZ[1], 0.0f);
-  EXPECT_EQ(h.table.peakX, FLT_MAX);
+  EXPECT_EQ(h.out.listing, "X 3.402823E+38,Y-3.402823E+38,Z 0\r\nX 0,Y 0,Z 0\r\n");
   EXPECT_FALSE(h.sums.sumX.exact);
   EXPECT_FALSE(h.sums.sumZ.exact);
   EXPECT_EQ(h.sums.countX, 1);
-  EXPECT_EQ(h.out.listing.substr(0, 2), "X ");
 
   // A number text that runs to the end of the text keeps its value.
-  EXPECT_EQ(Scan("N1 Z-2.5").table.blockZ[0], -2.5f);
+  EXPECT_EQ(Scan("N1 Z-2.5").out.listing, "X 0,Y 0,Z-2.5\r\n");
 }
 
-TEST(ScanCoordinates, TableRowsAreResizedOrKept) {
-  BlockTable table;
-  ScanSums sums;
-  ScanCoordinates("N1 X1\r\nN2 X2\r\nN3 X3", table, sums);
-  table.blockText = {"a", "b", "c"};
-  const auto generation = table.generation;
-
-  ScanCoordinates("N1 Y1\r\nN2 Y2\r\nN3\r\nN4 Z4", table, sums);
-  EXPECT_EQ(table.blockCount, 4);
-  // The texts are the lines, which only the split sets.
-  EXPECT_EQ(table.blockText, (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(table.blockX, (std::vector<float>{0, 0, 0, 0}));
-  EXPECT_GT(table.generation, generation);
-
-  ScanCoordinates("N1 X7", table, sums);
-  EXPECT_EQ(table.blockCount, 1);
-  EXPECT_EQ(table.blockX, (std::vector<float>{7}));
-  EXPECT_EQ(table.blockText, (std::vector<std::string>{"a", "b", "c"}));
-
-  // No block: the rows stay, the count and peaks do not.
-  ScanCoordinates("M30 (X-3 Y-9)", table, sums);
-  EXPECT_EQ(table.blockCount, 0);
-  EXPECT_EQ(table.blockX, (std::vector<float>{7}));
-  EXPECT_EQ(table.peakX, 0.0f);
-  EXPECT_EQ(table.peakY, 0.0f);
-
-  // Rows of a program without numbers give way to those behind its first N.
-  ScanCoordinates("X1\r\nX2\r\nX3\r\nN1 Y5", table, sums);
-  EXPECT_EQ(table.blockCount, 1);
-  EXPECT_EQ(table.blockY, (std::vector<float>{-5}));
-  EXPECT_EQ(table.blockLine, (std::vector<std::int64_t>{3}));
+// The listing copies a number of an incremental line where NumberText would
+// write it as it stands, and writes it from its single where it would not:
+// either way the figure is NumberText's.
+TEST(ScanCoordinates, ListedFiguresAreNumberTextsOfTheirSingles) {
+  std::vector<std::string> numbers = {
+      "+000.037", "-.5",        "100.000",   "5.",       "1234567",    "12345678",  "9999999",   "9999999.5",
+      ".1234567", ".12345678",  ".0001",     ".0009765", ".0009766",   ".0009999",  ".00097656", ".000976562",
+      ".00001",   ".000012345", "0.0001234", "1000000.", "-0000.0500", "3.1415926", "99999.99",  "0.9999999"};
+  std::mt19937 random(11);
+  for (int k = 0; k < 100000; ++k) {
+    std::string number = random() % 3 == 0 ? "-" : "";
+    number.append(random() % 3, '0');
+    const int digits = 1 + static_cast<int>(random() % 9);
+    const int point = static_cast<int>(random() % (digits + 5)) - 4;  // below 0: zeros behind the point
+    if (point <= 0) number += "." + std::string(static_cast<std::size_t>(-point), '0');
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && point > 0) number += '.';
+      number += static_cast<char>('0' + (d == 0 ? 1 + random() % 9 : random() % 10));
+    }
+    number.append(random() % 3, '0');
+    numbers.push_back(number);
+  }
+  std::string text, expected;
+  for (const std::string& number : numbers) {
+    text += "X" + number + "\r\n";
+    expected += "X" + NumberText(ToSingle(TextValue(number))) + ",Y 0,Z 0\r\n";
+  }
+  const std::string listing = Scan(text).out.listing;
+  ASSERT_EQ(listing.size(), expected.size());
+  for (std::size_t at = 0, k = 0; at < listing.size(); ++k) {
+    const std::size_t end = listing.find("\r\n", at) + 2;
+    ASSERT_EQ(listing.substr(at, end - at), expected.substr(at, end - at)) << numbers[k];
+    at = end;
+  }
 }
 
 TEST(ScanCoordinates, BothWalksReportTheWholeTextAndFinishWithoutRedraw) {
@@ -373,17 +319,16 @@ TEST(ScanCoordinates, BothWalksReportTheWholeTextAndFinishWithoutRedraw) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    BlockTable table;
     ScanSums sums;
     testing::ProgressRecorder scan, split;
-    ScanCoordinates(c.text, table, sums, &scan);
+    ScanCoordinates(c.text, sums, &scan);
     EXPECT_EQ(scan.Log(), c.log);
-    SplitBlockTexts(c.text, table, &split);
+    ListedLineStarts(c.text, &split);
     EXPECT_EQ(split.Log(), c.log);
   }
 }
 
-TEST(SplitBlockTexts, TakesEveryLine) {
+TEST(ListedLines, EveryLineWithoutItsCrLf) {
   const struct {
     std::string text;
     std::vector<std::string> entries;
@@ -393,21 +338,20 @@ TEST(SplitBlockTexts, TakesEveryLine) {
       {"N1\rX\nY\r\n%\r", {"N1\rX\nY", "%\r"}},
       {"a\r\n\r\n", {"a", ""}},
       {std::string("N1\0\xFF\r\nN2", 8), {std::string("N1\0\xFF", 4), "N2"}},
+      {"", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    BlockTable table;
-    SplitBlockTexts(c.text, table);
-    EXPECT_EQ(table.blockText, c.entries);
+    const std::vector<std::size_t> starts = ListedLineStarts(c.text);
+    std::vector<std::string> entries;
+    for (std::size_t k = 0; k < starts.size(); ++k) entries.emplace_back(ListedLine(c.text, starts, k));
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(ListedLine(c.text, starts, starts.size()), "");
   }
-
-  // Nothing taken: the texts the scan left stay.
-  for (const char* text : {""}) {
-    BlockTable table;
-    table.blockText = {"kept", ""};
-    SplitBlockTexts(text, table);
-    EXPECT_EQ(table.blockText, (std::vector<std::string>{"kept", ""}));
-  }
+  // Starts of a longer text give what of each line lies in the shorter one.
+  const std::vector<std::size_t> starts = ListedLineStarts("N10 X1\r\nN20 Y2\r\n");
+  EXPECT_EQ(ListedLine("N10 X1\r\nN2", starts, 1), "N2");
+  EXPECT_EQ(ListedLine("N10", starts, 1), "");
 }
 
 // A plain reference scan, one position at a time with value lists and
@@ -416,7 +360,6 @@ TEST(SplitBlockTexts, TakesEveryLine) {
 struct Reference {
   std::vector<Row> blocks;
   std::array<std::int32_t, 3> counts{};
-  std::array<float, 2> peaks{};
   std::int64_t absoluteBlocks = 0;
 };
 
@@ -483,7 +426,7 @@ Reference ReferenceScan(const std::string& t) {
   auto record = [&] {
     if (!numbered) {
       if (has[0] || has[1] || has[2]) {
-        r.blocks.push_back({has[0] ? values[0].back() : 0.0f, has[1] ? values[1].back() * -1 : 0.0f,
+        r.blocks.push_back({has[0] ? values[0].back() : 0.0f, has[1] ? values[1].back() : 0.0f,
                             has[2] ? values[2].back() : 0.0f});
         if (absolute) ++r.absoluteBlocks;
       }
@@ -494,7 +437,7 @@ Reference ReferenceScan(const std::string& t) {
       inBlocks = false;
       return;
     }
-    r.blocks.push_back({has[0] ? values[0].back() : 0.0f, has[1] ? values[1].back() * -1 : 0.0f,
+    r.blocks.push_back({has[0] ? values[0].back() : 0.0f, has[1] ? values[1].back() : 0.0f,
                         has[2] ? values[2].back() : 0.0f});
     if (absolute) ++r.absoluteBlocks;
   };
@@ -550,12 +493,6 @@ Reference ReferenceScan(const std::string& t) {
   }
   for (std::size_t a = 0; a < 3; ++a) {
     r.counts[a] = static_cast<std::int32_t>(values[a].size());
-    if (a < 2 && !values[a].empty()) {
-      float peak = values[a][0];
-      for (float v : values[a])
-        if (peak < v) peak = v;
-      r.peaks[a] = peak;
-    }
   }
   return r;
 }
@@ -579,10 +516,8 @@ TEST(ScanCoordinates, AgreesWithThePositionWalkOnRandomText) {
     SCOPED_TRACE(text);
     const Scanned s = Scan(text);
     const Reference r = ReferenceScan(text);
-    ExpectNearRows(Rows(s.table), r.blocks);
+    ExpectNearRows(Rows(s.out.listing), r.blocks);
     ASSERT_EQ((std::array<std::int32_t, 3>{s.sums.countX, s.sums.countY, s.sums.countZ}), r.counts);
-    ASSERT_NEAR(s.table.peakX, r.peaks[0], 1e-6 * (1 + std::abs(r.peaks[0])));
-    ASSERT_NEAR(s.table.peakY, r.peaks[1], 1e-6 * (1 + std::abs(r.peaks[1])));
     ASSERT_EQ(s.sums.absoluteBlocks, r.absoluteBlocks);
   }
 }
@@ -600,17 +535,12 @@ TEST(ScanCoordinates, CorpusPrograms) {
     const Scanned s = Scan(text);
     ++files;
 
-    std::size_t listed = 0;
-    for (std::size_t at = s.out.listing.find("\r\n"); at != std::string::npos;
-         at = s.out.listing.find("\r\n", at + 2))
-      ++listed;
-    EXPECT_EQ(listed, static_cast<std::size_t>(s.table.blockCount));
     for (const DecimalSum* sum : {&s.sums.sumX, &s.sums.sumY, &s.sums.sumZ})
       EXPECT_NEAR(TextValue(sum->Text()), sum->approx, 1e-6 * (1 + std::abs(sum->approx)));
 
     if (text.size() < 300'000) {
       const Reference r = ReferenceScan(text);
-      ExpectNearRows(Rows(s.table), r.blocks);
+      ExpectNearRows(Rows(s.out.listing), r.blocks);
       EXPECT_EQ((std::array<std::int32_t, 3>{s.sums.countX, s.sums.countY, s.sums.countZ}), r.counts);
       EXPECT_EQ(s.sums.absoluteBlocks, r.absoluteBlocks);
     }

@@ -34,9 +34,8 @@ struct NumberOperation {
 };
 
 std::string SumOutput(std::string_view text) {
-  BlockTable table;
   ScanSums sums;
-  const ScanOutput scan = ScanCoordinates(text, table, sums);
+  const ScanOutput scan = ScanCoordinates(text, sums);
   std::string out;
   for (const std::string& line : SumReportLines(sums)) out.append(line).append("\r\n");
   return out + scan.listing;
@@ -290,11 +289,9 @@ TEST(NumberStages, TheSumCheckGivesItsEndInPartsAndStopsWhenRefused) {
   EXPECT_EQ(asked, 2u);
 }
 
-// The check alone reads the moves and settles the lines as the conversion
-// does, in pieces of any size: the same refusal by the same line, and
-// nothing given. After it, a conversion told the check is done gives what
-// one that reads the moves alongside gives.
-TEST(NumberStages, TheCheckAloneRefusesAsTheConversionDoes) {
+// The moves read alongside and the lines settled in batches refuse by the
+// same line in pieces of any size as over the whole text.
+TEST(NumberStages, AConversionRefusesAlikeInPiecesOfAnySize) {
   std::string lead;
   for (int line = 0; lead.size() < 20'000; ++line) lead += "N" + std::to_string(line) + " G1 X1.5 Y-2\r\n";
   struct Case {
@@ -313,24 +310,18 @@ TEST(NumberStages, TheCheckAloneRefusesAsTheConversionDoes) {
   };
   for (const Case& c : cases) {
     for (const LineMode target : {LineMode::Absolute, LineMode::Incremental}) {
-      for (const std::size_t piece : {std::size_t{3}, std::size_t{4096}, c.text.size()}) {
+      std::string wholeRefusal;
+      ConversionSetup whole{{}, false, nullptr, &wholeRefusal};
+      RunInPieces(*ModeConversionStage(target, whole), c.text, c.text.size());
+      const bool refused = target == LineMode::Absolute ? c.refusedToAbsolute : c.refusedToIncremental;
+      EXPECT_EQ(wholeRefusal.empty(), !refused) << c.name;
+      for (const std::size_t piece : {std::size_t{3}, std::size_t{4096}}) {
         SCOPED_TRACE(c.name + (target == LineMode::Absolute ? " to absolute" : " to incremental") +
                      " in pieces of " + std::to_string(piece));
-        std::vector<std::string> notices;
         std::string refusal;
-        ConversionSetup setup{{}, false, &notices, &refusal};
-        const std::string converted = RunInPieces(*ModeConversionStage(target, setup), c.text, piece);
-        const bool refused = target == LineMode::Absolute ? c.refusedToAbsolute : c.refusedToIncremental;
-        EXPECT_EQ(refusal.empty(), !refused);
-        std::string checkRefusal;
-        setup = {{}, false, nullptr, &checkRefusal, MoveCheck::Only};
-        EXPECT_EQ(RunInPieces(*ModeConversionStage(target, setup), c.text, piece), "");
-        EXPECT_EQ(checkRefusal, refusal);
-        if (refused) continue;
-        std::vector<std::string> doneNotices;
-        setup = {{}, false, &doneNotices, nullptr, MoveCheck::Done};
-        EXPECT_TRUE(RunInPieces(*ModeConversionStage(target, setup), c.text, piece) == converted);
-        EXPECT_EQ(doneNotices, notices);
+        ConversionSetup setup{{}, false, nullptr, &refusal};
+        RunInPieces(*ModeConversionStage(target, setup, {1u << 12, 3}), c.text, piece);
+        EXPECT_EQ(refusal, wholeRefusal);
       }
     }
   }

@@ -240,9 +240,22 @@ TEST(EightDigits, EachDigitInItsByte) {
 TEST(SetSum, AgreesWithSumAndDifference) {
   const Decimal::Units big = Decimal::Units(1) << 126;
   const std::vector<Decimal> values = {
-      {0, 0, true, 0.0},    {5, 0, true, 5.0},      {-125, 2, true, -1.25},   {125, 2, true, 1.25},
-      {1, 38, true, 1e-38}, {big, 0, true, 8.5e37}, {-big, 0, true, -8.5e37}, {0, 3, true, 0.0},
-      {0, 0, false, 2.5},   {7, 1, true, 0.7},
+      {0, 0, true, 0.0},
+      {5, 0, true, 5.0},
+      {-125, 2, true, -1.25},
+      {125, 2, true, 1.25},
+      {1, 38, true, 1e-38},
+      {big, 0, true, 8.5e37},
+      {-big, 0, true, -8.5e37},
+      {0, 3, true, 0.0},
+      {0, 0, false, 2.5},
+      {7, 1, true, 0.7},
+      // Scales 18 and 19 apart, a term beyond 64 bits, a sum that leaves the range once scaled.
+      {-3001, 3, true, -3.001},
+      {1, 19, true, 1e-19},
+      {Decimal::Units(1) << 70, 1, true, 1.2e20},
+      {big, 19, true, 8.5e18},
+      {9, 18, true, 9e-18},
   };
   for (const Decimal& a : values) {
     for (const Decimal& b : values) {

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
+#include "core/text/number_text.h"
 #include "core/text/program_reader.h"
 
 namespace stankopis::core {
@@ -113,6 +115,30 @@ TEST(ProgramMoves, StraightMovesAndDistanceModes) {
       {"a corner word behind a comma is not an axis", "G1 X10 ,R2|Y5 ,C1", "0:G1 10 0 0; 1:G1 10 5 0"},
       {"a lone LF inside a line is an ordinary character", "G0 X1\nY2", "0:G0 1 2 0"},
   });
+}
+
+// Every number a word may hold ends where TextValue reads it, to the last
+// bit: signs, zeros before and after, a point anywhere, up to 25 digits.
+TEST(ProgramMoves, NumbersReadAsTextValueReadsThem) {
+  std::mt19937 random(11);
+  const auto digits = [&](int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k)
+      text += static_cast<char>('0' + (k < 3 && random() % 2 ? 0 : random() % 10));
+    return text;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    std::string number = std::string(random() % 3 == 0   ? "-"
+                                     : random() % 4 == 0 ? "+"
+                                                         : "") +
+                         digits(static_cast<int>(random() % 14));
+    if (random() % 3 != 0) number += "." + digits(static_cast<int>(random() % 12));
+    if (number.find_first_of("0123456789") == std::string::npos) number += "7";
+    const ProgramMoves read = ReadMoves("G90 G0 X" + number + " Y" + number + "5", kAbsolute);
+    ASSERT_EQ(read.moves.size(), 1u) << number;
+    EXPECT_EQ(read.moves[0].end[0], TextValue(number)) << number;
+    EXPECT_EQ(read.moves[0].end[1], TextValue(number + "5")) << number;
+  }
 }
 
 TEST(ProgramMoves, ModeLessProgramsFollowTheDialect) {

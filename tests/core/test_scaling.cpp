@@ -518,6 +518,14 @@ TEST(ScaleCoordinates, NamesTheLinesItCouldNotScale) {
   EXPECT_EQ(RunInPieces(*stage, text, 7), result.text);
   EXPECT_EQ(notices, std::vector<std::string>{result.notice});
   EXPECT_EQ(RunOperation(OperationId::Scale, "X10", inputs).notice, "");
+
+  // Counted across parts of many lines each.
+  std::string many;
+  for (int line = 0; line < 9000; ++line) many += line == 3000 || line == 8999 ? "Z#1\r\n" : "X10 Y2\r\n";
+  notices.clear();
+  const auto parts = ScalingStage(10.0, InComments::Leave, {1u << 14, 3}, "XYZIJKR", &notices);
+  RunInPieces(*parts, many, 4096);
+  EXPECT_EQ(notices, std::vector<std::string>{UnscaledLinesNotice({3000, 8999})});
 }
 
 TEST(ScaleCoordinates, MatchesFivePassesOnCorpus) {

@@ -532,3 +532,51 @@ TEST(CorpusFiles, OpenAndSaveKeepEveryLine) {
   std::filesystem::remove_all(pattern);
   EXPECT_GT(count, 0);
 }
+
+// Held bytes come back whole and in order whether they stay in memory, go to
+// the temporary file at once or part of the way in; a write that stops ends
+// the handing, and what was handed is no longer held.
+TEST(HeldBytes, GiveBackWhatWasHeldInOrder) {
+  std::string bytes;
+  for (int k = 0; bytes.size() < (std::size_t{3} << 20); ++k) bytes += "N" + std::to_string(k) + " X1\r\n";
+  for (const std::size_t bound : {std::size_t{0}, std::size_t{5}, std::size_t{1} << 20,
+                                  (std::size_t{2} << 20) + 7, files::HeldBytes::kMemoryBound}) {
+    SCOPED_TRACE(bound);
+    for (const bool stops : {false, true}) {
+      files::HeldBytes held(bound);
+      for (std::size_t at = 0; at < bytes.size(); at += 70001)
+        ASSERT_FALSE(held.Add(std::string_view(bytes).substr(at, 70001)));
+      std::string back;
+      int pieces = 0;
+      files::FileFailure failure;
+      const bool handed = held.HandTo(
+          [&](std::string_view piece) {
+            back.append(piece);
+            return !stops || ++pieces < 2;
+          },
+          failure);
+      EXPECT_FALSE(failure);
+      EXPECT_EQ(handed, !stops);
+      if (stops) {
+        EXPECT_EQ(pieces, 2);
+        EXPECT_TRUE(bytes.starts_with(back));
+      } else {
+        EXPECT_TRUE(back == bytes);
+      }
+      back.clear();
+      EXPECT_TRUE(held.HandTo([&](std::string_view piece) { return back.append(piece), true; }, failure));
+      EXPECT_EQ(back, "");
+    }
+  }
+}
+
+TEST_F(ProgramFileTest, HeldBytesThatCannotGoToTheirFileSayWhy) {
+  for (const Step step : {Step::Open, Step::Write}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    files::testing::ClearFaults();
+    files::testing::FailNext(step, ENOSPC);
+    files::HeldBytes held(10, files::testing::Faulty());
+    EXPECT_FALSE(held.Add("N1 X1\r\n"));
+    EXPECT_EQ(held.Add("N2 X2\r\n").number, FailureNumber::DiskFull);
+  }
+}

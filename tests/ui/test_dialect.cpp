@@ -49,7 +49,7 @@ class DialectTest : public QObject, public testing::EditorFixture {
     profile.flow = core::FlowControl::None;
     profile.dialect.defaultMode = mode;
     link::SaveProfiles(services->Settings(), {profile});
-    form->Machine().ReloadProfile();
+    Machine().ReloadProfile();
   }
   QLabel* AssumedMode() const { return testing::FindControl<QLabel>(*form, "assumedModeLabel"); }
   QString Extents() const { return testing::FindControl<QLabel>(*form->Viewer(), "extentsLabel")->text(); }
@@ -67,7 +67,7 @@ class DialectTest : public QObject, public testing::EditorFixture {
     ShowEditor();
   }
   void cleanup() {
-    form->Machine().Stop();
+    Machine().Stop();
     if (form->Viewer()) form->Viewer()->close();
     CloseAndCheck();
     machine.reset();
@@ -112,9 +112,9 @@ class DialectTest : public QObject, public testing::EditorFixture {
     Action("sendAction")->trigger();
     if (sumsWarned) {
       QVERIFY(services->messages.back().text.startsWith(QStringLiteral("Суммы приращений не равны нулю:")));
-      QVERIFY(!form->Machine().IsBusy());
+      QVERIFY(!Machine().IsBusy());
     } else {
-      QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy() && !machine->Received().empty(); }));
+      QVERIFY(WaitUntil([&] { return !Machine().IsBusy() && !machine->Received().empty(); }));
       QVERIFY(services->messages.empty());
       QCOMPARE(machine->Received(), "%\r\n" + std::string(kSquare) + "\r\n%\r\n");
     }
@@ -125,7 +125,7 @@ class DialectTest : public QObject, public testing::EditorFixture {
     UseProfile(core::DistanceMode::Incremental);
     Action("receiveAction")->trigger();
     machine->Send("%\r\nN5 G1 X2\r\n%");
-    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QVERIFY(WaitUntil([&] { return !Machine().IsBusy(); }));
     QVERIFY(WaitUntil([&] { return !AssumedMode()->text().isEmpty(); }));
     QCOMPARE(AssumedMode()->text(),
              QStringLiteral("Нет G90/G91: читается как G91 (Станок 1)") + kChangedThere);

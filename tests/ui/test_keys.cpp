@@ -66,7 +66,7 @@ class KeysTest : public QObject, public testing::EditorFixture {
     QCOMPARE(SourceText(), kProgram);
     QVERIFY(ResultText().isEmpty());
     QVERIFY(!ApplyButton()->isEnabled());
-    QVERIFY(!form->Document().IsModified());
+    QVERIFY(!TitleSaysUnsaved());
   }
 
   // The find box keeps its own editing keys, not the window's.
@@ -123,7 +123,7 @@ class KeysTest : public QObject, public testing::EditorFixture {
     QCOMPARE(QString::fromUtf8(pane->Utf8().data(), static_cast<qsizetype>(pane->Utf8().size())), before);
     QCOMPARE(ApplyButton()->isEnabled(), applyEnabled);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
-    QVERIFY(!form->Document().IsModified());
+    QVERIFY(!TitleSaysUnsaved());
   }
 
   // Insert no longer turns typing into writing over the program.

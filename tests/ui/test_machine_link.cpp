@@ -45,7 +45,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     profile.port = machine->Path().toStdString();
     profile.flow = flow;
     link::SaveProfiles(services->Settings(), {profile});
-    form->Machine().ReloadProfile();
+    Machine().ReloadProfile();
   }
   QString Status() const { return testing::FindControl<QLabel>(*form, "machineStatus")->text(); }
   QPushButton* SendOnButton() const {
@@ -91,7 +91,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     ShowEditor();
   }
   void cleanup() {
-    form->Machine().Stop();
+    Machine().Stop();
     CloseAndCheck();
     machine.reset();
   }
@@ -162,8 +162,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     OpenProgramWith("N1 G90 X1");
     Action("sendAction")->trigger();
     const std::string sent = std::string(40, '\0') + "%\nN1 G90 X1\n%\n";
-    QVERIFY(
-        WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
+    QVERIFY(WaitUntil([&] { return !Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
     QCOMPARE(machine->Received(), sent);
 
     // A dialog made afresh shows what was kept.
@@ -185,8 +184,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(StopButton()->isVisible());
     testing::SaveScreenshot(form.get(), QStringLiteral("machine_sending.png"));
     const std::string sent = "%\r\nN1 G90 X1\r\nN2 X2\r\nN3 M30\r\n%\r\n";
-    QVERIFY(
-        WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
+    QVERIFY(WaitUntil([&] { return !Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
     QCOMPARE(machine->Received(), sent);
     QCOMPARE(Status(), QStringLiteral("Программа передана: 3 кадра · станок получил кадры до 3 из 3"));
     QVERIFY(!StopButton()->isVisible());
@@ -217,7 +215,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     // The window stays usable meanwhile.
     QVERIFY(Action("openAction")->isEnabled());
     StopButton()->click();
-    QVERIFY(!form->Machine().IsBusy());
+    QVERIFY(!Machine().IsBusy());
     // The added "%" is no line of the program.
     const std::string received = machine->Received();
     long whole = -1;
@@ -239,8 +237,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     std::string rest;
     for (long i = whole + 1; i <= 3000; ++i) rest += "N" + std::to_string(i) + " G90 X1.5 Y2.5\r\n";
     const std::string sent = "%\r\n" + point.block + "\r\n" + rest + "\r\n%\r\n";
-    QVERIFY(WaitUntil(
-        [&] { return !form->Machine().IsBusy() && machine->Received().size() >= before + sent.size(); }));
+    QVERIFY(
+        WaitUntil([&] { return !Machine().IsBusy() && machine->Received().size() >= before + sent.size(); }));
     QVERIFY(machine->Received().substr(before) == sent);
     QVERIFY(!SendOnButton()->isVisible());
   }
@@ -257,7 +255,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     const QString before = SourceText();
     machine->Send(std::string(1, core::kDc3));
     Action("sendAction")->trigger();
-    QVERIFY(form->Machine().IsBusy());
+    QVERIFY(Machine().IsBusy());
     QVERIFY(SourcePane()->isReadOnly());
 
     const QString locked = QStringLiteral(
@@ -297,15 +295,14 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
       QVERIFY2(SourceText() == before, way.way);
       QVERIFY2(services->messages.size() == asked + (way.message.isEmpty() ? 0 : 1), way.way);
       if (!way.message.isEmpty()) QCOMPARE(LastMessage(), way.message);
-      QVERIFY2(form->Machine().IsBusy(), way.way);
+      QVERIFY2(Machine().IsBusy(), way.way);
     }
     QVERIFY(services->dialogs.empty());
-    QCOMPARE(form->Document().OpenedFile(), scratch->filePath(QStringLiteral("program.nc")));
+    QCOMPARE(PathLabel()->text(), scratch->filePath(QStringLiteral("program.nc")));
 
     machine->Send(std::string(1, core::kDc1));
     const std::string sent = "%\r\n" + sentProgram + "\r\n%\r\n";
-    QVERIFY(
-        WaitUntil([&] { return !form->Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
+    QVERIFY(WaitUntil([&] { return !Machine().IsBusy() && machine->Received().size() >= sent.size(); }));
     QVERIFY(machine->Received() == sent);
     QCOMPARE(Status(),
              QStringLiteral("Программа передана: 3000 кадров · станок получил кадры до 3000 из 3000"));
@@ -330,7 +327,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     // Eight bits carry the program's letter; seven make the check ask.
     profile.dataBits = ending == QLatin1String("stopped at the check") ? 7 : 8;
     link::SaveProfiles(services->Settings(), {profile});
-    form->Machine().ReloadProfile();
+    Machine().ReloadProfile();
     // Not ASCII: the send reads the program's code page bytes, not the pane's text.
     const std::string program =
         // Far more than the line's buffers hold, so the send cannot end before the cable goes.
@@ -355,7 +352,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     if (ending == QLatin1String("stopped at the check")) {
       QVERIFY(lockedWhileAsked);
     } else {
-      QVERIFY(form->Machine().IsBusy());
+      QVERIFY(Machine().IsBusy());
       QVERIFY(SourcePane()->isReadOnly());
     }
     if (ending == QLatin1String("cancelled")) {
@@ -364,7 +361,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
       services->AnswerMessage(MessageAnswer::Yes);  // "Вы действительно хотите выйти?"
       QVERIFY(form->close());
     }
-    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QVERIFY(WaitUntil([&] { return !Machine().IsBusy(); }));
     if (ending == QLatin1String("sent"))
       QCOMPARE(QByteArray::fromStdString(machine->Received()),
                QByteArray("%\r\nN1 G90 G1 X1\r\nN2 (\xC6)\r\n%\r\n"));
@@ -391,7 +388,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     });
     services->AnswerMessage(MessageAnswer::No);  // asked again after another long hold: stop
     Action("sendAction")->trigger();
-    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QVERIFY(WaitUntil([&] { return !Machine().IsBusy(); }));
     QVERIFY(asked);
     QCOMPARE(services->messages.size(), std::size_t{2});
     QCOMPARE(LastMessage(), QStringLiteral("Станок больше минуты просит подождать (XOFF).\rЖдать дальше?"));
@@ -410,7 +407,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QCOMPARE(services->messages.back().defaultButton, 2);
     stankopis::test::RunFor(100);
     QVERIFY(machine->Received().empty());
-    QVERIFY(!form->Machine().IsBusy());
+    QVERIFY(!Machine().IsBusy());
   }
 
   void refusedWhileAnOperationHasTheResultPane() {
@@ -421,7 +418,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     Action("sendAction")->trigger();
     QCOMPARE(LastMessage(),
              QStringLiteral("Идёт операция над программой: передать на станок можно после её конца."));
-    QVERIFY(!form->Machine().IsBusy());
+    QVERIFY(!Machine().IsBusy());
   }
 
   void receiveOpensANewDocumentUnderTheSaveQuestion() {
@@ -434,11 +431,10 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QCOMPARE(Status(), QStringLiteral("Ждём программу от станка…"));
     QCOMPARE(StopButton()->text(), QStringLiteral("Стоп"));
     machine->Send(std::string(5, '\0') + "%\r\nN5 G1 X2\r\n%");
-    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QVERIFY(WaitUntil([&] { return !Machine().IsBusy(); }));
     QCOMPARE(SourceText(), QStringLiteral("%\r\nN5 G1 X2\r\n%"));
     QVERIFY(SourcePane()->IsModified());
     QVERIFY(form->windowTitle().startsWith(kReceivedTitle));
-    QVERIFY(form->Document().IsUntitled());
     // Its first save asks for a name.
     services->CancelDialog();
     Action("saveAction")->trigger();
@@ -454,7 +450,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     SourcePane()->insert(QStringLiteral("N"));
     services->AnswerMessage(MessageAnswer::Cancel);
     machine->Send("%\r\nN5\r\n%");
-    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QVERIFY(WaitUntil([&] { return !Machine().IsBusy(); }));
     QCOMPARE(services->messages.size(), std::size_t{2});
     // The user kept the edited program: the received one waits in the result pane.
     QCOMPARE(SourceText(), QStringLiteral("NN0 N1 X1"));
@@ -480,7 +476,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     Action("compareWithMachineAction")->trigger();
     QVERIFY(services->messages.empty());
     machine->Send("%\r\nN1 X1\r\nN2 X3\r\n%");
-    QVERIFY(WaitUntil([&] { return !form->Machine().IsBusy(); }));
+    QVERIFY(WaitUntil([&] { return !Machine().IsBusy(); }));
     QCOMPARE(ResultText(), QStringLiteral("%\r\nN1 X1\r\nN2 X3\r\n%"));
     QCOMPARE(testing::DrawnMarks(ResultPane()), std::vector<long>{2});
     QCOMPARE(testing::DrawnMarks(SourcePane()), std::vector<long>{2});
@@ -523,7 +519,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     Action("sendFromLineAction")->trigger();
     QCOMPARE(LastMessage(), message);
     QVERIFY(WaitUntil(
-        [&] { return !form->Machine().IsBusy() && machine->Received().size() >= std::size_t(sent.size()); }));
+        [&] { return !Machine().IsBusy() && machine->Received().size() >= std::size_t(sent.size()); }));
     QCOMPARE(QByteArray::fromStdString(machine->Received()), sent);
   }
 
@@ -546,7 +542,7 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     services->AnswerMessage(MessageAnswer::Ok);
     Action("sendFromLineAction")->trigger();
     QCOMPARE(LastMessage(), message);
-    QVERIFY(!form->Machine().IsBusy());
+    QVERIFY(!Machine().IsBusy());
     CheckApplyWorks();
   }
 
@@ -554,12 +550,12 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     core::MachineProfile profile;
     profile.port = "/dev/ttyUSB97";
     link::SaveProfiles(services->Settings(), {profile});
-    form->Machine().ReloadProfile();
+    Machine().ReloadProfile();
     OpenProgramWith("N1 G90 X1");
     services->AnswerMessage(MessageAnswer::Ok);
     Action("sendAction")->trigger();
     QCOMPARE(LastMessage(), QStringLiteral("Порт /dev/ttyUSB97 не найден"));
-    QVERIFY(!form->Machine().IsBusy());
+    QVERIFY(!Machine().IsBusy());
     // The editor stays usable.
     QVERIFY(WorkArea()->isEnabled());
   }

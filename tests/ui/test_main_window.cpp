@@ -105,7 +105,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QCOMPARE(form->windowTitle(), QStringLiteral("Станкопис"));
     QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:"));
     QVERIFY(PathLabel()->text().endsWith(QLatin1Char('/')));
-    QCOMPARE(PathLabel()->text(), form->Document().AppFolder());
+    QCOMPARE(PathLabel()->text(), AppFolder());
     QCOMPARE(testing::FindControl<QWidget>(*Strip(), "stripBar")->width(), TwipsToPixels(4755));
     QCOMPARE(Action("openAction")->text(), QStringLiteral("Открыть..."));
     QCOMPARE(Action("openAction")->shortcut(), QKeySequence(Qt::Key_F2));
@@ -239,7 +239,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QCOMPARE(SourcePane()->text(), QStringLiteral("N0010 G01 X+010"));
     auto states = EnabledStates();
     for (int i = 0; i <= 8; ++i) QCOMPARE(states[static_cast<std::size_t>(i)], i != 3);
-    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
 
     QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
     QCOMPARE(ResultPane()->text(), QStringLiteral("N0010 G01 X010"));
@@ -265,7 +265,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
       QTest::mouseClick(ToolButton(tool), Qt::LeftButton);
       QVERIFY(ResultBytes() == expected);
       QVERIFY(!ResultPane()->isUndoAvailable());
-      QCOMPARE(Strip()->BarWidth(), 4755.0f);
+      QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
     }
     // Every line lost its plus sign or its zeros, so every line is marked.
     QTest::mouseClick(ToolButton(Tool::RemovePlus), Qt::LeftButton);
@@ -486,15 +486,16 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     Open(Path("a.nc"));
     QCOMPARE(services->dialogs.size(), std::size_t{1});
     QCOMPARE(services->dialogs[0].kind, FileDialogKind::Open);
-    QCOMPARE(services->dialogs[0].state.fileName, form->Document().AppFolder() + QStringLiteral("*.*"));
+    QCOMPARE(services->dialogs[0].state.fileName, AppFolder() + QStringLiteral("*.*"));
     QCOMPARE(services->dialogs[0].state.filter, QStringLiteral("*.*|*.*"));
     QCOMPARE(SourcePane()->text(), QStringLiteral("A,B\r\n\"N1 X1,Y2\"\r\nC"));
     QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:5"));
     QCOMPARE(PathLabel()->text(), Path("a.nc"));
-    QCOMPARE(form->Document().OpenedFile(), Path("a.nc"));
-    QCOMPARE(form->Document().OpenedTitle(), QStringLiteral("a.nc"));
-    QCOMPARE(form->Document().OpenedFolder(), dir->path() + QLatin1Char('/'));
-    QVERIFY(form->Document().SaveTarget().isEmpty());
+    QCOMPARE(form->windowTitle(), QStringLiteral("a.nc — Станкопис"));
+    // "Сохранить" writes where the program came from.
+    SourcePane()->setText(QStringLiteral("N2"));
+    Action("saveAction")->trigger();
+    QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N2\r\n"));
   }
 
   // The count showed 282 for a program that "<<<" had made two lines.
@@ -525,7 +526,6 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     services->CancelDialog();
     Action("openAction")->trigger();
     QCOMPARE(SourcePane()->text(), QStringLiteral("edited, not saved"));
-    QCOMPARE(form->Document().OpenedFile(), Path("a.nc"));
     QCOMPARE(PathLabel()->text(), Path("a.nc"));
     // The dialog opens on the file last used.
     QCOMPARE(services->dialogs[1].state.fileName, Path("a.nc"));
@@ -535,13 +535,15 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     WriteAll(Path("a.nc"), "N1\r\n");
     Open(Path("a.nc"));
     Open(Path("missing.nc"));
-    QVERIFY(form->Document().OpenedFile().isEmpty());
     QCOMPARE(SourcePane()->text(), QStringLiteral("N1"));
-    QCOMPARE(form->Document().OpenedFolder(), dir->path() + QLatin1Char('/'));
     // The tool buttons answer with the notice again.
     QTest::mouseClick(ToolButton(Tool::RemoveZeros), Qt::LeftButton);
     QCOMPARE(SourcePane()->text(), QStringLiteral("N1"));  // given back after the notice
     QVERIFY(ResultPane()->text().isEmpty());
+    // The folder it came from is kept: the program can still be saved.
+    services->CancelDialog();
+    Action("saveAsAction")->trigger();
+    QCOMPARE(services->dialogs.back().kind, FileDialogKind::Save);
   }
 
   void emptyFileOpensAsAnEmptyProgram() {
@@ -549,7 +551,6 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     WriteAll(Path("empty.nc"), "");
     Open(Path("a.nc"));
     Open(Path("empty.nc"));
-    QCOMPARE(form->Document().OpenedFile(), Path("empty.nc"));
     QVERIFY(SourcePane()->text().isEmpty());
     QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:0"));
     QCOMPARE(PathLabel()->text(), Path("empty.nc"));
@@ -557,6 +558,13 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
   }
 
   void unreadableFileShowsTheFailure() {
+    // A program and its result are there before: neither may stay.
+    WriteAll(Path("a.nc"), "N0010 X1\r\n");
+    Open(Path("a.nc"));
+    QTest::mouseClick(ToolButton(Tool::RemoveZeros), Qt::LeftButton);
+    QCOMPARE(ResultPane()->text(), QStringLiteral("N10 X1"));
+    QLabel* changed = testing::FindControl<QLabel>(*form, "changedLinesLabel");
+    QVERIFY(!changed->text().isEmpty());
     WriteAll(Path("locked.nc"), "N1\r\n");
     QFile::setPermissions(Path("locked.nc"), QFileDevice::WriteOwner);
     // Root reads every file: its open is then made to fail as the system would.
@@ -565,6 +573,9 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     Open(Path("locked.nc"));
     QCOMPARE(services->messages.back().text, QStringLiteral("70\rОтказано в доступе: ") + Path("locked.nc"));
     QVERIFY(SourcePane()->text().isEmpty());
+    QVERIFY(ResultPane()->text().isEmpty());
+    QVERIFY(!ApplyButton()->isEnabled());
+    QVERIFY(changed->text().isEmpty());
   }
 
   void saveWritesTextAndCrLf() {
@@ -574,7 +585,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     Action("saveAction")->trigger();
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1 X1\r\nN2 (\xcf\xd0\xce\xc1\xc0)\r\n"));
     QCOMPARE(PathLabel()->text(), Path("a.nc"));
-    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
     QPointer<SavingNotice> notice = form->findChild<SavingNotice*>();
     QVERIFY(notice);
     QVERIFY(notice->isVisible());
@@ -601,7 +612,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     Action("saveAction")->trigger();
     QVERIFY(services->messages.empty());
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("\r\n"));
-    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
   }
 
   void failedSaveIsShownAndKeepsTheOldFile() {
@@ -613,7 +624,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     Action("saveAction")->trigger();
     QCOMPARE(services->messages[0].text, QStringLiteral("61\rДиск заполнен: ") + Path("a.nc"));
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1\r\n"));
-    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
 
     // A vanished folder is reported too, and the path line keeps its text.
     services->ChooseFile(Path("gone/a.nc"));
@@ -640,7 +651,7 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     QVERIFY(services->dialogs.back().state.cancelError);
     QCOMPARE(ReadAll(Path("b.nc")), QByteArray("N1\r\n"));
     QCOMPARE(PathLabel()->text(), Path("b.nc"));
-    QCOMPARE(form->Document().OpenedFile(), Path("a.nc"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("b.nc — Станкопис"));
     // Later saves go to the new file.
     SourcePane()->setText(QStringLiteral("N7"));
     Action("saveAction")->trigger();
@@ -691,7 +702,6 @@ class MainWindowTest : public QObject, public testing::EditorFixture {
     services->CancelDialog();
     Action("saveAsAction")->trigger();
     QCOMPARE(ReadAll(Path("a.nc")), QByteArray("N1\r\n"));
-    QVERIFY(form->Document().SaveTarget().isEmpty());
     QVERIFY(!form->findChild<SavingNotice*>());
     // The next save goes to the opened file.
     Action("saveAction")->trigger();

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
+#include <optional>
 
 #include "core/operations/coordinate_scan.h"
 #include "core/operations/operation_catalogue.h"
@@ -20,6 +22,7 @@
 #include "ui/main_window.h"
 #include "ui/program_pane.h"
 #include "ui/shapes.h"
+#include "ui/twips.h"
 #include "ui/viewer_window.h"
 
 using namespace stankopis;
@@ -27,6 +30,10 @@ using namespace stankopis::ui;
 
 class MainWindowScanTest : public QObject, public testing::EditorFixture {
   Q_OBJECT
+
+  // The sum check's listing of the program init opens.
+  const QByteArray kListing = "X 10,Y 5,Z 0\r\nX 0,Y 0,Z-2\r\nX .006,Y-5,Z 2\r\n";
+  QByteArray ResultBytes() const { return QByteArray::fromStdString(std::string(ResultPane()->Utf8())); }
 
  private slots:
   void initTestCase() { testing::GuardAgainstModalWindows(); }
@@ -53,7 +60,7 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QCOMPARE(QByteArray::fromStdString(std::string(ResultPane()->Utf8())), "before\r\n" + listing);
     // Its rows are its own: the table the viewer draws holds the moves.
     QCOMPARE(table->blockCount, 0);
-    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
 
     // A listing is no program: the next one, of "Сумма" or "Визуально", takes
     // its place behind what stands in front of it, and only that is applied.
@@ -231,6 +238,68 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QCOMPARE(SourcePane()->selectedText(), QStringLiteral("N3 X3"));
     emit blockList->doubleClicked(blockList->model()->index(1, 0));
     QCOMPARE(SourcePane()->selectedText(), QStringLiteral("N2 X2 (c\nd)"));
+  }
+
+  // "Визуально" runs the sum check too, whose listing joins the result pane
+  // behind the viewer once the viewer's first picture is painted.
+  void viewersListingFollowsItsFirstPicture() {
+    SetResultBytes("before\r\n");
+    ToolButton(Tool::Viewer)->click();
+    QObject scope;
+    std::optional<QByteArray> atPicture;
+    connect(form->Viewer(), &ViewerWindow::PictureShown, &scope, [&] {
+      if (!atPicture) atPicture = ResultBytes();
+    });
+    // Only the window system's and the posted events: no timer of the
+    // fixture's, which would put the listing in first, fires meanwhile.
+    for (int round = 0; round < 1000 && !atPicture; ++round)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                      QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+    QVERIFY(atPicture.has_value());
+    QCOMPARE(*atPicture, QByteArray("before\r\n"));
+    QTRY_COMPARE(ResultBytes(), "before\r\n" + kListing);
+    QCOMPARE(table->blockCount, 3);
+    form->Viewer()->close();
+  }
+
+  // What the user does before that picture finds the listing in, as it
+  // would had the listing come first.
+  void whatComesBeforeThePictureFindsTheListingIn() {
+    const QString program = SourceText();
+    ToolButton(Tool::RemoveZeros)->click();
+    const QByteArray zeros = ResultBytes();
+    struct Case {
+      const char* name;
+      std::function<void()> act;  // events, straight after the click
+      QByteArray result;          // the result pane then, and after the picture
+      QString source;
+    };
+    const Case cases[] = {
+        {"<<< applies what stands in front of the listing",
+         [&] { QTest::mouseClick(ApplyButton(), Qt::LeftButton); }, "before\r\n" + kListing,
+         QStringLiteral("before\r\n")},
+        {"typing in the source", [&] { QTest::keyClicks(SourcePane(), QStringLiteral("G1 ")); },
+         "before\r\n" + kListing, "G1 " + program},
+        {"another tool replaces the listing",
+         [&] { QTest::mouseClick(ToolButton(Tool::RemoveZeros), Qt::LeftButton); }, zeros, program},
+        {"Esc closes the viewer", [&] { QTest::keyClick(form->Viewer(), Qt::Key_Escape); },
+         "before\r\n" + kListing, program},
+    };
+    for (const Case& c : cases) {
+      SourcePane()->SetUtf8(program.toStdString());
+      SourcePane()->setCursorPosition(0, 0);
+      SetResultBytes("before\r\n");
+      ToolButton(Tool::Viewer)->click();
+      QSignalSpy shown(form->Viewer(), &ViewerWindow::PictureShown);
+      c.act();
+      QVERIFY2(ResultBytes() == c.result, c.name);
+      QVERIFY2(SourceText() == c.source, c.name);
+      // Nothing comes after.
+      if (form->Viewer()->isVisible()) QTRY_VERIFY2(!shown.isEmpty(), c.name);
+      QCoreApplication::processEvents();
+      QVERIFY2(ResultBytes() == c.result, c.name);
+      form->Viewer()->close();
+    }
   }
 
   void operationsMenuListsTheCatalogue() {

@@ -1,6 +1,7 @@
 // Search and replace through the input boxes, the insertion panel and the
 // divisor panel, driven as the user drives them.
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -23,6 +24,16 @@ using namespace stankopis;
 using namespace stankopis::ui;
 
 namespace {
+
+// The paint events a widget is given, counted from its making on.
+struct PaintCounter : QObject {
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+  int count = 0;
+};
 
 const QString kReplaceTitle = QStringLiteral("Замена");
 const QString kEmptyFields = QStringLiteral("Необходимо заполнить поля для вставки.");
@@ -247,7 +258,7 @@ class PanelsTest : public QObject, public testing::EditorFixture {
     QVERIFY(!Insertion()->isVisible());
     QVERIFY(WorkArea()->isEnabled());
     QCOMPARE(Result(), Crlf(QStringLiteral("%|N1 G00 X0|N2 M00|N2 G01 X10|N2 M01|M30")));
-    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
 
     // The next opening lists the current text unticked and keeps both texts.
     Load(Crlf(QStringLiteral("A|B")));
@@ -524,13 +535,14 @@ class PanelsTest : public QObject, public testing::EditorFixture {
     QVERIFY(services->messages.empty());
     QCOMPARE(Result(), QStringLiteral("kept"));
 
-    // "ОК" writes the result even when nothing was scaled, and redraws the strip.
-    const int redraws = Strip()->ImmediatePaints();
+    // "ОК" writes the result even when nothing was scaled, and paints the
+    // strip at once, before the event loop would.
+    PaintCounter paints(*Strip());
     DivisorOk()->click();
     QVERIFY(!Divisor()->isVisible());
     QCOMPARE(Result(), QStringLiteral("G1"));
-    QCOMPARE(Strip()->ImmediatePaints(), redraws + 1);
-    QCOMPARE(Strip()->BarWidth(), 4755.0f);
+    QCOMPARE(paints.count, 1);
+    QCOMPARE(StripBarPixels(), TwipsToPixels(4755));
   }
 
   void screenshots() {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,8 +31,11 @@ class StatisticsWindowTest : public QObject, public testing::EditorFixture {
   Q_OBJECT
 
  private:
-  StatisticsWindow* Window() const { return form->Statistics(); }
-  QString Report() const { return Window() ? Window()->ReportText() : QString(); }
+  StatisticsWindow* Window() const { return Statistics(); }
+  QString Report() const {
+    return Window() ? testing::FindControl<QPlainTextEdit>(*Window(), "statisticsReport")->toPlainText()
+                    : QString();
+  }
   void SelectSource(int from, int to) {
     SourcePane()->SendScintilla(QsciScintilla::SCI_SETSEL, static_cast<unsigned long>(from),
                                 static_cast<long>(to));
@@ -112,7 +116,7 @@ class StatisticsWindowTest : public QObject, public testing::EditorFixture {
     lathe.accelMmPerS2 = 100;
     lathe.dialect.defaultMode = core::DistanceMode::Absolute;
     link::SaveProfiles(services->Settings(), {lathe});
-    form->Machine().ReloadProfile();
+    Machine().ReloadProfile();
     // Read absolute: 100 mm at rapid, reaching 100 mm/s after 50 mm and stopping in 50.
     OpenProgramWith("G0 X100\r\nT2 M6");
     Action("statisticsAction")->trigger();
@@ -127,7 +131,7 @@ class StatisticsWindowTest : public QObject, public testing::EditorFixture {
     lathe.accelMmPerS2 = 0;
     lathe.rapidMmPerMin = 3000;
     link::SaveProfiles(services->Settings(), {lathe});
-    form->Machine().ReloadProfile();
+    Machine().ReloadProfile();
     QVERIFY2(Report().contains(QStringLiteral("Ускоренные ходы (3000 мм/мин): 0:00:02 (2.0 с)")),
              qPrintable(Report()));
     QVERIFY(!Report().contains(QStringLiteral("С разгоном")));

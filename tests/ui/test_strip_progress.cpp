@@ -1,6 +1,8 @@
 // The strip's arithmetic: what the walks' reports turn into in twips.
 
 #include <QTest>
+#include <utility>
+#include <vector>
 
 #include "core/operations/coordinate_scan.h"
 #include "core/operations/operation_catalogue.h"
@@ -10,18 +12,45 @@
 using stankopis::ui::ProgressStrip;
 namespace core = stankopis::core;
 
+namespace {
+
+// Single precision, as the strip reckons.
+float Single(double value) { return static_cast<float>(value); }
+
+// The strip as a walk leaves it at each report: what it would show if the
+// walk stopped there.
+class ReportedStrip : public ProgressStrip {
+ public:
+  using ProgressStrip::ProgressStrip;
+  void At(std::int64_t position) override {
+    ProgressStrip::At(position);
+    reports_.emplace_back(position, Width());
+  }
+  // Whether the walk reported and every width was step x position.
+  bool MovedBy(float step) const {
+    for (const auto& [position, width] : reports_)
+      if (width != Single(static_cast<double>(step) * static_cast<double>(position))) return false;
+    return !reports_.empty();
+  }
+
+ private:
+  std::vector<std::pair<std::int64_t, float>> reports_;
+};
+
+}  // namespace
+
 class StripProgressTest : public QObject {
   Q_OBJECT
 
  private slots:
   void beginAtAndFinish() {
-    ProgressStrip strip(4754.6f);
+    ReportedStrip strip(4754.6f);
     strip.Begin(9);
     QCOMPARE(strip.Width(), 0.0f);
-    QCOMPARE(strip.Full(), 4755);
-    QCOMPARE(strip.Step(), static_cast<float>(static_cast<double>(4754.6f) / 9.0));
+    strip.At(4);
     strip.At(9);
-    QCOMPARE(strip.Width(), static_cast<float>(static_cast<double>(strip.Step()) * 9.0));
+    QVERIFY(strip.MovedBy(Single(static_cast<double>(4754.6f) / 9.0)));
+    // The whole number of the width it began with.
     strip.Finish(false);
     QCOMPARE(strip.Width(), 4755.0f);
     QCOMPARE(strip.RedrawRequests(), 0);
@@ -30,17 +59,19 @@ class StripProgressTest : public QObject {
 
     ProgressStrip empty(100.4f);
     empty.Begin(0);
-    QCOMPARE(empty.Step(), 0.0f);
+    empty.At(5);
+    QCOMPARE(empty.Width(), 0.0f);
     empty.Finish(false);
     QCOMPARE(empty.Width(), 100.0f);
   }
 
   // The end states the strip shows after each walk.
   void endStatesOfTheWalks() {
+    // Zeros, renumbering and spaces report no position on the way: only
+    // their ends are ever shown.
     ProgressStrip zeros(100.6f);
     core::RunOperation(core::OperationId::RemoveZeros, "N0010 X5", {}, {&zeros});
     QCOMPARE(zeros.Width(), 101.0f);
-    QCOMPARE(zeros.Step(), static_cast<float>(static_cast<double>(100.6f) / 8.0));
     QCOMPARE(zeros.RedrawRequests(), 1);
 
     ProgressStrip renumber(100.6f);
@@ -50,11 +81,7 @@ class StripProgressTest : public QObject {
 
     ProgressStrip spaces(100.4f);
     core::RunOperation(core::OperationId::InsertSpaces, "g0x1y2", {}, {&spaces});
-    QCOMPARE(spaces.Step(), static_cast<float>(100.0 / 8.0));
     QCOMPARE(spaces.Width(), 100.0f);
-    ProgressStrip unspaced(100.4f);
-    core::RunOperation(core::OperationId::InsertSpaces, "N10 G01", {}, {&unspaced});
-    QCOMPARE(unspaced.Step(), static_cast<float>(static_cast<double>(100.4f) / 7.0));
 
     for (const char* text : {"X100 Y5", ""}) {
       ProgressStrip scale(4755.3f);
@@ -63,11 +90,10 @@ class StripProgressTest : public QObject {
       QCOMPARE(scale.RedrawRequests(), 1);
     }
 
-    core::BlockTable table;
     core::ScanSums sums;
-    ProgressStrip scan(100.4f);
-    core::ScanCoordinates("X1", table, sums, &scan);
-    QCOMPARE(scan.Step(), 50.2f);
+    ReportedStrip scan(100.4f);
+    core::ScanCoordinates("X1", sums, &scan);
+    QVERIFY(scan.MovedBy(50.2f));
     QCOMPARE(scan.Width(), 100.0f);
 
     ProgressStrip untouched(100.6f);

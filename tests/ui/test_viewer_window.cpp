@@ -20,7 +20,7 @@
 #include <QWheelEvent>
 #include <functional>
 
-#include "core/operations/coordinate_scan.h"
+#include "core/moves/move_table.h"
 #include "support/editor_fixture.h"
 #include "support/find_control.h"
 #include "support/viewer_pixels.h"
@@ -43,10 +43,7 @@ const QColor kRed(255, 0, 0);
 const QColor kGuideYellow = ViewerWindow::GuideColour(kYellow, QColor(0, 0, 0));
 const QColor kGuideRed = ViewerWindow::GuideColour(kRed, QColor(0, 0, 0));
 
-void Fill(core::BlockTable& table, std::string_view text) {
-  core::ScanSums sums;
-  core::ScanCoordinates(text, table, sums);
-}
+void Fill(core::BlockTable& table, std::string_view text) { core::FillTableFromMoves(text, {}, table); }
 
 using testing::FindControl;
 
@@ -589,7 +586,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(SelectedRow(*form), 5);
 
     // A table with more blocks than lines listed: no entry to select.
-    Fill(*table, "N1\r\nN2\r\nN3");
+    Fill(*table, "N1 X1\r\nN2 X1\r\nN3 X1");
     program = "N1";
     form->ListLines();
     ResetButton()->click();
@@ -748,11 +745,20 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
   }
 
   void arcsWithoutFittingDataAreChords() {
-    for (const char* program : {"N1 G02 X100 I49", "N1 G18 G02 X100 I50", "N1 G02 X100", "N1 G02 X100 R10"}) {
+    for (const char* program : {"N1 G02 X100 I49", "N1 G18 G02 X100 I50"}) {
       Open(program);
       ResetButton()->click();
       DrawRestButton()->click();
       QVERIFY2(Shown(50, 0) == kYellow, program);
+    }
+    // A table's arc given by no centre and no radius, or by too short a radius.
+    for (const double radius : {0.0, 10.0}) {
+      Open("N1 X100");
+      table->blockArcs = {{0, true, false, 0.0, 0.0, radius}};
+      form->TableChanged();
+      ResetButton()->click();
+      DrawRestButton()->click();
+      QVERIFY(Shown(50, 0) == kYellow);
     }
     // An animated run draws an arc block as one step.
     Open("N1 G02 X100 I50\r\nN2 G01 X50");
@@ -821,6 +827,38 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
       // A segment that leaves through the right edge does not come back on the next row.
       if (c.x2 >= 100 && c.y1 == c.y2)
         QVERIFY2(surface.Image().pixel(0, c.y1 + 1) == blank.pixel(0, 0), c.name);
+    }
+  }
+
+  // A batch passes over a line of one pixel that lies where the line before
+  // ended, in its colour: whatever else touched that pixel between must not
+  // be passed over.
+  void aLineOfOnePixelDrawsOverWhatCameBetween() {
+    struct Case {
+      const char* name;
+      // Given where the middle of pixel k is, in twips.
+      std::function<void(DrawSurface&, const std::function<double(int)>&)> between;
+      QColor colour;  // of the line of one pixel
+    };
+    const Case cases[] = {
+        {"a Z mark", [](DrawSurface& s, const auto& at) { s.Point(at(50), at(50), kRed); }, kYellow},
+        // Three pixels, the least radius a mark is drawn with.
+        {"a circle's pixel", [](DrawSurface& s, const auto& at) { s.Circle(at(47), at(50), 1.0, kRed); },
+         kYellow},
+        {"the ground put back", [](DrawSurface& s, const auto&) { s.Clear(); }, kYellow},
+        {"nothing, in another colour", [](DrawSurface&, const auto&) {}, kRed},
+    };
+    const double twipsPerPixel = 1.0 / PixelsPerTwip();
+    const std::function<double(int)> twips = [&](int pixel) { return (pixel + 0.5) * twipsPerPixel; };
+    const int side = static_cast<int>(std::lround(100 * twipsPerPixel));
+    for (const Case& c : cases) {
+      DrawSurface surface(side, side);
+      surface.BeginBatch();
+      surface.Line(twips(10), twips(50), twips(50), twips(50), kYellow);
+      c.between(surface, twips);
+      surface.Line(twips(50), twips(50), twips(50), twips(50), c.colour);
+      surface.EndBatch();
+      QVERIFY2(surface.Image().pixelColor(50, 50) == c.colour, c.name);
     }
   }
 };

@@ -168,7 +168,6 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     QCOMPARE(SourceText(), QStringLiteral("N1 X1\r\nN2"));
     QCOMPARE(PathLabel()->text(), path);
     QCOMPARE(LineCountLabel()->text(), QStringLiteral("Кол-во строк:2"));
-    QCOMPARE(form->Document().OpenedFile(), path);
     QVERIFY(services->messages.empty());
   }
 
@@ -190,7 +189,7 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("https://example.org/a.nc"))});
     QVERIFY(!Drop(web));
-    QVERIFY(!form->Document().IsOpened());
+    QCOMPARE(PathLabel()->text(), AppFolder());
     QVERIFY(services->messages.empty());
   }
 
@@ -202,7 +201,7 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     services->AnswerMessage(MessageAnswer::Cancel);
     DropFiles({b});
     QCOMPARE(services->messages[0].text, QStringLiteral("Сохранить изменения в файле a.nc?"));
-    QCOMPARE(form->Document().OpenedFile(), a);
+    QCOMPARE(PathLabel()->text(), a);
     QCOMPARE(SourceText(), QStringLiteral("X9 N1"));
   }
 
@@ -259,7 +258,7 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     QCoreApplication::sendEvent(form.get(), &enter);
     QVERIFY(!enter.isAccepted());
 
-    QCOMPARE(form->Document().OpenedFile(), a);
+    QCOMPARE(PathLabel()->text(), a);
     QCOMPARE(SourceText(), QStringLiteral("N1 X100"));
     QCOMPARE(Insertion()->isVisible(), insertionShown);
     QCOMPARE(Divisor()->isVisible(), divisorShown);
@@ -270,7 +269,7 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     if (insertionShown) testing::FindControl<QPushButton>(*Insertion(), "cancelButton")->click();
     if (divisorShown) testing::FindControl<QPushButton>(*Divisor(), "cancelButton")->click();
     QVERIFY(DropFiles({b}));
-    QCOMPARE(form->Document().OpenedFile(), b);
+    QCOMPARE(PathLabel()->text(), b);
   }
 
   void recentFilesMostRecentFirstAndAtMostTen() {
@@ -343,10 +342,10 @@ class WaysInTest : public QObject, public testing::EditorFixture {
     QCOMPARE(services->messages.size(), std::size_t{1});
     // A failure names the file it is about.
     QCOMPARE(services->messages[0].text, missing ? asked + QStringLiteral(": ") + a : asked);
-    QCOMPARE(form->Document().OpenedFile(), opens ? a : b);
+    QCOMPARE(PathLabel()->text(), opens ? a : b);
     QCOMPARE(SourceText(), opens ? QStringLiteral("N1 A") : QStringLiteral("X9 N2 B"));
     QCOMPARE(testing::ReadAll(b), onDisk);
-    QCOMPARE(form->Document().IsModified(), !opens);
+    QCOMPARE(TitleSaysUnsaved(), !opens);
   }
 
   void missingRecentFileIsRemovedWithTheFailure() {
@@ -408,7 +407,7 @@ class WaysInTest : public QObject, public testing::EditorFixture {
       if (action->text() == QStringLiteral("&1 Деталь.nc")) entries << action;
     QCOMPARE(entries.size(), 1);
     entries.front()->trigger();
-    QCOMPARE(again.Document().OpenedFile(), shown);
+    QCOMPARE(testing::FindControl<QLabel>(again, "pathLabel")->text(), shown);
     QVERIFY(services->messages.empty());
   }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/operations/coordinate_scan.h"
 #include "core/text/program_comments.h"
 #include "core/text/program_reader.h"
 
@@ -40,5 +41,14 @@ core::ProgramText ParseProgram(std::string_view bytes);
 // One number run of scaling divided as DivideNumberText does it, by long
 // division over decimal digits, a digit at a time; divisor is not 0.
 std::string DivideNumberText(std::string_view numberText, double divisor);
+
+// The sum check line by line with the general readers (every X, Y and Z
+// read by ReadAxisWord, TextValue and Decimal::FromText, every figure
+// written by NumberText): its listing, and its sums as the report reads them.
+struct SumCheckResult {
+  std::string listing;
+  core::ScanSums sums;
+};
+SumCheckResult SumCheck(std::string_view text);
 
 }  // namespace stankopis::reference

@@ -15,6 +15,7 @@
 #include "ui/insertion_panel.h"
 #include "ui/program_pane.h"
 #include "ui/shapes.h"
+#include "ui/statistics_window.h"
 
 namespace stankopis::ui::testing {
 
@@ -69,7 +70,7 @@ void EditorFixture::CloseAndCheck() {
   if (form->isVisible()) {
     // The exit question is answered Yes; unsaved changes are then let go.
     services->AnswerMessage(MessageAnswer::Yes);
-    if (form->Document().HasUnsavedChanges()) services->AnswerMessage(MessageAnswer::No);
+    if (TitleSaysUnsaved()) services->AnswerMessage(MessageAnswer::No);
     QVERIFY(form->close());
   }
   form.reset();
@@ -90,14 +91,28 @@ void EditorFixture::OpenProgramWith(std::string_view utf8) {
   const QString path = scratch->filePath(QStringLiteral("program.nc"));
   WriteAll(path, "N1\r\n");
   form->OpenProgramFile(path);
-  QCOMPARE(form->Document().OpenedFile(), path);
+  QCOMPARE(PathLabel()->text(), path);
   SourcePane()->SetUtf8(utf8);
 }
+
+QString EditorFixture::AppFolder() { return QApplication::applicationDirPath() + QLatin1Char('/'); }
+
+bool EditorFixture::TitleSaysUnsaved() const {
+  return form->windowTitle().endsWith(QStringLiteral("* — Станкопис"));
+}
+
+MachineController& EditorFixture::Machine() const {
+  auto* machine = form->findChild<MachineController*>();
+  if (!machine) qFatal("no machine controller");
+  return *machine;
+}
+
+StatisticsWindow* EditorFixture::Statistics() const { return form->findChild<StatisticsWindow*>(); }
 
 ProgramPane* EditorFixture::SourcePane() const { return FindControl<ProgramPane>(*form, "sourcePane"); }
 ProgramPane* EditorFixture::ResultPane() const { return FindControl<ProgramPane>(*form, "resultPane"); }
 QToolButton* EditorFixture::ToolButton(Tool tool) const {
-  return FindControl<QToolButton>(*form, MainWindow::ToolButtonName(tool).toLatin1().constData());
+  return FindControl<QToolButton>(*form, ToolButtonName(tool).toLatin1().constData());
 }
 QPushButton* EditorFixture::ApplyButton() const { return FindControl<QPushButton>(*form, "applyButton"); }
 QLabel* EditorFixture::PathLabel() const { return FindControl<QLabel>(*form, "pathLabel"); }
@@ -106,6 +121,10 @@ QLabel* EditorFixture::Logo() const { return FindControl<QLabel>(*form, "logo");
 QWidget* EditorFixture::WorkArea() const { return FindControl<QWidget>(*form, "workArea"); }
 ProgressStripWidget* EditorFixture::Strip() const {
   return FindControl<ProgressStripWidget>(*form, "progressStrip");
+}
+int EditorFixture::StripBarPixels() const {
+  const QWidget* bar = FindControl<QWidget>(*Strip(), "stripBar");
+  return bar->isHidden() ? 0 : bar->width();
 }
 QAction* EditorFixture::Action(const char* name) const { return FindControl<QAction>(*form, name); }
 QMenu* EditorFixture::FileMenu() const { return FindControl<QMenu>(*form, "fileMenu"); }

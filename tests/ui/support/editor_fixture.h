@@ -30,6 +30,7 @@ class DivisorPanel;
 class InsertionPanel;
 class ProgramPane;
 class ProgressStripWidget;
+class StatisticsWindow;
 }  // namespace stankopis::ui
 
 namespace stankopis::ui::testing {
@@ -88,10 +89,20 @@ struct EditorFixture : WindowFixture<MainWindow> {
   QToolButton* ToolButton(Tool tool) const;
   QPushButton* ApplyButton() const;
   QLabel* PathLabel() const;
+  // The folder the path line shows before a program is opened: the editor's own.
+  static QString AppFolder();
+  // Whether the title marks the program as changed since it was read or saved.
+  bool TitleSaysUnsaved() const;
+  // The machine menu's controller and "Сведения о программе" (null until
+  // shown), found among the window's children.
+  MachineController& Machine() const;
+  StatisticsWindow* Statistics() const;
   QLabel* LineCountLabel() const;
   QLabel* Logo() const;
   QWidget* WorkArea() const;
   ProgressStripWidget* Strip() const;
+  // How wide the strip's bar is drawn, in pixels; 0 when it is hidden.
+  int StripBarPixels() const;
   QAction* Action(const char* name) const;
   QMenu* FileMenu() const;
   InsertionPanel* Insertion() const;
