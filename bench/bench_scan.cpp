@@ -108,8 +108,8 @@ Editor& TheEditor() {
   return editor;
 }
 
-// Tool button 5 from a closed viewer: scan, listing appended, split, viewer
-// loaded, shown and painted.
+// Tool button 5 from a closed viewer: viewer loaded, shown and painted, then
+// the scan's listing appended.
 void BM_ShowViewer(benchmark::State& state) {
   Editor& editor = TheEditor();
   for (auto _ : state) {
@@ -119,8 +119,7 @@ void BM_ShowViewer(benchmark::State& state) {
       editor.form.Viewer()->findChild<QPushButton*>(QStringLiteral("exitButton"))->click();
     QApplication::processEvents();
     state.ResumeTiming();
-    editor.Button(ui::Tool::Viewer)->click();
-    QApplication::processEvents();
+    bench::ShowViewerWithItsListing(*editor.Button(ui::Tool::Viewer), *editor.Pane("resultPane"));
   }
   state.counters["blocks"] = editor.table.blockCount;
 }
@@ -128,7 +127,8 @@ BENCHMARK(BM_ShowViewer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DrawRest(benchmark::State& state) {
   Editor& editor = TheEditor();
-  if (!editor.form.Viewer()) editor.Button(ui::Tool::Viewer)->click();
+  if (!editor.form.Viewer())
+    bench::ShowViewerWithItsListing(*editor.Button(ui::Tool::Viewer), *editor.Pane("resultPane"));
   ui::ViewerWindow* viewer = editor.form.Viewer();
   auto* resetButton = viewer->findChild<QToolButton*>(QStringLiteral("resetButton"));
   auto* drawRestButton = viewer->findChild<QToolButton*>(QStringLiteral("drawRestButton"));
@@ -145,7 +145,8 @@ void BM_DrawRest(benchmark::State& state) {
 BENCHMARK(BM_DrawRest)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 ui::ViewerWindow& DrawnViewer(Editor& editor) {
-  if (!editor.form.Viewer()) editor.Button(ui::Tool::Viewer)->click();
+  if (!editor.form.Viewer())
+    bench::ShowViewerWithItsListing(*editor.Button(ui::Tool::Viewer), *editor.Pane("resultPane"));
   ui::ViewerWindow* viewer = editor.form.Viewer();
   viewer->findChild<QToolButton*>(QStringLiteral("resetButton"))->click();
   viewer->findChild<QToolButton*>(QStringLiteral("drawRestButton"))->click();
@@ -198,7 +199,8 @@ const std::string& ArcProgram() {
 void BM_DrawRestArcProgram(benchmark::State& state) {
   // Left to the end of the process, like the application it needs.
   static Editor& editor = *new Editor(ArcProgram(), QStringLiteral("arcs.nc"));
-  if (!editor.form.Viewer()) editor.Button(ui::Tool::Viewer)->click();
+  if (!editor.form.Viewer())
+    bench::ShowViewerWithItsListing(*editor.Button(ui::Tool::Viewer), *editor.Pane("resultPane"));
   ui::ViewerWindow* viewer = editor.form.Viewer();
   auto* arcs = viewer->findChild<QToolButton*>(QStringLiteral("arcsToggle"));
   arcs->setChecked(state.range(0) != 0);

@@ -98,13 +98,15 @@ struct Editor {
 
 // "Визуально" clicked, and events handled until the sum check's listing,
 // which follows the viewer's first picture, has joined the result pane.
-inline void ShowViewerWithItsListing(QToolButton& viewerButton, const ui::ProgramPane& resultPane) {
-  const std::size_t before = resultPane.Utf8().size();
+inline void ShowViewerWithItsListing(QToolButton& viewerButton, ui::ProgramPane& resultPane) {
+  bool listed = false;
+  const QMetaObject::Connection changed =
+      QObject::connect(&resultPane, &QsciScintilla::textChanged, [&listed] { listed = true; });
   viewerButton.click();
   QElapsedTimer waited;
   waited.start();
-  while (resultPane.Utf8().size() == before && waited.elapsed() < 10'000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!listed && waited.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QObject::disconnect(changed);
 }
 
 // The floor an editor's load is measured against: utf8 loaded as bytes into

@@ -172,7 +172,8 @@ struct NumberRun {
   double value = 0.0;
 };
 
-NumberRun ReadRun(std::string_view line, std::size_t q) {
+// Inlined: every word of every line is read by it.
+[[gnu::always_inline]] inline NumberRun ReadRun(std::string_view line, std::size_t q) {
   NumberRun run;
   run.from = q;
   const char* const data = line.data();

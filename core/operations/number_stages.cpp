@@ -543,9 +543,10 @@ class ModeConversionStageImpl final : public TextStage {
   using ConversionBatch = Batch<ModeConverter::ReadLines>;
 
   // A round's jobs take unlike times (settling one batch, reading and
-  // writing parts of others): more parts than threads leave fewer idle at its end.
+  // writing parts of others): more parts than threads leave fewer idle at
+  // its end. One thread has none to leave idle, only the parts' overhead.
   static StageSharing Shared(StageSharing sharing) {
-    sharing.partsPerThread = 3;
+    if (JobThreads() > 1) sharing.partsPerThread = 3;
     return sharing;
   }
 

@@ -123,18 +123,71 @@ RunNumber ReadRunNumber(std::string_view rest) {
   return number;
 }
 
+// n bytes, n at most 64, copied by stores of fixed size that read and write
+// only the n bytes: a copy this short costs more as a library call.
+void CopyShort(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t k = 0; k + 8 < n; k += 8) std::memcpy(to + k, from + k, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
+
+// Where scaling writes: a buffer appended to out when full, so that the many
+// short pieces of a line are stored, not each appended.
+class Output {
+ public:
+  explicit Output(std::string& out) : out_(out) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { Flush(); }
+  // Where n bytes are to be written, all of them.
+  char* Room(std::size_t n) {
+    if (used_ + n > sizeof buffer_) Flush();
+    if (n > sizeof buffer_) {
+      const std::size_t at = out_.size();
+      out_.resize(at + n);
+      return out_.data() + at;
+    }
+    char* const at = buffer_ + used_;
+    used_ += n;
+    return at;
+  }
+  void Append(const char* from, std::size_t n) {
+    if (n > 64) {
+      Flush();
+      out_.append(from, n);
+    } else {
+      CopyShort(Room(n), from, n);
+    }
+  }
+  void Append(char c) { *Room(1) = c; }
+  void Flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
+  }
+
+ private:
+  std::string& out_;
+  std::size_t used_ = 0;
+  char buffer_[8192];
+};
+
 // A non-zero quotient ab x 10^exponent (a's first digit not 0) in plain
 // decimal: "0" in front when it is below 1, no zero before the point, no
 // trailing fraction zeros.
-void AppendQuotient(std::string& out, std::string_view a, std::string_view b, std::int64_t exponent,
+void AppendQuotient(Output& out, std::string_view a, std::string_view b, std::int64_t exponent,
                     bool negative) {
   while (!b.empty() && b.back() == '0') b.remove_suffix(1), ++exponent;
   if (b.empty())
     while (!a.empty() && a.back() == '0') a.remove_suffix(1), ++exponent;
   const auto length = static_cast<std::int64_t>(a.size() + b.size());
   const std::int64_t whole = length + exponent;  // digits before the point
-  // Its length first: a short quotient is put together aside and appended
-  // once, a long one put in place with one growth of out.
+  // Its length first, so the text is put in place at once.
   const std::size_t head = (negative || whole <= 0 ? 1 : 0) + (negative ? 1 : 0);
   std::size_t size = head + static_cast<std::size_t>(length);
   if (whole <= 0)
@@ -143,16 +196,15 @@ void AppendQuotient(std::string& out, std::string_view a, std::string_view b, st
     size += static_cast<std::size_t>(whole - length);
   else
     size += 1;
-  char aside[64];
-  const bool putAside = size <= sizeof aside;
-  const std::size_t at = out.size();
-  if (!putAside) out.resize(at + size);
-  char* p = putAside ? aside : out.data() + at;
+  char* p = out.Room(size);
   if (negative || whole <= 0) *p++ = '0';
   if (negative) *p++ = '-';
   const auto put = [&p](std::string_view piece) {
     if (piece.empty()) return;  // an empty piece may have no address
-    std::memcpy(p, piece.data(), piece.size());
+    if (piece.size() <= 64)
+      CopyShort(p, piece.data(), piece.size());
+    else
+      std::memcpy(p, piece.data(), piece.size());
     p += piece.size();
   };
   if (whole <= 0) {
@@ -176,7 +228,6 @@ void AppendQuotient(std::string& out, std::string_view a, std::string_view b, st
     *p++ = '.';
     put(b.substr(before - a.size()));
   }
-  if (putAside) out.append(aside, size);
 }
 
 // Whether a quotient cut behind its last kept digit goes up: twice the part
@@ -210,7 +261,7 @@ std::uint64_t RoundedQuotient(std::uint64_t n, const ExactDivisor& divisor, std:
 // ab / mantissa to `significant` digits with one division, where the
 // dividend it needs fits in 64 bits; false where it does not.
 bool DivideShort(const RunNumber& number, const ExactDivisor& divisor, std::size_t significant, bool negative,
-                 std::string& out) {
+                 Output& out) {
   const std::size_t k = number.Digits();
   const std::size_t dividendDigits = significant + static_cast<std::size_t>(divisor.digits);
   if (dividendDigits > 19) return false;
@@ -231,7 +282,7 @@ bool DivideShort(const RunNumber& number, const ExactDivisor& divisor, std::size
 
 // The same by long division, a digit at a time: linear in the digits.
 void DivideLong(const RunNumber& number, const ExactDivisor& divisor, std::size_t significant, bool negative,
-                std::string& out) {
+                Output& out) {
   const std::uint64_t m = divisor.mantissa;
   std::string q;
   q.reserve(significant + 1);
@@ -260,7 +311,7 @@ void DivideLong(const RunNumber& number, const ExactDivisor& divisor, std::size_
 }
 
 // A quotient q x 10^exponent (q not 0) written as AppendQuotient writes it.
-void AppendWholeQuotient(std::string& out, std::uint64_t q, std::int64_t exponent, bool negative) {
+void AppendWholeQuotient(Output& out, std::uint64_t q, std::int64_t exponent, bool negative) {
   char digits[20];
   const char* const end = std::to_chars(digits, digits + sizeof digits, q).ptr;
   AppendQuotient(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), {}, exponent,
@@ -274,7 +325,7 @@ void AppendWholeQuotient(std::string& out, std::uint64_t q, std::int64_t exponen
 // divided as DivideShort divides them; false, with nothing written, where the
 // dividend it needs does not fit in 64 bits.
 bool AppendDividedDigits(std::uint64_t n, std::int64_t digits, std::int64_t fractionDigits,
-                         const ExactDivisor& divisor, bool negative, std::string& out) {
+                         const ExactDivisor& divisor, bool negative, Output& out) {
   const std::int64_t significant = std::max<std::int64_t>(7, digits);
   const std::int64_t dividendDigits = significant + divisor.digits;
   if (dividendDigits > 19) return false;
@@ -288,7 +339,7 @@ bool AppendDividedDigits(std::uint64_t n, std::int64_t digits, std::int64_t frac
 // The common run divided in one walk over its digits, as DivideShort divides
 // it; false, with nothing written, where the general path must: zero, or a
 // dividend beyond 64 bits.
-bool AppendDividedShort(std::string_view rest, const ExactDivisor& divisor, std::string& out) {
+bool AppendDividedShort(std::string_view rest, const ExactDivisor& divisor, Output& out) {
   const char* p = rest.data();
   const char* const end = p + rest.size();
   bool negative = false;
@@ -355,13 +406,13 @@ PlainRun ReadPlainRun(const char* data, std::size_t s, std::size_t n) {
 
 // A plain run divided as AppendDivided divides it; false, with nothing
 // written, where AppendDivided must.
-bool AppendPlainRun(const PlainRun& run, const ExactDivisor& divisor, std::string& out) {
+bool AppendPlainRun(const PlainRun& run, const ExactDivisor& divisor, Output& out) {
   const auto putHead = [&] {
-    if (run.head != 0) out += run.head;
+    if (run.head != 0) out.Append(run.head);
   };
   if (run.count == 0) {
     putHead();
-    out += "00";  // zero, whatever its sign
+    out.Append("00", 2);  // zero, whatever its sign
     return true;
   }
   if (divisor.mantissa != 1) {
@@ -382,16 +433,16 @@ bool AppendPlainRun(const PlainRun& run, const ExactDivisor& divisor, std::strin
   return true;
 }
 
-void AppendDivided(std::string_view numberText, const ExactDivisor& divisor, std::string& out) {
+void AppendDivided(std::string_view numberText, const ExactDivisor& divisor, Output& out) {
   std::string_view rest = numberText;
   if (rest.front() == '-' || rest.front() == '+') {
-    out += rest.front();
+    out.Append(rest.front());
     rest.remove_prefix(1);
   }
   if (divisor.mantissa != 1 && AppendDividedShort(rest, divisor, out)) return;
   const RunNumber number = ReadRunNumber(rest);
   if (number.a.empty()) {
-    out += "00";  // zero, whatever its sign
+    out.Append("00", 2);  // zero, whatever its sign
     return;
   }
   const bool negative = number.negative != divisor.negative;
@@ -517,6 +568,7 @@ void AppendScaledCoordinates(std::string_view text, double& divisor, std::string
   std::array<std::size_t, 26> nextStart{};
   const char* const data = text.data();
   out.reserve(out.size() + n + n / 8 + 16);
+  Output written(out);
   ExactDivisor exact;
   bool divisorMade = false;
   std::size_t copied = 0;
@@ -558,12 +610,13 @@ void AppendScaledCoordinates(std::string_view text, double& divisor, std::string
       exact = MakeExactDivisor(divisor);
       divisorMade = true;
     }
-    out.append(data + copied, s - copied);
-    if (!run.plain || !AppendPlainRun(run, exact, out)) AppendDivided(text.substr(s, e - s), exact, out);
+    written.Append(data + copied, s - copied);
+    if (!run.plain || !AppendPlainRun(run, exact, written))
+      AppendDivided(text.substr(s, e - s), exact, written);
     copied = e;
     k = e - 1;  // the character that ended the run may be another letter
   }
-  out.append(data + copied, n - copied);
+  written.Append(data + copied, n - copied);
 }
 
 std::string UnscaledLinesNotice(const std::vector<std::int64_t>& lines) {
@@ -600,7 +653,10 @@ std::string DivideNumberText(std::string_view numberText, double& divisor) {
   std::string out;
   if (numberText.empty()) return out;
   if (divisor == 0.0) divisor = 100.0;
-  AppendDivided(numberText, MakeExactDivisor(divisor), out);
+  {
+    Output written(out);
+    AppendDivided(numberText, MakeExactDivisor(divisor), written);
+  }
   return out;
 }
 
