@@ -10,6 +10,8 @@
 #include "core/moves/move_table.h"
 #include "core/operations/coordinate_scan.h"
 #include "core/operations/operation_catalogue.h"
+#include "core/stream/parallel_jobs.h"
+#include "core/stream/side_thread.h"
 #include "core/text/code_page.h"
 #include "core/text/number_text.h"
 #include "ui/operation_host.h"
@@ -134,12 +136,39 @@ class HeldListing : public QObject {
   std::function<void()> put_;
 };
 
+// The listing of "Визуально" made on a thread of its own while the main
+// thread reads the moves and draws the first picture; the picture never
+// waits for it.
+class ListingBeside {
+ public:
+  // False when no thread could be started: nothing was begun.
+  bool Begin(SourceText text) {
+    text_ = std::move(text);
+    // The source cannot change before the listing is taken (see
+    // HeldListing), so the pane's own text stays as it was read.
+    return thread_.TryHand(
+        [this] { result_ = core::RunOperation(core::OperationId::SumCheck, *text_, {}, {}); });
+  }
+  // Waits for the listing; a failure on the thread is thrown here.
+  core::OperationResult Take() {
+    thread_.WaitForAll();
+    text_ = {};
+    return std::move(result_);
+  }
+
+ private:
+  SourceText text_;
+  core::OperationResult result_;
+  core::SideThread thread_{"the sum check's listing"};  // last, so it ends before what it uses
+};
+
 ScanController::ScanController(OperationHost& host, core::BlockTable& table) : host_(host), table_(table) {}
 
 // The viewer is a window of its own, not a child: closing the main window
 // leaves it open, and it goes with the controller.
 ScanController::~ScanController() {
   held_.reset();
+  beside_.reset();
   delete viewer_;
 }
 
@@ -149,11 +178,29 @@ void ScanController::PutHeldListing() {
 
 std::vector<std::string> ScanController::Scan(std::string_view text) {
   // Its rows are its own: the viewer's table holds the moves.
-  core::OperationResult result = core::RunOperation(core::OperationId::SumCheck, text, {}, {&host_.Strip()});
+  return ShowListing(core::RunOperation(core::OperationId::SumCheck, text, {}, {&host_.Strip()}));
+}
+
+std::vector<std::string> ScanController::ShowListing(core::OperationResult result) {
   std::vector<std::string> reportLines = std::move(result.reportLines);
   host_.ShowResult(std::move(result));
   host_.ShowStrip();
   return reportLines;
+}
+
+void ScanController::HoldListing(SourceText text) {
+  // On one core a thread beside would only take the picture's time.
+  if (core::JobThreads() > 1) {
+    if (!beside_) beside_ = std::make_unique<ListingBeside>();
+    if (beside_->Begin(std::move(text))) {
+      held_ = std::make_unique<HeldListing>(*viewer_, [this] { ShowListing(beside_->Take()); });
+      return;
+    }
+  }
+  // Made when it is put in, from the source as it stands then.
+  held_ = std::make_unique<HeldListing>(*viewer_, [this] {
+    if (const SourceText again = host_.ReadSource(QStringLiteral("Сумма не подсчитана."))) Scan(*again);
+  });
 }
 
 void ScanController::ShowMoves(const core::MoveTableReading& reading) {
@@ -194,7 +241,6 @@ void ScanController::ShowViewer() {
   PutHeldListing();
   const SourceText text = host_.ReadSource(QStringLiteral("Путь не прорисован."));
   if (!text) return;
-  const core::MoveTableReading reading = core::FillTableFromMoves(*text, host_.Dialect(), table_);
   if (!viewer_) {
     viewer_ = new ViewerWindow(host_.HostServices(), table_);
     // The list reads the lines where the source pane holds them.
@@ -205,11 +251,8 @@ void ScanController::ShowViewer() {
     QObject::connect(
         viewer_, &ViewerWindow::PictureShown, viewer_, [this] { PutHeldListing(); }, Qt::QueuedConnection);
   }
-  // Nothing can change the source before the listing is put in (see
-  // HeldListing): it is read again then, as it stands now.
-  held_ = std::make_unique<HeldListing>(*viewer_, [this] {
-    if (const SourceText again = host_.ReadSource(QStringLiteral("Сумма не подсчитана."))) Scan(*again);
-  });
+  HoldListing(text);
+  const core::MoveTableReading reading = core::FillTableFromMoves(*text, host_.Dialect(), table_);
   ShowMoves(reading);
   // Loading lists the lines itself.
   if (viewer_->IsLoaded()) SplitBlockTexts();
