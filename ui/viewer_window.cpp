@@ -58,7 +58,7 @@ class BlockListModel : public QAbstractListModel {
   // The list asks for the index of every row each time it lays them out:
   // made here without the model's general checks, which ask for the row and
   // column counts through virtual calls.
-  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+  QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override {
     if (row < 0 || column != 0 || parent.isValid() || static_cast<std::size_t>(row) >= starts_.size())
       return {};
     return createIndex(row, column);
@@ -542,7 +542,7 @@ void ViewerWindow::ShowDrawn(std::int32_t block) {
       block >= 1 && blockRow < table_.blockLine.size() ? table_.blockLine[blockRow] : -1;
   const int row = line >= 0 && line < model_->rowCount({}) ? static_cast<int>(line) : -1;
   if (row >= 0) {
-    const QModelIndex index = model_->index(row, 0);
+    const QModelIndex index = model_->index(row);
     controls_.blockList->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     controls_.blockList->scrollTo(index);
   } else {
