@@ -573,9 +573,9 @@ FileFailure WriteProgramFile(const std::string& path, std::string_view text, Sys
 
 namespace {
 
-// Memory is taken a piece at a time, so that no one block of it is large;
-// a piece is a huge page where the system gives them, which it fills with
-// one fault rather than 512.
+// Memory is taken a piece at a time, so that no one block of it is large,
+// each mapped with its pages at once: one call rather than a fault a page.
+// (Huge pages would be fewer still, but the system may stall to gather one.)
 constexpr std::size_t kHeldPiece = std::size_t{2} << 20;
 
 FileFailure WriteAllTo(SystemCalls& calls, int fd, std::string_view bytes) {
@@ -594,16 +594,20 @@ FileFailure HeldMemoryFailure() {
 }  // namespace
 
 struct HeldBytes::Piece {
-  Piece() : bytes(static_cast<char*>(std::aligned_alloc(kHeldPiece, kHeldPiece))) {
-    if (bytes == nullptr) throw std::bad_alloc();
-    ::madvise(bytes.get(), kHeldPiece, MADV_HUGEPAGE);
+  Piece()
+      : bytes(static_cast<char*>(::mmap(nullptr, kHeldPiece, PROT_READ | PROT_WRITE,
+                                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0))) {
+    if (bytes.get() == MAP_FAILED) {
+      bytes.release();
+      throw std::bad_alloc();
+    }
   }
   std::string_view Bytes() const { return {bytes.get(), size}; }
 
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
+  struct Unmap {
+    void operator()(char* p) const { ::munmap(p, kHeldPiece); }
   };
-  std::unique_ptr<char, Free> bytes;
+  std::unique_ptr<char, Unmap> bytes;
   std::size_t size = 0;
 };
 

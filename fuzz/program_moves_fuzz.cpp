@@ -36,6 +36,15 @@ class Recorder : public core::MoveSink {
   std::vector<core::UnreadLine> unread;
 };
 
+// What the conversions' refusal reads: the lines not read, and no move.
+class UnreadOnly : public core::MoveSink {
+ public:
+  void OnMove(const core::Move&) override { FUZZ_REQUIRE(false); }
+  void OnUnread(const core::UnreadLine& line) override { unread.push_back(line); }
+  bool TakesMoves() const override { return false; }
+  std::vector<core::UnreadLine> unread;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,6 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(cut.unread[i].kind == whole.unread[i].kind);
   }
   FUZZ_REQUIRE(reader.SawDistanceWord() == whole.sawDistanceWord);
+  // A sink that takes no moves is told the same lines, and the reading ends where it ends.
+  UnreadOnly unreadOnly;
+  core::MoveReader looking(dialect, unreadOnly);
+  for (std::size_t at = 0; at < text.size(); at += piece) looking.Feed(text.substr(at, piece));
+  looking.Finish();
+  FUZZ_REQUIRE(unreadOnly.unread.size() == whole.unread.size());
+  for (std::size_t i = 0; i < unreadOnly.unread.size(); ++i) {
+    FUZZ_REQUIRE(unreadOnly.unread[i].line == whole.unread[i].line);
+    FUZZ_REQUIRE(unreadOnly.unread[i].reason == whole.unread[i].reason);
+  }
+  for (int a = 0; a < 3; ++a) {
+    FUZZ_REQUIRE(Same(looking.State().position[a], whole.end.position[a]));
+    FUZZ_REQUIRE(looking.State().known[a] == whole.end.known[a]);
+  }
   // Every line is read, but the empty one behind a last CR LF.
   const auto lines = stankopis::fuzz::SplitAtCrLf(text);
   FUZZ_REQUIRE(reader.LinesRead() ==

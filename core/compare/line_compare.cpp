@@ -697,21 +697,4 @@ bool WriteUnifiedDifferences(const LineComparison& comparison, const LineAt& lef
   return hand(1);
 }
 
-std::string UnifiedDifferences(const LineComparison& comparison, const std::vector<std::string_view>& left,
-                               const std::vector<std::string_view>& right, std::string_view leftName,
-                               std::string_view rightName, int context) {
-  std::string out;
-  const auto lineOf = [](const std::vector<std::string_view>& lines) {
-    return [&lines](std::int64_t i) { return lines[static_cast<std::size_t>(i)]; };
-  };
-  WriteUnifiedDifferences(
-      comparison, lineOf(left), lineOf(right), leftName, rightName,
-      [&out](std::string_view part) {
-        out.append(part);
-        return true;
-      },
-      context);
-  return out;
-}
-
 }  // namespace stankopis::core

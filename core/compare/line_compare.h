@@ -127,17 +127,12 @@ std::int64_t FacingLine(const LineComparison& comparison, std::int64_t line, boo
 // text need last only until the next call.
 using LineAt = std::function<std::string_view(std::int64_t line)>;
 
-// UnifiedDifferences handed to write in parts as they are made, reading the
-// lines in order, so that neither program nor the listing is held whole;
-// false when write was.
+// The differences in unified form, handed to write in parts as they are
+// made: "--- leftName", "+++ rightName", hunks "@@ -l,n +l,n @@" with
+// context lines around, each line ended by LF. The lines are read in order,
+// so that neither program nor the listing is held whole; false when write was.
 bool WriteUnifiedDifferences(const LineComparison& comparison, const LineAt& left, const LineAt& right,
                              std::string_view leftName, std::string_view rightName,
                              const std::function<bool(std::string_view)>& write, int context = 3);
-
-// The differences in unified form: "--- leftName", "+++ rightName", hunks
-// "@@ -l,n +l,n @@" with context lines around, each line ended by LF.
-std::string UnifiedDifferences(const LineComparison& comparison, const std::vector<std::string_view>& left,
-                               const std::vector<std::string_view>& right, std::string_view leftName,
-                               std::string_view rightName, int context = 3);
 
 }  // namespace stankopis::core

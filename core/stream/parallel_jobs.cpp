@@ -19,7 +19,7 @@ namespace stankopis::core {
 
 namespace {
 
-// The jobs of one Start or RunJobs as the workers take them.
+// The jobs of one Start as the workers take them.
 struct Jobs {
   std::function<void(std::size_t)> job;
   std::size_t count = 0;
@@ -182,22 +182,6 @@ std::size_t JobThreads() {
   // and writing threads take some too.
   static const std::size_t threads = std::clamp<std::size_t>(UsableCores(), 1, 11);
   return threads;
-}
-
-void RunJobs(std::size_t count, const std::function<void(std::size_t)>& job) {
-  RefuseJobsInsideJobs();
-  Workers* const workers = count > 1 ? SharedWorkers() : nullptr;
-  Jobs jobs;
-  Prepare(jobs, count, job);
-  if (workers == nullptr) {
-    RunHere(jobs);
-  } else {
-    workers->Begin(jobs);
-    workers->Enter(jobs);
-    workers->TakeJobs(jobs);
-    workers->End(jobs);
-  }
-  if (jobs.failure) std::rethrow_exception(jobs.failure);
 }
 
 BackgroundJobs::BackgroundJobs() : jobs_(std::make_unique<JobList>()) {}

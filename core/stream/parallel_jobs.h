@@ -13,14 +13,10 @@ namespace stankopis::core {
 // and with none all run on the calling thread.
 std::size_t JobThreads();
 
-// job(0) to job(count - 1), each once, some on the calling thread; returns
-// when all are done. An exception of a job is thrown again here once the
-// others have finished. Jobs must not start jobs: in a build with assertions
-// one that does aborts with a message.
-void RunJobs(std::size_t count, const std::function<void(std::size_t)>& job);
-
-// Jobs left to run on the workers while the caller goes on, until Wait. Jobs
-// started while others are under way wait for those to end.
+// Jobs left to run on the workers while the caller goes on, until Wait:
+// job(0) to job(count - 1), each once, some on the calling thread. Jobs
+// started while others are under way wait for those to end. Jobs must not
+// start jobs: in a build with assertions one that does aborts with a message.
 class BackgroundJobs {
  public:
   BackgroundJobs();

@@ -167,6 +167,8 @@ TEST_F(Cli, FileErrorsNameTheFileAndWriteNothing) {
       {{"plus", dir_ / "folder"}, dir_ / "folder"},
       {{"plus", "-o", dir_ / "no" / "such.nc", good}, dir_ / "no" / "such.nc"},
       {{"plus", "-o", dir_ / "folder", good}, dir_ / "folder"},
+      // After "--" every word is a file, one that looks like an option too.
+      {{"plus", "--", "--raw"}, "--raw"},
   };
   for (const auto& c : cases) {
     const Outcome outcome = Run(c.arguments);
@@ -274,6 +276,8 @@ TEST_F(Cli, EveryCommandSaysALineFaultAlike) {
       {{"plus", "--raw=1", a}, "параметр --raw не принимает значения"},
       {{"send", "--port", "p", "--force=yes", a}, "параметр --force не принимает значения"},
       {{"plus", "--nope", a}, "неизвестный параметр «--nope»"},
+      // "=VALUE" belongs to a long name only.
+      {{"plus", "-o=x", a}, "неизвестный параметр «-o=x»"},
       {{"compare", "--nope", a, a}, "неизвестный параметр «--nope» команды compare"},
       {{"receive", "--nope=1"}, "неизвестный параметр «--nope=1» команды receive"},
       {{"plus", "--find", "X", a}, "параметр --find не относится к выбранным операциям"},

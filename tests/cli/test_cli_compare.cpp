@@ -17,6 +17,22 @@ using namespace stankopis::cli_testing;
 
 class CliCompare : public CliTest {};
 
+// The listing of two whole texts, written by the writer the tool streams through.
+std::string Unified(const stankopis::core::LineComparison& comparison,
+                    const std::vector<std::string_view>& left, const std::vector<std::string_view>& right,
+                    std::string_view leftName, std::string_view rightName) {
+  std::string out;
+  const auto lineOf = [](const std::vector<std::string_view>& lines) {
+    return [&lines](std::int64_t i) { return lines[static_cast<std::size_t>(i)]; };
+  };
+  stankopis::core::WriteUnifiedDifferences(comparison, lineOf(left), lineOf(right), leftName, rightName,
+                                           [&out](std::string_view part) {
+                                             out.append(part);
+                                             return true;
+                                           });
+  return out;
+}
+
 TEST_F(CliCompare, TroubleEndsInExitTwoWithAMessage) {
   const std::string a = File("a.nc", "G1 X1\r\n").string(), missing = (dir_ / "missing.nc").string();
   struct Case {
@@ -148,11 +164,10 @@ TEST_F(CliCompare, ReadInPiecesListsWhatTheWholeTextsList) {
   const auto comparison = stankopis::core::CompareLineLists(leftLines, rightLines, {});
   ASSERT_FALSE(comparison.Equal());
   EXPECT_TRUE(Run({"compare", a, b}).out ==
-              stankopis::core::UnifiedDifferences(comparison, leftLines, rightLines, a.string(), b.string()));
+              Unified(comparison, leftLines, rightLines, a.string(), b.string()));
   const Outcome piped = Run({"compare", "-", b}, left);
   EXPECT_EQ(piped.status, 1) << piped.err;
-  EXPECT_TRUE(piped.out ==
-              stankopis::core::UnifiedDifferences(comparison, leftLines, rightLines, "-", b.string()));
+  EXPECT_TRUE(piped.out == Unified(comparison, leftLines, rightLines, "-", b.string()));
 }
 
 }  // namespace

@@ -260,10 +260,18 @@ TEST_F(CliFaults, MemoryRunningOutInAConversion) {
     for (const int from : {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 16, 24, 32, 64}) {
       for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(chain + ", failing from allocation " + std::to_string(from));
-        Outcome outcome;
+        Outcome outcome, toStdout;
         {
           const FaultsInTool faults({{"STANKOPIS_FAULT_NEW_FROM", std::to_string(from)}});
           outcome = Run({chain, "-o", target, source});
+          // Standard output, where the result is held until nothing refused it.
+          if (round == 0) toStdout = Run({chain, source});
+        }
+        if (round == 0) {
+          EXPECT_TRUE(toStdout.status == 0 ? toStdout.out == whole.out : toStdout.out.empty())
+              << toStdout.err;
+          EXPECT_TRUE(toStdout.status == 0 || toStdout.err.find("памяти") != std::string::npos)
+              << toStdout.err;
         }
         if (outcome.status == 0) {
           // The limit lay past the run's last large allocation.
@@ -287,9 +295,8 @@ TEST_F(CliFaults, MemoryRunningOutInAConversion) {
 // Neither --in-place nor a pipe on standard input holds the whole program:
 // they stream through the stages as a file into -o does, so runs that may
 // allocate no block over 4 MiB rewrite a 12 MiB program, a mode conversion
-// among them. A pipe into a conversion, which reads its source twice, goes
-// through a temporary file and gives what the file gives. Nor does compare
-// hold either program.
+// among them; a pipe into a conversion gives what the file gives. Nor does
+// compare hold either program.
 TEST_F(CliFaults, InPlaceAndPipesStreamWithoutHoldingTheProgram) {
   std::string program;
   for (int line = 0; program.size() < (std::size_t{12} << 20); ++line)

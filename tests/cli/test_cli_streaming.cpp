@@ -159,6 +159,11 @@ TEST_F(CliConversionCheck, ARefusedProgramWritesNothingHoweverItComes) {
     const Outcome toTarget = Run({chain, "-o", target.string(), source.string()});
     EXPECT_EQ(toTarget.status, 1);
     EXPECT_EQ(toTarget.err, whole.err);
+    // Written where standard output stands, as standard output is: nothing either.
+    const Outcome byName = Run({chain, "-o", "/dev/stdout", source.string()});
+    EXPECT_EQ(byName.status, 1);
+    EXPECT_EQ(byName.out, "");
+    EXPECT_EQ(byName.err, whole.err);
     const Outcome inPlace = Run({chain, "--in-place", source.string()});
     EXPECT_EQ(inPlace.status, 1);
     EXPECT_EQ(inPlace.err, whole.err);
@@ -176,6 +181,7 @@ TEST_F(CliConversionCheck, ARefusedProgramWritesNothingHoweverItComes) {
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(Run({chain, "--force", "-o", target.string(), source.string()}).status, 0);
     EXPECT_TRUE(ReadAll(target) == forced.out);
+    EXPECT_TRUE(Run({chain, "--force", "-o", "/dev/stdout", source.string()}).out == forced.out);
   }
 }
 

@@ -112,6 +112,7 @@ TEST(ModeConversion, NamesTheFirstIncrementFromAnUnknownPosition) {
       {"G91 X1|G28 Z0|X5|Z-1", 4, 'Z'},   {"G91 X1|G53 Z0 X0|X5", 3, 'X'},
       {"G91 X1|G28|Y2", 3, 'Y'},          {"G91 X1|G28 Z0|G90 Z5|G91 Z-1", 0, 0},
       {"G91 X1|G28 Z0|G92 Z0|Z-1", 0, 0}, {"G90 X1|G28 Z0|Z5|G91 Z-1", 0, 0},
+      {"G91 X1|G28 Z0|Z-1|Z-2", 3, 'Z'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -33,6 +33,21 @@ CompareIgnore Items(std::string_view letters) {
   return ignore;
 }
 
+// The listing as the batch tool writes it, gathered whole.
+std::string Unified(const LineComparison& comparison, const std::vector<std::string_view>& left,
+                    const std::vector<std::string_view>& right) {
+  std::string out;
+  const auto lineOf = [](const std::vector<std::string_view>& lines) {
+    return [&lines](std::int64_t i) { return lines[static_cast<std::size_t>(i)]; };
+  };
+  EXPECT_TRUE(WriteUnifiedDifferences(comparison, lineOf(left), lineOf(right), "a", "b",
+                                      [&out](std::string_view part) {
+                                        out.append(part);
+                                        return true;
+                                      }));
+  return out;
+}
+
 std::string Reduced(std::string_view line, std::string_view items) {
   std::string out;
   AppendReducedLine(line, Items(items), out);
@@ -343,7 +358,7 @@ TEST(LineCompare, UnifiedHunksCountTheLinesTheyHold) {
     const std::vector<std::string_view> left = SplitLines(leftText), right = SplitLines(rightText);
     const LineComparison comparison = CompareLineLists(left, right, Items(c.items));
     ASSERT_FALSE(comparison.Equal()) << c.left;
-    const std::string unified = UnifiedDifferences(comparison, left, right, "a", "b");
+    const std::string unified = Unified(comparison, left, right);
     EXPECT_EQ(HunkThatMiscounts(unified), "") << unified;
   }
 }

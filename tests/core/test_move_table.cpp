@@ -82,10 +82,10 @@ TEST(MoveTable, ReplacesTheTableAndCountsWhatItCouldNotRead) {
   BlockTable table;
   FillTableFromMoves("G91 X1\r\nX1\r\nX1", {}, table);
   const std::uint64_t generation = table.generation;
-  const MoveTableReading reading = FillTableFromMoves("X1\r\nG0 X[#1+1]\r\nY2", {}, table);
+  const MoveTableReading reading = FillTableFromMoves("X1\r\nG0 X[#1+1]\r\nY#2", {}, table);
   EXPECT_GT(table.generation, generation);
   EXPECT_FALSE(reading.sawDistanceWord);
-  EXPECT_GE(reading.unreadLines, 1);
+  EXPECT_EQ(reading.unreadLines, 2);
   EXPECT_EQ(reading.firstUnread, 1);
   EXPECT_EQ(table.blockX.size(), static_cast<std::size_t>(table.blockCount));
   EXPECT_EQ(table.blockLine.front(), 0);

@@ -339,7 +339,14 @@ TEST_P(NumberCorpusInPieces, AsWhole) {
 INSTANTIATE_TEST_SUITE_P(NumberStages, NumberCorpusInPieces,
                          ::testing::Values(StageSharing{}, StageSharing{20000, 3}));
 
-TEST(RunJobs, RunsEachJobOnceAndPassesOnAFailure) {
+// Jobs started and waited for at once, as the stages share a piece out.
+void RunJobs(std::size_t count, const std::function<void(std::size_t)>& job) {
+  BackgroundJobs jobs;
+  jobs.Start(count, job);
+  jobs.Wait();
+}
+
+TEST(BackgroundJobs, RunEachJobOnceAndPassOnAFailure) {
   for (const std::size_t count : {0u, 1u, 2u, 7u, 100u}) {
     std::vector<std::atomic<int>> runs(count);
     RunJobs(count, [&](std::size_t k) { ++runs[k]; });

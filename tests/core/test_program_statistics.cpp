@@ -6,6 +6,7 @@
 #include "core/operations/operation_catalogue.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -133,6 +134,29 @@ TEST(ProgramStatistics, TimesByFeedModeRapidDwellAndToolChange) {
     EXPECT_NEAR(s.TotalSeconds(), c.cutting + c.rapid + c.dwell + c.change, 1e-9);
     EXPECT_TRUE(s.Complete());
     EXPECT_EQ(s.units, c.move.units);
+  }
+}
+
+// Rates a hand-edited setting may hold: no rapid rate is the default one
+// (5000 mm/min), a tool change takes no less than nothing, and an
+// acceleration that is no number reckons none.
+TEST(ProgramStatistics, RatesOutOfRangeFallBack) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Move change = At(MoveKind::ToolChange, 2, {10, 0, 0});
+  change.tool = 1;
+  const std::vector<Move> moves{At(MoveKind::Rapid, 1, {10, 0, 0}), change};
+  const struct {
+    MachineRates rates;
+    double rapid, change;
+  } cases[] = {
+      {{0, 5, 0}, 0.12, 5},    {{-100, 5, 0}, 0.12, 5},  {{nan, 5, 0}, 0.12, 5},
+      {{6000, -3, 0}, 0.1, 0}, {{6000, 5, nan}, 0.1, 5},
+  };
+  for (const auto& c : cases) {
+    const ProgramStatistics s = Reckon(moves, c.rates);
+    EXPECT_NEAR(s.rapidSeconds, c.rapid, 1e-12) << c.rates.rapidMmPerMin;
+    EXPECT_EQ(s.toolChangeSeconds, c.change) << c.rates.toolChangeSeconds;
+    EXPECT_FALSE(s.accelSeconds.has_value());
   }
 }
 
@@ -268,6 +292,12 @@ TEST(ProgramStatistics, TimeWithAccelerationOnStraightMovesAndCorners) {
     move.feed = 6000;  // 100 mm/s
     return move;
   };
+  // A full circle of radius 1 mm: at most sqrt(100 * 1) = 10 mm/s on it.
+  auto circle = [] {
+    Move move = Arc(1, Plane::XY, false, {0, 0, 0}, {-1, 0, 0});
+    move.feed = 6000;
+    return move;
+  };
   // G93 with no way to go: 30 moves a minute take 2 s each.
   auto onTheSpot = [](std::int64_t line, Point3 at) {
     Move move = At(MoveKind::Feed, line, at);
@@ -288,6 +318,10 @@ TEST(ProgramStatistics, TimeWithAccelerationOnStraightMovesAndCorners) {
        {cut(1, {100, 0, 0}), cut(2, {200, 10, 0})},
        1 + 1 + (50 + std::sqrt(10100.0) - 50) / 100.0},
       {"a square corner stops", {cut(1, {100, 0, 0}), cut(2, {100, 100, 0})}, 2 * 2},
+      // The 1 mm move can be entered at only sqrt(2 * 100 * 1) mm/s: the
+      // long one slows down to it before the junction.
+      {"a short last move is slowed down for", {cut(1, {200, 0, 0}), cut(2, {201, 0, 0})}, 3.01},
+      {"an arc at the speed its radius allows", {circle()}, 0.1 + 0.1 + (2 * kPi - 1) / 10},
       {"a move on the spot stands for its time", {cut(1, {200, 0, 0}), onTheSpot(2, {200, 0, 0})}, 3 + 2},
   };
   for (const auto& c : cases) {
@@ -389,9 +423,9 @@ TEST(ProgramStatisticsOfText, BoundsToolsAndWhatIsLeftOut) {
   EXPECT_EQ(unread.unread[0].line, 1);
 
   const ProgramStatistics lines =
-      ReadStatistics("%\r\n(only a comment)\r\nN1 G0 X1\r\n\r\n; note\r\nM30\r\n", {}, {});
-  EXPECT_EQ(lines.lines, 6);
-  EXPECT_EQ(lines.blocks, 2);
+      ReadStatistics("%\r\n(only a comment)\r\nN1 G0 X1\r\n\r\n; note\r\nM30\r\n(end) M2\r\n", {}, {});
+  EXPECT_EQ(lines.lines, 7);
+  EXPECT_EQ(lines.blocks, 3);
 }
 
 TEST(ProgramStatisticsOfText, ASelectionStartsFromTheStateAtItsFirstLine) {

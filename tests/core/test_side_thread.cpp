@@ -74,7 +74,6 @@ TEST(SideThreadDeathTest, ALostWakeUpFailsByName) {
 
 TEST(SideThreadDeathTest, AJobThatStartsJobsFailsByName) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(RunJobs(4, [](std::size_t) { RunJobs(2, [](std::size_t) {}); }), "a job started jobs");
   EXPECT_DEATH(
       {
         BackgroundJobs outer;

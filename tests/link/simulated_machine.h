@@ -51,8 +51,9 @@ class SimulatedMachine {
   // Stops reading once it has this many bytes, as a machine whose buffer is
   // full; the bytes sent meanwhile wait in the line.
   void StopReadingAt(std::size_t bytes) { readLimit_ = bytes; }
-  void ResumeReading() {
-    readLimit_ = std::string::npos;
+  // Reads on, up to upTo bytes in all.
+  void ResumeReading(std::size_t upTo = std::string::npos) {
+    readLimit_ = upTo;
     if (notifier_) notifier_->setEnabled(true);
     Read();
   }

@@ -175,6 +175,8 @@ TEST(SerialSend, XoffHoldsTheRestUntilXon) {
   Transfer transfer({300, 700});
   int heldLong = 0;
   QObject::connect(&transfer.sender, &SerialSender::heldLong, [&] { ++heldLong; });
+  QElapsedTimer clock;
+  clock.start();
   ASSERT_TRUE(transfer.Start(machine, profile, Program(text)));
   // What the driver had taken before the XOFF still comes; then the sender says it is held.
   ASSERT_TRUE(WaitUntil([&] { return transfer.sender.IsHeld(); }, 20000))
@@ -184,6 +186,8 @@ TEST(SerialSend, XoffHoldsTheRestUntilXon) {
   ASSERT_TRUE(WaitUntil([&] { return heldLong >= 2; }));
   const std::size_t beforeXon = machine.Received().size();
   test::RunFor(300);
+  // Once a stretch: never more often than the send has lasted 700 ms.
+  EXPECT_LE(heldLong, clock.elapsed() / 700);
   // A held line is no failure: the send stays held, with nothing to say yet.
   EXPECT_TRUE(transfer.sender.IsHeld());
   EXPECT_TRUE(transfer.sender.EndText().isEmpty());
@@ -195,6 +199,31 @@ TEST(SerialSend, XoffHoldsTheRestUntilXon) {
   EXPECT_FALSE(transfer.sender.IsHeld());
   EXPECT_EQ(*transfer.outcome, SendOutcome::Sent);
   EXPECT_TRUE(machine.Received() == expected);
+}
+
+// Held means nothing has left the driver for a while: on a slow line not
+// before eight characters' time, and over once the machine reads on, though
+// the port handed the driver the whole program long before.
+TEST(SerialSend, HeldWhileNothingLeavesTheDriver) {
+  SimulatedMachine machine;
+  test::SimulatedLine line(machine);
+  core::MachineProfile profile = PlainProfile();
+  profile.baud = core::kMinBaud;
+  const std::string text = LongProgram(40);  // 1 KB: the driver takes it at once
+  machine.StopReadingAt(100);
+  Transfer transfer({50, 60000, &line});
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(transfer.Start(machine, profile, Program(text)));
+  ASSERT_TRUE(WaitUntil([&] { return transfer.sender.IsHeld(); }, 20000));
+  EXPECT_GE(clock.elapsed(), 8 * core::BitsPerCharacter(profile) * 1000 / profile.baud);
+  machine.ResumeReading(200);
+  EXPECT_TRUE(WaitUntil([&] { return !transfer.sender.IsHeld(); }, 20000));
+  EXPECT_FALSE(transfer.Done());
+  machine.ResumeReading();
+  ASSERT_TRUE(WaitUntil([&] { return transfer.Done(); }));
+  EXPECT_EQ(*transfer.outcome, SendOutcome::Sent);
+  EXPECT_TRUE(machine.Received() == Joined(text, "\r\n"));
 }
 
 TEST(SerialSend, WaitsForDc1BeforeTheFirstByte) {
@@ -449,6 +478,32 @@ TEST(SerialPort, OpenFailuresAreSaidInRussian) {
   ::close(other);
   EXPECT_EQ(OpenFailureText(OpenFailure::NoPermission, QStringLiteral("/dev/ttyS0")),
             QStringLiteral("Порт /dev/ttyS0: нет доступа к порту: добавьте пользователя в группу dialout"));
+}
+
+// A port that goes away is closed and said once, however often it is looked
+// at again; a watch stopped before says nothing.
+TEST(SerialPort, AGonePortIsSaidOnceAndClosed) {
+  for (const bool stoppedFirst : {false, true}) {
+    SCOPED_TRACE(stoppedFirst ? "stopped first" : "watching");
+    SimulatedMachine machine;
+    QSerialPort port;
+    QString message;
+    ASSERT_EQ(OpenMachinePort(port, machine.Path(), PlainProfile(), false, message), OpenFailure::None)
+        << message.toStdString();
+    PortLossWatch watch(port);
+    int lost = 0;
+    QObject::connect(&watch, &PortLossWatch::lost, [&] { ++lost; });
+    watch.Start();
+    test::RunFor(50);
+    if (stoppedFirst) watch.Stop();
+    machine.Close();
+    if (!stoppedFirst) {
+      ASSERT_TRUE(WaitUntil([&] { return lost > 0; }, 20000));
+    }
+    test::RunFor(600);
+    EXPECT_EQ(lost, stoppedFirst ? 0 : 1);
+    EXPECT_EQ(port.isOpen(), stoppedFirst);
+  }
 }
 
 TEST(SerialPort, HeldForThisProgramWhileOpen) {
