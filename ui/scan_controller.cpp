@@ -142,22 +142,33 @@ class HeldListing : public QObject {
 class ListingBeside {
  public:
   // False when no thread could be started: nothing was begun.
-  bool Begin(SourceText text) {
-    text_ = std::move(text);
-    // The source cannot change before the listing is taken (see
-    // HeldListing), so the pane's own text stays as it was read.
-    return thread_.TryHand(
-        [this] { result_ = core::RunOperation(core::OperationId::SumCheck, *text_, {}, {}); });
+  bool Begin(const SourceText& text) {
+    text_ = text.Shared();
+    paneText_ = *text;
+    // The pane's own text holds only until the pane changes: the thread
+    // copies it first, while the moves are read, and the scan reads the copy.
+    if (!thread_.TryHand([this] {
+          if (!text_) text_ = std::make_shared<const std::string>(paneText_);
+        }))
+      return false;
+    copied_ = thread_.Hand([this] {
+      if (text_) result_ = core::RunOperation(core::OperationId::SumCheck, *text_, {}, {});
+    }) - 1;
+    return true;
   }
+  // Returns once the thread no longer reads the pane's own text.
+  void Settle() { thread_.WaitFor(copied_); }
   // Waits for the listing; a failure on the thread is thrown here.
   core::OperationResult Take() {
     thread_.WaitForAll();
-    text_ = {};
+    text_.reset();
     return std::move(result_);
   }
 
  private:
-  SourceText text_;
+  std::shared_ptr<const std::string> text_;
+  std::string_view paneText_;
+  std::size_t copied_ = 0;
   core::OperationResult result_;
   core::SideThread thread_{"the sum check's listing"};  // last, so it ends before what it uses
 };
@@ -188,11 +199,11 @@ std::vector<std::string> ScanController::ShowListing(core::OperationResult resul
   return reportLines;
 }
 
-void ScanController::HoldListing(SourceText text) {
+void ScanController::HoldListing(const SourceText& text) {
   // On one core a thread beside would only take the picture's time.
   if (core::JobThreads() > 1) {
     if (!beside_) beside_ = std::make_unique<ListingBeside>();
-    if (beside_->Begin(std::move(text))) {
+    if (beside_->Begin(text)) {
       held_ = std::make_unique<HeldListing>(*viewer_, [this] { ShowListing(beside_->Take()); });
       return;
     }
@@ -257,6 +268,7 @@ void ScanController::ShowViewer() {
   // Loading lists the lines itself.
   if (viewer_->IsLoaded()) SplitBlockTexts();
   viewer_->ShowWindow();
+  if (beside_) beside_->Settle();
 }
 
 void ScanController::SplitBlockTexts() {

@@ -43,7 +43,7 @@ class ScanController {
   std::vector<std::string> ShowListing(core::OperationResult result);
   // The sum check's listing of "Визуально", put in after the first picture:
   // made beside it where there are cores to spare, else when it is put in.
-  void HoldListing(SourceText text);
+  void HoldListing(const SourceText& text);
   // The held listing of "Визуально" put into the result pane now.
   void PutHeldListing();
   // What reading the moves into the table found: the status line, the
