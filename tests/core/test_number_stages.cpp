@@ -15,6 +15,7 @@
 #include "core/operations/number_stages.h"
 #include "core/operations/scaling.h"
 #include "core/stream/parallel_jobs.h"
+#include "whole_text_runs.h"
 
 namespace stankopis::core {
 namespace {
@@ -53,7 +54,7 @@ std::string Converted(std::string_view text, LineMode target, LineMode start,
   std::string reason = conversion.lostReason;
   ControlDialect dialect;
   dialect.defaultMode = start == LineMode::Absolute ? DistanceMode::Absolute : DistanceMode::Incremental;
-  for (const UnreadLine& unread : ReadMoves(text, dialect).unread) {
+  for (const UnreadLine& unread : testing::ReadMoves(text, dialect).unread) {
     if (line == 0 || unread.line + 1 < line) line = unread.line + 1, reason = unread.reason;
     break;
   }
