@@ -21,9 +21,9 @@
 
 namespace stankopis::fuzz {
 
-// Holds a walk to the protocol of the progress interface: Begin, then At and
-// Regrown within the length, then Finish; walks may follow one another, and
-// every walk begun is finished by the time Done is asked.
+// Holds a walk to the protocol of the progress interface: Begin, then At
+// within the length, then Finish; walks may follow one another, and every
+// walk begun is finished by the time Done is asked.
 class ProgressChecker : public core::ProgressObserver {
  public:
   void Begin(std::int64_t length) override {
@@ -35,11 +35,6 @@ class ProgressChecker : public core::ProgressObserver {
   void At(std::int64_t position) override {
     FUZZ_REQUIRE(walking_);
     FUZZ_REQUIRE(position >= 0 && position <= length_);
-  }
-  void Regrown(std::int64_t length) override {
-    FUZZ_REQUIRE(walking_);
-    FUZZ_REQUIRE(length >= length_);
-    length_ = length;
   }
   void Finish(bool) override {
     FUZZ_REQUIRE(walking_);

@@ -116,8 +116,8 @@ void CheckSpaceInsertion(std::string_view source, const core::OperationInputs& i
   }
   FUZZ_REQUIRE(j == result.size());
   FUZZ_REQUIRE(Run(OperationId::InsertSpaces, result, inputs) == result);
-  if (result.size() > source.size())
-    FUZZ_REQUIRE(progress.Length() == static_cast<std::int64_t>(result.size()));
+  // The strip walks the source; the result's length is never its step.
+  if (!source.empty()) FUZZ_REQUIRE(progress.Length() == static_cast<std::int64_t>(source.size()));
 }
 
 void CheckLineInsertion(std::string_view source, const core::OperationInputs& inputs,

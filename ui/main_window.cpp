@@ -581,7 +581,7 @@ bool MainWindow::OpenReceived(std::string_view bytes, const QString& title) {
 }
 
 void MainWindow::MarkDifferences(std::string_view received) {
-  CompareSourceWith(received, QStringLiteral("Сравнение со станком"));
+  compare_->CompareWithProgramBytes(received, QStringLiteral("Сравнение со станком"));
 }
 
 SourceText MainWindow::ProgramToSend() {
@@ -673,10 +673,6 @@ void MainWindow::CompareWithFile() {
     return;
   }
   compare_->CompareWithFile();
-}
-
-void MainWindow::CompareSourceWith(std::string_view bytes, const QString& title) {
-  compare_->CompareWithProgramBytes(bytes, title);
 }
 
 void MainWindow::EscapePressed() { escapePressed_ = true; }

@@ -64,10 +64,6 @@ class MainWindow : public QMainWindow, private OperationHost, private MachineHos
 
   // The viewer window once it was opened, else null.
   ViewerWindow* Viewer() const;
-  // Compares the source pane with a program given as a file's bytes in the
-  // code page, as "Сравнить с файлом…" does with a file; title says in the
-  // compare bar what it is.
-  void CompareSourceWith(std::string_view bytes, const QString& title);
   // Restores the window's size, position and maximised state from the
   // settings now (on a first start, with none kept, nine tenths of the
   // screen, centred), and keeps them there when the window closes.

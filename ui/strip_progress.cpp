@@ -14,10 +14,6 @@ void ProgressStrip::At(std::int64_t position) {
   width_ = static_cast<float>(static_cast<double>(step_) * static_cast<double>(position));
 }
 
-void ProgressStrip::Regrown(std::int64_t length) {
-  step_ = core::ToSingle(static_cast<double>(full_) / static_cast<double>(length));
-}
-
 void ProgressStrip::Finish(bool redraw) {
   width_ = static_cast<float>(full_);
   if (redraw) ++redraws_;

@@ -22,8 +22,6 @@ class ProgressStrip : public core::ProgressObserver {
   void Begin(std::int64_t length) override;
   // Width = step x position, in single precision.
   void At(std::int64_t position) override;
-  // step = full / length: the growing-text walk's step after an insertion.
-  void Regrown(std::int64_t length) override;
   // Width becomes the saved whole width; redraw asks the window to paint the
   // strip at once.
   void Finish(bool redraw) override;

@@ -139,18 +139,16 @@ namespace {
 // Where the walks of a whole-text run leave the strip: they report nothing on
 // the way, so only their ends show. sourceLines counts the lines the source
 // is cut into, for a walk over them.
-void MoveStrip(StripMove move, std::int64_t sourceBytes, std::int64_t resultBytes, bool cutAlready,
-               std::int64_t sourceLines, ProgressObserver& progress) {
+void MoveStrip(StripMove move, std::int64_t sourceBytes, bool cutAlready, std::int64_t sourceLines,
+               ProgressObserver& progress) {
   switch (move) {
     case StripMove::Still:
     case StripMove::OwnWalk:
       return;
     case StripMove::Bytes:
     case StripMove::BytesRedrawn:
-    case StripMove::GrowingBytes:
       if (sourceBytes == 0) return;
       progress.Begin(sourceBytes);
-      if (move == StripMove::GrowingBytes && resultBytes > sourceBytes) progress.Regrown(resultBytes);
       progress.Finish(move == StripMove::BytesRedrawn);
       return;
     case StripMove::BytesThenLines:
@@ -193,8 +191,7 @@ OperationResult RunStageOf(const OperationEntry& entry, std::string_view source,
   }
   stage->Finish(text);
   if (context.progress != nullptr)
-    MoveStrip(entry.strip, sourceBytes, static_cast<std::int64_t>(text.size()),
-              inputs.insertionLines != nullptr, sourceLines, *context.progress);
+    MoveStrip(entry.strip, sourceBytes, inputs.insertionLines != nullptr, sourceLines, *context.progress);
   return Replacing(std::move(text));
 }
 
@@ -212,20 +209,16 @@ void RunInPieces(OperationId id, std::string_view source, const std::function<vo
   if (stage == nullptr || source.empty()) return;
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::string out;
-  std::size_t given = 0;
   for (std::size_t start = 0; start < source.size(); start += kPiece) {
     out.clear();
     stage->Feed(source.substr(start, kPiece), out);
-    given += out.size();
     if (!out.empty()) take(out);
   }
   out.clear();
   stage->Finish(out);
-  given += out.size();
   if (!out.empty()) take(out);
   if (progress != nullptr)
-    MoveStrip(Operation(id).strip, static_cast<std::int64_t>(source.size()), static_cast<std::int64_t>(given),
-              false, 0, *progress);
+    MoveStrip(Operation(id).strip, static_cast<std::int64_t>(source.size()), false, 0, *progress);
 }
 
 std::string JoinLines(std::span<const std::string> lines, std::string_view separator) {

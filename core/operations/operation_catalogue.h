@@ -186,7 +186,6 @@ enum class StripMove {
   Still,           // not at all
   Bytes,           // a walk over the source's bytes, finished without redraw
   BytesRedrawn,    // the same, finished with a redraw
-  GrowingBytes,    // the same without redraw, the length regrown to the result's when it is longer
   BytesThenLines,  // a walk over the bytes as they are cut into lines, then one over the lines;
                    // only the second where the window has cut them (insertionLines)
   OwnWalk,         // the entry's run reports as it walks
@@ -267,7 +266,7 @@ inline constexpr OperationEntry kOperations[] = {
      ButtonPicture::PlusStruckOut, RunStage<OperationId::RemovePlus>, nullptr},
     {OperationId::InsertSpaces, "Пробелы", "spaces", "вставить пробелы перед адресами («Пробелы»)",
      kInComments, [](const StageSetup& setup) { return SpaceInsertionStage(setup.inputs.inComments); },
-     StripMove::GrowingBytes, ButtonPicture::WordsPushedApart, RunStage<OperationId::InsertSpaces>, nullptr},
+     StripMove::Bytes, ButtonPicture::WordsPushedApart, RunStage<OperationId::InsertSpaces>, nullptr},
     // The window's search button shows only a picture; this is the name its
     // tool tip and the help give it.
     {OperationId::SearchReplace, "Поиск и замена", "replace",

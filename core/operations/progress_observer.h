@@ -15,9 +15,6 @@ class ProgressObserver {
   virtual void Begin(std::int64_t length) = 0;
   // The walk has reached position.
   virtual void At(std::int64_t position) = 0;
-  // The text being walked grew to length while the walk ran (space
-  // insertion): positions from here on count against the new length.
-  virtual void Regrown(std::int64_t length) = 0;
   // The walk is done; redraw asks that its end be shown at once.
   virtual void Finish(bool redraw) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -145,9 +146,10 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   ~Output() { Flush(); }
-  // Where n bytes are to be written, all of them.
-  char* Room(std::size_t n) {
-    if (used_ + n > sizeof buffer_) Flush();
+  // Where n bytes are to be written, all of them; spare bytes behind them
+  // may be written too (spare is small), and are written over by what follows.
+  char* Room(std::size_t n, std::size_t spare = 0) {
+    if (used_ + n + spare > sizeof buffer_) Flush();
     if (n > sizeof buffer_) {
       const std::size_t at = out_.size();
       out_.resize(at + n);
@@ -310,8 +312,45 @@ void DivideLong(const RunNumber& number, const ExactDivisor& divisor, std::size_
   AppendQuotient(out, q, {}, number.exponent - divisor.exponent - zeros, negative);
 }
 
+// A positive quotient q x 10^exponent of at most eight digits written as
+// AppendQuotient writes it, its digits kept in a register and stored eight at
+// a time; false, with nothing written, for more than eight zeros to write.
+bool PutShortQuotient(Output& out, std::uint64_t q, std::int64_t exponent) {
+  const std::uint64_t values = EightDigits(static_cast<std::uint32_t>(q));
+  // The first digit stands in the lowest byte: leading zeros are the low
+  // zero bytes, trailing zeros the high ones.
+  const int leading = std::countr_zero(values) / 8;
+  const int trailing = std::countl_zero(values) / 8;
+  const int count = 8 - leading - trailing;
+  exponent += trailing;
+  const std::int64_t whole = count + exponent;  // digits before the point
+  if (whole < -8 || whole > count + 8) return false;
+  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+  const std::uint64_t digits = (values >> (8 * leading)) + kZeros;  // zeros behind the digits too
+  const std::size_t size = static_cast<std::size_t>(whole <= 0       ? 2 - whole + count
+                                                    : whole >= count ? whole
+                                                                     : count + 1);
+  // Each store writes eight bytes; those past size are written over later.
+  char* p = out.Room(size, 8);
+  if (whole <= 0) {
+    std::memcpy(p, "0.", 2);
+    std::memcpy(p + 2, &kZeros, 8);
+    std::memcpy(p + 2 - whole, &digits, 8);
+  } else if (whole >= count) {
+    std::memcpy(p, &digits, 8);
+    std::memcpy(p + count, &kZeros, 8);
+  } else {
+    std::memcpy(p, &digits, 8);
+    p[whole] = '.';
+    const std::uint64_t fraction = digits >> (8 * whole);
+    std::memcpy(p + whole + 1, &fraction, 8);
+  }
+  return true;
+}
+
 // A quotient q x 10^exponent (q not 0) written as AppendQuotient writes it.
 void AppendWholeQuotient(Output& out, std::uint64_t q, std::int64_t exponent, bool negative) {
+  if (!negative && q < 100000000 && PutShortQuotient(out, q, exponent)) return;
   char digits[20];
   const char* const end = std::to_chars(digits, digits + sizeof digits, q).ptr;
   AppendQuotient(out, std::string_view(digits, static_cast<std::size_t>(end - digits)), {}, exponent,

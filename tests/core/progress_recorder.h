@@ -16,15 +16,11 @@ class ProgressRecorder : public ProgressObserver {
     length_ = length;
   }
   void At(std::int64_t position) override { Add("At " + std::to_string(position)); }
-  void Regrown(std::int64_t length) override {
-    Add("Regrown " + std::to_string(length));
-    length_ = length;
-  }
   void Finish(bool redraw) override { Add(redraw ? "Finish redraw" : "Finish"); }
 
   // "Begin 8, At 8, Finish redraw"; "" when nothing was reported.
   const std::string& Log() const { return log_; }
-  // The length of the last Begin or Regrown: what the strip's step is made of.
+  // The length of the last Begin: what the strip's step is made of.
   std::int64_t Length() const { return length_; }
 
  private:

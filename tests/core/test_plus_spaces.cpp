@@ -66,7 +66,6 @@ std::string GrowingTextWalk(std::string t, ProgressObserver& progress,
     if (spaced && i > 1 && !lineStart && before != ' ' && !isLetter(before)) {
       t.insert(static_cast<std::size_t>(i - 1), 1, ' ');
       ++n;
-      progress.Regrown(n);
     }
   }
   progress.Finish(false);
@@ -172,10 +171,10 @@ TEST(InsertSpaces, AgreesWithTheGrowingTextWalkOnTextAndProgress) {
   }
 }
 
-TEST(InsertSpaces, RegrownToTheGrownLength) {
+TEST(InsertSpaces, TheStripWalksTheSourceAndEnds) {
   testing::ProgressRecorder grown;
   Spaces("g0x1y2", &grown);
-  EXPECT_EQ(grown.Log(), "Begin 6, Regrown 8, Finish");
+  EXPECT_EQ(grown.Log(), "Begin 6, Finish");
 
   testing::ProgressRecorder unchanged;
   Spaces("N10 G01", &unchanged);

@@ -143,14 +143,6 @@ class CompareTest : public QObject, public testing::EditorFixture {
     QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 0 (строк: слева 0, справа 0)"));
     QVERIFY(testing::DrawnMarks(SourcePane()).empty());
     QVERIFY(testing::DrawnMarks(ResultPane()).empty());
-    // The machine's text, given as bytes, is read as a file is: LF ends the same as CR LF.
-    form->CompareSourceWith("N1 G1 X10. (B)\nN2 Y5\nN3 M30\n", QStringLiteral("Сравнение со станком"));
-    QCOMPARE(StatusLabel()->text(), QStringLiteral("Различий: 1 (строк: слева 0, справа 1)"));
-    QCOMPARE(testing::DrawnMarks(ResultPane()), std::vector<long>{2});
-    QCOMPARE(testing::FindControl<QLabel>(*form, "compareTitle")->text(),
-             QStringLiteral("Сравнение со станком"));
-    QCoreApplication::processEvents();
-    testing::SaveScreenshot(form.get(), QStringLiteral("compare_machine.png"));
   }
 
   void f7StepsAcrossTheDifferencesInBothPanes() {

@@ -468,14 +468,21 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
     QVERIFY(form->windowTitle().contains(QStringLiteral("(принято не полностью)")));
   }
 
+  void compareMarksTheLinesThatDiffer_data() {
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("CR LF") << QByteArray("%\r\nN1 X1\r\nN2 X3\r\n%");
+    // The machine's text is read as a file is: LF ends the same as CR LF.
+    QTest::newRow("LF") << QByteArray("%\nN1 X1\nN2 X3\n%");
+  }
   void compareMarksTheLinesThatDiffer() {
+    QFETCH(QByteArray, sent);
     UseMachine();
     OpenProgramWith("\r\nN1 X1\r\nN2 X2\r\n%");
     // Unsaved: a comparison replaces nothing, so it asks nothing.
     SourcePane()->insert(QStringLiteral("%"));
     Action("compareWithMachineAction")->trigger();
     QVERIFY(services->messages.empty());
-    machine->Send("%\r\nN1 X1\r\nN2 X3\r\n%");
+    machine->Send(std::string_view(sent.constData(), static_cast<std::size_t>(sent.size())));
     QVERIFY(WaitUntil([&] { return !Machine().IsBusy(); }));
     QCOMPARE(ResultText(), QStringLiteral("%\r\nN1 X1\r\nN2 X3\r\n%"));
     QCOMPARE(testing::DrawnMarks(ResultPane()), std::vector<long>{2});
@@ -484,6 +491,8 @@ class MachineLinkTest : public QObject, public testing::EditorFixture {
              QStringLiteral("Различий: 1 (строк: слева 1, справа 1)"));
     QCOMPARE(testing::FindControl<QLabel>(*form, "compareTitle")->text(),
              QStringLiteral("Сравнение со станком"));
+    QCoreApplication::processEvents();
+    testing::SaveScreenshot(form.get(), QStringLiteral("compare_machine.png"));
   }
 
   void sendFromALine_data() {
