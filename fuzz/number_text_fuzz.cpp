@@ -122,9 +122,13 @@ void CheckFloat(float value) {
   CheckRead(text);
   FUZZ_REQUIRE(core::TrimmedNumberText(value) == core::Trimmed(text));
   for (const bool trimmed : {false, true}) {
-    std::string appended = "X";
-    core::AppendNumberText(appended, value, trimmed);
-    FUZZ_REQUIRE(appended == "X" + std::string(trimmed ? core::Trimmed(text) : std::string_view(text)));
+    // The sum listing's writer: NumberText's text, or nothing outside its range.
+    char buffer[core::kShortSingleRoom];
+    const std::size_t n = core::WriteShortSingle(buffer, value, trimmed);
+    const double magnitude = std::fabs(static_cast<double>(value));
+    if (magnitude >= 1e-5 && magnitude < 9999999.5) FUZZ_REQUIRE(n > 0);
+    if (n > 0)
+      FUZZ_REQUIRE(std::string_view(buffer, n) == (trimmed ? core::Trimmed(text) : std::string_view(text)));
   }
   const double readBack = core::TextValue(text);
   if (std::isnan(value)) {

@@ -76,13 +76,6 @@ std::size_t WriteShortSingle(char* to, float value, bool trimmed) {
 
 namespace {
 
-bool AppendShortSingle(std::string& out, float value, bool trimmed) {
-  char buffer[kShortSingleRoom];
-  const std::size_t n = WriteShortSingle(buffer, value, trimmed);
-  out.append(buffer, n);
-  return n > 0;
-}
-
 // Writes the magnitude of a finite non-zero value with the given number of
 // significant digits, in plain form where the decimal exponent allows it.
 template <typename T>
@@ -254,15 +247,6 @@ ShortNumber ReadShortNumber(std::string_view text) {
   n.value = negative && anyDigit ? -value : value;
   n.mantissa = negative ? -mantissa : mantissa;
   return n;
-}
-
-void AppendNumberText(std::string& out, float value, bool trimmed) {
-  if (value == 0.0f) {
-    out += trimmed ? "0" : " 0";
-  } else if (!AppendShortSingle(out, value, trimmed)) {
-    const std::string text = NumberText(value);
-    out.append(trimmed ? Trimmed(text) : std::string_view(text));
-  }
 }
 
 std::string NumberText(double value) { return FractionalText(value, 15); }

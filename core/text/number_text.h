@@ -48,10 +48,6 @@ std::uint64_t EightDigits(std::uint32_t n);
 inline constexpr std::size_t kShortSingleRoom = 32;
 std::size_t WriteShortSingle(char* to, float value, bool trimmed);
 
-// NumberText(value) appended to out, trimmed if asked, without allocating on
-// the common range 1e-5 <= |value| < 1e7.
-void AppendNumberText(std::string& out, float value, bool trimmed = false);
-
 // NumberText without its leading blank.
 std::string TrimmedNumberText(double value);
 std::string TrimmedNumberText(float value);

@@ -144,7 +144,20 @@ TEST(Trimmed, RemovesBlanksOnly) {
   EXPECT_EQ(PlainDecimal(53), "53");
 }
 
-TEST(AppendNumberText, WritesWhatNumberTextWrites) {
+// WriteShortSingle writes what NumberText writes, trimmed if asked, or
+// nothing; nothing only outside its range or where seven digits round up to 1e7.
+::testing::AssertionResult WritesAsNumberText(float value, bool trimmed) {
+  char buffer[kShortSingleRoom];
+  const std::size_t n = WriteShortSingle(buffer, value, trimmed);
+  const std::string expected = trimmed ? TrimmedNumberText(value) : NumberText(value);
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (n == 0 && !(magnitude >= 1e-5 && magnitude < 9999999.5)) return ::testing::AssertionSuccess();
+  if (std::string(buffer, n) == expected) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << value << " written as \"" << std::string(buffer, n) << "\", not \"" << expected << "\"";
+}
+
+TEST(WriteShortSingle, WritesWhatNumberTextWrites) {
   std::vector<float> values = {0.0f,       -0.0f,      1e-5f,      9.9999e-6f,  1e7f,       9999999.0f,
                                9999999.5f, 1234566.5f, 1234567.5f, 0.1f,        0.3333333f, FLT_MAX,
                                -FLT_MAX,   FLT_MIN,    1e-45f,     0.99999996f, 9.9999996f, 99999.995f};
@@ -159,14 +172,10 @@ TEST(AppendNumberText, WritesWhatNumberTextWrites) {
     std::memcpy(&value, &bits, sizeof value);
     if (std::isfinite(value)) values.push_back(value);
   }
-  for (float value : values) {
-    std::string out = "X";
-    AppendNumberText(out, value);
-    ASSERT_EQ(out, "X" + NumberText(value)) << value;
-  }
+  for (float value : values) ASSERT_TRUE(WritesAsNumberText(value, false));
 }
 
-TEST(AppendNumberText, TrimmedEqualsTrimmedNumberText) {
+TEST(WriteShortSingle, TrimmedEqualsTrimmedNumberText) {
   std::vector<float> values = {0.0f,  1.0f, 0.5f,       1234567.5f, 1234568.5f, 9999999.5f, 9999999.0f, 1e7f,
                                1e-5f, 0.1f, 0.3333333f, 123.456f,   99999.995f, FLT_MAX,    FLT_MIN};
   // Around every power of ten the decade and the rounding are hardest.
@@ -184,11 +193,7 @@ TEST(AppendNumberText, TrimmedEqualsTrimmedNumberText) {
     std::memcpy(&v, &bits, sizeof v);
     values.push_back(v);
   }
-  for (const float v : values) {
-    std::string out = "X";
-    AppendNumberText(out, v, /*trimmed=*/true);
-    ASSERT_EQ(out.substr(1), TrimmedNumberText(v)) << v;
-  }
+  for (const float v : values) ASSERT_TRUE(WritesAsNumberText(v, true));
 }
 
 TEST(ReadShortNumber, AgreesWithTextValueOrDeclines) {
