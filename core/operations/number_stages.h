@@ -28,7 +28,7 @@ struct StageSharing {
   std::size_t partsPerThread = 1;
 };
 
-// ScaleCoordinates by the divisor DivisorValue gives, of the letters given;
+// AppendScaledCoordinates by the divisor DivisorValue gives, of the letters given;
 // the lines it could not scale are named in a notice at the end.
 std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments = InComments::Leave,
                                         StageSharing sharing = {}, std::string_view letters = "XYZIJKR",
