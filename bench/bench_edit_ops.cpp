@@ -68,9 +68,10 @@ void BM_InsertLinesEveryTenth(benchmark::State& state) {
 
 void BM_ScaleCoordinates(benchmark::State& state, const char* divisorText) {
   const std::string& text = Program(state.range(0));
-  const double divisor = DivisorValue(divisorText);
+  OperationInputs inputs;
+  inputs.divisorText = divisorText;
   for (auto _ : state) {
-    Finish(state, ScaleCoordinates(text, divisor));
+    Finish(state, RunOperation(OperationId::Scale, text, inputs).text);
   }
   SetBytes(state);
 }

@@ -576,6 +576,9 @@ namespace {
 // Memory is taken a piece at a time, so that no one block of it is large,
 // each mapped with its pages at once: one call rather than a fault a page.
 // (Huge pages would be fewer still, but the system may stall to gather one.)
+// The first is small, for a small program's sake, and each is twice the one
+// before up to the largest.
+constexpr std::size_t kFirstHeldPiece = std::size_t{64} << 10;
 constexpr std::size_t kHeldPiece = std::size_t{2} << 20;
 
 FileFailure WriteAllTo(SystemCalls& calls, int fd, std::string_view bytes) {
@@ -594,9 +597,11 @@ FileFailure HeldMemoryFailure() {
 }  // namespace
 
 struct HeldBytes::Piece {
-  Piece()
-      : bytes(static_cast<char*>(::mmap(nullptr, kHeldPiece, PROT_READ | PROT_WRITE,
-                                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0))) {
+  explicit Piece(std::size_t room)
+      : bytes(static_cast<char*>(::mmap(nullptr, room, PROT_READ | PROT_WRITE,
+                                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)),
+              Unmap{room}),
+        room(room) {
     if (bytes.get() == MAP_FAILED) {
       bytes.release();
       throw std::bad_alloc();
@@ -605,9 +610,11 @@ struct HeldBytes::Piece {
   std::string_view Bytes() const { return {bytes.get(), size}; }
 
   struct Unmap {
-    void operator()(char* p) const { ::munmap(p, kHeldPiece); }
+    std::size_t room;
+    void operator()(char* p) const { ::munmap(p, room); }
   };
   std::unique_ptr<char, Unmap> bytes;
+  std::size_t room;
   std::size_t size = 0;
 };
 
@@ -624,9 +631,11 @@ FileFailure HeldBytes::Add(std::string_view bytes) {
   if (fd_ >= 0) return WriteAllTo(calls_, fd_, bytes);
   try {
     while (!bytes.empty()) {
-      if (pieces_.empty() || pieces_.back().size == kHeldPiece) pieces_.emplace_back();
+      if (pieces_.empty() || pieces_.back().size == pieces_.back().room)
+        pieces_.emplace_back(pieces_.empty() ? kFirstHeldPiece
+                                             : std::min(2 * pieces_.back().room, kHeldPiece));
       Piece& last = pieces_.back();
-      const std::size_t taken = std::min(bytes.size(), kHeldPiece - last.size);
+      const std::size_t taken = std::min(bytes.size(), last.room - last.size);
       std::memcpy(last.bytes.get() + last.size, bytes.data(), taken);
       last.size += taken;
       bytes.remove_prefix(taken);

@@ -154,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const core::ScanOutput once = CheckedScan(input, freshSums);
   FUZZ_REQUIRE(again.listing == once.listing && again.report == once.report);
   CheckStage(input, cut, once, freshSums);
+  FUZZ_REQUIRE(core::SumReport(core::SumCoordinates(input)) == once.report);
 
   CheckAxisWords(input);
   CheckListedLines(input);

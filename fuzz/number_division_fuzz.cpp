@@ -1,7 +1,9 @@
 // Scaling's division of a number run against long division a digit at a
 // time: the quotient by the divisor's reciprocal, its correction and the
-// text put in place give the same bytes for every run and divisor.
+// text put in place give the same bytes for every run and divisor. The run
+// stands behind a letter, as scaling finds it: its number characters only.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,11 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (blank == std::string_view::npos) return 0;
   const core::DivisorReading reading = core::ReadDivisorText(input.substr(0, blank));
   if (reading.status != core::DivisorReading::Status::Number) return 0;
-  const std::string_view run = input.substr(blank + 1);
+  std::string_view run = input.substr(blank + 1);
+  run = run.substr(0, std::min(run.find_first_not_of("+-0123456789."), run.size()));
   if (run.empty()) return 0;
   double divisor = reading.value;
-  const std::string divided = core::DivideNumberText(run, divisor);
+  std::string divided;
+  core::AppendScaledCoordinates("X" + std::string(run), divisor, divided);
   FUZZ_REQUIRE(divisor != 0.0);
-  FUZZ_REQUIRE(divided == stankopis::reference::DivideNumberText(run, divisor));
+  FUZZ_REQUIRE(divided == "X" + stankopis::reference::DivideNumberText(run, divisor));
   return 0;
 }

@@ -157,6 +157,7 @@ bool IsNumberCharacter(char c) { return IsDigit(c) || c == '.' || c == '-' || c 
 // expression ("[" outside comments to its matching "]" or CR LF) always.
 std::string ScaledLetterByLetter(std::string_view source, double divisor, core::InComments inComments) {
   const bool leaveComments = inComments == core::InComments::Leave;
+  if (divisor == 0.0) divisor = 100.0;
   std::string text(source);
   for (const char letter : {'x', 'y', 'z', 'i', 'j', 'k', 'r'}) {
     std::string out;
@@ -179,7 +180,9 @@ std::string ScaledLetterByLetter(std::string_view source, double divisor, core::
       while (start < text.size() && text[start] == ' ') out.push_back(text[start++]);
       std::size_t end = start;
       while (end < text.size() && IsNumberCharacter(text[end])) ++end;
-      out += core::DivideNumberText(std::string_view(text).substr(start, end - start), divisor);
+      if (end > start)
+        out += stankopis::reference::DivideNumberText(std::string_view(text).substr(start, end - start),
+                                                      divisor);
       resume = end + 1;
       k = end - 1;
     }

@@ -312,9 +312,8 @@ std::string SendingProblems(std::string_view text, const MachineProfile& profile
   const CarryCheck carry = CheckCarriable(text, ShapeOf(profile), profile.dataBits == 7, firstLine);
   if (carry.count > 0)
     problems.append("Символы, которые станку не передать:\r\n").append(CarryCheckText(carry));
-  ScanSums sums;
   const bool incremental = MovesWhollyIncremental(text, profile.dialect);
-  if (incremental) ScanCoordinates(text, sums);
+  const ScanSums sums = incremental ? SumCoordinates(text) : ScanSums{};
   if (incremental && !(IsZero(MovedSum(sums, 0)) && IsZero(MovedSum(sums, 1)) && IsZero(MovedSum(sums, 2)))) {
     if (!problems.empty()) problems.append("\r\n");
     problems.append("Суммы приращений не равны нулю:\r\n").append(Utf8From1251(SumReport(sums, "\r\n")));

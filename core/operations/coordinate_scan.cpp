@@ -363,6 +363,24 @@ ScanOutput ScanCoordinates(std::string_view text, ScanSums& sums, ProgressObserv
   return out;
 }
 
+ScanSums SumCoordinates(std::string_view text) {
+  // Whole lines a piece at a time, each piece's rows let go.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  ScanSums sums;
+  CoordinateScanner scanner(sums);
+  ListingRows dropped;
+  for (std::size_t at = 0;;) {
+    const std::size_t cr = LineEnd(text, std::min(text.size(), at + kPiece));
+    const std::size_t end = std::min(text.size(), cr + 2);
+    scanner.Scan(text.substr(at, end - at), /*last=*/end >= text.size());
+    scanner.TakeRows(dropped);
+    if (end >= text.size()) break;
+    at = end;
+  }
+  scanner.Finish();
+  return sums;
+}
+
 std::vector<std::string> SumReportLines(const ScanSums& sums) {
   // "Сумма " and "Всего " in Windows-1251.
   const std::string total = "\xD1\xF3\xEC\xEC\xE0 ";

@@ -108,6 +108,8 @@ struct ScanOutput {
 // blocks start at the first N and run until a line without words. Counts
 // beyond 2^31 - 1 stay at that figure.
 ScanOutput ScanCoordinates(std::string_view text, ScanSums& sums, ProgressObserver* progress = nullptr);
+// The sums alone, with no listing made or held on the way.
+ScanSums SumCoordinates(std::string_view text);
 
 // ScanCoordinates over a text given line by line, for a text read in pieces:
 // each Scan gets whole CR LF-ended lines (the line behind the last CR LF is

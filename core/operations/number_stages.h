@@ -28,7 +28,7 @@ struct StageSharing {
   std::size_t partsPerThread = 1;
 };
 
-// ScaleCoordinates by the divisor DivisorValue gives, of the letters given;
+// AppendScaledCoordinates by the divisor DivisorValue gives, of the letters given;
 // the lines it could not scale are named in a notice at the end.
 std::unique_ptr<TextStage> ScalingStage(double divisor, InComments inComments = InComments::Leave,
                                         StageSharing sharing = {}, std::string_view letters = "XYZIJKR",
@@ -54,7 +54,7 @@ struct ConversionSetup {
 };
 
 // ConvertToAbsolute or ConvertToIncremental from the dialect's mode, the
-// source read alongside as the control reads it (ReadMoves): a line whose
+// source read alongside as the control reads it (MoveReader): a line whose
 // moves the reading cannot follow (parameters, expressions, loops,
 // subprogram calls, codes it does not know) or whose meaning the rewrite
 // loses makes it refuse the source, by the first such line, unless forced.

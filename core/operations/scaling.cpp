@@ -688,27 +688,4 @@ std::string DivisorSignNotice(const DivisorReading& reading) {
 
 double DivisorValue(std::string_view divisorText) { return TextValue(divisorText); }
 
-std::string DivideNumberText(std::string_view numberText, double& divisor) {
-  std::string out;
-  if (numberText.empty()) return out;
-  if (divisor == 0.0) divisor = 100.0;
-  {
-    Output written(out);
-    AppendDivided(numberText, MakeExactDivisor(divisor), written);
-  }
-  return out;
-}
-
-std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObserver* progress,
-                             InComments inComments, std::string_view letters) {
-  const std::size_t n = text.size();
-  if (progress) progress->Begin(static_cast<std::int64_t>(n));
-  std::string out;
-  AppendScaledCoordinates(text, divisor, out, inComments, ScaledLetters(letters));
-  // Every search ends by finding nothing, which sets the bar to 0.
-  if (progress) progress->At(0);
-  if (progress) progress->Finish(true);
-  return out;
-}
-
 }  // namespace stankopis::core

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/operations/progress_observer.h"
 #include "core/text/number_text.h"
 #include "core/text/program_comments.h"
 
@@ -34,17 +33,6 @@ inline constexpr char kDivisorOutOfRange[] =
 // The divisor box's value in double precision, so that ".001" multiplies by
 // 1000 exactly enough; the caller takes 0 as 100.
 double DivisorValue(std::string_view divisorText);
-
-// One number run rewritten: a leading "-" or "+" is kept as its head, the
-// value of the rest (its leading number, as TextValue reads it) divided by
-// divisor (0 becomes 100 in the caller's variable), with "0" in front when
-// the quotient is below 1, in plain decimal without trailing fraction zeros
-// (never the exponent form, which no control reads). The divisor is the
-// shortest decimal that reads back as the double. A power of ten moves the
-// point and keeps every digit; any other divisor gives the quotient rounded
-// to max(7, the number's significant digits as written) significant digits,
-// ties to even.
-std::string DivideNumberText(std::string_view numberText, double& divisor);
 
 // The address letters scaling divides, in either case: Latin letters, each
 // once (others are passed over), as a machine profile names them.
@@ -88,7 +76,15 @@ class ScaledLetters {
 };
 
 // Each scaled letter followed, behind any blanks (which stay), by its run of
-// "+-0123456789."; the search for a letter resumes one past the character
+// "+-0123456789.", the run rewritten: a leading "-" or "+" is kept as its
+// head, the value of the rest (its leading number: a sign, digits, one
+// point) divided by divisor (0 becomes 100 in the caller's variable), with
+// "0" in front when the quotient is below 1, in plain decimal without
+// trailing fraction zeros (never the exponent form, which no control reads).
+// The divisor is the shortest decimal that reads back as the double. A power
+// of ten moves the point and keeps every digit; any other divisor gives the
+// quotient rounded to max(7, the number's significant digits as written)
+// significant digits, ties to even. The search for a letter resumes one past the character
 // that ended its last run, so "XX5" and the second X of "X5X7" are left
 // alone. No letter of an expression (from a "[" outside comments to its
 // matching "]", or its line's end) is a word. Comments (see
@@ -101,11 +97,6 @@ void AppendScaledCoordinates(std::string_view text, double& divisor, std::string
                              InComments inComments = InComments::Leave,
                              const ScaledLetters& letters = ScaledLetters(),
                              std::vector<std::int64_t>* unscaledLines = nullptr);
-
-// The same over a whole text, in one walk; its end is at position 0 (every
-// search ends by finding nothing), finished with a redraw.
-std::string ScaleCoordinates(std::string_view text, double divisor, ProgressObserver* progress = nullptr,
-                             InComments inComments = InComments::Leave, std::string_view letters = "XYZIJKR");
 
 // What the window and the batch tool say of the lines (from 0) whose axis
 // words could not be scaled; empty when there are none. UTF-8.

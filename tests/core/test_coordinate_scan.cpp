@@ -307,6 +307,24 @@ TEST(ScanCoordinates, ListedFiguresAreNumberTextsOfTheirSingles) {
   }
 }
 
+// The sums alone, read a piece of whole lines at a time, are the scan's.
+TEST(SumCoordinates, TheScansSumsWithoutItsListing) {
+  std::string text = "X1 Y2\r\nN1 X.5";
+  for (int line = 0; line < 120000; ++line)
+    text += line % 1000 == 0  ? "\r\nG92 X" + std::to_string(line) + " (N" + std::to_string(line) + ")"
+            : line % 777 == 0 ? "\r\nG90 N" + std::to_string(line) + " X1.25 Y-.5\r\nG91"
+                              : "\r\nN" + std::to_string(line) + " X.001 Y-0.02 Z3";
+  ASSERT_GT(text.size(), 2u << 20);  // pieces of 1 MiB
+  for (const std::string_view program :
+       {std::string_view(text), std::string_view("N1 X1\r\n"), std::string_view()}) {
+    const Scanned s = Scan(program);
+    const ScanSums alone = SumCoordinates(program);
+    EXPECT_EQ(SumReport(alone), s.out.report);
+    EXPECT_EQ(alone.sumX.Text(), s.sums.sumX.Text());
+    EXPECT_EQ(alone.sumY.Text(), s.sums.sumY.Text());
+  }
+}
+
 TEST(ScanCoordinates, BothWalksReportTheWholeTextAndFinishWithoutRedraw) {
   const struct {
     const char* text;

@@ -15,6 +15,7 @@
 #include "core/operations/number_stages.h"
 #include "core/operations/scaling.h"
 #include "core/stream/parallel_jobs.h"
+#include "whole_text_runs.h"
 
 namespace stankopis::core {
 namespace {
@@ -53,7 +54,7 @@ std::string Converted(std::string_view text, LineMode target, LineMode start,
   std::string reason = conversion.lostReason;
   ControlDialect dialect;
   dialect.defaultMode = start == LineMode::Absolute ? DistanceMode::Absolute : DistanceMode::Incremental;
-  for (const UnreadLine& unread : ReadMoves(text, dialect).unread) {
+  for (const UnreadLine& unread : testing::ReadMoves(text, dialect).unread) {
     if (line == 0 || unread.line + 1 < line) line = unread.line + 1, reason = unread.reason;
     break;
   }
@@ -64,18 +65,19 @@ std::string Converted(std::string_view text, LineMode target, LineMode start,
 std::vector<NumberOperation> Operations() {
   std::vector<NumberOperation> operations;
   for (const double divisor : {0.0, 7.0, 0.001}) {
-    operations.push_back(
-        {"scale " + std::to_string(divisor),
-         [divisor](StageSharing s, std::vector<std::string>*) {
-           return ScalingStage(divisor, InComments::Leave, s);
-         },
-         [divisor](std::string_view t, std::vector<std::string>*) { return ScaleCoordinates(t, divisor); }});
+    operations.push_back({"scale " + std::to_string(divisor),
+                          [divisor](StageSharing s, std::vector<std::string>*) {
+                            return ScalingStage(divisor, InComments::Leave, s);
+                          },
+                          [divisor](std::string_view t, std::vector<std::string>*) {
+                            return testing::ScaledWhole(t, divisor);
+                          }});
   }
   operations.push_back(
       {"scale 3 in comments too",
        [](StageSharing s, std::vector<std::string>*) { return ScalingStage(3.0, InComments::Change, s); },
        [](std::string_view t, std::vector<std::string>*) {
-         return ScaleCoordinates(t, 3.0, nullptr, InComments::Change);
+         return testing::ScaledWhole(t, 3.0, InComments::Change);
        }});
   operations.push_back({"sum", [](StageSharing s, std::vector<std::string>*) { return SumCheckStage(s); },
                         [](std::string_view t, std::vector<std::string>*) { return SumOutput(t); }});

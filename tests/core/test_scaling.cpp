@@ -17,6 +17,7 @@
 #include "cleanup_test_support.h"
 #include "core/text/number_text.h"
 #include "progress_recorder.h"
+#include "whole_text_runs.h"
 
 namespace stankopis::core {
 namespace {
@@ -24,8 +25,15 @@ namespace {
 using testing::CorpusTexts;
 using testing::Lines;
 
+using testing::ScaledWhole;
+
 std::string Scale(std::string_view text, std::string_view divisorText) {
-  return ScaleCoordinates(text, DivisorValue(divisorText));
+  return ScaledWhole(text, DivisorValue(divisorText));
+}
+
+// One number run as scaling rewrites it behind a letter.
+std::string Divided(std::string_view run, double divisor) {
+  return ScaledWhole("X" + std::string(run), divisor).substr(1);
 }
 
 // The divisor as the decimal the double stands for: its shortest digits
@@ -188,7 +196,7 @@ std::string FivePasses(std::string t, std::string_view divisorText, InComments i
   return t;
 }
 
-TEST(ScaleCoordinates, Table) {
+TEST(Scaling, Table) {
   struct Case {
     std::string text, divisor, result;
   };
@@ -241,7 +249,7 @@ TEST(ScaleCoordinates, Table) {
   }
 }
 
-TEST(DivideNumberText, Rules) {
+TEST(NumberDivision, Rules) {
   struct Case {
     std::string number;
     double divisor;
@@ -300,13 +308,11 @@ TEST(DivideNumberText, Rules) {
       {std::string(60, '9'), 9.0, std::string(60, '1')},
       {"2" + std::string(40, '0'), 3.0, std::string(40, '6') + ".7"},
   };
-  for (const auto& c : cases) {
-    double divisor = c.divisor;
-    EXPECT_EQ(DivideNumberText(c.number, divisor), c.result) << c.number << " / " << c.divisor;
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(Divided(c.number, c.divisor), c.result) << c.number << " / " << c.divisor;
 }
 
-TEST(DivideNumberText, MatchesWideArithmeticOnRandomRuns) {
+TEST(NumberDivision, MatchesWideArithmeticOnRandomRuns) {
   std::mt19937 random(11);
   const std::string characters = "0123456789.-+";
   const double divisors[] = {100.0, 0.001, 10.0, 1.0,   3.0,   0.7,  2.5,
@@ -318,44 +324,48 @@ TEST(DivideNumberText, MatchesWideArithmeticOnRandomRuns) {
       run += random() % 8 == 0 ? characters[10 + random() % 3] : characters[random() % 10];
     double divisor = divisors[random() % std::size(divisors)];
     double reference = divisor;
-    ASSERT_EQ(DivideNumberText(run, divisor), ReferenceDivide(run, reference)) << run << " / " << divisor;
+    ASSERT_EQ(Divided(run, divisor), ReferenceDivide(run, reference)) << run << " / " << divisor;
   }
 }
 
-TEST(DivideNumberText, MillionDigitRunsInOneWalk) {
+TEST(NumberDivision, MillionDigitRunsInOneWalk) {
   // A walk that went back over the digits would not end within the test's time.
   const std::string nines(1000000, '9');
   double divisor = 3.0;
-  EXPECT_EQ(DivideNumberText(nines, divisor), std::string(1000000, '3'));
+  EXPECT_EQ(Divided(nines, divisor), std::string(1000000, '3'));
   divisor = 0.001;
-  EXPECT_EQ(DivideNumberText("-" + nines, divisor), "-" + nines + "000");
+  EXPECT_EQ(Divided("-" + nines, divisor), "-" + nines + "000");
   divisor = 1000.0;
-  EXPECT_EQ(DivideNumberText("." + nines, divisor), "0.000" + nines);
+  EXPECT_EQ(Divided("." + nines, divisor), "0.000" + nines);
   divisor = 7.0;
-  const std::string seventh = DivideNumberText("1" + std::string(999999, '0'), divisor);
+  const std::string seventh = Divided("1" + std::string(999999, '0'), divisor);
   EXPECT_EQ(seventh.size(), 1000001u);  // a million significant digits and the point
   EXPECT_EQ(seventh.substr(0, 12), "142857142857");
 }
 
-TEST(DivideNumberText, PresetThenItsInverseGivesBackTheNumber) {
+TEST(NumberDivision, PresetThenItsInverseGivesBackTheNumber) {
   const std::pair<double, double> presets[] = {{0.001, 1000.0}, {0.01, 100.0}, {0.1, 10.0},
                                                {10.0, 0.1},     {100.0, 0.01}, {1000.0, 0.001}};
   for (const std::string number :
        {"123456.789", "-0.0986", "1", "-12345678901234567890.0123456789", "0.5", "+7.250"}) {
     double one = 1.0;
-    const std::string plain = DivideNumberText(number, one);  // the same value, as scaling writes it
+    const std::string plain = Divided(number, one);  // the same value, as scaling writes it
     for (auto [there, back] : presets)
-      EXPECT_EQ(DivideNumberText(DivideNumberText(number, there), back), plain) << number << " / " << there;
+      EXPECT_EQ(Divided(Divided(number, there), back), plain) << number << " / " << there;
   }
 }
 
-TEST(DivideNumberText, ZeroDivisorBecomes100InCallersVariable) {
+TEST(NumberDivision, ZeroDivisorBecomes100InCallersVariable) {
   double divisor = 0.0;
-  EXPECT_EQ(DivideNumberText("250", divisor), "2.5");
+  std::string out;
+  AppendScaledCoordinates("X250", divisor, out);
+  EXPECT_EQ(out, "X2.5");
   EXPECT_EQ(divisor, 100.0);
   double untouched = 0.0;
-  EXPECT_EQ(DivideNumberText("", untouched), "");
-  EXPECT_EQ(untouched, 0.0);  // an empty number text does nothing at all
+  out.clear();
+  AppendScaledCoordinates("X Y#1", untouched, out);
+  EXPECT_EQ(out, "X Y#1");
+  EXPECT_EQ(untouched, 0.0);  // no number run does nothing at all
 }
 
 TEST(ReadDivisorText, TakesWhatAPersonTypes) {
@@ -436,7 +446,7 @@ TEST(ReadDivisorText, SaysWhenItDropsTheSign) {
   for (const auto& c : cases) EXPECT_EQ(DivisorSignNotice(ReadDivisorText(c.typed)), c.notice) << c.typed;
 }
 
-TEST(ScaleCoordinates, EndsAtPositionZeroWithOneRedraw) {
+TEST(Scaling, EndsAtPositionZeroWithOneRedraw) {
   const struct {
     std::string text, log;
   } cases[] = {
@@ -446,12 +456,14 @@ TEST(ScaleCoordinates, EndsAtPositionZeroWithOneRedraw) {
   };
   for (const auto& c : cases) {
     testing::ProgressRecorder walk;
-    ScaleCoordinates(c.text, 100.0f, &walk);
+    OperationInputs inputs;
+    inputs.divisorText = "100";
+    RunOperation(OperationId::Scale, c.text, inputs, {&walk});
     EXPECT_EQ(walk.Log(), c.log) << c.text;
   }
 }
 
-TEST(ScaleCoordinates, LeavesCommentsAsTheyStand) {
+TEST(Scaling, LeavesCommentsAsTheyStand) {
   struct Case {
     std::string text, divisor, left, changed;
   };
@@ -471,14 +483,14 @@ TEST(ScaleCoordinates, LeavesCommentsAsTheyStand) {
   };
   for (const auto& c : cases) {
     const double divisor = DivisorValue(c.divisor);
-    EXPECT_EQ(ScaleCoordinates(c.text, divisor), c.left) << c.text;
-    EXPECT_EQ(ScaleCoordinates(c.text, divisor, nullptr, InComments::Change), c.changed) << c.text;
+    EXPECT_EQ(ScaledWhole(c.text, divisor), c.left) << c.text;
+    EXPECT_EQ(ScaledWhole(c.text, divisor, InComments::Change), c.changed) << c.text;
     EXPECT_EQ(FivePasses(c.text, c.divisor), c.left) << "reference: " << c.text;
     EXPECT_EQ(FivePasses(c.text, c.divisor, InComments::Change), c.changed) << "reference: " << c.text;
   }
 }
 
-TEST(ScaleCoordinates, MatchesFivePassesOnRandomTexts) {
+TEST(Scaling, MatchesFivePassesOnRandomTexts) {
   std::mt19937 random(36);
   const std::string alphabet = "xXyYzZiIjJkRr0123456789.-+  \r\nGE();[]#";
   const char* const divisors[] = {"100", ".001", "0", "3", ".7", "1E-40", "1E+30", "2.5"};
@@ -488,24 +500,21 @@ TEST(ScaleCoordinates, MatchesFivePassesOnRandomTexts) {
     for (std::size_t k = 0; k < length; ++k) text += alphabet[random() % alphabet.size()];
     const char* divisor = divisors[random() % std::size(divisors)];
     const InComments inComments = round % 2 == 0 ? InComments::Leave : InComments::Change;
-    ASSERT_EQ(ScaleCoordinates(text, DivisorValue(divisor), nullptr, inComments),
-              FivePasses(text, divisor, inComments))
+    ASSERT_EQ(ScaledWhole(text, DivisorValue(divisor), inComments), FivePasses(text, divisor, inComments))
         << text << " / " << divisor;
   }
 }
 
 // The profile chooses the letters: the old X, Y, Z, I and J leave K and R.
-TEST(ScaleCoordinates, TheLettersOfTheProfile) {
-  EXPECT_EQ(ScaleCoordinates("X10 I10 K10 R10 A10", 10.0, nullptr, InComments::Leave, "XYZIJ"),
-            "X1 I1 K10 R10 A10");
-  EXPECT_EQ(ScaleCoordinates("X10 I10 K10 R10 A10", 10.0, nullptr, InComments::Leave, "AXX"),
-            "X1 I10 K10 R10 A1");
+TEST(Scaling, TheLettersOfTheProfile) {
+  EXPECT_EQ(ScaledWhole("X10 I10 K10 R10 A10", 10.0, InComments::Leave, "XYZIJ"), "X1 I1 K10 R10 A10");
+  EXPECT_EQ(ScaledWhole("X10 I10 K10 R10 A10", 10.0, InComments::Leave, "AXX"), "X1 I10 K10 R10 A1");
   EXPECT_EQ(FivePasses("X10 I10 K10 R10 A10", "10", InComments::Leave, "xyzij"), "X1 I1 K10 R10 A10");
 }
 
 // The lines whose axis words stand for values known only when the program
 // runs are named, once each, whole or in pieces.
-TEST(ScaleCoordinates, NamesTheLinesItCouldNotScale) {
+TEST(Scaling, NamesTheLinesItCouldNotScale) {
   const std::string text =
       Lines("X10|Z#1 X#2|(X#3) X[#2+1]|Y 5|Y [1]|") + std::string(200000, 'G') + "\r\nZ#1";
   OperationInputs inputs;
@@ -528,7 +537,7 @@ TEST(ScaleCoordinates, NamesTheLinesItCouldNotScale) {
   EXPECT_EQ(notices, std::vector<std::string>{UnscaledLinesNotice({3000, 8999})});
 }
 
-TEST(ScaleCoordinates, MatchesFivePassesOnCorpus) {
+TEST(Scaling, MatchesFivePassesOnCorpus) {
   const auto corpus = CorpusTexts();
   if (corpus.empty()) GTEST_SKIP() << "no corpus at " << STANKOPIS_CORPUS_DIR;
   for (const auto& [name, text] : corpus) {

@@ -36,8 +36,12 @@ mapfile -t headed < <(awk '
   /^\.RS/ { depth++ } /^\.RE/ { depth-- }
   previous == ".TP" && depth == 0 && /^\.B [a-z]/ { print $2 }
   { previous = $0 }' "$page")
+# A set, not a pipe into grep -q: with pipefail, grep leaving early makes the
+# writer's SIGPIPE fail the check on a busy machine.
+declare -A has_paragraph
+for name in "${headed[@]}"; do has_paragraph[$name]=1; done
 for command in "${commands[@]}"; do
-  if ! printf '%s\n' "${headed[@]}" | grep -qxF "$command"; then
+  if [[ -z ${has_paragraph[$command]:-} ]]; then
     echo "FAIL: $page has no paragraph of its own for $command" >&2
     status=1
   fi

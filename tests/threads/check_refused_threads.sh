@@ -10,7 +10,7 @@ library=${2:?the preloaded library}
 shift 2
 refusals=("$@")
 ((${#refusals[@]})) || refusals=(0 1 3)
-if ! [[ -f $library ]] || LD_PRELOAD=$library "$cli" --version 2>&1 >/dev/null | grep -q .; then
+if ! [[ -f $library ]] || [[ -n $(LD_PRELOAD=$library "$cli" --version 2>&1 >/dev/null) ]]; then
   echo "$0: $library cannot be preloaded" >&2
   exit 1
 fi

@@ -6,7 +6,6 @@
 
 #include "core/operations/coordinate_scan.h"
 #include "core/operations/operation_catalogue.h"
-#include "core/operations/scaling.h"
 #include "ui/strip_progress.h"
 
 using stankopis::ui::ProgressStrip;
@@ -85,7 +84,9 @@ class StripProgressTest : public QObject {
 
     for (const char* text : {"X100 Y5", ""}) {
       ProgressStrip scale(4755.3f);
-      core::ScaleCoordinates(text, 100.0f, &scale);
+      core::OperationInputs inputs;
+      inputs.divisorText = "100";
+      core::RunOperation(core::OperationId::Scale, text, inputs, {&scale});
       QCOMPARE(scale.Width(), 4755.0f);
       QCOMPARE(scale.RedrawRequests(), 1);
     }

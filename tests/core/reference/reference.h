@@ -38,7 +38,7 @@ std::vector<std::string> SplitLines(std::string_view text);
 std::string InsertLines(const std::vector<std::string>& lines, const std::vector<bool>& ticked,
                         std::string_view before, std::string_view after);
 core::ProgramText ParseProgram(std::string_view bytes);
-// One number run of scaling divided as DivideNumberText does it, by long
+// One number run divided as scaling divides it behind a letter, by long
 // division over decimal digits, a digit at a time; divisor is not 0.
 std::string DivideNumberText(std::string_view numberText, double divisor);
 
