@@ -14,6 +14,7 @@
 
 #include "bench_support.h"
 #include "core/conversions/coordinate_modes.h"
+#include "core/operations/operation_catalogue.h"
 #include "ui/viewer_window.h"
 
 using namespace stankopis;
@@ -39,6 +40,18 @@ void BM_Scan(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The window's "Сумма": the stage over the whole text, the listing without
+// the report in front of it.
+void BM_SumCheckRun(benchmark::State& state) {
+  const std::string& text = Program();
+  for (auto _ : state) {
+    const core::OperationResult result = core::RunOperation(core::OperationId::SumCheck, text, {}, {});
+    benchmark::DoNotOptimize(result.text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_SumCheckRun)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The walk in absolute words, "X+1.5" and "Y -2" among them.
 const std::string& AbsoluteProgram() {
