@@ -53,7 +53,7 @@ struct ConversionSetup {
   std::string* refusal = nullptr;
 };
 
-// ConvertToAbsolute or ConvertToIncremental from the dialect's mode, the
+// The conversion to target (ModeConverter) from the dialect's mode, the
 // source read alongside as the control reads it (MoveReader): a line whose
 // moves the reading cannot follow (parameters, expressions, loops,
 // subprogram calls, codes it does not know) or whose meaning the rewrite

@@ -47,8 +47,7 @@ std::string SumOutput(std::string_view text) {
 // its own or one the reading of moves cannot follow.
 std::string Converted(std::string_view text, LineMode target, LineMode start,
                       std::vector<std::string>* notices) {
-  const ModeConversion conversion = target == LineMode::Absolute ? ConvertToAbsolute(text, nullptr, start)
-                                                                 : ConvertToIncremental(text, nullptr, start);
+  const testing::ModeConversion conversion = testing::ConvertWhole(text, target, start);
   if (conversion.firstPositionLine > 0) notices->push_back(PositionLinesNotice(conversion.firstPositionLine));
   std::int64_t line = conversion.lostLine;
   std::string reason = conversion.lostReason;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/conversions/coordinate_modes.h"
 #include "core/moves/program_moves.h"
 #include "core/operations/number_stages.h"
 #include "core/operations/text_stages.h"
@@ -22,6 +23,26 @@ inline std::string ScaledWhole(std::string_view text, double divisor,
   const std::unique_ptr<TextStage> stage =
       ScalingStage(divisor, inComments, {std::size_t{1} << 40, 1}, letters);
   return RunInPieces(*stage, text, text.size());
+}
+
+// A whole text converted in one step, as the conversion stage converts the
+// lines it holds: the text, and what the converter found on the way.
+struct ModeConversion {
+  std::string text;
+  std::int64_t firstPositionLine = 0;
+  std::int64_t lostLine = 0;
+  std::string lostReason;
+};
+
+inline ModeConversion ConvertWhole(std::string_view text, LineMode target,
+                                   LineMode startMode = LineMode::Incremental) {
+  ModeConverter converter(target, startMode);
+  ModeConversion result;
+  converter.Convert(text, /*last=*/true, result.text);
+  result.firstPositionLine = converter.FirstPositionLine();
+  result.lostLine = converter.LostLine();
+  result.lostReason = converter.LostReason();
+  return result;
 }
 
 // What MoveReader hands its sink over a whole text, and where it ends.
