@@ -292,6 +292,9 @@ TEST(NumberDivision, Rules) {
       {"1", 1e7, "0.0000001"},
       {"1", 1e6, "0.000001"},
       {"-3", 1e9, "-0.000000003"},
+      {"1", 2e8, "0.000000005"},  // the most zeros a short quotient writes in its register
+      {"1", 2e9, "0.0000000005"},
+      {"200000000", 2.0, "100000000"},  // nine digits: too many for the register
       {"12345678", 0.0001, "123456780000"},
       // The divisor is the decimal its double stands for: ".001" multiplies by 1000.
       {"1.", 0.001, "1000"},
