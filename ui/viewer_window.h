@@ -70,7 +70,6 @@ class ViewerWindow : public QWidget {
   static QColor GuideColour(const QColor& colour, const QColor& background);
 
   bool IsLoaded() const { return loaded_; }
-  bool IsRunning() const { return running_; }
 
   // The replay's state; it outlives closing and reopening the window.
   std::int32_t NextBlock() const { return nextBlock_; }

@@ -101,7 +101,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     int block;
     std::function<void()> action;
     void operator()() const {
-      if (test->BlockNumberLabel()->text() == QString::number(block) && test->form->IsRunning())
+      if (test->BlockNumberLabel()->text() == QString::number(block))
         action();
       else
         test->services->DuringWait(*this);
@@ -329,14 +329,13 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
       ++asked;
       RefreshButton()->click();  // no second run
       QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
-      QVERIFY(form->IsRunning());
+      QVERIFY(RunToggle()->isChecked());  // the run goes on
     });
     Press(RunToggle());
     QCOMPARE(asked, 1);
     QCOMPARE(form->NextBlock(), 6);
     QVERIFY(qAbs(services->waitedTotal - 5 * 0.5) < 1e-6);
     QVERIFY(!RunToggle()->isChecked());
-    QVERIFY(!form->IsRunning());
   }
 
   // "Пуск" pressed again during an animated run pauses it, whichever way the
@@ -345,7 +344,6 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Open(kSquare);
     AtWaitOfBlock(2, [&] { Press(RunToggle()); });
     Press(RunToggle());
-    QVERIFY(!form->IsRunning());
     QCOMPARE(form->NextBlock(), 3);
     QVERIFY(!RunToggle()->isChecked());
     QCOMPARE(Shown(100, 50), kYellow);
@@ -388,7 +386,9 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     AtWaitOfBlock(2, [&] { next->click(); });
     RefreshButton()->click();
     QCOMPARE(form->NextBlock(), 3);
-    QVERIFY(!form->IsRunning());
+    // Paused, not running: the next request draws.
+    next->click();
+    QCOMPARE(form->NextBlock(), 4);
   }
 
   void escapeClosesTheViewer() {
@@ -443,7 +443,6 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(form->NextBlock(), 1);  // not undone by the run that was waiting
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
     QVERIFY(!RunToggle()->isChecked());
-    QVERIFY(!form->IsRunning());
     QCOMPARE(Shown(50, 0), kGuideYellow);
     QVERIFY(services->waitedTotal < 0.5 + 0.5 + 0.02);
     // As after any reset, the next run draws block 1 alone.
@@ -460,7 +459,6 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Press(RunToggle());
     QVERIFY(!form->isVisible());
     QVERIFY(!form->IsLoaded());
-    QVERIFY(!form->IsRunning());
 
     OffsetXBox()->setText(QStringLiteral("7"));
     form->ShowWindow();
@@ -498,7 +496,6 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
       QCOMPARE(BlockList()->model()->rowCount(), 2);
     });
     Press(RunToggle());
-    QVERIFY(!form->IsRunning());
     QVERIFY(!RunToggle()->isChecked());
     QCOMPARE(form->NextBlock(), 4);
     QVERIFY(qAbs(services->waitedTotal - (2 * 0.5 + 0.01)) < 1e-6);  // ends in the third wait
@@ -508,6 +505,12 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     RefreshButton()->click();
     QCOMPARE(form->NextBlock(), 4);
     QVERIFY(!RunToggle()->isChecked());
+    // In a larger one again it goes on from there.
+    program = kSquare;
+    Fill(*table, program);
+    form->TableChanged();
+    DrawRestButton()->click();
+    QCOMPARE(form->NextBlock(), 6);
   }
 
   void offsetBoxesNormalise_data() {
