@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "core/conversions/coordinate_modes.h"
+#include "core/operations/operation_catalogue.h"
 #include "ui/viewer_window.h"
 
 using namespace stankopis;
@@ -40,10 +40,27 @@ void BM_Scan(benchmark::State& state) {
 }
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The window's "Сумма": the stage over the whole text, the listing without
+// the report in front of it.
+void BM_SumCheckRun(benchmark::State& state) {
+  const std::string& text = Program();
+  for (auto _ : state) {
+    const core::OperationResult result = core::RunOperation(core::OperationId::SumCheck, text, {}, {});
+    benchmark::DoNotOptimize(result.text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_SumCheckRun)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A conversion as the window runs it, from a control that starts in G91.
+std::string Converted(core::OperationId id, const std::string& text) {
+  return core::RunOperation(id, text, {}).text;
+}
+
 // The walk in absolute words, "X+1.5" and "Y -2" among them.
 const std::string& AbsoluteProgram() {
   static const std::string text = [] {
-    std::string absolute = "G90\r\n" + core::ConvertToAbsolute(Program()).text;
+    std::string absolute = "G90\r\n" + Converted(core::OperationId::ToAbsolute, Program());
     std::string out;
     out.reserve(absolute.size() + absolute.size() / 8);
     for (std::size_t i = 0; i < absolute.size(); ++i) {
@@ -71,8 +88,8 @@ BENCHMARK(BM_ScanAbsoluteWithSigns)->Unit(benchmark::kMillisecond)->Iterations(5
 void BM_ToIncremental(benchmark::State& state) {
   const std::string& text = AbsoluteProgram();
   for (auto _ : state) {
-    auto out = core::ConvertToIncremental(text);
-    benchmark::DoNotOptimize(out.text.data());
+    const std::string out = Converted(core::OperationId::ToIncremental, text);
+    benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -81,8 +98,8 @@ BENCHMARK(BM_ToIncremental)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_ToAbsolute(benchmark::State& state) {
   const std::string& text = Program();
   for (auto _ : state) {
-    auto out = core::ConvertToAbsolute(text);
-    benchmark::DoNotOptimize(out.text.data());
+    const std::string out = Converted(core::OperationId::ToAbsolute, text);
+    benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dialect.arcCentres = (choice & 2) != 0 ? core::ArcCentreMode::Absolute : core::ArcCentreMode::Relative;
   const std::size_t piece = 1 + (choice >> 2);
 
-  const core::ProgramMoves whole = core::ReadMoves(text, dialect);
+  Recorder whole;
+  core::MoveReader wholeReader(dialect, whole);
+  wholeReader.Feed(text);
+  wholeReader.Finish();
   Recorder cut;
   core::MoveReader reader(dialect, cut);
   for (std::size_t at = 0; at < text.size(); at += piece) reader.Feed(text.substr(at, piece));
@@ -74,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(cut.unread[i].reason == whole.unread[i].reason);
     FUZZ_REQUIRE(cut.unread[i].kind == whole.unread[i].kind);
   }
-  FUZZ_REQUIRE(reader.SawDistanceWord() == whole.sawDistanceWord);
+  FUZZ_REQUIRE(reader.SawDistanceWord() == wholeReader.SawDistanceWord());
   // A sink that takes no moves is told the same lines, and the reading ends where it ends.
   UnreadOnly unreadOnly;
   core::MoveReader looking(dialect, unreadOnly);
@@ -86,12 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(unreadOnly.unread[i].reason == whole.unread[i].reason);
   }
   for (int a = 0; a < 3; ++a) {
-    FUZZ_REQUIRE(Same(looking.State().position[a], whole.end.position[a]));
-    FUZZ_REQUIRE(looking.State().known[a] == whole.end.known[a]);
+    FUZZ_REQUIRE(Same(looking.State().position[a], wholeReader.State().position[a]));
+    FUZZ_REQUIRE(looking.State().known[a] == wholeReader.State().known[a]);
+    FUZZ_REQUIRE(Same(reader.State().position[a], wholeReader.State().position[a]));
   }
-  // Every line is read, but the empty one behind a last CR LF.
-  const auto lines = stankopis::fuzz::SplitAtCrLf(text);
-  FUZZ_REQUIRE(reader.LinesRead() ==
-               static_cast<std::int64_t>(lines.size() - (lines.back().empty() ? 1 : 0)));
   return 0;
 }

@@ -58,11 +58,6 @@ DrawSurface::DrawSurface(int widthTwips, int heightTwips, QWidget* parent)
 
 double DrawSurface::PixelsPerTwipNow() { return PixelsPerTwip(); }
 
-QPoint DrawSurface::PixelOf(double xTwips, double yTwips) {
-  const double scale = PixelsPerTwip();
-  return {static_cast<int>(std::floor(xTwips * scale)), static_cast<int>(std::floor(yTwips * scale))};
-}
-
 void DrawSurface::Clear() {
   if (guide_.isNull())
     image_.fill(background_);

@@ -19,8 +19,6 @@ class DrawSurface : public QWidget {
 
   const QImage& Image() const { return image_; }
   QColor Background() const { return background_; }
-  // Pixel of the image that a point in twips falls on.
-  static QPoint PixelOf(double xTwips, double yTwips);
 
   // Back to the ground: the guide when one is kept, else the background.
   void Clear();

@@ -10,6 +10,8 @@
 #include "core/moves/move_table.h"
 #include "core/operations/coordinate_scan.h"
 #include "core/operations/operation_catalogue.h"
+#include "core/stream/parallel_jobs.h"
+#include "core/stream/side_thread.h"
 #include "core/text/code_page.h"
 #include "core/text/number_text.h"
 #include "ui/operation_host.h"
@@ -134,12 +136,50 @@ class HeldListing : public QObject {
   std::function<void()> put_;
 };
 
+// The listing of "Визуально" made on a thread of its own while the main
+// thread reads the moves and draws the first picture; the picture never
+// waits for it.
+class ListingBeside {
+ public:
+  // False when no thread could be started: nothing was begun.
+  bool Begin(const SourceText& text) {
+    text_ = text.Shared();
+    paneText_ = *text;
+    // The pane's own text holds only until the pane changes: the thread
+    // copies it first, while the moves are read, and the scan reads the copy.
+    if (!thread_.TryHand([this] {
+          if (!text_) text_ = std::make_shared<const std::string>(paneText_);
+        }))
+      return false;
+    copied_ = thread_.Hand([this] {
+      if (text_) result_ = core::RunOperation(core::OperationId::SumCheck, *text_, {}, {});
+    }) - 1;
+    return true;
+  }
+  // Returns once the thread no longer reads the pane's own text.
+  void Settle() { thread_.WaitFor(copied_); }
+  // Waits for the listing; a failure on the thread is thrown here.
+  core::OperationResult Take() {
+    thread_.WaitForAll();
+    text_.reset();
+    return std::move(result_);
+  }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+  std::string_view paneText_;
+  std::size_t copied_ = 0;
+  core::OperationResult result_;
+  core::SideThread thread_{"the sum check's listing"};  // last, so it ends before what it uses
+};
+
 ScanController::ScanController(OperationHost& host, core::BlockTable& table) : host_(host), table_(table) {}
 
 // The viewer is a window of its own, not a child: closing the main window
 // leaves it open, and it goes with the controller.
 ScanController::~ScanController() {
   held_.reset();
+  beside_.reset();
   delete viewer_;
 }
 
@@ -149,11 +189,29 @@ void ScanController::PutHeldListing() {
 
 std::vector<std::string> ScanController::Scan(std::string_view text) {
   // Its rows are its own: the viewer's table holds the moves.
-  core::OperationResult result = core::RunOperation(core::OperationId::SumCheck, text, {}, {&host_.Strip()});
+  return ShowListing(core::RunOperation(core::OperationId::SumCheck, text, {}, {&host_.Strip()}));
+}
+
+std::vector<std::string> ScanController::ShowListing(core::OperationResult result) {
   std::vector<std::string> reportLines = std::move(result.reportLines);
   host_.ShowResult(std::move(result));
   host_.ShowStrip();
   return reportLines;
+}
+
+void ScanController::HoldListing(const SourceText& text) {
+  // On one core a thread beside would only take the picture's time.
+  if (core::JobThreads() > 1) {
+    if (!beside_) beside_ = std::make_unique<ListingBeside>();
+    if (beside_->Begin(text)) {
+      held_ = std::make_unique<HeldListing>(*viewer_, [this] { ShowListing(beside_->Take()); });
+      return;
+    }
+  }
+  // Made when it is put in, from the source as it stands then.
+  held_ = std::make_unique<HeldListing>(*viewer_, [this] {
+    if (const SourceText again = host_.ReadSource(QStringLiteral("Сумма не подсчитана."))) Scan(*again);
+  });
 }
 
 void ScanController::ShowMoves(const core::MoveTableReading& reading) {
@@ -194,7 +252,6 @@ void ScanController::ShowViewer() {
   PutHeldListing();
   const SourceText text = host_.ReadSource(QStringLiteral("Путь не прорисован."));
   if (!text) return;
-  const core::MoveTableReading reading = core::FillTableFromMoves(*text, host_.Dialect(), table_);
   if (!viewer_) {
     viewer_ = new ViewerWindow(host_.HostServices(), table_);
     // The list reads the lines where the source pane holds them.
@@ -205,15 +262,13 @@ void ScanController::ShowViewer() {
     QObject::connect(
         viewer_, &ViewerWindow::PictureShown, viewer_, [this] { PutHeldListing(); }, Qt::QueuedConnection);
   }
-  // Nothing can change the source before the listing is put in (see
-  // HeldListing): it is read again then, as it stands now.
-  held_ = std::make_unique<HeldListing>(*viewer_, [this] {
-    if (const SourceText again = host_.ReadSource(QStringLiteral("Сумма не подсчитана."))) Scan(*again);
-  });
+  HoldListing(text);
+  const core::MoveTableReading reading = core::FillTableFromMoves(*text, host_.Dialect(), table_);
   ShowMoves(reading);
   // Loading lists the lines itself.
   if (viewer_->IsLoaded()) SplitBlockTexts();
   viewer_->ShowWindow();
+  if (beside_) beside_->Settle();
 }
 
 void ScanController::SplitBlockTexts() {

@@ -12,12 +12,15 @@
 namespace stankopis::core {
 struct BlockTable;
 struct MoveTableReading;
+struct OperationResult;
 }  // namespace stankopis::core
 
 namespace stankopis::ui {
 
 class HeldListing;
+class ListingBeside;
 class OperationHost;
+class SourceText;
 class ViewerWindow;
 
 class ScanController {
@@ -37,6 +40,10 @@ class ScanController {
  private:
   // The sum check over the source: its listing shown, its report's lines given.
   std::vector<std::string> Scan(std::string_view text);
+  std::vector<std::string> ShowListing(core::OperationResult result);
+  // The sum check's listing of "Визуально", put in after the first picture:
+  // made beside it where there are cores to spare, else when it is put in.
+  void HoldListing(const SourceText& text);
   // The held listing of "Визуально" put into the result pane now.
   void PutHeldListing();
   // What reading the moves into the table found: the status line, the
@@ -47,6 +54,7 @@ class ScanController {
   OperationHost& host_;
   core::BlockTable& table_;
   ViewerWindow* viewer_ = nullptr;
+  std::unique_ptr<ListingBeside> beside_;
   std::unique_ptr<HeldListing> held_;
 };
 

@@ -44,8 +44,7 @@ class BlockListModel : public QAbstractListModel {
     beginResetModel();
     starts_.clear();
     if (!empty && text_) starts_ = core::ListedLineStarts(text_(), progress);
-    // The room the vector has beyond its rows was never written: it costs
-    // no memory, and a copy to shed it would cost time.
+    // A list counts its rows in an int.
     if (starts_.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
       starts_.resize(static_cast<std::size_t>(std::numeric_limits<int>::max()));
     endResetModel();

@@ -74,8 +74,6 @@ class ViewerWindow : public QWidget {
 
   // The replay's state; it outlives closing and reopening the window.
   std::int32_t NextBlock() const { return nextBlock_; }
-  // Twips per program unit.
-  double ViewScale() const { return viewScale_; }
   // Where a point of the program (units, Y upward, from the start point) is
   // drawn, in twips of the surface.
   QPointF SurfacePoint(double x, double y) const {
@@ -93,11 +91,6 @@ class ViewerWindow : public QWidget {
   // The whole path, drawn anew (at loading, for a new table or view), has
   // been painted at the window's size.
   void PictureShown();
-
- public:
-  float BlockDelay() const { return blockDelay_; }
-  bool WaitsBetweenBlocks() const { return waitBetweenBlocks_; }
-  bool StopsAfterBlock() const { return stopAfterBlock_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -105,75 +105,7 @@ std::size_t LineStartBefore(std::string_view text, std::size_t from, std::size_t
   return from;
 }
 
-// Whether the G or g at p may start a code of 90 or 91: its first digit
-// other than leading zeros is a 9, blanks may come before the digits, and
-// any other byte ends the code.
-bool MayBeModeCode(const char* g, const char* end) {
-  const char* q = g + 1;
-  if (q < end && *q == ' ') return true;
-  while (q < end && *q == '0') ++q;
-  return q < end && *q == '9';
-}
-
-// The next G or g at or after p that may start a mode code, or the text's
-// end: a G whose next byte is 1 to 8, or a 0 and then 1 to 8, cannot.
-std::size_t NextModeG(std::string_view text, std::size_t p) {
-  const char* const data = text.data();
-  const std::size_t n = text.size();
-#if defined(__SSE2__)
-  const __m128i g = _mm_set1_epi8('g'), caseBit = _mm_set1_epi8(0x20);
-  const __m128i one = _mm_set1_epi8('1' - 128), eight = _mm_set1_epi8('8' - 128), zero = _mm_set1_epi8('0');
-  const __m128i flip = _mm_set1_epi8(-128);
-  // A byte from 1 to 8, compared signed after moving '1' to '8' to the bottom.
-  const auto oneToEight = [&](__m128i bytes) {
-    const __m128i shifted = _mm_xor_si128(bytes, flip);
-    return _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi8(shifted, one), _mm_cmpgt_epi8(shifted, eight)),
-                            _mm_set1_epi8(-1));
-  };
-  for (; p + 18 <= n; p += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, caseBit), g));
-    if (mask == 0) continue;
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 1));
-    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + 2));
-    const __m128i ruledOut =
-        _mm_or_si128(oneToEight(next), _mm_and_si128(_mm_cmpeq_epi8(next, zero), oneToEight(after)));
-    mask &= ~_mm_movemask_epi8(ruledOut);
-    while (mask != 0) {
-      const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-      if (MayBeModeCode(data + at, data + n)) return at;
-      mask &= mask - 1;
-    }
-  }
-#endif
-  for (; p < n; ++p)
-    if ((data[p] | 0x20) == 'g' && MayBeModeCode(data + p, data + n)) return p;
-  return n;
-}
-
 }  // namespace
-
-LineMode FirstMode(std::string_view text) {
-  // Only a line with a G word of value 90 or 91 can have a mode; such a line
-  // is read in full, since the word may stand in a comment.
-  const std::size_t n = text.size();
-  std::size_t from = 0;  // lines before it have no mode
-  for (std::size_t p = NextModeG(text, 0); p < n; p = NextModeG(text, p)) {
-    std::size_t q = p + 1;
-    const int code = ReadGCode(text, q);
-    if (code != 90 && code != 91) {
-      p = q;
-      continue;
-    }
-    const std::size_t start = LineStartBefore(text, from, p);
-    const std::size_t end = LineEnd(text, p);
-    const LineCodes codes = ReadLineCodes(text.substr(start, end - start));
-    if (codes.mode != LineMode::None) return codes.mode;
-    if (end >= n) break;
-    from = p = end + 2;
-  }
-  return LineMode::None;
-}
 
 ModeConverter::ModeConverter(LineMode target, LineMode startMode)
     : target_(target), mode_(startMode == LineMode::None ? LineMode::Incremental : startMode) {}
@@ -597,45 +529,6 @@ std::size_t ModeConverter::ReadAxisNumber(const char* data, std::size_t p, std::
     event.value = ReadDecimal(std::string_view(data + numberStart, q - numberStart));
   }
   return q;
-}
-
-namespace {
-
-ModeConversion Converted(std::string_view text, LineMode target, ProgressObserver* progress,
-                         LineMode startMode) {
-  if (progress) progress->Begin(static_cast<std::int64_t>(text.size()));
-  ModeConversion result;
-  // Positions are often longer than the increments they replace; growing
-  // the result on the way would copy it.
-  result.text.reserve(text.size() + text.size() / 2);
-  ModeConverter converter(target, startMode);
-  // A megabyte of lines at a time: what the converter keeps of a line's
-  // words takes many times the line, too much for a whole program at once.
-  constexpr std::size_t kBatch = std::size_t{1} << 20;
-  std::size_t start = 0;
-  while (text.size() - start > kBatch) {
-    const std::size_t end = LineEnd(text, start + kBatch);
-    if (end >= text.size()) break;
-    converter.Convert(text.substr(start, end + 2 - start), /*last=*/false, result.text);
-    start = end + 2;
-  }
-  converter.Convert(text.substr(start), /*last=*/true, result.text);
-  result.firstPositionLine = converter.FirstPositionLine();
-  result.lostLine = converter.LostLine();
-  result.lostReason = converter.LostReason();
-  if (progress && !text.empty()) progress->At(static_cast<std::int64_t>(text.size()));
-  if (progress) progress->Finish(false);
-  return result;
-}
-
-}  // namespace
-
-ModeConversion ConvertToIncremental(std::string_view text, ProgressObserver* progress, LineMode startMode) {
-  return Converted(text, LineMode::Incremental, progress, startMode);
-}
-
-ModeConversion ConvertToAbsolute(std::string_view text, ProgressObserver* progress, LineMode startMode) {
-  return Converted(text, LineMode::Absolute, progress, startMode);
 }
 
 std::string LostLineMessage(std::int64_t line, std::string_view reason) {

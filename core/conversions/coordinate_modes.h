@@ -9,60 +9,40 @@
 #include <string_view>
 #include <vector>
 
-#include "core/operations/progress_observer.h"
 #include "core/text/exact_decimal.h"
 #include "core/text/program_words.h"
 
 namespace stankopis::core {
 
-struct ModeConversion {
-  std::string text;
-  // The first line (from 1) with G28, G30, G53 or G92, copied as it stands,
-  // whose words set the positions after it; 0 when there is none.
-  std::int64_t firstPositionLine = 0;
-  // The first line (from 1) whose meaning the rewrite could not keep, and
-  // why: an incremental move of an axis whose position G28, G30 or G53 left
-  // unknown. 0 when there is none.
-  std::int64_t lostLine = 0;
-  std::string lostReason;
-};
-
-// Lines already in the target mode are copied byte for byte; in the others a
-// G90 or G91 word gets the target's last digit and each X, Y, Z number is
-// rewritten (a "+" and trailing fraction zeros dropped, a point kept where
-// the word had one). The lines before the first mode word are in startMode,
-// the mode the control starts in. So that the control reads the result in
-// the target's mode, a line with the target's word alone goes in front of
-// the first rewritten move that no mode word stands before. A G28, G30 or
-// G53 line of the other mode is copied between a line with its mode's word
-// and one with the target's; after it, the next absolute word of each axis it
-// moved stands on a line copied the same way (the increment from the
-// reference point is not known), and an incremental one cannot be rewritten
-// (lostLine); nor can a drilling cycle's line in the other mode.
-ModeConversion ConvertToIncremental(std::string_view text, ProgressObserver* progress = nullptr,
-                                    LineMode startMode = LineMode::Incremental);
-ModeConversion ConvertToAbsolute(std::string_view text, ProgressObserver* progress = nullptr,
-                                 LineMode startMode = LineMode::Incremental);
-
-// What the batch tool and the window say of a conversion whose firstPositionLine is not 0.
+// What the batch tool and the window say of a conversion whose FirstPositionLine is not 0.
 std::string PositionLinesNotice(std::int64_t firstPositionLine);
 // The refusal of a conversion that lost the meaning of line (from 1): "Строка N: …".
 std::string LostLineMessage(std::int64_t line, std::string_view reason);
 
-// The mode of the text's first line with a G90 or G91 outside comments (its
-// last such word), which decides how the lines before it are read; None
-// when no line has one.
-LineMode FirstMode(std::string_view text);
-
 // The conversions over a text given line by line, for a text read in pieces:
 // each Convert gets whole CR LF-ended lines but the last, which takes the
-// rest. startMode is the mode of the lines before the first mode word.
+// rest. Lines already in the target mode are copied byte for byte; in the
+// others a G90 or G91 word gets the target's last digit and each X, Y, Z
+// number is rewritten (a "+" and trailing fraction zeros dropped, a point
+// kept where the word had one). The lines before the first mode word are in
+// startMode, the mode the control starts in. So that the control reads the
+// result in the target's mode, a line with the target's word alone goes in
+// front of the first rewritten move that no mode word stands before. A G28,
+// G30 or G53 line of the other mode is copied between a line with its mode's
+// word and one with the target's; after it, the next absolute word of each
+// axis it moved stands on a line copied the same way (the increment from the
+// reference point is not known), and an incremental one cannot be rewritten
+// (LostLine); nor can a drilling cycle's line in the other mode.
 class ModeConverter {
  public:
   ModeConverter(LineMode target, LineMode startMode);
   void Convert(std::string_view lines, bool last, std::string& out);
+  // The first line (from 1) with G28, G30, G53 or G92, copied as it stands,
+  // whose words set the positions after it; 0 when there is none.
   std::int64_t FirstPositionLine() const { return firstPositionLine_; }
-  // The first line (from 1) whose meaning was lost, or 0; and why (UTF-8).
+  // The first line (from 1) whose meaning the rewrite could not keep, or 0;
+  // and why (UTF-8): an incremental move of an axis whose position G28, G30
+  // or G53 left unknown.
   std::int64_t LostLine() const { return lostLine_; }
   const std::string& LostReason() const { return lostReason_; }
 

@@ -984,32 +984,6 @@ void MoveReader::Finish() {
 }
 
 const ModalState& MoveReader::State() const { return impl_->state; }
-std::int64_t MoveReader::LinesRead() const { return impl_->line; }
 bool MoveReader::SawDistanceWord() const { return impl_->sawDistance; }
-
-namespace {
-
-class CollectingSink : public MoveSink {
- public:
-  explicit CollectingSink(ProgramMoves& out) : out_(out) {}
-  void OnMove(const Move& move) override { out_.moves.push_back(move); }
-  void OnUnread(const UnreadLine& line) override { out_.unread.push_back(line); }
-
- private:
-  ProgramMoves& out_;
-};
-
-}  // namespace
-
-ProgramMoves ReadMoves(std::string_view text, const ControlDialect& dialect) {
-  ProgramMoves out;
-  CollectingSink sink(out);
-  MoveReader reader(dialect, sink);
-  reader.Feed(text);
-  reader.Finish();
-  out.sawDistanceWord = reader.SawDistanceWord();
-  out.end = reader.State();
-  return out;
-}
 
 }  // namespace stankopis::core

@@ -138,7 +138,6 @@ class MoveReader {
   void Finish();
   // The state after the whole lines read so far.
   const ModalState& State() const;
-  std::int64_t LinesRead() const;
   // Whether any line so far held G90 or G91.
   bool SawDistanceWord() const;
 
@@ -146,14 +145,5 @@ class MoveReader {
   struct Impl;
   Impl* impl_;
 };
-
-// The moves of a whole text, for callers and tests that want them at once.
-struct ProgramMoves {
-  std::vector<Move> moves;
-  std::vector<UnreadLine> unread;
-  bool sawDistanceWord = false;
-  ModalState end;
-};
-ProgramMoves ReadMoves(std::string_view text, const ControlDialect& dialect);
 
 }  // namespace stankopis::core

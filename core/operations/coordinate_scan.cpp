@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/operations/stage_kernels.h"
 #include "core/text/number_text.h"
 #include "core/text/program_words.h"
 
@@ -414,19 +415,16 @@ std::string SumReport(const ScanSums& sums, std::string_view separator) {
 std::vector<std::size_t> ListedLineStarts(std::string_view text, ProgressObserver* progress) {
   const std::size_t length = text.size();
   if (progress) progress->Begin(static_cast<std::int64_t>(length));
+  // Counted first, so that a million starts take one allocation, not twenty
+  // that each copy the ones before.
+  std::size_t ends = 0;
+  for (stage_kernels::CrLfScan scan(text, 0); scan.Next() < length;) ++ends;
   std::vector<std::size_t> starts;
+  starts.reserve(ends + 1);
   std::size_t lineStart = 0;
-  std::size_t p = 0;
-  while (p < length) {
-    const void* found = std::memchr(text.data() + p, '\r', length - p);
-    if (found == nullptr) break;
-    const std::size_t cr = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    if (cr + 1 < length && text[cr + 1] == '\n') {
-      starts.push_back(lineStart);
-      lineStart = p = cr + 2;
-    } else {
-      p = cr + 1;  // a lone CR stays in the line
-    }
+  for (stage_kernels::CrLfScan scan(text, 0); ends > 0; --ends) {
+    starts.push_back(lineStart);
+    lineStart = scan.Next() + 2;
   }
   if (lineStart < length) starts.push_back(lineStart);
   if (progress && length > 0) progress->At(static_cast<std::int64_t>(length));

@@ -53,8 +53,8 @@ struct ConversionSetup {
   std::string* refusal = nullptr;
 };
 
-// ConvertToAbsolute or ConvertToIncremental from the dialect's mode, the
-// source read alongside as the control reads it (ReadMoves): a line whose
+// The conversion to target (ModeConverter) from the dialect's mode, the
+// source read alongside as the control reads it (MoveReader): a line whose
 // moves the reading cannot follow (parameters, expressions, loops,
 // subprogram calls, codes it does not know) or whose meaning the rewrite
 // loses makes it refuse the source, by the first such line, unless forced.

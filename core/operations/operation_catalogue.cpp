@@ -61,18 +61,27 @@ OperationResult RunSumCheck(std::string_view source, const OperationInputs& inpu
   ScanSums& sums = context.sums != nullptr ? *context.sums : ownSums;
   const std::unique_ptr<TextStage> stage =
       Operation(OperationId::SumCheck).stage({inputs, nullptr, nullptr, &sums});
-  std::string text;
+  std::string text, gathered;
   text.reserve(source.size() / 2 + 256);
   stage->Feed(source, text);
-  stage->Finish(text);
+  // The stage gives the report ahead of the listing; the window shows the
+  // report in a message and appends only the listing, so the report is
+  // passed over as it comes rather than cut from the front of the listing.
+  std::vector<std::string> reportLines;
+  std::size_t reportLeft = 0;
+  stage->FinishGiving(gathered, [&](std::string_view piece) {
+    if (reportLines.empty()) {
+      reportLines = SumReportLines(sums);
+      for (const std::string& line : reportLines) reportLeft += line.size() + 2;
+    }
+    const std::size_t passed = std::min(reportLeft, piece.size());
+    reportLeft -= passed;
+    text.append(piece.substr(passed));
+    return true;
+  });
+  if (reportLines.empty()) reportLines = SumReportLines(sums);
   if (progress && !source.empty()) progress->At(static_cast<std::int64_t>(source.size()));
   if (progress) progress->Finish(false);
-  // The stage writes the report ahead of the listing; the window shows the
-  // report in a message and appends only the listing.
-  std::vector<std::string> reportLines = SumReportLines(sums);
-  std::size_t reportBytes = 0;
-  for (const std::string& line : reportLines) reportBytes += line.size() + 2;
-  text.erase(0, reportBytes);
   return {OperationResult::Effect::AppendToResult, std::move(text), {}, std::move(reportLines), {}};
 }
 

@@ -8,21 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/operations/number_stages.h"
-#include "core/operations/text_stages.h"
 #include "core/text/program_reader.h"
 
 namespace stankopis::core::testing {
-
-// A whole text scaled in one walk: the scaling stage fed it in one piece,
-// which it keeps in one part, as "1/100" runs on a single thread.
-inline std::string ScaledWhole(std::string_view text, double divisor,
-                               InComments inComments = InComments::Leave,
-                               std::string_view letters = "XYZIJKR") {
-  const std::unique_ptr<TextStage> stage =
-      ScalingStage(divisor, inComments, {std::size_t{1} << 40, 1}, letters);
-  return RunInPieces(*stage, text, text.size());
-}
 
 // Every program of the corpus as the source pane holds it after opening,
 // with its file name; empty when the corpus is absent.

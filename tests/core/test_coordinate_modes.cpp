@@ -9,18 +9,21 @@
 #include "cleanup_test_support.h"
 #include "core/text/exact_decimal.h"
 #include "core/text/program_words.h"
+#include "whole_text_runs.h"
 
 namespace stankopis::core {
 namespace {
 
+using testing::ConvertWhole;
 using testing::CorpusTexts;
 using testing::Lines;
+using testing::ModeConversion;
 
 enum class To { Incremental, Absolute };
 
-ModeConversion Convert(To to, std::string_view text) {
-  return to == To::Incremental ? ConvertToIncremental(text) : ConvertToAbsolute(text);
-}
+LineMode Target(To to) { return to == To::Incremental ? LineMode::Incremental : LineMode::Absolute; }
+
+ModeConversion Convert(To to, std::string_view text) { return ConvertWhole(text, Target(to)); }
 
 TEST(ModeConversion, Rules) {
   const struct {
@@ -95,10 +98,10 @@ TEST(ModeConversion, ProgramsWithoutAModeWordUnderAnAbsoluteControl) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_TRUE(testing_common::SameLines(
-        Lines(c.result), ConvertToIncremental(Lines(c.text), nullptr, LineMode::Absolute).text));
+        Lines(c.result), ConvertWhole(Lines(c.text), LineMode::Incremental, LineMode::Absolute).text));
   }
-  EXPECT_TRUE(testing_common::SameLines(Lines("X1|X2"),
-                                        ConvertToAbsolute(Lines("X1|X2"), nullptr, LineMode::Absolute).text));
+  EXPECT_TRUE(testing_common::SameLines(
+      Lines("X1|X2"), ConvertWhole(Lines("X1|X2"), LineMode::Absolute, LineMode::Absolute).text));
 }
 
 // An increment from a position G28, G30 or G53 left unknown has no absolute
@@ -116,27 +119,27 @@ TEST(ModeConversion, NamesTheFirstIncrementFromAnUnknownPosition) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const ModeConversion conversion = ConvertToAbsolute(Lines(c.text));
+    const ModeConversion conversion = ConvertWhole(Lines(c.text), LineMode::Absolute);
     EXPECT_EQ(conversion.lostLine, c.lostLine);
     if (c.axis != 0) {
       EXPECT_NE(conversion.lostReason.find(std::string("оси ") + c.axis), std::string::npos);
     }
   }
   // Going the other way nothing is lost: the absolute words are copied.
-  EXPECT_EQ(ConvertToIncremental(Lines("G90 X1|G28 Z0|Z5")).lostLine, 0);
+  EXPECT_EQ(ConvertWhole(Lines("G90 X1|G28 Z0|Z5"), LineMode::Incremental).lostLine, 0);
 }
 
 TEST(ModeConversion, SaysOnceWherePositionsWereTakenFromWords) {
-  EXPECT_EQ(ConvertToIncremental(Lines("G90 X1|X2|G92 X0|G53 X1|X3")).firstPositionLine, 3);
-  EXPECT_EQ(ConvertToAbsolute(Lines("G91 X1|G30.0 X2")).firstPositionLine, 2);
+  EXPECT_EQ(ConvertWhole(Lines("G90 X1|X2|G92 X0|G53 X1|X3"), LineMode::Incremental).firstPositionLine, 3);
+  EXPECT_EQ(ConvertWhole(Lines("G91 X1|G30.0 X2"), LineMode::Absolute).firstPositionLine, 2);
   // G92.1 is another code, and a comment holds no code.
-  EXPECT_EQ(ConvertToIncremental(Lines("G90 X1|G92.1 X2|(G28) X3")).firstPositionLine, 0);
+  EXPECT_EQ(ConvertWhole(Lines("G90 X1|G92.1 X2|(G28) X3"), LineMode::Incremental).firstPositionLine, 0);
 }
 
-TEST(ModeConversion, AWholeProgramGoesThroughInBatchesAsIfAtOnce) {
-  // Over a megabyte, so that it is converted a batch of lines at a time; the
-  // mode changes, position lines and a line with a lone CR fall on every
-  // side of the batches' seams.
+TEST(ModeConversion, AWholeProgramGoesThroughTheStageInPiecesAsIfAtOnce) {
+  // Over a megabyte, fed a megabyte at a time, so that the mode changes,
+  // position lines and a line with a lone CR fall on every side of the
+  // pieces' and the batches' seams.
   std::string text;
   for (int i = 0; text.size() < (std::size_t{5} << 19); ++i) {
     text += "N" + std::to_string(i);
@@ -148,26 +151,27 @@ TEST(ModeConversion, AWholeProgramGoesThroughInBatchesAsIfAtOnce) {
             std::to_string(i % 7) + "\r\n";
   }
   for (const To to : {To::Incremental, To::Absolute}) {
-    ModeConverter whole(to == To::Incremental ? LineMode::Incremental : LineMode::Absolute,
-                        LineMode::Incremental);
-    std::string expected;
-    whole.Convert(text, /*last=*/true, expected);
-    const ModeConversion batched = Convert(to, text);
-    EXPECT_TRUE(batched.text == expected);
-    EXPECT_EQ(batched.firstPositionLine, whole.FirstPositionLine());
+    const ModeConversion whole = Convert(to, text);
+    std::vector<std::string> notices;
+    ConversionSetup setup;
+    setup.notices = &notices;
+    const std::unique_ptr<TextStage> stage = ModeConversionStage(Target(to), setup);
+    EXPECT_TRUE(RunInPieces(*stage, text, std::size_t{1} << 20) == whole.text);
+    ASSERT_GT(whole.firstPositionLine, 0);
+    EXPECT_EQ(notices, std::vector<std::string>{PositionLinesNotice(whole.firstPositionLine)});
   }
 }
 
 TEST(ModeConversion, OddBytesAndHugeNumbersDoNotFail) {
   const std::string huge =
       "G90 X" + std::string(100'000, '9') + " Y1\r\nX1 Y." + std::string(100'000, '0') + "1";
-  const ModeConversion converted = ConvertToIncremental(huge);
+  const ModeConversion converted = ConvertWhole(huge, LineMode::Incremental);
   EXPECT_EQ(converted.text.substr(converted.text.find("\r\n") + 2, 1), "X");
   EXPECT_EQ(converted.text.find('E'), std::string::npos);
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) & 0xFF);
-  EXPECT_FALSE(ConvertToAbsolute("G91" + binary).text.empty());
-  EXPECT_FALSE(ConvertToIncremental("G90" + binary).text.empty());
+  EXPECT_FALSE(ConvertWhole("G91" + binary, LineMode::Absolute).text.empty());
+  EXPECT_FALSE(ConvertWhole("G90" + binary, LineMode::Incremental).text.empty());
 }
 
 TEST(ModeConverter, PartsWithoutModeOrPositionLinesSettleAsLineByLine) {
@@ -206,38 +210,6 @@ TEST(ModeConverter, PartsWithoutModeOrPositionLinesSettleAsLineByLine) {
         }
         ASSERT_EQ(earlyText, lateText) << "round " << round;
         EXPECT_EQ(early.FirstPositionLine(), late.FirstPositionLine());
-      }
-    }
-  }
-}
-
-// FirstMode read line by line, as its definition says.
-LineMode FirstModeOfLines(std::string_view text) {
-  for (std::size_t start = 0; start <= text.size();) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    if (const LineMode mode = ReadLineCodes(text.substr(start, end - start)).mode; mode != LineMode::None)
-      return mode;
-    start = end + 2;
-  }
-  return LineMode::None;
-}
-
-TEST(FirstMode, EveryFormOfAGCodeAtEveryOffsetOfABlock) {
-  // Codes that are a mode and near ones that are not, behind lines full of
-  // other G codes, each placed at every offset of a 16-byte block and at
-  // the text's very end.
-  const char* const codes[] = {"G90",   "g91", "G 91",  "G  90", "G090",  "G0091", "G91.0", "G90.",
-                               "G91.5", "G9",  "G190",  "G900",  "G09 1", "G0 91", "G00",   "G01",
-                               "G0",    "G",   "G(91)", "(G90)", ";G91",  "G19",   "G99",   "G9 0"};
-  const std::string filler = "N1 G01 X1 G00 Y2 G1 G18 G0 G8\r\n";
-  for (const char* code : codes) {
-    for (std::size_t pad = 0; pad < 20; ++pad) {
-      for (const bool atEnd : {false, true}) {
-        std::string text = filler + filler + std::string(pad, ' ') + "X1 " + code;
-        if (!atEnd) text += " Y2\r\n" + filler + "G91\r\n";
-        EXPECT_EQ(FirstMode(text), FirstModeOfLines(text))
-            << code << " after " << pad << (atEnd ? " at the end" : "");
       }
     }
   }

@@ -366,6 +366,18 @@ TEST(ListedLines, EveryLineWithoutItsCrLf) {
     EXPECT_EQ(entries, c.entries);
     EXPECT_EQ(ListedLine(c.text, starts, starts.size()), "");
   }
+  // Lines of every length, so that CR LFs fall on each place of the 64-byte
+  // blocks they are searched in, one split across two, beside lone CRs and LFs.
+  std::string text;
+  std::vector<std::size_t> expected;
+  for (int k = 0; k < 300; ++k) {
+    expected.push_back(text.size());
+    text.append(static_cast<std::size_t>(k % 70), k % 3 == 0 ? '\r' : k % 3 == 1 ? '\n' : 'X');
+    text += "\r\n";
+  }
+  text += "\r";
+  expected.push_back(text.size() - 1);
+  EXPECT_EQ(ListedLineStarts(text), expected);
   // Starts of a longer text give what of each line lies in the shorter one.
   const std::vector<std::size_t> starts = ListedLineStarts("N10 X1\r\nN20 Y2\r\n");
   EXPECT_EQ(ListedLine("N10 X1\r\nN2", starts, 1), "N2");

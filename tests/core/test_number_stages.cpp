@@ -15,6 +15,7 @@
 #include "core/operations/number_stages.h"
 #include "core/operations/scaling.h"
 #include "core/stream/parallel_jobs.h"
+#include "whole_text_runs.h"
 
 namespace stankopis::core {
 namespace {
@@ -46,14 +47,13 @@ std::string SumOutput(std::string_view text) {
 // its own or one the reading of moves cannot follow.
 std::string Converted(std::string_view text, LineMode target, LineMode start,
                       std::vector<std::string>* notices) {
-  const ModeConversion conversion = target == LineMode::Absolute ? ConvertToAbsolute(text, nullptr, start)
-                                                                 : ConvertToIncremental(text, nullptr, start);
+  const testing::ModeConversion conversion = testing::ConvertWhole(text, target, start);
   if (conversion.firstPositionLine > 0) notices->push_back(PositionLinesNotice(conversion.firstPositionLine));
   std::int64_t line = conversion.lostLine;
   std::string reason = conversion.lostReason;
   ControlDialect dialect;
   dialect.defaultMode = start == LineMode::Absolute ? DistanceMode::Absolute : DistanceMode::Incremental;
-  for (const UnreadLine& unread : ReadMoves(text, dialect).unread) {
+  for (const UnreadLine& unread : testing::ReadMoves(text, dialect).unread) {
     if (line == 0 || unread.line + 1 < line) line = unread.line + 1, reason = unread.reason;
     break;
   }

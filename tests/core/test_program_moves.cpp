@@ -12,9 +12,13 @@
 
 #include "core/text/number_text.h"
 #include "core/text/program_reader.h"
+#include "whole_text_runs.h"
 
 namespace stankopis::core {
 namespace {
+
+using testing::ProgramMoves;
+using testing::ReadMoves;
 
 ControlDialect Dialect(DistanceMode mode, ArcCentreMode centres = ArcCentreMode::Relative) {
   ControlDialect d;
@@ -383,19 +387,20 @@ TEST(ProgramMoves, PiecesOfEverySizeReadAsTheWhole) {
   }
 }
 
-TEST(ProgramMoves, ReaderStateAndLineCount) {
+// The state is that of the whole lines fed: a line is read at its CR LF, the
+// last one at Finish.
+TEST(ProgramMoves, ReaderStateAfterTheWholeLinesFed) {
   TraceSink sink;
   MoveReader reader(kIncremental, sink);
   reader.Feed("G90 G1 X1\r\nG20 X2\r");
-  EXPECT_EQ(reader.LinesRead(), 1);
   EXPECT_TRUE(reader.SawDistanceWord());
   EXPECT_EQ(reader.State().position[0], 1.0);
   EXPECT_EQ(reader.State().units, Units::Millimetres);
   reader.Feed("\nY1");
-  EXPECT_EQ(reader.LinesRead(), 2);
   EXPECT_EQ(reader.State().units, Units::Inches);
+  EXPECT_EQ(reader.State().position[1], 0.0);
   reader.Finish();
-  EXPECT_EQ(reader.LinesRead(), 3);
+  EXPECT_EQ(reader.State().position[1], 1.0);
   EXPECT_EQ(sink.trace, "0:G1 1 0 0; 1:G1 2 0 0; 2:G1 2 1 0");
 }
 

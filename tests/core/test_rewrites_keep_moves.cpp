@@ -17,6 +17,7 @@
 #include "core/moves/program_moves.h"
 #include "core/operations/operation_catalogue.h"
 #include "core/text/program_reader.h"
+#include "whole_text_runs.h"
 
 namespace stankopis::core {
 namespace {
@@ -82,7 +83,8 @@ std::string Outcome(const Rewrite& rewrite, const std::string& text, const Contr
   const OperationResult result = RunOperation(rewrite.id, text, inputs);
   if (result.effect == OperationResult::Effect::NoResult)
     return result.reason.empty() ? "equal" : "refused: " + result.reason;
-  const ProgramMoves before = ReadMoves(text, dialect), after = ReadMoves(result.text, dialect);
+  const testing::ProgramMoves before = testing::ReadMoves(text, dialect),
+                              after = testing::ReadMoves(result.text, dialect);
   const std::size_t common = std::min(before.moves.size(), after.moves.size());
   for (std::size_t k = 0; k < common; ++k) {
     const std::string difference = Difference(before.moves[k], after.moves[k], rewrite.lengthsOver);

@@ -17,6 +17,7 @@
 #include "cleanup_test_support.h"
 #include "core/text/number_text.h"
 #include "progress_recorder.h"
+#include "whole_text_runs.h"
 
 namespace stankopis::core {
 namespace {

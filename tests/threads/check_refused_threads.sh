@@ -10,14 +10,14 @@ library=${2:?the preloaded library}
 shift 2
 refusals=("$@")
 ((${#refusals[@]})) || refusals=(0 1 3)
+# The sanitizers' runtime is not first among the libraries when one is preloaded.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 if ! [[ -f $library ]] || [[ -n $(LD_PRELOAD=$library "$cli" --version 2>&1 >/dev/null) ]]; then
   echo "$0: $library cannot be preloaded" >&2
   exit 1
 fi
 dir=$(mktemp -d "${TMPDIR:-/tmp}/stankopis-threads.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
-# The sanitizers' runtime is not first among the libraries when one is preloaded.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 
 perl -e 'for my $i (1 .. 40000) { printf "N%d G0%d X+%d.500 Y-%d.25 Z1\r\n", $i, $i % 2, $i % 1000, $i % 777;
          print "G91\r\n" if $i == 30000 }' > "$dir/program.nc"

@@ -47,8 +47,11 @@ void Fill(core::BlockTable& table, std::string_view text) { core::FillTableFromM
 
 using testing::FindControl;
 
+using testing::PixelOf;
+using testing::TwipsPerUnit;
+
 QColor PixelAt(const ViewerWindow& viewer, double x, double y) {
-  return FindControl<DrawSurface>(viewer, "drawSurface")->Image().pixelColor(DrawSurface::PixelOf(x, y));
+  return FindControl<DrawSurface>(viewer, "drawSurface")->Image().pixelColor(PixelOf({x, y}));
 }
 
 int SelectedRow(const ViewerWindow& viewer) {
@@ -171,7 +174,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(BlockList()->model()->rowCount(), 6);
     QCOMPARE(BlockList()->model()->index(1, 0).data().toString(), QStringLiteral("N1 X100"));
     QCOMPARE(form->NextBlock(), 1);
-    QCOMPARE(form->ViewScale(), (14385.0 - 2 * ViewerWindow::kFitMargin) / 100.0);
+    QCOMPARE(TwipsPerUnit(*form), (14385.0 - 2 * ViewerWindow::kFitMargin) / 100.0);
     QVERIFY(FindControl<QToolButton>(*form, "arcsToggle")->isChecked());
     QCOMPARE(FindControl<QLabel>(*form, "extentsLabel")->text(), QStringLiteral("X: 0 … 100\nY: 0 … 100"));
     QCOMPARE(PixelAt(*form, 5000, 5000), Surface()->Background());
@@ -185,7 +188,6 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(form->NextBlock(), 6);
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("5"));
     QCOMPARE(SelectedRow(*form), 5);
-    QVERIFY(form->WaitsBetweenBlocks());
 
     const struct {
       double x, y;
@@ -202,6 +204,12 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     for (const auto& p : pixels) {
       QCOMPARE(Shown(p.x, p.y), p.colour);
     }
+    // From then on a run from the start waits between blocks.
+    ResetButton()->click();
+    RefreshButton()->click();
+    RefreshButton()->click();
+    QCOMPARE(form->NextBlock(), 6);
+    QVERIFY(qAbs(services->waitedTotal - 4 * 0.5) < 1e-6);
 
     // Complete: every request releases the run toggle and draws nothing.
     RefreshButton()->click();
@@ -215,14 +223,12 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
   void stepToggleDrawsOneBlockPerRun() {
     Open(kSquare);
     Press(StepToggle());
-    QVERIFY(form->StopsAfterBlock());
     for (int block = 1; block <= 5; ++block) {
       Press(RunToggle());
       QVERIFY(!RunToggle()->isChecked());
       QCOMPARE(form->NextBlock(), block + 1);
       QCOMPARE(BlockNumberLabel()->text(), QString::number(block));
       QCOMPARE(SelectedRow(*form), block);
-      QVERIFY(form->StopsAfterBlock());
     }
     QCOMPARE(services->waitedTotal, 0.0);
     QCOMPARE(Shown(0, 50), kYellow);
@@ -237,12 +243,10 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     ResetButton()->click();
     QCOMPARE(form->NextBlock(), 1);
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
-    QVERIFY(form->StopsAfterBlock());
     QCOMPARE(Shown(50, 0), kGuideYellow);
 
     Press(RunToggle());
     QCOMPARE(form->NextBlock(), 2);
-    QVERIFY(!form->StopsAfterBlock());
     QVERIFY(!RunToggle()->isChecked());
     QCOMPARE(services->waitedTotal, 0.0);
     QCOMPARE(Shown(50, 0), kYellow);
@@ -275,16 +279,19 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
   void drawTheRestDuringAWaitEndsWithoutWaits() {
     Open(kSquare);
     DelayScrollBar()->setValue(100);
-    AtWaitOfBlock(2, [&] {
-      DrawRestButton()->click();
-      QVERIFY(!form->WaitsBetweenBlocks());
-    });
+    AtWaitOfBlock(2, [&] { DrawRestButton()->click(); });
     Press(RunToggle());
     QCOMPARE(form->NextBlock(), 6);
     QVERIFY(qAbs(services->waitedTotal - 2.0) < 0.02);  // blocks 1 and 2 only
-    QVERIFY(form->WaitsBetweenBlocks());
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("5"));
     QCOMPARE(Shown(0, 50), kYellow);
+    // The next run waits between blocks again.
+    ResetButton()->click();
+    Press(RunToggle());
+    services->waitedTotal = 0;
+    Press(RunToggle());
+    QCOMPARE(form->NextBlock(), 6);
+    QVERIFY(qAbs(services->waitedTotal - 4 * 1.0) < 1e-6);
 
     // From the start it draws everything at once and releases the step toggle.
     ResetButton()->click();
@@ -292,7 +299,6 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     services->waitedTotal = 0;
     DrawRestButton()->click();
     QVERIFY(!StepToggle()->isChecked());
-    QVERIFY(!form->StopsAfterBlock());
     QCOMPARE(form->NextBlock(), 6);
     QCOMPARE(services->waitedTotal, 0.0);
   }
@@ -306,11 +312,9 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     // the run when the second wait has run out.
     QVERIFY(qAbs(services->waitedTotal - 2.0) < 0.02);
     QCOMPARE(form->NextBlock(), 3);
-    QVERIFY(form->StopsAfterBlock());
     QVERIFY(!RunToggle()->isChecked());
 
     DelayScrollBar()->setValue(1);
-    QCOMPARE(form->BlockDelay(), 0.01f);
     Press(StepToggle());  // up again
     services->waitedTotal = 0;
     Press(RunToggle());
@@ -421,7 +425,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QVERIFY(BlockList()->height() >= 3 * BlockList()->fontMetrics().height());
     const QPointF corner = form->SurfacePoint(100, 0);
     QVERIFY(corner.y() / (1.0 / PixelsPerTwip()) <= Surface()->height() * 1.0);
-    QVERIFY(DrawSurface::PixelOf(corner.x(), corner.y()).y() < Surface()->height());
+    QVERIFY(PixelOf(corner).y() < Surface()->height());
     QCOMPARE(Shown(50, 0), kGuideYellow);
 
     // Back at full size, the table's places and the whole surface again.
@@ -438,11 +442,15 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Press(RunToggle());
     QCOMPARE(form->NextBlock(), 1);  // not undone by the run that was waiting
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
-    QVERIFY(form->StopsAfterBlock());
     QVERIFY(!RunToggle()->isChecked());
     QVERIFY(!form->IsRunning());
     QCOMPARE(Shown(50, 0), kGuideYellow);
     QVERIFY(services->waitedTotal < 0.5 + 0.5 + 0.02);
+    // As after any reset, the next run draws block 1 alone.
+    const double waited = services->waitedTotal;
+    Press(RunToggle());
+    QCOMPARE(form->NextBlock(), 2);
+    QCOMPARE(services->waitedTotal, waited);
   }
 
   void exitDuringAWaitAndReopening() {
@@ -453,7 +461,6 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QVERIFY(!form->isVisible());
     QVERIFY(!form->IsLoaded());
     QVERIFY(!form->IsRunning());
-    QVERIFY(form->WaitsBetweenBlocks());
 
     OffsetXBox()->setText(QStringLiteral("7"));
     form->ShowWindow();
@@ -465,13 +472,14 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QVERIFY(!RunToggle()->isChecked());
     // Drawn once the window has its final size.
     QTRY_COMPARE(Shown(50, 0), kGuideYellow);
-    // The variables outlive the window: delay and flags are kept.
-    QCOMPARE(form->BlockDelay(), 0.2f);
-    QVERIFY(form->WaitsBetweenBlocks());
-
-    // Shown again while open, the viewer is not initialised anew.
+    // The replay's mode outlives the window: "Обновить" animates at once,
+    // at the delay the scroll bar shows again.
+    services->waitedTotal = 0;
     RefreshButton()->click();
     QCOMPARE(form->NextBlock(), 6);
+    QVERIFY(qAbs(services->waitedTotal - 5 * 0.5) < 1e-6);
+
+    // Shown again while open, the viewer is not initialised anew.
     form->ShowWindow();
     QCOMPARE(form->NextBlock(), 6);
 
@@ -564,7 +572,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
   void limitsOfTheTable() {
     // A path to the left and up fits as well as any.
     Open("N1 X-250 Y10");
-    QCOMPARE(form->ViewScale(), (15360.0 - 2 * ViewerWindow::kFitMargin) / 250.0);
+    QCOMPARE(TwipsPerUnit(*form), (15360.0 - 2 * ViewerWindow::kFitMargin) / 250.0);
     RefreshButton()->click();
     QCOMPARE(Shown(0, 0), kYellow);
     QCOMPARE(Shown(-250, 10), kYellow);
@@ -650,7 +658,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     }
     QCOMPARE(Shown(-50, 0), kYellow);
     const QPointF fitted = form->SurfacePoint(0, 0);
-    const double fittedScale = form->ViewScale();
+    const double fittedScale = TwipsPerUnit(*form);
 
     // The wheel zooms at the pointer: the point under it stays, the rest is redrawn.
     const QPointF pointer = form->SurfacePoint(-100, 50);
@@ -658,7 +666,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QWheelEvent wheel(wheelAt, Surface()->mapToGlobal(wheelAt), {}, QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(Surface(), &wheel);
-    QCOMPARE(form->ViewScale(), fittedScale * ViewerWindow::kZoomStep);
+    QVERIFY(qAbs(TwipsPerUnit(*form) - fittedScale * ViewerWindow::kZoomStep) < 1e-9 * fittedScale);
     const QPointF stays = form->SurfacePoint(-100, 50);
     QVERIFY(qAbs(stays.x() - wheelAt.x() / PixelsPerTwip()) < 1e-6);
     QVERIFY(qAbs(stays.y() - wheelAt.y() / PixelsPerTwip()) < 1e-6);
@@ -682,7 +690,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     // "Вписать" and the Home key return to the fitted view.
     FindControl<QPushButton>(*form, "fitButton")->click();
     QCOMPARE(form->SurfacePoint(0, 0), fitted);
-    QCOMPARE(form->ViewScale(), fittedScale);
+    QCOMPARE(TwipsPerUnit(*form), fittedScale);
     form->ZoomAt(QPointF(100, 100), 3);
     Shortcut(QKeySequence(Qt::Key_Home))->activated();
     QCOMPARE(form->SurfacePoint(0, 0), fitted);
@@ -699,7 +707,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(Shown(1090, 0), kYellow);
     // Zoomed in at the end until a hundredth is many pixels wide.
     form->ZoomAt(form->SurfacePoint(1100, 0), 36);
-    QVERIFY(form->ViewScale() * PixelsPerTwip() > 1000.0);  // pixels a unit
+    QVERIFY(TwipsPerUnit(*form) * PixelsPerTwip() > 1000.0);  // pixels a unit
     QCOMPARE(Shown(1099.99, 0), kYellow);
     QCOMPARE(Shown(1100.01, 0), Surface()->Background());
   }
@@ -719,8 +727,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
   // Whether the pixel of a point or one of its eight neighbours has the colour:
   // a point exactly between pixels may land on either.
   bool ShownNear(QPointF point, const QColor& colour) const {
-    const QPointF at = form->SurfacePoint(point.x(), point.y());
-    const QPoint pixel = DrawSurface::PixelOf(at.x(), at.y());
+    const QPoint pixel = PixelOf(form->SurfacePoint(point.x(), point.y()));
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy)
         if (Surface()->Image().pixelColor(pixel + QPoint(dx, dy)) == colour) return true;
@@ -785,7 +792,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(services->dialogs.front().state.filter, QStringLiteral("Рисунки PNG (*.png)|*.png"));
     QImage saved(path + QStringLiteral(".png"));
     QCOMPARE(saved.size(), Surface()->Image().size());
-    const QPoint pixel = DrawSurface::PixelOf(form->SurfacePoint(50, 0).x(), form->SurfacePoint(50, 0).y());
+    const QPoint pixel = PixelOf(form->SurfacePoint(50, 0));
     QCOMPARE(saved.pixelColor(pixel), kYellow);
 
     // Ctrl+S does the same; a cancel writes nothing.
