@@ -110,7 +110,7 @@ void BM_ViewerDrawAll(benchmark::State& state) {
     drawRestButton->click();
     QCoreApplication::processEvents();
   }
-  state.counters["drawn"] = static_cast<double>(viewer->NextBlock() - 1);
+  state.counters["drawn"] = stankopis::bench::ShownBlock(*viewer);
 }
 BENCHMARK(BM_ViewerDrawAll)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Apply(Repeated);
 

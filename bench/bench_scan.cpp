@@ -157,7 +157,7 @@ void BM_DrawRest(benchmark::State& state) {
     drawRestButton->click();
     QApplication::processEvents();
   }
-  state.counters["drawn"] = viewer->NextBlock() - 1;
+  state.counters["drawn"] = bench::ShownBlock(*viewer);
 }
 BENCHMARK(BM_DrawRest)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -180,7 +180,7 @@ void BM_ZoomStep(benchmark::State& state) {
     steps = -steps;
     QApplication::processEvents();
   }
-  state.counters["drawn"] = viewer.NextBlock() - 1;
+  state.counters["drawn"] = bench::ShownBlock(viewer);
 }
 BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond)->Iterations(6);
 

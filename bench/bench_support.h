@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QString>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -107,6 +108,12 @@ inline void ShowViewerWithItsListing(QToolButton& viewerButton, ui::ProgramPane&
   waited.start();
   while (!listed && waited.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   QObject::disconnect(changed);
+}
+
+// The block the viewer's frame label shows: after draw-the-rest, how many it drew.
+inline int ShownBlock(const QWidget& viewer) {
+  const auto* label = viewer.findChild<QLabel*>(QStringLiteral("blockNumberLabel"));
+  return label ? label->text().toInt() : 0;
 }
 
 // The floor an editor's load is measured against: utf8 loaded as bytes into

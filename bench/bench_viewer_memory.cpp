@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
       "%.2f x, draw-all %.2f s\npeak "
       "before the viewer %.0f MB "
       "= %.1f x the file, with it %.0f MB = %.1f x the file\n",
-      viewer->NextBlock() - 1, fileMegabytes, loadSeconds, pictureSeconds, pictureSeconds / loadSeconds,
+      bench::ShownBlock(*viewer), fileMegabytes, loadSeconds, pictureSeconds, pictureSeconds / loadSeconds,
       openSeconds, openSeconds / loadSeconds, drawSeconds, static_cast<double>(before) * 1024.0 / 1e6,
       static_cast<double>(before) * 1024.0 / 1e6 / fileMegabytes, peakMegabytes,
       peakMegabytes / fileMegabytes);

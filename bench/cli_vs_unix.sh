@@ -108,6 +108,15 @@ done
 commands+=("$cli stats" "$cli stats --accel 500") goals+=(6.0 6.0)
 table "$program" "${commands[@]}"
 
+# The program has no G90/G91 and is read as G91, so incremental above only
+# copies it; the same program in G90 (absolute's own result) gives
+# incremental the real work, and absolute a program to leave as it is.
+absolute=$dir/absolute.nc
+"$cli" --raw absolute < "$program" > "$absolute"
+printf '\nthe same program in G90, %d bytes:\n' "$(stat -c %s "$absolute")"
+commands=("$cli --raw incremental" "$cli --raw absolute") goals=(6.0 6.0)
+table "$absolute" "${commands[@]}"
+
 small=$dir/small.nc
 generate 110 "$small"
 printf '\nstart on a program of %d bytes:\n' "$(stat -c %s "$small")"

@@ -578,6 +578,8 @@ void ViewerWindow::DrawPath() {
   pauseAsked_ = false;
   NormaliseOffsets();
   if (nextBlock_ > table_.blockCount) {
+    // Nothing left: this run has ended, and the runs after it wait as after any.
+    waitBetweenBlocks_ = true;
     Release(controls_.runToggle);
     return;
   }

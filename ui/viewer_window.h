@@ -70,10 +70,7 @@ class ViewerWindow : public QWidget {
   static QColor GuideColour(const QColor& colour, const QColor& background);
 
   bool IsLoaded() const { return loaded_; }
-  bool IsRunning() const { return running_; }
 
-  // The replay's state; it outlives closing and reopening the window.
-  std::int32_t NextBlock() const { return nextBlock_; }
   // Where a point of the program (units, Y upward, from the start point) is
   // drawn, in twips of the surface.
   QPointF SurfacePoint(double x, double y) const {
@@ -83,7 +80,6 @@ class ViewerWindow : public QWidget {
   void FitView();
   void ZoomAt(QPointF twips, double steps);
   void Pan(QPointF twips);
-  bool DrawsArcs() const;
 
  signals:
   // A list entry was double-clicked: the program line it shows, from 0.
@@ -104,6 +100,7 @@ class ViewerWindow : public QWidget {
 
   void ResetView();
   bool ResizeComing() const;
+  bool DrawsArcs() const;
   void DrawDueGuide();
   void ShowBlockNumber();
   void DrawPath();
@@ -146,6 +143,7 @@ class ViewerWindow : public QWidget {
 
   ViewerControls controls_;
 
+  // The replay's state; it outlives closing and reopening the window.
   std::int32_t nextBlock_ = 0;
   double penX_ = 0.0;
   double penY_ = 0.0;

@@ -544,9 +544,17 @@ class ModeConversionStageImpl final : public TextStage {
 
   // A round's jobs take unlike times (settling one batch, reading and
   // writing parts of others): more parts than threads leave fewer idle at
-  // its end. One thread has none to leave idle, only the parts' overhead.
+  // its end. One thread has none to leave idle, only the parts' overhead;
+  // there a batch's words, read a round before they are settled and two
+  // before they are written, take some four times its text, and stay in
+  // the core's own cache only for batches this small.
+  static constexpr std::size_t kOneThreadBatchBytes = std::size_t{1} << 17;
   static StageSharing Shared(StageSharing sharing) {
-    if (JobThreads() > 1) sharing.partsPerThread = 3;
+    if (JobThreads() > 1) {
+      sharing.partsPerThread = 3;
+    } else {
+      sharing.batchBytes = std::min(sharing.batchBytes, kOneThreadBatchBytes);
+    }
     return sharing;
   }
 

@@ -18,6 +18,7 @@
 #include "core/operations/operation_catalogue.h"
 #include "support/editor_fixture.h"
 #include "support/find_control.h"
+#include "support/viewer_pixels.h"
 #include "ui/divisor_panel.h"
 #include "ui/main_window.h"
 #include "ui/program_pane.h"
@@ -184,22 +185,22 @@ class MainWindowScanTest : public QObject, public testing::EditorFixture {
     QCOMPARE(blockList->model()->index(1, 0).data().toString(), QStringLiteral("N1 X10 Y5"));
 
     refreshButton->click();
-    QCOMPARE(viewer->NextBlock(), 4);
+    QCOMPARE(testing::NextBlockShown(*viewer), 4);
     // Shown again while open: same window, not initialised, list follows the new table.
     SourcePane()->SetUtf8("N1 X1\r\nN2 X2\r\nN3 X3\r\nN4 X4");
     ToolButton(Tool::Viewer)->click();
     QCOMPARE(form->Viewer(), viewer);
-    QCOMPARE(viewer->NextBlock(), 4);
+    QCOMPARE(testing::NextBlockShown(*viewer), 4);
     QCOMPARE(blockList->model()->rowCount(), 4);
     refreshButton->click();
-    QCOMPARE(viewer->NextBlock(), 5);
+    QCOMPARE(testing::NextBlockShown(*viewer), 5);
 
     testing::FindControl<QPushButton>(*viewer, "exitButton")->click();
     QVERIFY(!viewer->isVisible());
     ToolButton(Tool::Viewer)->click();
     QCOMPARE(form->Viewer(), viewer);
     QVERIFY(viewer->isVisible());
-    QCOMPARE(viewer->NextBlock(), 1);
+    QCOMPARE(testing::NextBlockShown(*viewer), 1);
   }
 
   // The list reads the lines where the source pane holds them, so an edit

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "support/editor_fixture.h"
+#include "support/viewer_pixels.h"
 #include "ui/draw_surface.h"
 #include "ui/find_bar.h"
 #include "ui/program_pane.h"
@@ -90,7 +91,7 @@ class ScreenshotTest : public QObject, public testing::EditorFixture {
       for (int x = 0; x < image.width() && !drawn; x += 2)
         drawn = image.pixelColor(x, y) != surface->Background();
     // Nothing replayed yet, and the path there when it has blocks.
-    QCOMPARE(viewer->NextBlock(), 1);
+    QCOMPARE(testing::NextBlockShown(*viewer), 1);
     QCOMPARE(drawn, table->blockCount > 0);
     testing::SaveScreenshot(
         viewer, QStringLiteral("viewer_open_%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));

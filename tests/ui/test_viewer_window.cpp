@@ -47,6 +47,7 @@ void Fill(core::BlockTable& table, std::string_view text) { core::FillTableFromM
 
 using testing::FindControl;
 
+using testing::NextBlockShown;
 using testing::PixelOf;
 using testing::TwipsPerUnit;
 
@@ -101,7 +102,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     int block;
     std::function<void()> action;
     void operator()() const {
-      if (test->BlockNumberLabel()->text() == QString::number(block) && test->form->IsRunning())
+      if (test->BlockNumberLabel()->text() == QString::number(block))
         action();
       else
         test->services->DuringWait(*this);
@@ -173,7 +174,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     // Every line of the program.
     QCOMPARE(BlockList()->model()->rowCount(), 6);
     QCOMPARE(BlockList()->model()->index(1, 0).data().toString(), QStringLiteral("N1 X100"));
-    QCOMPARE(form->NextBlock(), 1);
+    QCOMPARE(NextBlockShown(*form), 1);
     QCOMPARE(TwipsPerUnit(*form), (14385.0 - 2 * ViewerWindow::kFitMargin) / 100.0);
     QVERIFY(FindControl<QToolButton>(*form, "arcsToggle")->isChecked());
     QCOMPARE(FindControl<QLabel>(*form, "extentsLabel")->text(), QStringLiteral("X: 0 … 100\nY: 0 … 100"));
@@ -185,7 +186,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Open(kSquare);
     RefreshButton()->click();
     QCOMPARE(services->waitedTotal, 0.0);
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("5"));
     QCOMPARE(SelectedRow(*form), 5);
 
@@ -208,7 +209,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     ResetButton()->click();
     RefreshButton()->click();
     RefreshButton()->click();
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
     QVERIFY(qAbs(services->waitedTotal - 4 * 0.5) < 1e-6);
 
     // Complete: every request releases the run toggle and draws nothing.
@@ -216,8 +217,32 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Press(RunToggle());
     QVERIFY(!RunToggle()->isChecked());
     DrawRestButton()->click();
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
     QCOMPARE(Shown(50, 0), kYellow);
+  }
+
+  // Pressed on a path drawn to its end, draw-the-rest draws nothing and
+  // leaves the waits of the runs that follow as they were.
+  void drawTheRestOfACompletePathKeepsTheWaits() {
+    Open(kSquare);
+    Press(RunToggle());  // animated to the end
+    QCOMPARE(NextBlockShown(*form), 6);
+    DrawRestButton()->click();
+    QCOMPARE(NextBlockShown(*form), 6);
+    ResetButton()->click();
+    RefreshButton()->click();  // block 1 only after a reset
+    QCOMPARE(NextBlockShown(*form), 2);
+    services->waitedTotal = 0;
+    bool seen = false;
+    AtWaitOfBlock(2, [&] {
+      seen = true;
+      QCOMPARE(Shown(100, 50), kYellow);
+      QCOMPARE(Shown(50, 100), kGuideRed);
+    });
+    RefreshButton()->click();
+    QVERIFY(seen);
+    QCOMPARE(NextBlockShown(*form), 6);
+    QVERIFY(qAbs(services->waitedTotal - 4 * 0.5) < 1e-6);
   }
 
   void stepToggleDrawsOneBlockPerRun() {
@@ -226,7 +251,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     for (int block = 1; block <= 5; ++block) {
       Press(RunToggle());
       QVERIFY(!RunToggle()->isChecked());
-      QCOMPARE(form->NextBlock(), block + 1);
+      QCOMPARE(NextBlockShown(*form), block + 1);
       QCOMPARE(BlockNumberLabel()->text(), QString::number(block));
       QCOMPARE(SelectedRow(*form), block);
     }
@@ -234,19 +259,19 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     QCOMPARE(Shown(0, 50), kYellow);
     QCOMPARE(Shown(50, 100), kRed);
     Press(RunToggle());  // complete: nothing more
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
   }
 
   void resetThenRunToggleDrawsBlockOneThenAnimates() {
     Open(kSquare);
     RefreshButton()->click();  // complete
     ResetButton()->click();
-    QCOMPARE(form->NextBlock(), 1);
+    QCOMPARE(NextBlockShown(*form), 1);
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
     QCOMPARE(Shown(50, 0), kGuideYellow);
 
     Press(RunToggle());
-    QCOMPARE(form->NextBlock(), 2);
+    QCOMPARE(NextBlockShown(*form), 2);
     QVERIFY(!RunToggle()->isChecked());
     QCOMPARE(services->waitedTotal, 0.0);
     QCOMPARE(Shown(50, 0), kYellow);
@@ -262,17 +287,17 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     });
     Press(RunToggle());
     QVERIFY(seen);
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
     QVERIFY(qAbs(services->waitedTotal - 4 * 0.5) < 1e-6);  // blocks 2 to 5, scroll bar at 50
     QVERIFY(!RunToggle()->isChecked());
 
     // After a reset, "Обновить" also draws block 1 only, then animates.
     ResetButton()->click();
     RefreshButton()->click();
-    QCOMPARE(form->NextBlock(), 2);
+    QCOMPARE(NextBlockShown(*form), 2);
     services->waitedTotal = 0;
     RefreshButton()->click();
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
     QVERIFY(qAbs(services->waitedTotal - 2.0) < 1e-6);
   }
 
@@ -281,7 +306,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     DelayScrollBar()->setValue(100);
     AtWaitOfBlock(2, [&] { DrawRestButton()->click(); });
     Press(RunToggle());
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
     QVERIFY(qAbs(services->waitedTotal - 2.0) < 0.02);  // blocks 1 and 2 only
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("5"));
     QCOMPARE(Shown(0, 50), kYellow);
@@ -290,7 +315,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Press(RunToggle());
     services->waitedTotal = 0;
     Press(RunToggle());
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
     QVERIFY(qAbs(services->waitedTotal - 4 * 1.0) < 1e-6);
 
     // From the start it draws everything at once and releases the step toggle.
@@ -299,7 +324,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     services->waitedTotal = 0;
     DrawRestButton()->click();
     QVERIFY(!StepToggle()->isChecked());
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
     QCOMPARE(services->waitedTotal, 0.0);
   }
 
@@ -311,14 +336,14 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     // 0.5 s read again as 1 s inside the first wait; the step toggle pauses
     // the run when the second wait has run out.
     QVERIFY(qAbs(services->waitedTotal - 2.0) < 0.02);
-    QCOMPARE(form->NextBlock(), 3);
+    QCOMPARE(NextBlockShown(*form), 3);
     QVERIFY(!RunToggle()->isChecked());
 
     DelayScrollBar()->setValue(1);
     Press(StepToggle());  // up again
     services->waitedTotal = 0;
     Press(RunToggle());
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
     QVERIFY(qAbs(services->waitedTotal - 3 * 0.01) < 1e-6);
   }
 
@@ -329,14 +354,13 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
       ++asked;
       RefreshButton()->click();  // no second run
       QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
-      QVERIFY(form->IsRunning());
+      QVERIFY(RunToggle()->isChecked());  // the run goes on
     });
     Press(RunToggle());
     QCOMPARE(asked, 1);
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
     QVERIFY(qAbs(services->waitedTotal - 5 * 0.5) < 1e-6);
     QVERIFY(!RunToggle()->isChecked());
-    QVERIFY(!form->IsRunning());
   }
 
   // "Пуск" pressed again during an animated run pauses it, whichever way the
@@ -345,18 +369,17 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Open(kSquare);
     AtWaitOfBlock(2, [&] { Press(RunToggle()); });
     Press(RunToggle());
-    QVERIFY(!form->IsRunning());
-    QCOMPARE(form->NextBlock(), 3);
+    QCOMPARE(NextBlockShown(*form), 3);
     QVERIFY(!RunToggle()->isChecked());
     QCOMPARE(Shown(100, 50), kYellow);
     QCOMPARE(Shown(50, 100), kGuideRed);
 
     services->DuringWait([&] { Press(RunToggle()); });  // started by "Обновить": the toggle is up
     RefreshButton()->click();
-    QCOMPARE(form->NextBlock(), 4);
+    QCOMPARE(NextBlockShown(*form), 4);
     QVERIFY(!RunToggle()->isChecked());
     Press(RunToggle());
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
   }
 
   // "Следующий кадр" and the Right arrow draw one block more in any mode,
@@ -366,29 +389,31 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     auto* next = FindControl<QToolButton>(*form, "nextBlockButton");
     QCOMPARE(next->toolTip(), QStringLiteral("Следующий кадр"));
     next->click();
-    QCOMPARE(form->NextBlock(), 2);
+    QCOMPARE(NextBlockShown(*form), 2);
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
     QCOMPARE(Shown(50, 0), kYellow);
     QCOMPARE(Shown(100, 50), kGuideYellow);
     Shortcut(QKeySequence(Qt::Key_Right))->activated();
-    QCOMPARE(form->NextBlock(), 3);
+    QCOMPARE(NextBlockShown(*form), 3);
     Press(StepToggle());
     next->click();
-    QCOMPARE(form->NextBlock(), 4);
+    QCOMPARE(NextBlockShown(*form), 4);
     Press(StepToggle());
     QCOMPARE(services->waitedTotal, 0.0);
     // Without the step toggle the next "Пуск" animates the rest.
     Press(RunToggle());
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
     next->click();  // complete: nothing more
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
 
     ResetButton()->click();
     RefreshButton()->click();  // after a reset: block 1 only
     AtWaitOfBlock(2, [&] { next->click(); });
     RefreshButton()->click();
-    QCOMPARE(form->NextBlock(), 3);
-    QVERIFY(!form->IsRunning());
+    QCOMPARE(NextBlockShown(*form), 3);
+    // Paused, not running: the next request draws.
+    next->click();
+    QCOMPARE(NextBlockShown(*form), 4);
   }
 
   void escapeClosesTheViewer() {
@@ -440,16 +465,15 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Open(kSquare);
     AtWaitOfBlock(2, [&] { ResetButton()->click(); });
     Press(RunToggle());
-    QCOMPARE(form->NextBlock(), 1);  // not undone by the run that was waiting
+    QCOMPARE(NextBlockShown(*form), 1);  // not undone by the run that was waiting
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("1"));
     QVERIFY(!RunToggle()->isChecked());
-    QVERIFY(!form->IsRunning());
     QCOMPARE(Shown(50, 0), kGuideYellow);
     QVERIFY(services->waitedTotal < 0.5 + 0.5 + 0.02);
     // As after any reset, the next run draws block 1 alone.
     const double waited = services->waitedTotal;
     Press(RunToggle());
-    QCOMPARE(form->NextBlock(), 2);
+    QCOMPARE(NextBlockShown(*form), 2);
     QCOMPARE(services->waitedTotal, waited);
   }
 
@@ -460,13 +484,12 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Press(RunToggle());
     QVERIFY(!form->isVisible());
     QVERIFY(!form->IsLoaded());
-    QVERIFY(!form->IsRunning());
 
     OffsetXBox()->setText(QStringLiteral("7"));
     form->ShowWindow();
     QVERIFY(form->isVisible());
     QVERIFY(form->windowState() & Qt::WindowMaximized);
-    QCOMPARE(form->NextBlock(), 1);
+    QCOMPARE(NextBlockShown(*form), 1);
     QCOMPARE(DelayScrollBar()->value(), 50);
     QCOMPARE(OffsetXBox()->text(), QStringLiteral("1000"));
     QVERIFY(!RunToggle()->isChecked());
@@ -476,12 +499,12 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     // at the delay the scroll bar shows again.
     services->waitedTotal = 0;
     RefreshButton()->click();
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
     QVERIFY(qAbs(services->waitedTotal - 5 * 0.5) < 1e-6);
 
     // Shown again while open, the viewer is not initialised anew.
     form->ShowWindow();
-    QCOMPARE(form->NextBlock(), 6);
+    QCOMPARE(NextBlockShown(*form), 6);
 
     // The window's close button unloads it as "Выход" does.
     form->close();
@@ -498,16 +521,21 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
       QCOMPARE(BlockList()->model()->rowCount(), 2);
     });
     Press(RunToggle());
-    QVERIFY(!form->IsRunning());
     QVERIFY(!RunToggle()->isChecked());
-    QCOMPARE(form->NextBlock(), 4);
+    QCOMPARE(NextBlockShown(*form), 4);
     QVERIFY(qAbs(services->waitedTotal - (2 * 0.5 + 0.01)) < 1e-6);  // ends in the third wait
     QCOMPARE(SelectedRow(*form), -1);                                // block 3 has no entry any more
 
     // The next run finds nothing left to draw in the smaller table.
     RefreshButton()->click();
-    QCOMPARE(form->NextBlock(), 4);
+    QCOMPARE(NextBlockShown(*form), 4);
     QVERIFY(!RunToggle()->isChecked());
+    // In a larger one again it goes on from there.
+    program = kSquare;
+    Fill(*table, program);
+    form->TableChanged();
+    DrawRestButton()->click();
+    QCOMPARE(NextBlockShown(*form), 6);
   }
 
   void offsetBoxesNormalise_data() {
@@ -601,7 +629,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Press(RunToggle());
     Press(RunToggle());
     Press(RunToggle());
-    QCOMPARE(form->NextBlock(), 4);
+    QCOMPARE(NextBlockShown(*form), 4);
     QCOMPARE(SelectedRow(*form), -1);
 
     // An empty table draws nothing and releases the run toggle.
@@ -609,7 +637,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     ResetButton()->click();
     Press(RunToggle());
     QVERIFY(!RunToggle()->isChecked());
-    QCOMPARE(form->NextBlock(), 1);
+    QCOMPARE(NextBlockShown(*form), 1);
   }
 
   void manyBlocksListAndSelectBeyond32768() {
@@ -618,7 +646,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     Open(text);
     QCOMPARE(BlockList()->model()->rowCount(), 50'000);
     DrawRestButton()->click();
-    QCOMPARE(form->NextBlock(), 50'001);
+    QCOMPARE(NextBlockShown(*form), 50'001);
     QCOMPARE(SelectedRow(*form), 49'999);
     QCOMPARE(BlockNumberLabel()->text(), QStringLiteral("50000"));
     const QRect shown = BlockList()->visualRect(BlockList()->model()->index(49'999, 0));
@@ -631,7 +659,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
         "%\r\nN1 G0 X200\r\nN2 Y-100\r\nN3 Z-5\r\nN4 X-100 Y-50\r\nN5 X-100\r\nN6 Y150\r\n"
         "N7 X50 Y50\r\nN8 Z5 X100\r\nN9 Z-2\r\nN10 X-50 Y-50 Z2\r\n%");
     RefreshButton()->click();
-    QCOMPARE(form->NextBlock(), 11);
+    QCOMPARE(NextBlockShown(*form), 11);
     testing::SaveScreenshot(form.get(), QStringLiteral("viewer_window.png"));
     const struct {
       double x, y;
@@ -772,7 +800,7 @@ class ViewerWindowTest : public QObject, public testing::WindowFixture<ViewerWin
     ResetButton()->click();
     Press(StepToggle());
     Press(RunToggle());
-    QCOMPARE(form->NextBlock(), 2);
+    QCOMPARE(NextBlockShown(*form), 2);
     QCOMPARE(Shown(50, 50), kYellow);
     QCOMPARE(Shown(125, 0), kGuideYellow);
   }

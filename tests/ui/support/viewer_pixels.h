@@ -3,6 +3,8 @@
 // screen, only the path it drew.
 
 #include <QColor>
+#include <QImage>
+#include <QLabel>
 #include <cmath>
 
 #include "support/find_control.h"
@@ -29,6 +31,23 @@ inline QColor ShownAt(const ViewerWindow& viewer, double x, double y) {
 // Twips of the surface a program unit spans in the view shown.
 inline double TwipsPerUnit(const ViewerWindow& viewer) {
   return viewer.SurfacePoint(1, 0).x() - viewer.SurfacePoint(0, 0).x();
+}
+
+// The block the next run starts at, as the user sees it: the one after the
+// block the frame label shows once the replay has drawn anything in its full
+// colours (the whole path under it is dimmed), else block 1.
+inline int NextBlockShown(const ViewerWindow& viewer) {
+  const QImage image =
+      FindControl<DrawSurface>(viewer, "drawSurface")->Image().convertToFormat(QImage::Format_RGB32);
+  bool replayed = false;
+  for (int y = 0; y < image.height() && !replayed; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width() && !replayed; ++x) {
+      const QRgb rgb = line[x] & 0xffffffu;
+      replayed = rgb == 0xffff00u || rgb == 0xff0000u;
+    }
+  }
+  return replayed ? FindControl<QLabel>(viewer, "blockNumberLabel")->text().toInt() + 1 : 1;
 }
 
 }  // namespace stankopis::ui::testing
