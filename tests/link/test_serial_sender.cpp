@@ -175,19 +175,21 @@ TEST(SerialSend, XoffHoldsTheRestUntilXon) {
   Transfer transfer({300, 700});
   int heldLong = 0;
   QObject::connect(&transfer.sender, &SerialSender::heldLong, [&] { ++heldLong; });
-  QElapsedTimer clock;
-  clock.start();
   ASSERT_TRUE(transfer.Start(machine, profile, Program(text)));
   // What the driver had taken before the XOFF still comes; then the sender says it is held.
   ASSERT_TRUE(WaitUntil([&] { return transfer.sender.IsHeld(); }, 20000))
       << machine.Received().size() << " of " << expected.size() << ", done " << transfer.Done() << " "
       << transfer.sender.EndText().toStdString() << " left " << transfer.sender.Progress().bytesWritten;
+  QElapsedTimer heldFor;
+  heldFor.start();
   // Said once the hold is long, and again after each further stretch.
   ASSERT_TRUE(WaitUntil([&] { return heldLong >= 2; }));
   const std::size_t beforeXon = machine.Received().size();
   test::RunFor(300);
-  // Once a stretch: never more often than the send has lasted 700 ms.
-  EXPECT_LE(heldLong, clock.elapsed() / 700);
+  // Once a stretch: the first after 300 ms of hold, then one each 700 ms. Counted
+  // from the hold, not the start, as a quick start leaves the send too short a
+  // time for the integer bound.
+  EXPECT_LE(heldLong, 1 + heldFor.elapsed() / 700);
   // A held line is no failure: the send stays held, with nothing to say yet.
   EXPECT_TRUE(transfer.sender.IsHeld());
   EXPECT_TRUE(transfer.sender.EndText().isEmpty());
@@ -212,8 +214,6 @@ TEST(SerialSend, HeldWhileNothingLeavesTheDriver) {
   const std::string text = LongProgram(40);  // 1 KB: the driver takes it at once
   machine.StopReadingAt(100);
   Transfer transfer({50, 60000, &line});
-  QElapsedTimer clock;
-  clock.start();
   ASSERT_TRUE(transfer.Start(machine, profile, Program(text)));
   ASSERT_TRUE(WaitUntil([&] { return transfer.sender.IsHeld(); }, 20000));
   EXPECT_GE(clock.elapsed(), 8 * core::BitsPerCharacter(profile) * 1000 / profile.baud);
