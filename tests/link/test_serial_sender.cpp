@@ -214,6 +214,8 @@ TEST(SerialSend, HeldWhileNothingLeavesTheDriver) {
   const std::string text = LongProgram(40);  // 1 KB: the driver takes it at once
   machine.StopReadingAt(100);
   Transfer transfer({50, 60000, &line});
+  QElapsedTimer clock;
+  clock.start();
   ASSERT_TRUE(transfer.Start(machine, profile, Program(text)));
   ASSERT_TRUE(WaitUntil([&] { return transfer.sender.IsHeld(); }, 20000));
   EXPECT_GE(clock.elapsed(), 8 * core::BitsPerCharacter(profile) * 1000 / profile.baud);
